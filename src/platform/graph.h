@@ -76,6 +76,11 @@ void setlinestyle(int linestyle, unsigned upattern, int thickness);  // thicknes
 void getlinesettings(LineSettingsType& settings);
 
 void setviewport(int x1, int y1, int x2, int y2, int clip);
+struct ViewPortType {
+    int left, top, right, bottom;  // absolute screen corners, inclusive
+    int clip;
+};
+void getviewsettings(ViewPortType& viewport);
 
 void putpixel(int x, int y, int colour);
 unsigned getpixel(int x, int y);
