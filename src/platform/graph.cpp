@@ -1,0 +1,185 @@
+// graph.cpp - screen state, opening and closing, viewport, colours, single pixels.
+#include <cstdio>
+#include <cstdlib>
+
+#include "surface.h"
+
+WindowOpener windowOpener = nullptr;
+
+namespace {
+Surface state;
+bool configured = false;
+
+constexpr int grError = -11;
+
+bool sizeInRange(int w, int h) {
+    return w >= minScreenWidth && w <= maxScreenWidth && h >= minScreenHeight && h <= maxScreenHeight;
+}
+}  // namespace
+
+Surface& surface() { return state; }
+
+const std::array<Rgb, 16>& defaultPalette() {
+    static const std::array<Rgb, 16> palette{{
+        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
+        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
+        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
+        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+    }};
+    return palette;
+}
+
+void requireGraphics() {
+    if (state.open) return;
+    std::fflush(stdout);
+    std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);
+    std::exit(1);
+}
+
+std::string configureScreen(const ScreenOptions& options) {
+    if (!sizeInRange(options.width, options.height))
+        return "screen size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+               " is out of range: width 320 to 7680, height 200 to 4320";
+    std::vector<ScriptedKey> keys;
+    if (std::string error = parseKeyScript(options.keys, keys); !error.empty()) return error;
+    if (!options.screenshotPath.empty())
+        if (std::string error = checkWritable(options.screenshotPath); !error.empty()) return error;
+    state.options = options;
+    configured = true;
+    return "";
+}
+
+void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is loaded*/) {
+    if (state.open) closegraph();
+    if (!configured) state.options = ScreenOptions{};
+    state.keys = KeyBuffer{};
+    std::string error;
+    if (state.options.backend == Backend::headless)
+        state.presenter = openHeadlessPresenter(state.options, state.keys, error);
+    else if (windowOpener)
+        state.presenter = windowOpener(state.options, state.keys, error);
+    else
+        error = "this build has no window back end (try --headless)";
+    if (!state.presenter) {
+        std::fprintf(stderr, "festo: cannot open graphics: %s\n", error.c_str());
+        state.result = grNotDetected;
+        driver = -2;
+        return;
+    }
+    state.screen.resize(state.options.width, state.options.height);
+    state.open = true;
+    state.result = grOk;
+    state.colour = 15;
+    state.background = 0;
+    state.viewLeft = state.viewTop = 0;
+    state.viewRight = state.options.width - 1;
+    state.viewBottom = state.options.height - 1;
+    state.clip = true;
+    state.currentX = state.currentY = 0;
+    state.lineSettings = LineSettingsType{0, 0xFFFF, 1};
+    state.textHorizontal = LEFT_TEXT;
+    state.textVertical = TOP_TEXT;
+    driver = 9;  // VGA
+    mode = 2;    // its 16-colour high-resolution mode
+}
+
+int graphresult() {
+    const int r = state.result;
+    state.result = grOk;
+    return r;
+}
+
+std::string writeRequestedScreenshot() {
+    if (!state.open || state.options.screenshotPath.empty()) return "";
+    return writePng(state.screen, state.options.screenshotPath);
+}
+
+void shutDownSurface() {
+    state.presenter.reset();
+    state.open = false;
+}
+
+void closegraph() {
+    requireGraphics();
+    const std::string error = writeRequestedScreenshot();
+    shutDownSurface();
+    if (!error.empty()) {
+        // The run itself succeeded, but a file that was asked for is missing: say so.
+        std::fprintf(stderr, "festo: %s\n", error.c_str());
+        std::exit(2);
+    }
+}
+
+void setbkcolor(int colour) {
+    requireGraphics();
+    state.background = colour & 15;
+}
+
+void cleardevice() {
+    requireGraphics();
+    std::fill(state.screen.pixels.begin(), state.screen.pixels.end(),
+              static_cast<std::uint8_t>(state.background));
+    state.screen.markAll();
+    state.currentX = state.currentY = 0;
+}
+
+int getmaxx() {
+    requireGraphics();
+    return state.screen.width - 1;
+}
+
+int getmaxy() {
+    requireGraphics();
+    return state.screen.height - 1;
+}
+
+void setcolor(int colour) {
+    requireGraphics();
+    state.colour = colour & 15;
+}
+
+int getcolor() {
+    requireGraphics();
+    return state.colour;
+}
+
+void setlinestyle(int linestyle, unsigned upattern, int thickness) {
+    requireGraphics();
+    if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3)) {
+        state.result = grError;
+        return;
+    }
+    state.lineSettings = LineSettingsType{linestyle, upattern, thickness};
+}
+
+void getlinesettings(LineSettingsType& settings) {
+    requireGraphics();
+    settings = state.lineSettings;
+}
+
+void setviewport(int x1, int y1, int x2, int y2, int clip) {
+    requireGraphics();
+    if (x1 < 0 || y1 < 0 || x2 >= state.screen.width || y2 >= state.screen.height || x1 > x2 || y1 > y2) {
+        state.result = grError;
+        return;
+    }
+    state.viewLeft = x1, state.viewTop = y1, state.viewRight = x2, state.viewBottom = y2;
+    state.clip = clip != 0;
+    state.currentX = state.currentY = 0;
+}
+
+void getviewsettings(ViewPortType& viewport) {
+    requireGraphics();
+    viewport = ViewPortType{state.viewLeft, state.viewTop, state.viewRight, state.viewBottom, state.clip ? 1 : 0};
+}
+
+void putpixel(int x, int y, int colour) {
+    requireGraphics();
+    plotClipped(state, x, y, colour);
+}
+
+unsigned getpixel(int x, int y) {
+    requireGraphics();
+    const int sx = state.viewLeft + x, sy = state.viewTop + y;
+    return state.screen.contains(sx, sy) ? state.screen.at(sx, sy) : 0;
+}

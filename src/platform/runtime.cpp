@@ -1,0 +1,73 @@
+// runtime.cpp - keyboard, timer and program end, served by the open back end.
+//
+// Without graphics open there is no back end to ask: delayMs sleeps in real time, no key is
+// ever waiting, and readKey reads a byte from standard input (Enter at its end).
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "runtime.h"
+#include "surface.h"
+
+namespace {
+void showScreen(Surface& s) {
+    if (s.screen.isDirty()) s.presenter->present(s.screen);
+}
+}  // namespace
+
+void delayMs(unsigned ms) {
+    Surface& s = surface();
+    if (!s.presenter) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    showScreen(s);
+    s.presenter->wait(ms);
+}
+
+bool keyPressed() {
+    Surface& s = surface();
+    if (!s.presenter) return false;
+    s.presenter->poll();
+    return s.keys.waiting();
+}
+
+std::uint8_t readKey() {
+    Surface& s = surface();
+    if (!s.presenter) {
+        const int c = std::getchar();
+        return static_cast<std::uint8_t>(c == EOF ? 13 : c);
+    }
+    s.presenter->poll();
+    if (!s.keys.waiting()) {
+        showScreen(s);
+        s.presenter->waitForKey();
+    }
+    if (s.keys.breakRequested) haltProgram(255);
+    const std::uint8_t code = s.keys.codes.front();
+    s.keys.codes.pop_front();
+    return code;
+}
+
+std::uint64_t clockMs() {
+    Surface& s = surface();
+    if (s.presenter) return s.presenter->now();
+    static const auto start = std::chrono::steady_clock::now();
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+}
+
+void haltProgram(int code) {
+    if (const std::string error = writeRequestedScreenshot(); !error.empty())
+        std::fprintf(stderr, "festo: %s\n", error.c_str());
+    shutDownSurface();
+    std::fflush(stdout);
+    std::exit(code);
+}
+
+void runtimeError(int code, const char* place) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Runtime error %d at %s\n", code, place);
+    haltProgram(code);
+}

@@ -1,0 +1,46 @@
+// surface.h - the graphics state shared by the platform's own files (internal).
+//
+// graph.cpp owns it; raster.cpp (lines, arcs), text.cpp and runtime.cpp draw into or read it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "framebuffer.h"
+#include "graph.h"
+#include "presenter.h"
+
+struct Surface {
+    ScreenOptions options;
+    Framebuffer screen;
+    KeyBuffer keys;
+    std::unique_ptr<Presenter> presenter;
+    bool open = false;
+    int result = grOk;
+
+    int colour = 15;
+    int background = 0;
+    int viewLeft = 0, viewTop = 0, viewRight = 0, viewBottom = 0;
+    bool clip = true;
+    int currentX = 0, currentY = 0;  // viewport-relative
+    LineSettingsType lineSettings{0, 0xFFFF, 1};
+    int textHorizontal = LEFT_TEXT, textVertical = TOP_TEXT;
+};
+
+Surface& surface();
+
+// Ends the program with the classic message unless graphics is open.
+void requireGraphics();
+
+// Sets one viewport-relative pixel, clipped to the viewport (when clipping is on) and the screen.
+inline void plotClipped(Surface& s, int x, int y, int colour) {
+    const int sx = s.viewLeft + x, sy = s.viewTop + y;
+    if (s.clip && (sx < s.viewLeft || sx > s.viewRight || sy < s.viewTop || sy > s.viewBottom)) return;
+    if (!s.screen.contains(sx, sy)) return;
+    s.screen.set(sx, sy, static_cast<std::uint8_t>(colour & 15));
+}
+
+// Writes the screenshot if one was asked for; "" or the reason it failed.
+std::string writeRequestedScreenshot();
+// Closes the back end and forgets the screen.
+void shutDownSurface();
