@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# festo.sh - set up a Debian 12 machine, build festo, and start it or run its tests.
+#
+#   scripts/festo.sh run [FESTO OPTIONS...]   build into build/ and start build/festo with the options
+#   scripts/festo.sh test                     build build/ and build-asan/ (sanitizers) and run ctest in both
+#
+# Missing Debian packages are installed first with apt-get (as root, or through sudo); only what
+# dpkg does not list as installed is installed, and the package lists are updated only then.
+# Works from a clean clone, from any folder, run as "scripts/festo.sh" or "bash scripts/festo.sh".
+set -euo pipefail
+
+usage() {
+    echo "usage: $0 run [FESTO OPTIONS...] | $0 test" >&2
+    exit 2
+}
+
+# What the build needs: compiler, build tools, the libraries, and the console font that the
+# build converts into the program's 8x8 glyphs.
+buildPackages=(g++ cmake ninja-build pkg-config libsdl2-dev libcli11-dev libpng-dev zlib1g-dev
+               libgtest-dev libgmock-dev console-setup-linux)
+# What the tests need on top: an X server of their own, key injection, X screenshots and pixel
+# counts, a window manager for the full-screen case, a memory checker.
+testPackages=(xvfb xauth xdotool x11-apps imagemagick openbox valgrind)
+
+missingPackages() {
+    local package
+    for package in "$@"; do
+        if ! dpkg-query -W -f='${Status}\n' "$package" 2>/dev/null | grep -q '^install ok installed$'; then
+            echo "$package"
+        fi
+    done
+}
+
+installPackages() {
+    local missing
+    mapfile -t missing < <(missingPackages "$@")
+    [ ${#missing[@]} -eq 0 ] && return 0
+
+    local asRoot=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "festo.sh: these Debian packages are missing: ${missing[*]}" >&2
+            echo "festo.sh: not root and no sudo: install them as root (apt-get install ${missing[*]}), then run again" >&2
+            exit 1
+        fi
+        asRoot=(sudo)
+    fi
+
+    echo "festo.sh: installing ${missing[*]}"
+    local log
+    log=$(mktemp "${TMPDIR:-/tmp}/festo-apt.XXXXXX")
+    if ! "${asRoot[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq >"$log" 2>&1 ||
+       ! "${asRoot[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+             "${missing[@]}" >>"$log" 2>&1; then
+        tail -n 20 "$log" >&2
+        echo "festo.sh: installing ${missing[*]} failed (whole log: $log)" >&2
+        exit 1
+    fi
+    rm -f "$log"
+}
+
+# configureAndBuild DIR [CMAKE OPTIONS...] [-- TARGET]: configures DIR once (Ninja), then builds.
+configureAndBuild() {
+    local dir=$1
+    shift
+    local options=() target=()
+    while [ $# -gt 0 ]; do
+        if [ "$1" = "--" ]; then
+            target=(--target "$2")
+            break
+        fi
+        options+=("$1")
+        shift
+    done
+    local generator=()
+    [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
+    cmake -S "$root" -B "$dir" "${generator[@]}" --log-level=WARNING "${options[@]}" || return 1
+    cmake --build "$dir" -j "$(nproc)" "${target[@]}" || return 1
+}
+
+# runTests DIR: the whole suite of one build tree. The tests open X servers of their own, so a
+# desktop's DISPLAY is hidden from them.
+runTests() {
+    echo "festo.sh: running the tests in $1"
+    (cd "$1" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j"$(nproc)")
+}
+
+# The build trees live in the clone; festo itself starts in the caller's folder, so relative
+# paths in its options (--screenshot shot.png) mean what the caller expects.
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+command=${1:-}
+[ $# -gt 0 ] && shift
+
+case "$command" in
+run)
+    installPackages "${buildPackages[@]}"
+    configureAndBuild "$root/build" -DFESTO_SANITIZE=OFF -- festo || exit 1
+    exec "$root/build/festo" "$@"
+    ;;
+test)
+    [ $# -eq 0 ] || usage
+    installPackages "${buildPackages[@]}" "${testPackages[@]}"
+    failed=()
+    for tree in build build-asan; do
+        sanitize=OFF
+        [ "$tree" = build-asan ] && sanitize=ON
+        { configureAndBuild "$root/$tree" -DFESTO_SANITIZE=$sanitize && runTests "$root/$tree"; } || failed+=("$tree")
+    done
+    if [ ${#failed[@]} -gt 0 ]; then
+        echo "festo.sh: tests FAILED in: ${failed[*]}" >&2
+        exit 1
+    fi
+    echo "festo.sh: all tests passed in build and build-asan"
+    ;;
+*)
+    usage
+    ;;
+esac
