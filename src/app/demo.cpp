@@ -1,0 +1,42 @@
+#include "demo.h"
+
+#include "fills.h"
+#include "graph.h"
+#include "rounding.h"
+#include "runtime.h"
+
+std::int16_t seedX, seedY;
+
+namespace {
+
+using Fill = void (*)(std::int16_t, std::int16_t);
+// Indexed by panel number, like panels.
+const Fill panelFills[5] = {nullptr, fillRecursive, fillByQueue, fillByStack, fillSpans};
+
+}  // namespace
+
+void computeSeed(const Panel& panel) {
+    const auto width = static_cast<std::int16_t>(panel.x2 - panel.x1);
+    const auto height = static_cast<std::int16_t>(panel.y2 - panel.y1);
+    seedX = roundHalfEven(width * 0.5L - 4.0L);
+    seedY = roundHalfEven(height * 0.5L - 4.0L);
+}
+
+void runFills(bool tracing) {
+    for (int i = 1; i <= 4; ++i) {
+        activatePanel(panels[i]);
+        computeSeed(panels[i]);
+        if (tracing) {
+            // TODO: traceBeginPanel(i) once the fill engine's trace lands.
+        }
+        panelFills[i](seedX, seedY);
+    }
+}
+
+void runDemonstration(bool tracing) {
+    setupScreen();
+    runFills(tracing);
+    // TODO: traceClose() here, so that the trace is complete even if the final wait breaks.
+    readKey();
+    closegraph();
+}

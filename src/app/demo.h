@@ -1,0 +1,26 @@
+// demo.h - the main sequence: the one place that fixes the order of the demonstration.
+//
+// setupScreen, then the four fills strictly one after the other, each in its own panel and
+// seeded two pixels left of and above its figure's centre, then a final key, closegraph.
+//
+// Who calls it: main, after the command line has been parsed and the screen configured.
+#pragma once
+
+#include <cstdint>
+
+#include "layout.h"
+
+// The seed of the fill in progress, in the active panel's viewport coordinates.
+extern std::int16_t seedX, seedY;
+
+// seedX, seedY := (x2 - x1) * 0.5 - 4.0 and (y2 - y1) * 0.5 - 4.0, rounded half to even: the
+// panel's figure centre less 2 in x and in y.
+void computeSeed(const Panel& panel);
+
+// For panels 1 to 4 in order: activatePanel, computeSeed, the panel's fill. With tracing on,
+// each panel is announced to the trace before its fill starts.
+void runFills(bool tracing);
+
+// The whole run: setupScreen, runFills, the final readKey (its code discarded), closegraph.
+// A break request at a key read ends the program inside (exit code 255).
+void runDemonstration(bool tracing);

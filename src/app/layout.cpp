@@ -1,0 +1,70 @@
+#include "layout.h"
+
+#include "figure.h"
+#include "graph.h"
+#include "pixel_access.h"
+
+std::array<Panel, 5> panels;
+std::int16_t maxX, maxY;
+std::int16_t midX, midY;
+std::int16_t originX, originY;
+
+namespace {
+
+Panel makePanel(int x1, int y1, int x2, int y2, const char* title, std::uint16_t colour) {
+    return Panel{static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
+                 static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2),
+                 std::string(title).substr(0, maxTitleLength), colour};
+}
+
+// The quarters are not mirror images: the right ones are 4 pixels wider and the lower ones
+// 2 pixels taller than their neighbours.
+void fillPanelTable() {
+    const int right = maxX - 2 - midX, bottom = maxY - 2 - midY;
+    panels[1] = makePanel(2, 10, midX - 2, midY + 8, "Rekurz\xA1v fest\x82s pontonk\x82nt", 4);
+    panels[2] = makePanel(right, 10, maxX - 2, midY + 8,
+                          "Sort alkalmaz\xA2 fest\x82s pontonk\x82nt", 1);
+    panels[3] = makePanel(2, bottom, midX - 2, maxY - 2,
+                          "Vermet alkalmaz\xA2 fest\x82s pontonk\x82nt", 2);
+    panels[4] = makePanel(right, bottom, maxX - 2, maxY - 2,
+                          "Rekurz\xA1v fest\x82s szakaszonk\x82nt", 14);
+}
+
+// Frame, title and figure in viewport coordinates. The frame lies on the viewport's left and
+// top edges and 4 pixels in from its right and bottom edges.
+void drawPanel(const Panel& panel) {
+    activatePanel(panel);
+    const int width = panel.x2 - panel.x1, height = panel.y2 - panel.y1;
+    rectangle(0, 0, width - 4, height - 4);
+    outtextxy(width / 2, lineThickness, panel.title.c_str());
+    drawFigure(static_cast<std::uint16_t>(width - 4), static_cast<std::uint16_t>(height - 4));
+}
+
+}  // namespace
+
+void setupScreen() {
+    int driver = DETECT, mode = 0;
+    initgraph(driver, mode, driverDirectory);  // outcome not examined: setbkcolor ends a failed run
+    setbkcolor(0);
+    cleardevice();
+    maxX = static_cast<std::int16_t>(getmaxx());
+    maxY = static_cast<std::int16_t>(getmaxy());
+    setcolor(15);
+    rectangle(originX, originY, maxX, maxY);  // still 1 pixel thick: the thick style comes next
+    midX = static_cast<std::int16_t>(maxX / 2 - 4);
+    midY = static_cast<std::int16_t>(maxY / 2 - textheight(" "));
+    settextjustify(CENTER_TEXT, TOP_TEXT);
+    setlinestyle(0, 0, 3);
+    outtextxy(midX + 1, 2, mainTitle);
+    fillPanelTable();
+    for (int i = 1; i <= 4; ++i) drawPanel(panels[i]);
+}
+
+void activatePanel(const Panel& panel) {
+    setcolor(panel.colour);
+    fillColour = panel.colour;
+    setviewport(panel.x1, panel.y1, panel.x2, panel.y2, 1);
+    LineSettingsType settings{};
+    getlinesettings(settings);
+    lineThickness = static_cast<std::int16_t>(settings.thickness);
+}

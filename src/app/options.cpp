@@ -1,0 +1,128 @@
+#include "options.h"
+
+#include <CLI/CLI.hpp>
+#include <charconv>
+
+namespace {
+
+constexpr const char* description =
+    "festo: four boundary-fill algorithms race in four panels of a 16-colour screen.\n"
+    "Each panel holds the same figure, a round body with a wedge-shaped mouth, and the\n"
+    "fills paint it one panel after the other, slowly enough to watch the order in which\n"
+    "the pixels are reached: recursively pixel by pixel (top left), from a queue (top\n"
+    "right), from a stack (bottom left), and recursively by vertical spans (bottom right).\n"
+    "With no options it runs full screen at 640x480.\n";
+
+constexpr const char* footer =
+    "Keys:\n"
+    "  space                 pauses the running fill until another key is pressed\n"
+    "  other keys            are taken one per fill step, 100 ms each\n"
+    "  any key at the end    after the fourth fill, exits\n"
+    "  Ctrl+C, Ctrl+Break, closing the window\n"
+    "                        quit at once with exit code 255\n"
+    "\n"
+    "Exit codes:\n"
+    "  0    normal end\n"
+    "  1    the display cannot be opened\n"
+    "  2    bad command line\n"
+    "  203  out of memory for a fill's pending points\n"
+    "  255  break (Ctrl+C, Ctrl+Break, closing the window)\n";
+
+// CLI11's messages are single sentences; this keeps a stray line end from splitting one.
+std::string oneLine(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r') c = ' ';
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+// Decimal digits only: no sign, no spaces. A value too large for T comes back as -1.
+template <typename T>
+bool readNumber(const char* first, const char* last, T& value) {
+    if (first == last) return false;
+    for (const char* p = first; p != last; ++p)
+        if (*p < '0' || *p > '9') return false;
+    const auto [end, error] = std::from_chars(first, last, value);
+    if (error == std::errc::result_out_of_range) value = -1;
+    return end == last;
+}
+
+ParseOutcome failure(const std::string& reason) {
+    return ParseOutcome{false, exitBadCommandLine, "", reason};
+}
+
+}  // namespace
+
+std::string parseSize(const std::string& text, int& width, int& height) {
+    const std::size_t x = text.find_first_of("xX");
+    const char* begin = text.data();
+    if (x == std::string::npos || !readNumber(begin, begin + x, width) ||
+        !readNumber(begin + x + 1, begin + text.size(), height))
+        return "--size " + text + ": expected WIDTHxHEIGHT, e.g. 640x480";
+    if (width < minScreenWidth || width > maxScreenWidth || height < minScreenHeight ||
+        height > maxScreenHeight)
+        return "--size " + text + ": width must be " + std::to_string(minScreenWidth) + " to " +
+               std::to_string(maxScreenWidth) + " and height " + std::to_string(minScreenHeight) +
+               " to " + std::to_string(maxScreenHeight);
+    return "";
+}
+
+ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) {
+    CLI::App app(description, "festo");
+    app.footer(footer);
+    app.set_version_flag("--version", std::string("festo ") + FESTO_VERSION,
+                         "Print the version and exit");
+    std::string size;
+    app.add_option("--size", size, "Screen size, 320x200 to 7680x4320; the layout follows it "
+                                   "(default 640x480)")
+        ->type_name("WxH");
+    bool headlessFlag = false, windowedFlag = false;
+    CLI::Option* headless = app.add_flag("--headless", headlessFlag,
+                                         "No window: a virtual clock, keys from --keys only");
+    app.add_flag("--windowed", windowedFlag, "A window instead of full screen")->excludes(headless);
+    app.add_option("--keys", options.screen.keys,
+                   "Headless key script: virtual milliseconds and keys, e.g. "
+                   "\"0:space 5000:a 9000:break\"")
+        ->type_name("SCRIPT")
+        ->needs(headless);
+    app.add_option("--screenshot", options.screen.screenshotPath,
+                   "Write the screen as a PNG when the program ends")
+        ->type_name("FILE.png");
+    app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV")
+        ->type_name("FILE.csv");
+    // A test hook: memory for container nodes runs out after N requests. Hidden options have
+    // no name in CLI11's validation messages, so the count is checked here.
+    std::string failNodeAfter;
+    app.add_option("--fail-node-after", failNodeAfter)->group("");
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        return ParseOutcome{false, 0, app.help(), ""};
+    } catch (const CLI::CallForVersion& e) {
+        return ParseOutcome{false, 0, std::string(e.what()) + "\n", ""};
+    } catch (const CLI::ParseError& e) {
+        return failure(oneLine(e.what()));
+    }
+    if (app.count("--size") > 0) {
+        if (std::string reason = parseSize(size, options.screen.width, options.screen.height);
+            !reason.empty())
+            return failure(reason);
+    }
+    if (app.count("--fail-node-after") > 0) {
+        long long count = 0;
+        const char* text = failNodeAfter.c_str();
+        if (!readNumber(text, text + failNodeAfter.size(), count) || count < 0)
+            return failure("--fail-node-after " + failNodeAfter + ": expected a count, 0 or more");
+        options.failNodeAfter = count;
+    }
+    options.screen.backend = headlessFlag ? Backend::headless : Backend::window;
+    options.screen.windowed = windowedFlag;
+    return ParseOutcome{};
+}
+
+std::string configureRun(const Options& options) {
+    if (std::string reason = configureScreen(options.screen); !reason.empty()) return reason;
+    // TODO: traceOpen(options.tracePath) when a trace is asked for, once the trace lands.
+    // TODO: arm the node-memory hook with options.failNodeAfter once the containers provide it.
+    return "";
+}

@@ -1,0 +1,38 @@
+// options.h - the command line: what the program is asked to do before it draws anything.
+//
+// Who calls it: main, first. parseOptions reads the arguments only (no files, no screen);
+// configureRun then hands the screen options to the graphics layer, opens the trace and arms
+// the node-memory test hook. Every failure is one line of text; main prints it with the
+// program's name and ends with exit code 2, before any window opens.
+#pragma once
+
+#include <string>
+
+#include "graph.h"
+
+struct Options {
+    ScreenOptions screen;        // size, back end, window mode, key script, screenshot path
+    std::string tracePath;       // CSV of the fills' steps (empty: no trace)
+    long long failNodeAfter = -1;  // hidden test hook: node requests after which memory runs out
+};
+
+// What parsing decided. When run is false, print output to stdout and error (one line, no
+// program name) to stderr, then end with exitCode.
+struct ParseOutcome {
+    bool run = true;
+    int exitCode = 0;
+    std::string output;
+    std::string error;
+};
+
+constexpr int exitBadCommandLine = 2;
+
+ParseOutcome parseOptions(int argc, const char* const argv[], Options& options);
+
+// Reads "WxH" (decimal digits only) and checks it against the screen limits. Returns "" or
+// the reason, naming the text given.
+std::string parseSize(const std::string& text, int& width, int& height);
+
+// Configures the screen (configureScreen), the trace and the test hook. Returns "" or the
+// reason; on failure nothing has been drawn and no window opened.
+std::string configureRun(const Options& options);
