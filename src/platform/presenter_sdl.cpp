@@ -1,0 +1,437 @@
+// presenter_sdl.cpp - the SDL2 window back end: a real window, real time, keyboard events.
+//
+// The only file that includes SDL. useWindowBackend() makes initgraph able to open it.
+//
+//   - Shows the logical screen full screen on the desktop, scaled to fit with square pixels and
+//     black bars; windowed, at the largest integer scale that fits the display's usable area.
+//     Nearest-neighbour scaling, so every screen pixel stays a sharp block.
+//   - present() converts only the framebuffer's changed box to RGB and uploads it into a
+//     streaming texture; an exposed or resized window is redrawn from that texture.
+//   - Waits block in SDL_WaitEventTimeout against absolute steady_clock deadlines (relative
+//     sleeps drift), at most 20 ms at a time so a signal is noticed, then sleep the last
+//     millisecond precisely. Nothing spins.
+//   - Characters come from SDL_TEXTINPUT (UTF-8, turned into code page 437; characters that
+//     code page lacks are dropped). Named keys come from SDL_KEYDOWN: Enter, Esc, Backspace,
+//     Tab and Ctrl+letter give one code, cursor and function keys give 0 then a second code.
+//   - Break requests: Ctrl+Break or Ctrl+Pause, Ctrl+C, closing the window, SIGINT, SIGTERM.
+//     SDL's own signal handlers are off: SDL installs them only over the default action, so a
+//     job whose shell ignores SIGINT would lose the signal.
+//   - Opening fails with a reason when no real display answers: SDL then falls back to its
+//     offscreen driver without complaint, which is accepted only if SDL_VIDEODRIVER asked for it.
+#include <SDL.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "presenter.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// "Festô program" in UTF-8, as the title bar wants it.
+constexpr const char* windowTitle = "Fest\xC3\xB4 program";
+
+// Longest single block in SDL_WaitEventTimeout, so a signal's flag is seen soon enough.
+constexpr milliseconds longestBlock{20};
+// Pixels converted per SDL_UpdateTexture call: bounds the scratch buffer on huge screens.
+constexpr int bandPixels = 1 << 18;
+
+volatile std::sig_atomic_t breakSignalled = 0;
+
+void onBreakSignal(int) { breakSignalled = 1; }
+
+// Keys without a character: their second code, as PC keyboards number them.
+struct ExtendedKey {
+    SDL_Keycode key;
+    std::uint8_t second;
+};
+constexpr ExtendedKey extendedKeys[] = {
+    {SDLK_UP, 72},     {SDLK_DOWN, 80},     {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},
+    {SDLK_HOME, 71},   {SDLK_END, 79},      {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81},
+    {SDLK_INSERT, 82}, {SDLK_DELETE, 83},   {SDLK_F1, 59},     {SDLK_F2, 60},
+    {SDLK_F3, 61},     {SDLK_F4, 62},       {SDLK_F5, 63},     {SDLK_F6, 64},
+    {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
+    {SDLK_F11, 133},   {SDLK_F12, 134},
+};
+// The keypad with Num Lock off acts as the cursor block (with it on, digits arrive as text).
+constexpr ExtendedKey keypadKeys[] = {
+    {SDLK_KP_8, 72}, {SDLK_KP_2, 80}, {SDLK_KP_4, 75}, {SDLK_KP_6, 77}, {SDLK_KP_7, 71},
+    {SDLK_KP_1, 79}, {SDLK_KP_9, 73}, {SDLK_KP_3, 81}, {SDLK_KP_0, 82}, {SDLK_KP_PERIOD, 83},
+};
+
+// Keys with a control character, which SDL never sends as text.
+std::uint8_t controlCode(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return 13;
+        case SDLK_ESCAPE: return 27;
+        case SDLK_BACKSPACE: return 8;
+        case SDLK_TAB: return 9;
+        default: return 0;
+    }
+}
+
+template <std::size_t n>
+std::uint8_t secondCode(const ExtendedKey (&table)[n], SDL_Keycode key) {
+    for (const ExtendedKey& entry : table)
+        if (entry.key == key) return entry.second;
+    return 0;
+}
+
+bool envSet(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+// The display the user meant, for error lines: X11's, else Wayland's; "" when neither is set.
+std::string displayName() {
+    if (envSet("DISPLAY")) return std::getenv("DISPLAY");
+    if (envSet("WAYLAND_DISPLAY")) return std::getenv("WAYLAND_DISPLAY");
+    return "";
+}
+
+// "<what> the display :0: <SDL's reason>", or "... (no DISPLAY set)" when there is none.
+std::string displayFailure(const std::string& what) {
+    const std::string name = displayName();
+    if (name.empty()) return what + " the display (no DISPLAY set)";
+    std::string line = what + " the display " + name;
+    if (const char* reason = SDL_GetError(); *reason) line += std::string(": ") + reason;
+    return line;
+}
+
+// The window size for windowed mode: the largest integer multiple of the screen that fits
+// `room`; a screen larger than `room` shrinks to fit, keeping its aspect ratio.
+SDL_Point windowedSize(int width, int height, SDL_Point room) {
+    const int scale = std::min(room.x / width, room.y / height);
+    if (scale >= 1) return {width * scale, height * scale};
+    const double fit = std::min(double(room.x) / width, double(room.y) / height);
+    return {std::max(1, int(width * fit)), std::max(1, int(height * fit))};
+}
+
+class SdlPresenter : public Presenter {
+public:
+    explicit SdlPresenter(KeyBuffer& keyBuffer) : keys(keyBuffer) {}
+    ~SdlPresenter() override;
+    SdlPresenter(const SdlPresenter&) = delete;
+    SdlPresenter& operator=(const SdlPresenter&) = delete;
+
+    std::string open(const ScreenOptions& options);  // "" or the reason it failed
+
+    void present(Framebuffer& screen) override;
+    void wait(unsigned ms) override;
+    void poll() override;
+    void waitForKey() override;
+    std::uint64_t now() override;
+
+private:
+    std::string startVideo();
+    std::string createWindow(bool windowed);
+    void fitWindowInsideFrame();
+    bool createRenderer();
+    void installSignalHandlers();
+
+    void block(milliseconds timeout);
+    void handle(const SDL_Event& event);
+    void handleWindowEvent(const SDL_WindowEvent& event);
+    void handleKeyDown(const SDL_Keysym& keysym);
+    void handleText(const char* utf8);
+    void upload(const Framebuffer& screen);
+    void redraw();
+
+    KeyBuffer& keys;
+    int width = 0, height = 0;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    bool videoStarted = false;
+    bool handlersInstalled = false;
+    struct sigaction previousInt {}, previousTerm {};
+    Clock::time_point openedAt = Clock::now();
+    bool redrawPending = false;  // the window needs the texture shown again
+    bool texturesLost = false;   // the renderer's device was reset: upload everything anew
+    std::array<Uint32, 16> colours{};
+    std::vector<Uint32> band;
+};
+
+SdlPresenter::~SdlPresenter() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    if (videoStarted) SDL_Quit();
+    if (handlersInstalled) {
+        sigaction(SIGINT, &previousInt, nullptr);
+        sigaction(SIGTERM, &previousTerm, nullptr);
+    }
+}
+
+std::string SdlPresenter::open(const ScreenOptions& options) {
+    width = options.width;
+    height = options.height;
+    installSignalHandlers();
+    if (std::string error = startVideo(); !error.empty()) return error;
+    if (std::string error = createWindow(options.windowed); !error.empty()) return error;
+    if (!createRenderer()) {
+        const std::string size = std::to_string(width) + "x" + std::to_string(height);
+        return displayFailure("cannot show a " + size + " screen in a window on");
+    }
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+    if (!options.windowed) SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    SDL_RaiseWindow(window);
+
+    const SDL_PixelFormatEnum format = SDL_PIXELFORMAT_RGB888;
+    SDL_PixelFormat* pixelFormat = SDL_AllocFormat(format);
+    for (std::size_t i = 0; i < colours.size(); ++i) {
+        const Rgb c = defaultPalette()[i];
+        colours[i] = SDL_MapRGB(pixelFormat, c.r, c.g, c.b);
+    }
+    SDL_FreeFormat(pixelFormat);
+    redraw();  // black until the first present
+    openedAt = Clock::now();
+    return "";
+}
+
+void SdlPresenter::installSignalHandlers() {
+    breakSignalled = 0;
+    struct sigaction action {};
+    action.sa_handler = onBreakSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;  // no SA_RESTART: a blocking wait should wake up and look at the flag
+    sigaction(SIGINT, &action, &previousInt);
+    sigaction(SIGTERM, &action, &previousTerm);
+    handlersInstalled = true;
+}
+
+std::string SdlPresenter::startVideo() {
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return displayFailure("cannot open");
+    videoStarted = true;
+    const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+    const bool windowless = driver == "offscreen" || driver == "dummy";
+    if (windowless && !envSet("SDL_VIDEODRIVER")) {
+        SDL_ClearError();  // whatever SDL says here is about its fallback, not the display
+        return displayFailure("cannot open");
+    }
+    return "";
+}
+
+std::string SdlPresenter::createWindow(bool windowed) {
+    const int display = 0;
+    Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Point size{width, height};
+    if (SDL_DisplayMode desktop; !windowed && SDL_GetDesktopDisplayMode(display, &desktop) == 0)
+        size = {desktop.w, desktop.h};
+    if (windowed) {
+        flags = SDL_WINDOW_RESIZABLE;
+        SDL_Rect usable{0, 0, width, height};
+        SDL_GetDisplayUsableBounds(display, &usable);
+        size = windowedSize(width, height, {usable.w, usable.h});
+    }
+    window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.x, size.y, flags);
+    if (!window) return displayFailure("cannot open a window on");
+    if (windowed) fitWindowInsideFrame();
+    return "";
+}
+
+// The usable area includes the window manager's frame, which is known only once the window
+// is shown: shrink the window if the frame pushes it past the usable area.
+void SdlPresenter::fitWindowInsideFrame() {
+    int top = 0, left = 0, bottom = 0, right = 0;
+    SDL_Rect usable;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
+    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return;
+    const SDL_Point room{usable.w - left - right, usable.h - top - bottom};
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    if (w <= room.x && h <= room.y) return;
+    const SDL_Point size = windowedSize(width, height, room);
+    SDL_SetWindowSize(window, size.x, size.y);
+    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(SDL_GetWindowDisplayIndex(window)),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(SDL_GetWindowDisplayIndex(window)));
+}
+
+// An accelerated renderer if it can hold the screen as one texture, else the software one.
+bool SdlPresenter::createRenderer() {
+    for (const Uint32 flags : {SDL_RENDERER_ACCELERATED, SDL_RENDERER_SOFTWARE}) {
+        renderer = SDL_CreateRenderer(window, -1, flags);
+        if (!renderer) continue;
+        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                    width, height);
+        if (texture) return true;
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    return false;
+}
+
+void SdlPresenter::present(Framebuffer& screen) {
+    assert(screen.width == width && screen.height == height && "screen size differs from the window's");
+    if (texturesLost) {
+        texturesLost = false;
+        screen.markAll();
+    }
+    if (screen.isDirty()) {
+        upload(screen);
+        screen.markClean();
+        redrawPending = true;
+    }
+    if (redrawPending) redraw();
+}
+
+// Converts the changed box to RGB in bands of rows, so a huge screen needs no huge buffer.
+void SdlPresenter::upload(const Framebuffer& screen) {
+    const int x1 = screen.dirtyX1, boxWidth = screen.dirtyX2 - screen.dirtyX1 + 1;
+    const int bandRows = std::max(1, bandPixels / boxWidth);
+    band.resize(static_cast<std::size_t>(boxWidth) * static_cast<std::size_t>(bandRows));
+    for (int y = screen.dirtyY1; y <= screen.dirtyY2; y += bandRows) {
+        const int rows = std::min(bandRows, screen.dirtyY2 - y + 1);
+        Uint32* out = band.data();
+        for (int row = y; row < y + rows; ++row) {
+            const std::uint8_t* in = &screen.pixels[static_cast<std::size_t>(row) * width + x1];
+            for (int i = 0; i < boxWidth; ++i) *out++ = colours[in[i] & 15];
+        }
+        const SDL_Rect rect{x1, y, boxWidth, rows};
+        SDL_UpdateTexture(texture, &rect, band.data(), boxWidth * int(sizeof(Uint32)));
+    }
+}
+
+// Shows the whole texture, as large as the window allows with square pixels, centred on black.
+void SdlPresenter::redraw() {
+    int outW = 0, outH = 0;
+    SDL_GetRendererOutputSize(renderer, &outW, &outH);
+    const double scale = std::min(double(outW) / width, double(outH) / height);
+    const int w = int(width * scale + 0.5), h = int(height * scale + 0.5);
+    const SDL_Rect target{(outW - w) / 2, (outH - h) / 2, w, h};
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, &target);
+    SDL_RenderPresent(renderer);
+    redrawPending = false;
+}
+
+void SdlPresenter::poll() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle(event);
+    if (breakSignalled) keys.breakRequested = true;
+    if (redrawPending) redraw();
+}
+
+// Sleeps until an event arrives or the timeout passes, and handles that one event.
+void SdlPresenter::block(milliseconds timeout) {
+    SDL_Event event;
+    if (SDL_WaitEventTimeout(&event, int(timeout.count()))) handle(event);
+}
+
+void SdlPresenter::wait(unsigned ms) {
+    const Clock::time_point deadline = Clock::now() + milliseconds(ms);
+    for (;;) {
+        poll();
+        // Wake a millisecond early: SDL's timeout is coarse, sleep_until is not.
+        const auto blockFor =
+            std::chrono::duration_cast<milliseconds>(deadline - Clock::now()) - milliseconds(1);
+        if (blockFor < milliseconds(1)) break;
+        block(std::min(blockFor, longestBlock));
+    }
+    std::this_thread::sleep_until(deadline);
+    poll();
+}
+
+void SdlPresenter::waitForKey() {
+    for (;;) {
+        poll();
+        if (keys.waiting()) return;
+        block(longestBlock);
+    }
+}
+
+std::uint64_t SdlPresenter::now() {
+    return static_cast<std::uint64_t>(
+        std::chrono::duration_cast<milliseconds>(Clock::now() - openedAt).count());
+}
+
+void SdlPresenter::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: keys.breakRequested = true; break;
+        case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
+        case SDL_KEYDOWN: handleKeyDown(event.key.keysym); break;  // repeats count as presses
+        case SDL_TEXTINPUT: handleText(event.text.text); break;
+        case SDL_RENDER_TARGETS_RESET: redrawPending = true; break;
+        case SDL_RENDER_DEVICE_RESET:
+            texturesLost = true;
+            redrawPending = true;
+            break;
+        default: break;
+    }
+}
+
+void SdlPresenter::handleWindowEvent(const SDL_WindowEvent& event) {
+    switch (event.event) {
+        case SDL_WINDOWEVENT_CLOSE: keys.breakRequested = true; break;
+        case SDL_WINDOWEVENT_SHOWN:
+        case SDL_WINDOWEVENT_EXPOSED:
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_RESTORED: redrawPending = true; break;
+        default: break;
+    }
+}
+
+void SdlPresenter::handleKeyDown(const SDL_Keysym& keysym) {
+    const SDL_Keycode key = keysym.sym;
+    const bool ctrl = keysym.mod & KMOD_CTRL, alt = keysym.mod & KMOD_ALT;
+    if (ctrl && (key == SDLK_PAUSE || key == SDLK_c)) {
+        keys.breakRequested = true;
+        return;
+    }
+    // With Ctrl held SDL sends no text, so the control codes 1..26 are made here.
+    if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
+        keys.codes.push_back(static_cast<std::uint8_t>(key - SDLK_a + 1));
+        return;
+    }
+    if (const std::uint8_t code = controlCode(key)) {
+        keys.codes.push_back(code);
+        return;
+    }
+    std::uint8_t second = secondCode(extendedKeys, key);
+    if (!second && !(keysym.mod & KMOD_NUM)) second = secondCode(keypadKeys, key);
+    if (second) {
+        keys.codes.push_back(0);
+        keys.codes.push_back(second);
+    }
+}
+
+// One TEXTINPUT may carry several characters; each becomes its code page 437 byte. SDL's
+// iconv skips what code page 437 cannot hold; without iconv only ASCII gets through.
+void SdlPresenter::handleText(const char* utf8) {
+    const std::size_t length = std::strlen(utf8);
+    if (char* cp437 = SDL_iconv_string("CP437", "UTF-8", utf8, length + 1)) {
+        for (const char* c = cp437; *c; ++c) keys.codes.push_back(static_cast<std::uint8_t>(*c));
+        SDL_free(cp437);
+        return;
+    }
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char>(utf8[i]) < 0x80) keys.codes.push_back(static_cast<std::uint8_t>(utf8[i]));
+}
+
+std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys,
+                                            std::string& error) {
+    auto presenter = std::make_unique<SdlPresenter>(keys);
+    error = presenter->open(options);
+    if (!error.empty()) return nullptr;
+    return presenter;
+}
+
+}  // namespace
+
+void useWindowBackend() { windowOpener = openSdlPresenter; }
