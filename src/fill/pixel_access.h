@@ -5,6 +5,11 @@
 // fillColour is a boundary or already painted, and isFillable reads the screen on every call.
 //
 // Who writes the shared values: activatePanel (the demonstration's layout) before each fill.
+// Who calls the operations: the four fills; the main sequence uses readKey directly.
+//
+// Each plot and isFillable is exactly one call on the graphics surface. pace waits through
+// delayMs and reads keys through keyPressed/readKey (runtime.h); a break request ends the run
+// with exit code 255 at the next key read, also in the middle of a fill.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +24,13 @@ void drawColumn(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t 
 // Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
 // most one other key is consumed; every key read costs 100 ms more.
 void pace(std::uint16_t ms);
+
+// How often each operation has been called since the program started (never reset by the
+// operations themselves): the trace numbers its steps by `paces`, tests count calls by them.
+struct PixelCounts {
+    long plots = 0;
+    long fillableTests = 0;
+    long columns = 0;
+    long paces = 0;
+};
+extern PixelCounts pixelCounts;

@@ -1,0 +1,29 @@
+// node_memory.h - where the point containers get their nodes: one heap node per waiting point.
+//
+// Who calls it: point_stack and point_queue (every node), the fills' trace (nodesInUse), the
+// program's hidden failure option and the tests (failNodeRequestsAfter).
+//
+// A request that cannot be met ends the run at once with runtimeError(203, place), place naming
+// the operation that asked ("stackFull", "stackPush", "queueAdd"). For tests the module can
+// also answer an exhausted heap by giving null instead, so that the containers' own refusal
+// paths (stackError, queueError = 1) can be reached. Nodes are neither pooled nor reused.
+#pragma once
+
+#include "point.h"
+
+enum class NodeFailure {
+    halt,        // a request that cannot be met ends the run with exit code 203
+    returnNull,  // a request that cannot be met gives null; the caller refuses the operation
+};
+
+// A fresh node, or null (only in returnNull mode) when none can be had.
+PointNode* nodeRequest(const char* place);
+void nodeRelease(PointNode* node);  // null is ignored
+
+// From now on, n more requests are met and every later one fails as `mode` says; n < 0 makes
+// none fail on purpose (the start state, with mode halt). `mode` also says how a real
+// exhaustion of the heap is answered. Every request counts, stackFull's probes included.
+void failNodeRequestsAfter(long n, NodeFailure mode);
+
+long nodesInUse();     // nodes requested and not yet released
+long nodeRequests();   // requests made since the program started, met or not

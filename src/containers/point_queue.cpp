@@ -1,0 +1,47 @@
+// point_queue.cpp - the point queue over node_memory.
+#include "point_queue.h"
+
+#include "node_memory.h"
+
+std::uint8_t queueError = 0;
+
+void queueInit(PointQueue& q) {
+    q.count = 0;
+    q.head = nullptr;
+    q.tail = nullptr;
+    queueError = 0;
+}
+
+bool queueEmpty(PointQueue q) {
+    queueError = 0;
+    return q.head == nullptr;
+}
+
+void queueAdd(Point p, PointQueue& q) {
+    PointNode* node = nodeRequest("queueAdd");
+    if (node == nullptr) {
+        queueError = 1;
+        return;
+    }
+    ++q.count;
+    node->data = p;
+    node->next = nullptr;
+    if (q.tail != nullptr) q.tail->next = node;
+    q.tail = node;
+    if (q.head == nullptr) q.head = q.tail;
+    queueError = 0;
+}
+
+void queueRemove(PointQueue& q, Point& p) {
+    if (q.head == nullptr) {
+        queueError = 1;
+        return;
+    }
+    --q.count;
+    p = q.head->data;
+    PointNode* next = q.head->next;
+    nodeRelease(q.head);
+    q.head = next;
+    if (q.head == nullptr) q.tail = nullptr;
+    queueError = 0;
+}

@@ -1,0 +1,52 @@
+// point_stack.cpp - the point stack over node_memory.
+#include "point_stack.h"
+
+#include "node_memory.h"
+
+std::uint8_t stackError = 0;
+
+void stackInit(PointStack& s) {
+    s = nullptr;
+    stackError = 0;
+}
+
+bool stackEmpty(const PointStack& s) {
+    stackError = 0;
+    return s == nullptr;
+}
+
+bool stackFull(const PointStack&) {
+    PointNode* probe = nodeRequest("stackFull");
+    nodeRelease(probe);
+    stackError = 0;
+    return probe == nullptr;
+}
+
+void stackPush(Point p, PointStack& s) {
+    if (stackFull(s)) {
+        stackError = 1;
+        return;
+    }
+    // The probe's memory is back with the allocator, so this request can still fail.
+    PointNode* node = nodeRequest("stackPush");
+    if (node == nullptr) {
+        stackError = 1;
+        return;
+    }
+    node->data = p;
+    node->next = s;
+    s = node;
+    stackError = 0;
+}
+
+void stackPop(PointStack& s, Point& p) {
+    if (s == nullptr) {
+        stackError = 1;
+        return;
+    }
+    p = s->data;
+    PointNode* below = s->next;
+    nodeRelease(s);
+    s = below;
+    stackError = 0;
+}

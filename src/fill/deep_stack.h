@@ -1,0 +1,25 @@
+// deep_stack.h - a stack of its own for a deep recursion, entered on the calling thread.
+//
+// Who calls it: fillRecursive and fillSpans, whose nesting can reach the pixel count of the
+// region they fill (millions of levels on a large screen), far beyond the thread's stack. The
+// stack is mapped lazily (only the pages the recursion touches take memory), with a guard page
+// below it, and entered with makecontext/swapcontext, so everything (the window, the keys)
+// stays on the one thread. Under AddressSanitizer the switches are announced to it.
+//
+// The body may end the program (exit 255 at a key read, 203) while on the deep stack; there is
+// room on it for everything that runs at exit.
+#pragma once
+
+#include <cstddef>
+
+// The most pixels an enclosed region can have: the area of the active viewport (cut to the
+// screen) when clipping is on, else of the screen. It bounds any fill's nesting depth.
+long enclosedRegionBound();
+
+// Runs body(arg) on a fresh stack of at least `bytes` bytes plus room for the calls below the
+// deepest level, and returns when body returns. When the stack cannot be mapped the run ends
+// with runtimeError(203, place).
+void runOnDeepStack(std::size_t bytes, const char* place, void (*body)(void*), void* arg);
+
+// Bytes of the last deep stack that the body used at its deepest (a measure for tests).
+std::size_t deepStackUsed();

@@ -1,0 +1,55 @@
+// fill_spans.cpp - panel 4: recursive, by vertical spans lineThickness pixels wide.
+#include "deep_stack.h"
+#include "fills.h"
+#include "pixel_access.h"
+#include "point.h"
+#include "runtime.h"
+#include "trace.h"
+
+namespace {
+// Stack one level may take, measured (deep_fill_test) with room to spare.
+#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t levelBytes = 1024;
+#else
+constexpr std::size_t levelBytes = 256;
+#endif
+
+// Each level draws a span of its own, so an enclosed region allows no more levels than it
+// has pixels; deeper means that the region is not enclosed.
+long depthLimit = 0;
+
+// The last row, going from y in `direction` (-1 up, +1 down), before the first pixel that is
+// not fillable. The start pixel itself is not tested.
+void scanColumn(int direction, std::int16_t x, std::int16_t y, std::int16_t& edge) {
+    edge = y;
+    while (isFillable(x, edge + direction)) edge += direction;
+}
+
+void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
+    if (depth > depthLimit) runtimeError(202, "fillSpans");
+    std::int16_t top = 0, bottom = 0;
+    scanColumn(-1, x, y, top);
+    scanColumn(+1, x, y, bottom);
+    drawColumn(x, top, x, bottom);
+    traceSpan(x, y, top, bottom, depth);
+    pace(75);
+    // The span is painted before any look sideways, so the calls started here find it painted
+    // and a neighbouring span, once drawn, is not started again from a later row.
+    for (std::int16_t i = top; i <= bottom; ++i) {
+        if (isFillable(x - lineThickness, i)) fillSpansFrom(x - lineThickness, i, depth + 1);
+        if (isFillable(x + lineThickness, i)) fillSpansFrom(x + lineThickness, i, depth + 1);
+    }
+}
+
+void fillSpansFromSeed(void* seed) {
+    const Point& p = *static_cast<const Point*>(seed);
+    fillSpansFrom(p.x, p.y, 1);
+}
+}  // namespace
+
+void fillSpans(std::int16_t x, std::int16_t y) {
+    depthLimit = enclosedRegionBound() + 1;
+    Point seed{x, y};
+    runOnDeepStack(static_cast<std::size_t>(depthLimit) * levelBytes, "fillSpans",
+                   fillSpansFromSeed, &seed);
+}

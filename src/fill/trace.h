@@ -1,0 +1,30 @@
+// trace.h - an optional CSV record of every step of the fills, in painting order.
+//
+// Who calls it: the program (traceOpen when asked for a trace file, traceBeginPanel right
+// before each panel's fill, traceClose at the normal end) and the fills (one row call per
+// painted pixel or drawn span). Without traceOpen the row calls do nothing.
+//
+// The file starts with the header row "panel,step,x,y,top,bottom,depth,time_ms"; then one row
+// per painted pixel or drawn span, written as it happens and flushed at once, so after a
+// break (exit 255) or an exhausted heap (exit 203) it holds every step up to that point.
+//   panel    the number given to the last traceBeginPanel (0 before the first)
+//   step     pace calls made since that traceBeginPanel, before this paint: the waits this
+//            fill has had so far
+//   x, y     the painted pixel; for a span, its start point (x is the span's centre column)
+//   top, bottom  rows of a span, inclusive; empty for a pixel row
+//   depth    the recursive fills: nesting depth of the call that paints, the seed's call 1;
+//            the container fills: points waiting in the container after this one was added
+//   time_ms  clockMs() when the paint was made (virtual time headless, real in a window)
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// Creates or truncates the file and writes the header row. Returns "" on success, otherwise
+// one line saying why not; then no file is left behind and tracing stays off.
+std::string traceOpen(const std::string& path);
+void traceBeginPanel(int panel);
+void traceClose();
+
+void tracePixel(std::int16_t x, std::int16_t y, long depth);
+void traceSpan(std::int16_t x, std::int16_t y, std::int16_t top, std::int16_t bottom, long depth);
