@@ -1,0 +1,103 @@
+// key_script.cpp - the headless back end's key script: "T:KEY T:KEY ...".
+//
+// T is the virtual time in milliseconds at which the key is pressed: decimal digits only, at
+// most 2^64 - 1, and never earlier than the key before it (a script out of order is far more
+// likely a typing slip than a wish, so it is refused rather than sorted). KEY is one printable
+// ASCII character other than a space, taken as it is ("10::" presses ':', "0:A" a capital A),
+// or a key name, in any case: space enter esc plus minus tab backspace, the cursor and editing
+// keys left right up down home end pgup pgdn ins del, f1 to f10 (each of these yields 0 and a
+// second code), or break (a break request).
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "presenter.h"
+
+namespace {
+
+struct NamedKey {
+    const char* name;
+    std::vector<std::uint8_t> codes;  // empty: a break request
+};
+
+const std::vector<NamedKey>& namedKeys() {
+    static const std::vector<NamedKey> keys = {
+        {"space", {32}},  {"enter", {13}},    {"esc", {27}},   {"plus", {43}},    {"minus", {45}},
+        {"tab", {9}},     {"backspace", {8}}, {"left", {0, 75}}, {"right", {0, 77}}, {"up", {0, 72}},
+        {"down", {0, 80}}, {"home", {0, 71}}, {"end", {0, 79}}, {"pgup", {0, 73}}, {"pgdn", {0, 81}},
+        {"ins", {0, 82}}, {"del", {0, 83}},   {"f1", {0, 59}}, {"f2", {0, 60}},   {"f3", {0, 61}},
+        {"f4", {0, 62}},  {"f5", {0, 63}},    {"f6", {0, 64}}, {"f7", {0, 65}},   {"f8", {0, 66}},
+        {"f9", {0, 67}},  {"f10", {0, 68}},   {"break", {}},
+    };
+    return keys;
+}
+
+std::string lowerCase(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Reads T into `time`; "" or why it is not a time.
+std::string parseTime(const std::string& text, std::uint64_t& time) {
+    if (text.empty()) return "missing time before ':'";
+    time = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') return "time \"" + text + "\" is not a whole number of milliseconds";
+        const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+        if (time > (UINT64_MAX - digit) / 10) return "time \"" + text + "\" is too large";
+        time = time * 10 + digit;
+    }
+    return "";
+}
+
+// Reads KEY into `key`; "" or why it is not a key.
+std::string parseKey(const std::string& text, ScriptedKey& key) {
+    if (text.empty()) return "missing key after ':'";
+    if (text.size() == 1 && text[0] >= 33 && text[0] <= 126) {
+        key.codes = {static_cast<std::uint8_t>(text[0])};
+        return "";
+    }
+    const std::string name = lowerCase(text);
+    for (const NamedKey& named : namedKeys())
+        if (name == named.name) {
+            key.codes = named.codes;
+            key.isBreak = named.codes.empty();
+            return "";
+        }
+    return "unknown key \"" + text + "\"";
+}
+
+std::string parseEntry(const std::string& entry, std::uint64_t earliest, ScriptedKey& key) {
+    const std::size_t colon = entry.find(':');
+    if (colon == std::string::npos) return "expected TIME:KEY, e.g. 5000:space";
+    if (std::string error = parseTime(entry.substr(0, colon), key.time); !error.empty()) return error;
+    if (std::string error = parseKey(entry.substr(colon + 1), key); !error.empty()) return error;
+    if (key.time < earliest)
+        return "time " + std::to_string(key.time) + " is before the previous key's " + std::to_string(earliest);
+    return "";
+}
+
+bool isSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+std::string parseKeyScript(const std::string& script, std::vector<ScriptedKey>& keys) {
+    std::vector<ScriptedKey> parsed;
+    auto at = script.begin();
+    for (;;) {
+        at = std::find_if_not(at, script.end(), isSpace);
+        if (at == script.end()) break;
+        const auto end = std::find_if(at, script.end(), isSpace);
+        const std::string entry(at, end);
+        at = end;
+        ScriptedKey key;
+        const std::uint64_t earliest = parsed.empty() ? 0 : parsed.back().time;
+        if (std::string error = parseEntry(entry, earliest, key); !error.empty())
+            return "--keys: \"" + entry + "\": " + error;
+        parsed.push_back(std::move(key));
+    }
+    keys = std::move(parsed);
+    return "";
+}

@@ -1,0 +1,205 @@
+// Key scripts ("T:KEY ...") and the headless back end that plays them on its virtual clock.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "presenter.h"
+
+namespace {
+
+using Codes = std::vector<std::uint8_t>;
+
+struct Expected {
+    std::uint64_t time;
+    Codes codes;
+    bool isBreak = false;
+};
+
+std::string describe(const std::vector<ScriptedKey>& keys) {
+    std::ostringstream out;
+    for (const ScriptedKey& k : keys) {
+        out << k.time << ":" << (k.isBreak ? "break" : "");
+        for (const std::uint8_t c : k.codes) out << "[" << int(c) << "]";
+        out << " ";
+    }
+    return out.str();
+}
+
+std::string describe(const std::vector<Expected>& keys) {
+    std::vector<ScriptedKey> asKeys;
+    for (const Expected& e : keys) asKeys.push_back(ScriptedKey{e.time, e.codes, e.isBreak});
+    return describe(asKeys);
+}
+
+TEST(KeyScript, GoodScriptsGiveTheirKeys) {
+    struct Case {
+        const char* script;
+        std::vector<Expected> keys;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {" \t\n ", {}},
+        {"0:space", {{0, {32}}}},
+        {"5000:a 5000:A", {{5000, {97}}, {5000, {65}}}},
+        {"10:: 11:0 12:! 13:~", {{10, {':'}}, {11, {'0'}}, {12, {'!'}}, {13, {'~'}}}},
+        {"1:enter\t2:ESC\n3:Plus  4:minus 5:tab 6:backspace", {{1, {13}}, {2, {27}}, {3, {43}}, {4, {45}}, {5, {9}}, {6, {8}}}},
+        {"0:left 0:right 0:up 0:down 0:home 0:end 0:pgup 0:pgdn 0:ins 0:del",
+         {{0, {0, 75}}, {0, {0, 77}}, {0, {0, 72}}, {0, {0, 80}}, {0, {0, 71}},
+          {0, {0, 79}}, {0, {0, 73}}, {0, {0, 81}}, {0, {0, 82}}, {0, {0, 83}}}},
+        {"1:F1 2:f2 3:f5 4:f9 5:F10", {{1, {0, 59}}, {2, {0, 60}}, {3, {0, 63}}, {4, {0, 67}}, {5, {0, 68}}}},
+        {"9000:break 9000:Break", {{9000, {}, true}, {9000, {}, true}}},
+        {"007:a", {{7, {97}}}},
+        {"18446744073709551615:z", {{18446744073709551615ull, {'z'}}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptedKey> keys{ScriptedKey{1, {1}, false}};  // stale content must go
+        ASSERT_EQ(parseKeyScript(c.script, keys), "") << "script \"" << c.script << "\"";
+        EXPECT_EQ(describe(keys), describe(c.keys)) << "script \"" << c.script << "\"";
+    }
+}
+
+TEST(KeyScript, OnlyTheFirstColonSeparatesTimeFromKey) {
+    // "10::" is the key ':', but "14:x:y" is neither x nor y: it is a name, and an unknown one.
+    std::vector<ScriptedKey> keys;
+    EXPECT_EQ(parseKeyScript("14:x:y", keys), "--keys: \"14:x:y\": unknown key \"x:y\"");
+}
+
+TEST(KeyScript, BadEntriesAreNamedWithTheReason) {
+    struct Case {
+        const char* script;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"5000:xyz", "--keys: \"5000:xyz\": unknown key \"xyz\""},
+        {"0:space 100:f11 200:a", "--keys: \"100:f11\": unknown key \"f11\""},
+        {"0:\xC3\xA9", "--keys: \"0:\xC3\xA9\": unknown key \"\xC3\xA9\""},
+        {"space", "--keys: \"space\": expected TIME:KEY, e.g. 5000:space"},
+        {":a", "--keys: \":a\": missing time before ':'"},
+        {"5:", "--keys: \"5:\": missing key after ':'"},
+        {"-5:a", "--keys: \"-5:a\": time \"-5\" is not a whole number of milliseconds"},
+        {"+5:a", "--keys: \"+5:a\": time \"+5\" is not a whole number of milliseconds"},
+        {"1.5:a", "--keys: \"1.5:a\": time \"1.5\" is not a whole number of milliseconds"},
+        {"1e3:a", "--keys: \"1e3:a\": time \"1e3\" is not a whole number of milliseconds"},
+        {"18446744073709551616:a", "--keys: \"18446744073709551616:a\": time \"18446744073709551616\" is too large"},
+        {"99999999999999999999999:a", "--keys: \"99999999999999999999999:a\": time \"99999999999999999999999\" is too large"},
+        {"10:a 20:b 5:c", "--keys: \"5:c\": time 5 is before the previous key's 20"},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptedKey> keys;
+        EXPECT_EQ(parseKeyScript(c.script, keys), c.error) << "script \"" << c.script << "\"";
+    }
+}
+
+// The headless back end on a virtual clock, with the key buffer that the runtime reads.
+class Headless : public ::testing::Test {
+protected:
+    KeyBuffer keys;
+    std::unique_ptr<Presenter> presenter;
+
+    void open(const std::string& script) {
+        ScreenOptions options;
+        options.backend = Backend::headless;
+        options.keys = script;
+        std::string error;
+        presenter = openHeadlessPresenter(options, keys, error);
+        ASSERT_TRUE(presenter) << error;
+        ASSERT_EQ(error, "");
+    }
+    Codes waitingCodes() const { return Codes(keys.codes.begin(), keys.codes.end()); }
+};
+
+TEST_F(Headless, KeysBecomeWaitingExactlyAtTheirTime) {
+    open("0:s 100:a 250:left");
+    EXPECT_EQ(presenter->now(), 0u);
+    presenter->poll();
+    EXPECT_EQ(waitingCodes(), Codes{'s'}) << "a key at time 0 waits from the start";
+    keys.codes.clear();
+    presenter->wait(99);
+    EXPECT_FALSE(keys.waiting()) << "at 99 ms";
+    presenter->wait(1);
+    EXPECT_EQ(waitingCodes(), Codes{'a'}) << "at 100 ms";
+    presenter->poll();
+    presenter->wait(149);
+    EXPECT_EQ(waitingCodes(), Codes{'a'}) << "at 249 ms, polled";
+    presenter->wait(1);
+    EXPECT_EQ(waitingCodes(), (Codes{'a', 0, 75})) << "at 250 ms";
+    EXPECT_EQ(presenter->now(), 250u);
+}
+
+TEST_F(Headless, WaitForKeyMovesTheClockToTheNextKeyOnly) {
+    open("100:a 5000:b 5000:c 9000:d");
+    presenter->waitForKey();
+    EXPECT_EQ(presenter->now(), 100u);
+    EXPECT_EQ(waitingCodes(), Codes{'a'});
+    presenter->waitForKey();
+    EXPECT_EQ(presenter->now(), 100u) << "a key is already waiting: no time passes";
+    keys.codes.clear();
+    presenter->wait(50);
+    presenter->waitForKey();
+    EXPECT_EQ(presenter->now(), 5000u);
+    EXPECT_EQ(waitingCodes(), (Codes{'b', 'c'})) << "both keys of the same time";
+    keys.codes.clear();
+    presenter->wait(8000);
+    EXPECT_EQ(waitingCodes(), Codes{'d'}) << "a wait past a key's time delivers it";
+    EXPECT_EQ(presenter->now(), 13000u) << "the clock moves by the whole wait, never back";
+}
+
+TEST_F(Headless, AnExhaustedScriptAnswersEnter) {
+    open("");
+    presenter->waitForKey();
+    EXPECT_EQ(waitingCodes(), Codes{13});
+    EXPECT_EQ(presenter->now(), 0u);
+
+    keys.codes.clear();
+    open("20:x");
+    presenter->waitForKey();
+    keys.codes.clear();
+    presenter->waitForKey();
+    EXPECT_EQ(waitingCodes(), Codes{13}) << "after the last scripted key";
+    EXPECT_EQ(presenter->now(), 20u);
+}
+
+TEST_F(Headless, BreakIsRequestedAtItsTime) {
+    open("50:break 60:a");
+    presenter->wait(49);
+    EXPECT_FALSE(keys.breakRequested);
+    presenter->wait(1);
+    EXPECT_TRUE(keys.breakRequested);
+    EXPECT_TRUE(keys.waiting()) << "a break counts as waiting";
+    EXPECT_TRUE(keys.codes.empty()) << "a break is no key code";
+    presenter->waitForKey();
+    EXPECT_EQ(presenter->now(), 50u) << "waitForKey returns at once on a break";
+
+    KeyBuffer fresh;
+    keys = fresh;
+    open("70:break");
+    presenter->waitForKey();
+    EXPECT_TRUE(keys.breakRequested);
+    EXPECT_EQ(presenter->now(), 70u);
+}
+
+TEST_F(Headless, PresentShowsNothingButMarksTheScreenClean) {
+    open("");
+    Framebuffer screen;
+    screen.resize(320, 200);
+    screen.set(5, 5, 4);
+    presenter->present(screen);
+    EXPECT_FALSE(screen.isDirty());
+    EXPECT_EQ(screen.at(5, 5), 4);
+}
+
+TEST(HeadlessOpen, ABadScriptIsRefused) {
+    ScreenOptions options;
+    options.backend = Backend::headless;
+    options.keys = "0:space 10:nokey";
+    KeyBuffer keys;
+    std::string error;
+    EXPECT_EQ(openHeadlessPresenter(options, keys, error), nullptr);
+    EXPECT_EQ(error, "--keys: \"10:nokey\": unknown key \"nokey\"");
+}
+
+}  // namespace
