@@ -2,7 +2,9 @@
 // and that the conversion went through the code page rather than the font's own order.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -32,9 +34,11 @@ std::string picture(const Glyph& g) {
     return text;
 }
 
+int ink(std::uint8_t row) { return std::popcount(static_cast<unsigned>(row)); }
+
 int inkInRows(const Glyph& g, int first, int last) {
     int count = 0;
-    for (int row = first; row <= last; ++row) count += __builtin_popcount(g[row]);
+    for (int row = first; row <= last; ++row) count += ink(g[row]);
     return count;
 }
 
@@ -89,9 +93,9 @@ TEST(Font, CapitalALooksLikeAnA) {
         for (int col = left; col <= right; ++col)
             EXPECT_EQ(inked(a, row, col), inked(a, row, left + right - col))
                 << "row " << row << " is not mirror-symmetric:\n" << picture(a);
-    EXPECT_LT(__builtin_popcount(a[top]), right - left + 1) << "apex as wide as the letter:\n" << picture(a);
+    EXPECT_LT(ink(a[top]), right - left + 1) << "apex as wide as the letter:\n" << picture(a);
     bool crossbar = false;
-    for (int row = top + 1; row < bottom; ++row) crossbar |= __builtin_popcount(a[row]) == right - left + 1;
+    for (int row = top + 1; row < bottom; ++row) crossbar |= ink(a[row]) == right - left + 1;
     EXPECT_TRUE(crossbar) << "no full-width crossbar:\n" << picture(a);
     EXPECT_TRUE(inked(a, bottom, left) && inked(a, bottom, right)) << "legs do not reach the bottom:\n" << picture(a);
     EXPECT_FALSE(inked(a, bottom, (left + right) / 2)) << "the bottom is closed:\n" << picture(a);

@@ -46,7 +46,8 @@ TEST(KeyScript, GoodScriptsGiveTheirKeys) {
         {"0:space", {{0, {32}}}},
         {"5000:a 5000:A", {{5000, {97}}, {5000, {65}}}},
         {"10:: 11:0 12:! 13:~", {{10, {':'}}, {11, {'0'}}, {12, {'!'}}, {13, {'~'}}}},
-        {"1:enter\t2:ESC\n3:Plus  4:minus 5:tab 6:backspace", {{1, {13}}, {2, {27}}, {3, {43}}, {4, {45}}, {5, {9}}, {6, {8}}}},
+        {"1:enter\t2:ESC\n3:Plus  4:minus 5:tab 6:backspace",
+         {{1, {13}}, {2, {27}}, {3, {43}}, {4, {45}}, {5, {9}}, {6, {8}}}},
         {"0:left 0:right 0:up 0:down 0:home 0:end 0:pgup 0:pgdn 0:ins 0:del",
          {{0, {0, 75}}, {0, {0, 77}}, {0, {0, 72}}, {0, {0, 80}}, {0, {0, 71}},
           {0, {0, 79}}, {0, {0, 73}}, {0, {0, 81}}, {0, {0, 82}}, {0, {0, 83}}}},
@@ -85,7 +86,8 @@ TEST(KeyScript, BadEntriesAreNamedWithTheReason) {
         {"1.5:a", "--keys: \"1.5:a\": time \"1.5\" is not a whole number of milliseconds"},
         {"1e3:a", "--keys: \"1e3:a\": time \"1e3\" is not a whole number of milliseconds"},
         {"18446744073709551616:a", "--keys: \"18446744073709551616:a\": time \"18446744073709551616\" is too large"},
-        {"99999999999999999999999:a", "--keys: \"99999999999999999999999:a\": time \"99999999999999999999999\" is too large"},
+        {"99999999999999999999999:a",
+         "--keys: \"99999999999999999999999:a\": time \"99999999999999999999999\" is too large"},
         {"10:a 20:b 5:c", "--keys: \"5:c\": time 5 is before the previous key's 20"},
     };
     for (const Case& c : cases) {

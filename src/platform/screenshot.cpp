@@ -53,7 +53,8 @@ void onPngWarning(png_structp, png_const_charp) {}
 // Two pixels per byte, the left one in the high nibble.
 void packRow(const Framebuffer& screen, int y, png_bytep row) {
     std::fill(row, row + (screen.width + 1) / 2, 0);
-    for (int x = 0; x < screen.width; ++x) row[x / 2] |= static_cast<png_byte>((screen.at(x, y) & 15) << (x % 2 ? 0 : 4));
+    for (int x = 0; x < screen.width; ++x)
+        row[x / 2] |= static_cast<png_byte>((screen.at(x, y) & 15) << (x % 2 ? 0 : 4));
 }
 
 // Holds the setjmp that libpng's errors jump back to, so nothing with a destructor may live
