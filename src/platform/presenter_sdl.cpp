@@ -44,6 +44,8 @@ constexpr const char* windowTitle = "Fest\xC3\xB4 program";
 
 // Longest single block in SDL_WaitEventTimeout, so a signal's flag is seen soon enough.
 constexpr milliseconds longestBlock{20};
+// Longest gap between one wait's deadline and the next wait that still continues its schedule.
+constexpr std::chrono::microseconds scheduleSlack{5000};
 // Pixels converted per SDL_UpdateTexture call: bounds the scratch buffer on huge screens.
 constexpr int bandPixels = 1 << 18;
 
@@ -64,7 +66,7 @@ constexpr ExtendedKey extendedKeys[] = {
     {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
     {SDLK_F11, 133},   {SDLK_F12, 134},
 };
-// The keypad with Num Lock off acts as the cursor block (with it on, digits arrive as text).
+// The keypad acts as the cursor block when it types no digit (Num Lock off).
 constexpr ExtendedKey keypadKeys[] = {
     {SDLK_KP_8, 72}, {SDLK_KP_2, 80}, {SDLK_KP_4, 75}, {SDLK_KP_6, 77}, {SDLK_KP_7, 71},
     {SDLK_KP_1, 79}, {SDLK_KP_9, 73}, {SDLK_KP_3, 81}, {SDLK_KP_0, 82}, {SDLK_KP_PERIOD, 83},
@@ -137,7 +139,7 @@ public:
 private:
     std::string startVideo();
     std::string createWindow(bool windowed);
-    void fitWindowInsideFrame();
+    void placeWindow();
     bool createRenderer();
     void installSignalHandlers();
 
@@ -146,6 +148,8 @@ private:
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleKeyDown(const SDL_Keysym& keysym);
     void handleText(const char* utf8);
+    void pushExtended(std::uint8_t second);
+    void settleKeypad(bool typedText);
     void upload(const Framebuffer& screen);
     void redraw();
 
@@ -160,6 +164,10 @@ private:
     Clock::time_point openedAt = Clock::now();
     bool redrawPending = false;  // the window needs the texture shown again
     bool texturesLost = false;   // the renderer's device was reset: upload everything anew
+    std::uint8_t keypadPending = 0;  // second code of a keypad key, unless text follows it
+    Clock::time_point presentStartedAt;
+    Clock::time_point lastDeadline;  // where the last wait ended
+    bool justPresented = false;  // nothing but present() since the last wait or poll
     std::array<Uint32, 16> colours{};
     std::vector<Uint32> band;
 };
@@ -186,7 +194,8 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
         return displayFailure("cannot show a " + size + " screen in a window on");
     }
     SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
-    if (!options.windowed) SDL_ShowCursor(SDL_DISABLE);
+    if (options.windowed) placeWindow();
+    else SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     SDL_RaiseWindow(window);
 
@@ -215,11 +224,16 @@ void SdlPresenter::installSignalHandlers() {
 
 std::string SdlPresenter::startVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    const bool driverChosen = envSet("SDL_VIDEODRIVER");
+    if (!driverChosen && displayName().empty()) return displayFailure("cannot open");
+    // With only an X display named, ask for X11 alone: SDL's fallbacks would hide X11's reason
+    // for failing behind a windowless driver (and Wayland's complaints on stderr).
+    if (!driverChosen && !envSet("WAYLAND_DISPLAY")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return displayFailure("cannot open");
     videoStarted = true;
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
     const bool windowless = driver == "offscreen" || driver == "dummy";
-    if (windowless && !envSet("SDL_VIDEODRIVER")) {
+    if (windowless && !driverChosen) {
         SDL_ClearError();  // whatever SDL says here is about its fallback, not the display
         return displayFailure("cannot open");
     }
@@ -241,25 +255,31 @@ std::string SdlPresenter::createWindow(bool windowed) {
     window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.x, size.y, flags);
     if (!window) return displayFailure("cannot open a window on");
-    if (windowed) fitWindowInsideFrame();
     return "";
 }
 
-// The usable area includes the window manager's frame, which is known only once the window
-// is shown: shrink the window if the frame pushes it past the usable area.
-void SdlPresenter::fitWindowInsideFrame() {
+// Centres the window in the usable area, frame included, and shrinks it if the frame pushes
+// it past that area. Done once the renderer exists: an OpenGL renderer recreates the window.
+// The frame is known once the window manager has framed the window (up to 100 ms; never
+// without a manager).
+void SdlPresenter::placeWindow() {
     int top = 0, left = 0, bottom = 0, right = 0;
+    for (int tries = 0; tries < 20 && top + left + bottom + right == 0; ++tries) {
+        SDL_PumpEvents();  // queues events, loses none
+        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) break;
+        if (top + left + bottom + right == 0) SDL_Delay(5);
+    }
     SDL_Rect usable;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) return;
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return;
     const SDL_Point room{usable.w - left - right, usable.h - top - bottom};
-    int w = 0, h = 0;
-    SDL_GetWindowSize(window, &w, &h);
-    if (w <= room.x && h <= room.y) return;
-    const SDL_Point size = windowedSize(width, height, room);
-    SDL_SetWindowSize(window, size.x, size.y);
-    SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED_DISPLAY(SDL_GetWindowDisplayIndex(window)),
-                          SDL_WINDOWPOS_CENTERED_DISPLAY(SDL_GetWindowDisplayIndex(window)));
+    SDL_Point size;
+    SDL_GetWindowSize(window, &size.x, &size.y);
+    if (size.x > room.x || size.y > room.y) {
+        size = windowedSize(width, height, room);
+        SDL_SetWindowSize(window, size.x, size.y);
+    }
+    SDL_SetWindowPosition(window, usable.x + left + (room.x - size.x) / 2,
+                          usable.y + top + (room.y - size.y) / 2);
 }
 
 // An accelerated renderer if it can hold the screen as one texture, else the software one.
@@ -277,6 +297,7 @@ bool SdlPresenter::createRenderer() {
 }
 
 void SdlPresenter::present(Framebuffer& screen) {
+    presentStartedAt = Clock::now();
     assert(screen.width == width && screen.height == height && "screen size differs from the window's");
     if (texturesLost) {
         texturesLost = false;
@@ -288,6 +309,7 @@ void SdlPresenter::present(Framebuffer& screen) {
         redrawPending = true;
     }
     if (redrawPending) redraw();
+    justPresented = true;
 }
 
 // Converts the changed box to RGB in bands of rows, so a huge screen needs no huge buffer.
@@ -322,8 +344,10 @@ void SdlPresenter::redraw() {
 }
 
 void SdlPresenter::poll() {
+    justPresented = false;
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
     if (breakSignalled) keys.breakRequested = true;
     if (redrawPending) redraw();
 }
@@ -334,8 +358,15 @@ void SdlPresenter::block(milliseconds timeout) {
     if (SDL_WaitEventTimeout(&event, int(timeout.count()))) handle(event);
 }
 
+// A wait right after a present counts from the start of that present: showing the screen
+// (a millisecond or more on a software renderer) is part of the wait, not added to it. A wait
+// that starts within a moment of the previous one's deadline continues that schedule, so the
+// steps of a fill do not add up the little work between their waits.
 void SdlPresenter::wait(unsigned ms) {
-    const Clock::time_point deadline = Clock::now() + milliseconds(ms);
+    Clock::time_point start = justPresented ? presentStartedAt : Clock::now();
+    if (start >= lastDeadline && start - lastDeadline <= scheduleSlack) start = lastDeadline;
+    const Clock::time_point deadline = start + milliseconds(ms);
+    lastDeadline = deadline;
     for (;;) {
         poll();
         // Wake a millisecond early: SDL's timeout is coarse, sleep_until is not.
@@ -362,6 +393,7 @@ std::uint64_t SdlPresenter::now() {
 }
 
 void SdlPresenter::handle(const SDL_Event& event) {
+    settleKeypad(event.type == SDL_TEXTINPUT);
     switch (event.type) {
         case SDL_QUIT: keys.breakRequested = true; break;
         case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
@@ -403,12 +435,23 @@ void SdlPresenter::handleKeyDown(const SDL_Keysym& keysym) {
         keys.codes.push_back(code);
         return;
     }
-    std::uint8_t second = secondCode(extendedKeys, key);
-    if (!second && !(keysym.mod & KMOD_NUM)) second = secondCode(keypadKeys, key);
-    if (second) {
-        keys.codes.push_back(0);
-        keys.codes.push_back(second);
+    if (const std::uint8_t second = secondCode(extendedKeys, key)) {
+        pushExtended(second);
+        return;
     }
+    // Whether a keypad key types a digit shows only in the TEXTINPUT that follows it: SDL's
+    // Num Lock modifier can disagree with the X server's after a lock change while unfocused.
+    keypadPending = secondCode(keypadKeys, key);
+}
+
+void SdlPresenter::pushExtended(std::uint8_t second) {
+    keys.codes.push_back(0);
+    keys.codes.push_back(second);
+}
+
+void SdlPresenter::settleKeypad(bool typedText) {
+    if (keypadPending && !typedText) pushExtended(keypadPending);
+    keypadPending = 0;
 }
 
 // One TEXTINPUT may carry several characters; each becomes its code page 437 byte. SDL's
