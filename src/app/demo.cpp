@@ -4,6 +4,7 @@
 #include "graph.h"
 #include "rounding.h"
 #include "runtime.h"
+#include "trace.h"
 
 std::int16_t seedX, seedY;
 
@@ -26,9 +27,7 @@ void runFills(bool tracing) {
     for (int i = 1; i <= 4; ++i) {
         activatePanel(panels[i]);
         computeSeed(panels[i]);
-        if (tracing) {
-            // TODO: traceBeginPanel(i) once the fill engine's trace lands.
-        }
+        if (tracing) traceBeginPanel(i);
         panelFills[i](seedX, seedY);
     }
 }
@@ -36,7 +35,8 @@ void runFills(bool tracing) {
 void runDemonstration(bool tracing) {
     setupScreen();
     runFills(tracing);
-    // TODO: traceClose() here, so that the trace is complete even if the final wait breaks.
+    // Closed before the final wait, so that the trace is complete even if that wait breaks.
+    if (tracing) traceClose();
     readKey();
     closegraph();
 }

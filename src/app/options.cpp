@@ -3,6 +3,9 @@
 #include <CLI/CLI.hpp>
 #include <charconv>
 
+#include "node_memory.h"
+#include "trace.h"
+
 namespace {
 
 constexpr const char* description =
@@ -122,7 +125,10 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
 
 std::string configureRun(const Options& options) {
     if (std::string reason = configureScreen(options.screen); !reason.empty()) return reason;
-    // TODO: traceOpen(options.tracePath) when a trace is asked for, once the trace lands.
-    // TODO: arm the node-memory hook with options.failNodeAfter once the containers provide it.
+    if (!options.tracePath.empty())
+        if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return reason;
+    // Armed last: nothing before the fills may use up the counted requests.
+    if (options.failNodeAfter >= 0)
+        failNodeRequestsAfter(static_cast<long>(options.failNodeAfter), NodeFailure::halt);
     return "";
 }

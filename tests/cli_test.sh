@@ -1,0 +1,121 @@
+#!/bin/bash
+# Process-level tests of the festo program: exit codes, one-line messages, --help/--version,
+# a headless run's screenshot, and the window back end without a display.
+# Usage: cli_test.sh /path/to/festo
+set -u
+
+festo=${1:?usage: cli_test.sh /path/to/festo}
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# run ARGS...: runs festo (at most 60 s), leaving $code, $out and $err.
+run() {
+    timeout 60 "$festo" "$@" >"$work/out" 2>"$work/err"
+    code=$?
+    out=$(cat "$work/out")
+    err=$(cat "$work/err")
+}
+
+# expect_error EXPECTED_LINE ARGS...: exit code 2, nothing on stdout, exactly EXPECTED_LINE on stderr.
+expect_error() {
+    local expected=$1
+    shift
+    run "$@"
+    local lines
+    lines=$(wc -l <"$work/err")
+    [ "$code" -eq 2 ] || fail "festo $*: exit code expected 2, got $code"
+    [ -z "$out" ] || fail "festo $*: stdout expected empty, got: $out"
+    [ "$lines" -eq 1 ] || fail "festo $*: stderr expected 1 line, got $lines: $err"
+    if [ -n "$expected" ] && [ "$err" != "$expected" ]; then
+        fail "festo $*: stderr expected '$expected', got '$err'"
+    fi
+}
+
+# png_size FILE: prints "WIDTHxHEIGHT" from the PNG header, or "not a PNG".
+png_size() {
+    local signature
+    signature=$(od -An -tx1 -N8 "$1" 2>/dev/null | tr -d ' \n')
+    if [ "$signature" != "89504e470d0a1a0a" ]; then
+        echo "not a PNG"
+        return
+    fi
+    local w h
+    w=$(od -An -tu4 --endian=big -j16 -N4 "$1" | tr -d ' ')
+    h=$(od -An -tu4 --endian=big -j20 -N4 "$1" | tr -d ' ')
+    echo "${w}x${h}"
+}
+
+# Bad command lines: one line naming the problem, exit code 2 (an empty expectation: any one line).
+range="width must be 320 to 7680 and height 200 to 4320"
+expect_error "festo: --size 100x100: $range" --size 100x100
+expect_error "festo: --size 319x200: $range" --size 319x200
+expect_error "festo: --size 7680x4321: $range" --headless --size 7680x4321
+expect_error "festo: --size 640by480: expected WIDTHxHEIGHT, e.g. 640x480" --size 640by480
+expect_error "festo: --size: 1 required WxH missing" --size
+expect_error "festo: --keys requires --headless" --keys 0:a
+expect_error "festo: --headless excludes --windowed" --headless --windowed
+expect_error "festo: The following argument was not expected: --colour" --colour
+expect_error "festo: The following argument was not expected: extra" extra
+expect_error "festo: --fail-node-after -5: expected a count, 0 or more" --fail-node-after -5
+expect_error "" --headless --keys "soon:a"
+expect_error "" --headless --keys "10:nosuchkey"
+expect_error "" --headless --screenshot "$work/missing/shot.png"
+expect_error "" --headless --trace "$work/missing/trace.csv"
+
+# A refused trace path: nothing drawn, so the screenshot asked for alongside is not written.
+expect_error "" --headless --screenshot "$work/never.png" --trace "$work/missing/trace.csv"
+[ ! -e "$work/never.png" ] || fail "a refused command line still wrote the screenshot"
+
+# --help and --version: stdout, exit code 0.
+run --help
+[ "$code" -eq 0 ] || fail "festo --help: exit code expected 0, got $code"
+[ -z "$err" ] || fail "festo --help: stderr expected empty, got: $err"
+for word in --size --windowed --headless --keys --screenshot --trace --version "Exit codes" 255 203; do
+    case "$out" in *"$word"*) ;; *) fail "festo --help: the text lacks '$word'" ;; esac
+done
+run --version
+[ "$code" -eq 0 ] || fail "festo --version: exit code expected 0, got $code"
+[ "$out" = "festo 1.0.0" ] || fail "festo --version: expected 'festo 1.0.0', got '$out'"
+
+# Headless full runs: exit code 0 and a PNG of the screen's size.
+for size in 640x480 333x211; do
+    run --headless --size "$size" --screenshot "$work/shot-$size.png"
+    [ "$code" -eq 0 ] || fail "headless run at $size: exit code expected 0, got $code ($err)"
+    got=$(png_size "$work/shot-$size.png")
+    [ "$got" = "$size" ] || fail "headless run at $size: screenshot expected ${size}, got $got"
+done
+
+# A trace of a headless run: the header and rows of all four panels.
+run --headless --size 320x200 --trace "$work/trace.csv"
+[ "$code" -eq 0 ] || fail "traced run: exit code expected 0, got $code ($err)"
+panels=$(tail -n +2 "$work/trace.csv" 2>/dev/null | cut -d, -f1 | uniq | tr '\n' ' ')
+[ "$panels" = "1 2 3 4 " ] || fail "traced run: panels in the trace expected '1 2 3 4 ', got '$panels'"
+
+# Ends that are not normal: a break at the first key read, node memory exhausted.
+run --headless --keys "0:break"
+[ "$code" -eq 255 ] || fail "break: exit code expected 255, got $code"
+run --headless --fail-node-after 10
+[ "$code" -eq 203 ] || fail "--fail-node-after 10: exit code expected 203, got $code"
+case "$err" in "Runtime error 203 at "*) ;; *) fail "--fail-node-after 10: stderr expected 'Runtime error 203 at ...', got '$err'" ;; esac
+
+# The window back end without a display: exit code 1, the classic error line last, nothing drawn.
+timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --screenshot "$work/nodisplay.png" \
+    >"$work/out" 2>"$work/err"
+code=$?
+last=$(tail -n 1 "$work/err")
+[ "$code" -eq 1 ] || fail "no display: exit code expected 1, got $code"
+[ "$last" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+    fail "no display: last stderr line expected the BGI error, got '$last'"
+[ ! -e "$work/nodisplay.png" ] || fail "no display: a screenshot was written"
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks passed"

@@ -1,0 +1,158 @@
+// The command line: what each option sets, and one line and exit code 2 for every mistake.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "options.h"
+#include "trace.h"
+
+namespace {
+
+ParseOutcome parse(const std::vector<std::string>& args, Options& options) {
+    std::vector<const char*> argv{"festo"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), options);
+}
+
+std::string joined(const std::vector<std::string>& args) {
+    std::string text;
+    for (const std::string& a : args) text += (text.empty() ? "" : " ") + a;
+    return text;
+}
+
+TEST(Options, NoArgumentsRunFullScreenAt640x480) {
+    Options o;
+    const ParseOutcome r = parse({}, o);
+    EXPECT_TRUE(r.run);
+    EXPECT_EQ(o.screen.width, 640);
+    EXPECT_EQ(o.screen.height, 480);
+    EXPECT_EQ(o.screen.backend, Backend::window);
+    EXPECT_FALSE(o.screen.windowed);
+    EXPECT_EQ(o.screen.keys, "");
+    EXPECT_EQ(o.screen.screenshotPath, "");
+    EXPECT_EQ(o.tracePath, "");
+    EXPECT_EQ(o.failNodeAfter, -1);
+}
+
+TEST(Options, EveryOptionSetsItsValue) {
+    Options o;
+    const ParseOutcome r =
+        parse({"--size", "1024x768", "--headless", "--keys", "0:space 10:a", "--screenshot",
+               "s.png", "--trace", "t.csv", "--fail-node-after", "12"},
+              o);
+    ASSERT_TRUE(r.run) << r.error;
+    EXPECT_EQ(o.screen.width, 1024);
+    EXPECT_EQ(o.screen.height, 768);
+    EXPECT_EQ(o.screen.backend, Backend::headless);
+    EXPECT_EQ(o.screen.keys, "0:space 10:a");
+    EXPECT_EQ(o.screen.screenshotPath, "s.png");
+    EXPECT_EQ(o.tracePath, "t.csv");
+    EXPECT_EQ(o.failNodeAfter, 12);
+
+    Options w;
+    ASSERT_TRUE(parse({"--windowed", "--size=320x200"}, w).run);
+    EXPECT_TRUE(w.screen.windowed);
+    EXPECT_EQ(w.screen.backend, Backend::window);
+    EXPECT_EQ(w.screen.width, 320);
+    EXPECT_EQ(w.screen.height, 200);
+}
+
+TEST(Options, SizeLimitsAreInclusive) {
+    for (const char* size : {"320x200", "7680x4320", "320x4320", "7680x200"}) {
+        Options o;
+        EXPECT_TRUE(parse({"--size", size}, o).run) << size;
+    }
+}
+
+// Each mistake: exit code 2, one line on stderr (main adds "festo: "), nothing for stdout.
+TEST(Options, MistakesGiveOneLineAndExitCode2) {
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--size", "100x100"}, "--size 100x100: width must be 320 to 7680 and height 200 to 4320"},
+        {{"--size", "319x200"}, "--size 319x200: width must be 320 to 7680 and height 200 to 4320"},
+        {{"--size", "320x199"}, "--size 320x199: width must be 320 to 7680 and height 200 to 4320"},
+        {{"--size", "7681x480"}, "--size 7681x480: width must be 320 to 7680 and height 200 to 4320"},
+        {{"--size", "640x4321"}, "--size 640x4321: width must be 320 to 7680 and height 200 to 4320"},
+        {{"--size", "99999999999999999999x480"},
+         "--size 99999999999999999999x480: width must be 320 to 7680 and height 200 to 4320"},
+        {{"--size", "640"}, "--size 640: expected WIDTHxHEIGHT, e.g. 640x480"},
+        {{"--size", "640x"}, "--size 640x: expected WIDTHxHEIGHT, e.g. 640x480"},
+        {{"--size", "x480"}, "--size x480: expected WIDTHxHEIGHT, e.g. 640x480"},
+        {{"--size", "640x480x2"}, "--size 640x480x2: expected WIDTHxHEIGHT, e.g. 640x480"},
+        {{"--size", "+640x480"}, "--size +640x480: expected WIDTHxHEIGHT, e.g. 640x480"},
+        {{"--size", " 640x480"}, "--size  640x480: expected WIDTHxHEIGHT, e.g. 640x480"},
+        {{"--size", ""}, "--size : expected WIDTHxHEIGHT, e.g. 640x480"},
+        {{"--size"}, "--size: 1 required WxH missing"},
+        {{"--keys", "0:a"}, "--keys requires --headless"},
+        {{"--headless", "--windowed"}, "--headless excludes --windowed"},
+        {{"--bogus"}, "The following argument was not expected: --bogus"},
+        {{"extra"}, "The following argument was not expected: extra"},
+        {{"--fail-node-after", "-1"}, "--fail-node-after -1: expected a count, 0 or more"},
+        {{"--fail-node-after", "many"}, "--fail-node-after many: expected a count, 0 or more"},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        const ParseOutcome r = parse(c.args, o);
+        EXPECT_FALSE(r.run) << joined(c.args);
+        EXPECT_EQ(r.exitCode, 2) << joined(c.args);
+        EXPECT_EQ(r.error, c.error) << joined(c.args);
+        EXPECT_EQ(r.output, "") << joined(c.args);
+    }
+}
+
+TEST(Options, VersionAndHelpGoToStdoutWithExitCode0) {
+    Options o;
+    const ParseOutcome version = parse({"--version"}, o);
+    EXPECT_FALSE(version.run);
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.output, "festo 1.0.0\n");
+    EXPECT_EQ(version.error, "");
+
+    for (const char* flag : {"--help", "-h"}) {
+        const ParseOutcome help = parse({flag}, o);
+        EXPECT_FALSE(help.run);
+        EXPECT_EQ(help.exitCode, 0);
+        EXPECT_EQ(help.error, "");
+        for (const char* word : {"--size", "--windowed", "--headless", "--keys", "--screenshot",
+                                 "--trace", "--help", "--version", "space", "Ctrl+C", "Ctrl+Break",
+                                 "closing the window", "255", "203", "the display cannot be opened",
+                                 "bad command line", "any key"})
+            EXPECT_NE(help.output.find(word), std::string::npos) << flag << " lacks " << word;
+        EXPECT_EQ(help.output.find("fail-node"), std::string::npos) << "the test hook stays hidden";
+    }
+}
+
+// configureRun checks what needs the file system: every failure names its cause in one line.
+TEST(Options, ConfigureRunRefusesWhatCannotBeWritten) {
+    const std::string missingDir = "/nonexistent-festo-dir/";
+    const struct {
+        const char* what;
+        void (*change)(Options&, const std::string&);
+    } cases[] = {
+        {"screenshot", [](Options& o, const std::string& d) { o.screen.screenshotPath = d + "s.png"; }},
+        {"trace", [](Options& o, const std::string& d) { o.tracePath = d + "t.csv"; }},
+        {"key script", [](Options& o, const std::string&) { o.screen.keys = "soon:a"; }},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        o.screen.backend = Backend::headless;
+        c.change(o, missingDir);
+        const std::string reason = configureRun(o);
+        EXPECT_NE(reason, "") << c.what;
+        EXPECT_EQ(reason.find('\n'), std::string::npos) << c.what << ": " << reason;
+    }
+    Options good;
+    good.screen.backend = Backend::headless;
+    good.tracePath = ::testing::TempDir() + "festo_options_" + std::to_string(::getpid()) + ".csv";
+    EXPECT_EQ(configureRun(good), "");
+    EXPECT_EQ(access(good.tracePath.c_str(), F_OK), 0) << "the trace file is created";
+    traceClose();
+    std::remove(good.tracePath.c_str());
+}
+
+}  // namespace
