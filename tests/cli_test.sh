@@ -102,7 +102,8 @@ run --headless --keys "0:break"
 [ "$code" -eq 255 ] || fail "break: exit code expected 255, got $code"
 run --headless --fail-node-after 10
 [ "$code" -eq 203 ] || fail "--fail-node-after 10: exit code expected 203, got $code"
-case "$err" in "Runtime error 203 at "*) ;; *) fail "--fail-node-after 10: stderr expected 'Runtime error 203 at ...', got '$err'" ;; esac
+last=$(tail -n 1 "$work/err")  # the last line: a sanitizer build may warn before it
+case "$last" in "Runtime error 203 at "*) ;; *) fail "--fail-node-after 10: last stderr line expected 'Runtime error 203 at ...', got '$last'" ;; esac
 
 # The window back end without a display: exit code 1, the classic error line last, nothing drawn.
 timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --screenshot "$work/nodisplay.png" \
