@@ -1,10 +1,11 @@
 // raster.cpp - lines, rectangles and elliptic arcs, 1 or 3 pixels thick.
 //
-// A thick stroke is the 1-pixel stroke plus two copies shifted one pixel across it: up and
-// down where the stroke runs more horizontally than vertically, left and right otherwise.
-// Every 1-pixel stroke here is 8-connected, and a thick one is 3 pixels across along each
-// row where it runs vertically, so a 4-connected fill cannot slip through it and a fill that
-// looks 3 columns sideways cannot step over it.
+// A thick line is the 1-pixel line plus two copies shifted one pixel across it: up and down
+// where it runs more horizontally than vertically, left and right otherwise. A thick arc
+// takes both pairs of copies at every pixel: where an arc turns from flat to steep, copies
+// across its local direction alone leave rows only 2 pixels wide, and a fill that looks 3
+// columns sideways (the span fill) would step over the wall there. Every 1-pixel stroke here
+// is 8-connected, so a 4-connected fill cannot slip through it either.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -156,19 +157,15 @@ void ellipse(int x, int y, int startAngle, int endAngle, int xRadius, int yRadiu
     int start = ((startAngle % 360) + 360) % 360, end = endAngle;
     while (end < start) end += 360;
     if (end - start > 360) end = start + 360;
-    const double pi = std::numbers::pi;
-    for (const Offset& o : ellipseOutline(rx, ry)) {
-        if (!withinArc(angleOf(o, rx, ry), start, end)) continue;
-        // Across the stroke is vertical where its tangent (rx sin a, ry cos a) runs flatter.
-        const double a = angleOf(o, rx, ry) * pi / 180.0;
-        const bool acrossIsVertical = rx * std::fabs(std::sin(a)) >= ry * std::fabs(std::cos(a));
-        plotStroke(s, x + o.dx, y + o.dy, acrossIsVertical);
-    }
+    const auto plotArcPixel = [&s](int px, int py) {
+        plotStroke(s, px, py, true);
+        if (s.lineSettings.thickness == 3) plotStroke(s, px, py, false);
+    };
+    for (const Offset& o : ellipseOutline(rx, ry))
+        if (withinArc(angleOf(o, rx, ry), start, end)) plotArcPixel(x + o.dx, y + o.dy);
     // The exact end points, so that lines drawn to them join the arc.
     for (int deg : {start, end}) {
-        const double a = deg * pi / 180.0;
-        const int ex = int(std::lround(rx * std::cos(a))), ey = int(std::lround(-ry * std::sin(a)));
-        const bool acrossIsVertical = rx * std::fabs(std::sin(a)) >= ry * std::fabs(std::cos(a));
-        plotStroke(s, x + ex, y + ey, acrossIsVertical);
+        const double a = deg * std::numbers::pi / 180.0;
+        plotArcPixel(x + int(std::lround(rx * std::cos(a))), y + int(std::lround(-ry * std::sin(a))));
     }
 }
