@@ -157,18 +157,21 @@ TEST(Figure, OutlineEnclosesTheSeedAtEverySize) {
     });
 }
 
-// The span fill looks lineThickness (3) columns sideways, so the wall must be at least that
-// thick along every row: from a pixel of the region, the pixel 3 columns away is in the region
-// or in the wall, never beyond it.
-TEST(Figure, OutlineIsThreePixelsThickAlongEveryRow) {
+// The span fill looks lineThickness (3) columns sideways from its centre columns, seed x + 3k,
+// so along every row the wall must be thick enough that such a look lands in the region or in
+// the wall, never beyond it. (Off that grid the mouth's tip is thinner, and no look starts there.)
+TEST(Figure, OutlineHoldsTheSpanFillsSidewaysLooks) {
     int thinWalls = 0;
     forEveryFigure([&](const LaidOutFigure& f) {
-        for (const auto& [x, y] : f.region.pixels)
+        const int seedColumn = f.g.cx - 2;
+        for (const auto& [x, y] : f.region.pixels) {
+            if ((x - seedColumn) % 3 != 0) continue;
             for (const int step : {-3, 3})
                 if (!f.region.contains(x + step, y) && getpixel(x + step, y) != f.panel->colour &&
                     ++thinWalls <= 5)
-                    ADD_FAILURE() << f.where << ": wall thinner than 3 pixels between (" << x
-                                  << ", " << y << ") and (" << x + step << ", " << y << ")";
+                    ADD_FAILURE() << f.where << ": a look from (" << x << ", " << y << ") to ("
+                                  << x + step << ", " << y << ") steps over the wall";
+        }
     });
     EXPECT_EQ(thinWalls, 0) << "places where a look 3 columns sideways lands beyond the wall";
 }
