@@ -1,0 +1,218 @@
+#!/usr/bin/env bash
+# window_keys_test.sh FESTO: the window back end's keyboard, break requests and signals, on an X
+# server of its own (Xvfb), with keys sent by xdotool.
+#
+# The program's trace (--trace, one flushed row per painted pixel, with the real time of the
+# paint) shows what the fill does: rows stop coming while a space holds it, and every key code
+# read costs 100 ms between two rows. Cases, one program run each, windowed at 320x200:
+#   codes    while paused: Shift, Ctrl, Alt and a character outside code page 437 give no code
+#            (still paused); ö, Ctrl+A and the Up key give one (resumed); Up gives two codes,
+#            so the row after it comes 100 ms late too; little CPU while paused; Ctrl+C while
+#            paused ends with 255.
+#   breaks   Ctrl+Pause while filling, SIGINT (sent to a background job, which a script starts
+#            with SIGINT ignored), SIGTERM, and closing the window under a window manager
+#            (openbox, when installed) each end the run with 255.
+#   display  DISPLAY naming no X server: exit 1 and a line naming that display.
+# Skips (exit 0) when Xvfb or xdotool is missing. Every process started here is killed on exit.
+set -u
+
+festo=${1:?usage: window_keys_test.sh FESTO_BINARY}
+for tool in Xvfb xdotool; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "window_keys_test: skipped ($tool is not installed)"
+        exit 0
+    fi
+done
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/festo-keys.XXXXXX")
+: >"$dir/pids"
+failures=0
+cleanup() {
+    local pid
+    # Newest first: the program before its window manager before its X server, which removes
+    # its lock file on SIGTERM.
+    for pid in $(tac "$dir/pids"); do
+        kill -TERM "$pid" 2>/dev/null && waitFor 5 gone "$pid" || kill -KILL "$pid" 2>/dev/null
+        wait "$pid" 2>/dev/null
+    done
+    if [ "$failures" -ne 0 ]; then echo "window_keys_test: files kept in $dir"; else rm -rf "$dir"; fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+case=setup
+fail() {
+    echo "FAIL [$case]: $*"
+    failures=$((failures + 1))
+}
+remember() { echo "$1" >>"$dir/pids"; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+# waitFor SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
+waitFor() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+remember $!
+if ! waitFor 20 test -s "$dir/display"; then
+    fail "Xvfb did not start: $(tail -n 3 "$dir/xvfb.log")"
+    exit 1
+fi
+DISPLAY=:$(head -n 1 "$dir/display")
+export DISPLAY
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+# startFesto: a windowed run with a trace, focused; sets festoPid and window.
+startFesto() {
+    trace=$dir/$case.csv
+    "$festo" --windowed --size 320x200 --trace "$trace" >"$dir/$case.out" 2>"$dir/$case.err" </dev/null &
+    festoPid=$!
+    remember "$festoPid"
+    if ! waitFor 30 windowOf; then
+        fail "no visible window; stderr: $(tail -n 3 "$dir/$case.err")"
+        return 1
+    fi
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    # Panel 1's fill has begun once its rows arrive.
+    waitFor 30 hasRows 3 || fail "no trace rows of a fill after 30 s"
+}
+windowOf() {
+    window=$(xdotool search --onlyvisible --pid "$festoPid" 2>/dev/null | head -n 1)
+    [ -n "$window" ]
+}
+rows() { echo $(($(wc -l <"$trace") - 1)); }
+hasRows() { [ "$(rows)" -ge "$1" ]; }
+festoEnded() { ! kill -0 "$festoPid" 2>/dev/null; }
+
+# expectExit SECONDS CODE WHAT: the program ends within SECONDS with CODE.
+expectExit() {
+    if ! waitFor "$1" festoEnded; then
+        fail "$3: still running after $1 s"
+        kill -KILL "$festoPid" 2>/dev/null
+        wait "$festoPid" 2>/dev/null
+        return 1
+    fi
+    wait "$festoPid"
+    local code=$?
+    [ "$code" = "$2" ] || fail "$3: exit code expected $2, actual $code; stderr: $(tail -n 3 "$dir/$case.err")"
+}
+
+# expectPaused WHAT: no row for 0.7 s. expectRunning WHAT: rows keep coming.
+expectPaused() {
+    local before after
+    before=$(rows)
+    sleep 0.7
+    after=$(rows)
+    [ "$before" = "$after" ] || fail "$1: expected the fill paused, actual $((after - before)) rows in 0.7 s"
+}
+expectRunning() {
+    local before
+    before=$(rows)
+    waitFor 5 hasRows $((before + 3)) || fail "$1: expected the fill running, actual $(($(rows) - before)) rows in 5 s"
+}
+
+# pause: a space, then the fill stands still.
+pause() {
+    xdotool key space
+    sleep 0.3  # read at the end of the current step, then 100 ms
+    expectPaused "after a space"
+}
+
+# timeOfRow N: the time_ms column of trace row N (1 = the first after the header).
+timeOfRow() { sed -n "$(($1 + 1))p" "$trace" | awk -F, '{print $NF}'; }
+
+cpuTicks() { awk '{print $14 + $15}' "/proc/$festoPid/stat"; }
+
+caseCodes() {
+    case=codes
+    startFesto || return
+    pause
+    local key
+    for key in Shift_L Control_L Alt_L EuroSign; do
+        xdotool key "$key"
+        expectPaused "after $key (no key code)"
+    done
+
+    local ticks hz
+    ticks=$(cpuTicks)
+    sleep 2
+    ticks=$(($(cpuTicks) - ticks))
+    hz=$(getconf CLK_TCK)
+    [ $((ticks * 100)) -le $((hz * 2 * 10)) ] ||
+        fail "paused: expected under 10 % CPU, actual $((ticks * 100 / (hz * 2))) %"
+
+    for key in odiaeresis ctrl+a; do
+        xdotool key "$key"
+        expectRunning "after $key (one key code)"
+        pause
+    done
+
+    # Up gives 0, which ends the pause, then 72, read by the next step: 100 ms more between
+    # the first two rows after the pause.
+    local paused
+    paused=$(rows)
+    xdotool key Up
+    waitFor 5 hasRows $((paused + 3)) || fail "after Up: the fill did not resume"
+    local first second
+    first=$(timeOfRow $((paused + 1)))
+    second=$(timeOfRow $((paused + 2)))
+    [ $((second - first)) -ge 110 ] ||
+        fail "after Up: expected its second code to cost 100 ms more, actual rows $((second - first)) ms apart"
+
+    pause
+    xdotool key ctrl+c
+    expectExit 10 255 "Ctrl+C while paused"
+}
+
+caseBreaks() {
+    case=breaks
+    startFesto || return
+    xdotool key ctrl+Pause
+    expectExit 10 255 "Ctrl+Pause while filling"
+
+    startFesto || return
+    kill -INT "$festoPid"
+    expectExit 10 255 "SIGINT"
+
+    startFesto || return
+    kill -TERM "$festoPid"
+    expectExit 10 255 "SIGTERM"
+
+    if ! command -v openbox >/dev/null; then
+        echo "window_keys_test: closing the window skipped (openbox is not installed)"
+        return
+    fi
+    openbox >"$dir/openbox.log" 2>&1 &
+    remember $!
+    sleep 1
+    startFesto || return
+    xdotool key --window "$window" alt+F4
+    expectExit 10 255 "closing the window"
+}
+
+caseDisplay() {
+    case=display
+    local unused=$(($(head -n 1 "$dir/display") + 1))
+    while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
+    DISPLAY=:$unused timeout 30 "$festo" --windowed >"$dir/display.out" 2>"$dir/display.err"
+    local code=$?
+    [ "$code" = 1 ] || fail "DISPLAY=:$unused (no server): exit code expected 1, actual $code"
+    grep -q "cannot open the display :$unused" "$dir/display.err" ||
+        fail "DISPLAY=:$unused (no server): expected a line naming the display, actual: $(cat "$dir/display.err")"
+}
+
+caseCodes
+caseBreaks
+caseDisplay
+
+if [ "$failures" -ne 0 ]; then
+    echo "window_keys_test: $failures failure(s)"
+    exit 1
+fi
+echo "window_keys_test: all cases passed"
