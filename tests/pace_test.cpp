@@ -1,0 +1,141 @@
+// Pixel access and pacing: plot, isFillable, drawColumn, and pace with scripted keys on the
+// headless back end's virtual clock.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "fill_fixture.h"
+
+namespace {
+
+using namespace fillfixture;
+
+struct KeyCase {
+    const char* keys;
+    std::vector<std::uint64_t> clockAfterEachPace;  // virtual ms, from 0
+    bool keyWaitingAfter;
+};
+
+std::ostream& operator<<(std::ostream& out, const KeyCase& c) { return out << '"' << c.keys << '"'; }
+
+class PaceKeys : public FillTest, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(PaceKeys, WaitsAndConsumesKeysAsScripted) {
+    const KeyCase& c = GetParam();
+    open(c.keys);
+    ASSERT_EQ(clockMs(), 0u);
+    std::vector<std::uint64_t> clocks;
+    for (std::size_t i = 0; i < c.clockAfterEachPace.size(); ++i) {
+        pace(15);
+        clocks.push_back(clockMs());
+    }
+    EXPECT_EQ(clocks, c.clockAfterEachPace);
+    EXPECT_EQ(keyPressed(), c.keyWaitingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pace, PaceKeys,
+    ::testing::Values(
+        // No key waiting: the wait alone, no key read; a key pressed later waits for a later step.
+        KeyCase{"", {15, 30}, false}, KeyCase{"100:a", {15, 30}, false},
+        KeyCase{"20:a", {15, 130}, false},
+        // A letter is read and costs 100 ms more; two letters are taken by two steps.
+        KeyCase{"0:a", {115}, false}, KeyCase{"0:a 0:b", {115}, true}, KeyCase{"0:a 0:b", {115, 230}, false},
+        // A space pauses until the next key that is not a space, which is consumed too.
+        KeyCase{"0:space 1000:b", {1100, 1115}, false},
+        KeyCase{"0:space 0:space 1000:b", {1100}, false},
+        KeyCase{"0:space 300:space 1000:b", {1100}, false},
+        KeyCase{"0:space 1000:b 1000:c", {1100, 1215}, false},
+        // A key without a character: 0 ends the first step, the second code the next one.
+        KeyCase{"0:left", {115}, true}, KeyCase{"0:left", {115, 230}, false},
+        KeyCase{"0:space 1000:f1", {1100}, true}, KeyCase{"0:space 1000:f1", {1100, 1215}, false},
+        // "+" and "-" end the key handling like any other key.
+        KeyCase{"0:plus 0:minus", {115, 230}, false}, KeyCase{"0:space 500:plus", {600}, false}));
+
+TEST_F(FillTest, PlusAndMinusNudgePaceDelayWhichEveryCallSetsAnew) {
+    struct Case {
+        const char* keys;
+        std::uint16_t ms;
+        std::int16_t expected;
+    };
+    const Case cases[] = {
+        {"", 15, 15},         {"0:a", 15, 15},       {"0:plus", 15, 14}, {"0:minus", 15, 16},
+        {"0:plus", 2, 1},     {"0:plus", 1, 1},      {"0:minus", 75, 76},
+        {"0:space 0:plus", 15, 14},  // the "+" that ends a pause counts
+        {"0:plus 0:plus", 15, 14},   // one key per call
+    };
+    for (const Case& c : cases) {
+        open(c.keys);
+        paceDelay = -7;
+        pace(c.ms);
+        EXPECT_EQ(paceDelay, c.expected) << '"' << c.keys << "\" pace(" << c.ms << ")";
+        closegraph();
+    }
+    open("0:plus");
+    pace(15);
+    const std::uint64_t before = clockMs();
+    pace(15);
+    EXPECT_EQ(paceDelay, 15);
+    EXPECT_EQ(clockMs() - before, 15u) << "no lasting effect on the waits";
+}
+
+using PaceDeathTest = FillTest;
+
+TEST_F(PaceDeathTest, BreakEndsTheRunWith255AtTheNextKeyRead) {
+    for (const char* keys : {"0:break", "0:a 0:break", "0:space 500:break"}) {
+        open(keys);
+        EXPECT_EXIT(
+            {
+                pace(15);
+                pace(15);
+            },
+            ::testing::ExitedWithCode(255), "")
+            << keys;
+        closegraph();
+    }
+    open("0:break");
+    EXPECT_TRUE(keyPressed()) << "a break request is waiting at once";
+}
+
+TEST_F(FillTest, IsFillableComparesTheReportedColourWithFillColour) {
+    struct Case {
+        int pixel;
+        std::uint16_t fill;
+        bool fillable;
+    };
+    const Case cases[] = {
+        {2, 2, false}, {0, 2, true}, {4, 2, true}, {15, 2, true}, {0, 0, false},
+        {2, 258, true},  // compared as reported, 0 to 255, with all 16 bits of fillColour
+    };
+    open();
+    for (const Case& c : cases) {
+        putpixel(10, 10, c.pixel);
+        fillColour = c.fill;
+        const long before = pixelCounts.fillableTests;
+        EXPECT_EQ(isFillable(10, 10), c.fillable) << "pixel " << c.pixel << ", fillColour " << c.fill;
+        EXPECT_EQ(pixelCounts.fillableTests, before + 1);
+    }
+}
+
+TEST_F(FillTest, PlotPaintsOnePixelInFillColourInsideTheViewport) {
+    open();
+    putpixel(5, 5, 4);
+    plot(5, 5);
+    plot(6, 5);
+    plot(6, 5);   // already in fillColour: no change
+    plot(-1, 0);  // left of the viewport: clipped
+    std::set<Xy> painted;
+    for (int y = -5; y < 20; ++y)
+        for (int x = -5; x < 20; ++x)
+            if (getpixel(x, y) == unsigned(wallColour)) painted.insert({x, y});
+    EXPECT_EQ(painted, (std::set<Xy>{{5, 5}, {6, 5}}));
+}
+
+TEST_F(FillTest, DrawColumnCoversThreeColumnsFromTopToBottom) {
+    open();
+    drawColumn(10, 3, 10, 6);
+    EXPECT_EQ(joined(readPicture(5, 9, 8, 1)),
+              joined({".....", ".....", ".###.", ".###.", ".###.", ".###.", ".....", ".....", "....."}));
+}
+
+}  // namespace
