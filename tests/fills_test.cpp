@@ -17,6 +17,8 @@ struct WorkedExample {
     long waitingOrDepthMax;
 };
 
+void PrintTo(const WorkedExample& c, std::ostream* out) { *out << fillName(c.fill); }
+
 class HoleOf3x3 : public FillTest, public ::testing::WithParamInterface<WorkedExample> {};
 
 TEST_P(HoleOf3x3, PaintsInTheWorkedOrderWithNineWaitsAnd36Tests) {

@@ -13,16 +13,16 @@ void fillByQueue(std::int16_t x, std::int16_t y) {
     queueInit(queue);
     Point p{x, y};
     plot(p.x, p.y);
+    tracePixel(p.x, p.y, nodesInUse() + 1);  // the points waiting once it is in
     queueAdd(p, queue);
-    tracePixel(p.x, p.y, nodesInUse());
     while (!queueEmpty(queue)) {
         pace(15);
         queueRemove(queue, p);
         for (const Point& n : sideNeighbours(p)) {
             if (!isFillable(n.x, n.y)) continue;
             plot(n.x, n.y);
+            tracePixel(n.x, n.y, nodesInUse() + 1);
             queueAdd(n, queue);
-            tracePixel(n.x, n.y, nodesInUse());
         }
     }
 }

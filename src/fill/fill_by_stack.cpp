@@ -13,16 +13,16 @@ void fillByStack(std::int16_t x, std::int16_t y) {
     stackInit(stack);
     Point p{x, y};
     plot(p.x, p.y);
+    tracePixel(p.x, p.y, nodesInUse() + 1);  // the points waiting once it is in
     stackPush(p, stack);
-    tracePixel(p.x, p.y, nodesInUse());
     while (!stackEmpty(stack)) {
         pace(15);
         stackPop(stack, p);
         for (const Point& n : sideNeighbours(p)) {
             if (!isFillable(n.x, n.y)) continue;
             plot(n.x, n.y);
+            tracePixel(n.x, n.y, nodesInUse() + 1);
             stackPush(n, stack);
-            tracePixel(n.x, n.y, nodesInUse());
         }
     }
 }
