@@ -18,6 +18,18 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+// Under valgrind the mapping is announced as a stack, so the switches are not taken for wild
+// stack-pointer moves; measureUse reads words below the returned stack pointer, which memcheck
+// has marked as no longer accessible, so they are marked readable first.
+#if __has_include(<valgrind/memcheck.h>)
+#include <valgrind/memcheck.h>
+#include <valgrind/valgrind.h>
+#else
+#define VALGRIND_STACK_REGISTER(start, end) 0U
+#define VALGRIND_STACK_DEREGISTER(id) ((void)(id))
+#define VALGRIND_MAKE_MEM_DEFINED(address, bytes) ((void)(address), (void)(bytes))
+#endif
+
 namespace {
 // Room below the deepest level for what it calls: a pace that presents the screen through the
 // window system, or a program end (exit handlers, screenshot writing) from the deepest level.
@@ -112,6 +124,7 @@ void runOnDeepStack(std::size_t bytes, const char* place, void (*body)(void*), v
     makecontext(&deepContext, enterDeepStack, 0);
     deepBody = body;
     deepArg = arg;
+    const unsigned valgrindStack = VALGRIND_STACK_REGISTER(base, base + size);
 #ifdef FESTO_FIBER_ANNOTATIONS
     __sanitizer_start_switch_fiber(&callerFakeStack, base, size);
 #endif
@@ -119,6 +132,8 @@ void runOnDeepStack(std::size_t bytes, const char* place, void (*body)(void*), v
 #ifdef FESTO_FIBER_ANNOTATIONS
     __sanitizer_finish_switch_fiber(callerFakeStack, nullptr, nullptr);
 #endif
+    VALGRIND_STACK_DEREGISTER(valgrindStack);
+    VALGRIND_MAKE_MEM_DEFINED(base, size);
     lastUsed = measureUse(base, size);
     ::munmap(mapping, size + page);
 }
