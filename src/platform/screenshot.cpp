@@ -4,14 +4,15 @@
 // values are the screen's palette indices. It is written to a temporary file beside the
 // target, flushed to disk, then renamed over the target: a reader never sees half a file, and
 // a failed write leaves an earlier file of that name as it was.
-#include <fcntl.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -21,7 +22,7 @@
 namespace {
 
 // Where libpng writes, and what went wrong before it jumped back to the setjmp in writeImage.
-// The failing write's errno is kept at once: libpng's own clean-up may change errno after it.
+// The failing write's errno is kept at once, before anything else can change errno.
 struct PngOutput {
     std::FILE* file = nullptr;
     int errorNumber = 0;
