@@ -1,0 +1,338 @@
+#!/usr/bin/env bash
+# window_test.sh FESTO: the real SDL2 program in X servers of its own (Xvfb), driven with xdotool
+# and checked on its PNG screenshot and on screenshots of the X screen.
+#
+# Three cases run side by side, each on its own X server so that keys reach the one window there:
+#   keys        windowed, 320x200: title, integer-scaled size, the X screen shows the picture; a space
+#               pauses the fill (the X screen stands still), a letter resumes it, Ctrl+C breaks with
+#               exit 255 and the PNG screenshot holds the part filled so far.
+#   fullrun     windowed, 320x200, to the normal end: the final picture stays unchanged, a key ends
+#               the run with exit 0; the PNG equals a headless run's, the window shows it scaled.
+#   fullscreen  the default (640x480, full screen) under a window manager: the window covers the X
+#               screen, the picture is letterboxed with square pixels; closing the window gives 255.
+# Every wait has a time limit; every process started here is killed on exit.
+set -u
+
+festo=${1:?usage: window_test.sh FESTO_BINARY}
+for tool in Xvfb xdotool xwd convert compare openbox; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "FAIL: $tool is missing (scripts/festo.sh test installs what the tests need)"
+        exit 1
+    fi
+done
+
+dir=$(mktemp -d "${TMPDIR:-/tmp}/festo-window.XXXXXX")
+: >"$dir/pids"
+: >"$dir/failures"
+cleanup() {
+    local pid
+    # Newest first: festo before its window manager before its X server.
+    for pid in $(tac "$dir/pids"); do kill -KILL "$pid" 2>/dev/null; done
+    if [ -s "$dir/failures" ]; then
+        echo "window_test: files kept in $dir"
+    else
+        rm -rf "$dir"
+    fi
+}
+trap cleanup EXIT
+trap 'exit 1' INT TERM
+
+# The logical screen of the windowed cases, and how long a whole paced run may take at that size.
+logicalW=320 logicalH=200 fullRunLimit=400
+
+case=main
+say() { echo "[$case] $*"; }
+fail() {
+    echo "FAIL [$case]: $*"
+    echo "$case: $*" >>"$dir/failures"
+}
+remember() { echo "$1" >>"$dir/pids"; }
+
+# waitFor SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
+waitFor() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
+
+# startX WIDTHxHEIGHT: an X server on a free display (Xvfb picks it); sets DISPLAY.
+startX() {
+    local displayFile=$dir/$case.display
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$displayFile" >"$dir/$case.xvfb.log" 2>&1 &
+    remember $!
+    if ! waitFor 20 test -s "$displayFile"; then
+        fail "Xvfb did not start: $(tail -n 3 "$dir/$case.xvfb.log")"
+        return 1
+    fi
+    DISPLAY=:$(head -n 1 "$displayFile")
+    export DISPLAY
+    say "X server on $DISPLAY ($1)"
+}
+
+# startFesto ARGS...: the program in the background; sets festoPid. In a sanitizer build the
+# leak check is off here: the system libraries that SDL loads for X11 (D-Bus among them) leak a
+# few blocks of their own, some from libraries already unloaded, which no suppression can name.
+# The program's own memory is leak-checked by the headless tests.
+startFesto() {
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
+        "$festo" "$@" >"$dir/$case.stdout" 2>"$dir/$case.stderr" </dev/null &
+    festoPid=$!
+    remember "$festoPid"
+}
+
+windowOf() {
+    window=$(xdotool search --onlyvisible --pid "$festoPid" 2>/dev/null | head -n 1)
+    [ -n "$window" ]
+}
+
+# findWindow: the program's visible window, focused; sets window.
+findWindow() {
+    if ! waitFor 30 windowOf; then
+        fail "no visible window of pid $festoPid; stderr: $(tail -n 3 "$dir/$case.stderr")"
+        return 1
+    fi
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# geometry: the window's position and size; sets X Y WIDTH HEIGHT.
+geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+}
+
+festoRunning() { kill -0 "$festoPid" 2>/dev/null; }
+festoEnded() { ! festoRunning; }
+
+# waitExit SECONDS: the program's exit code in code; kills it and fails after SECONDS.
+waitExit() {
+    if ! waitFor "$1" festoEnded; then
+        fail "festo still running after $1 s"
+        kill -KILL "$festoPid" 2>/dev/null
+        wait "$festoPid" 2>/dev/null
+        code=none
+        return 1
+    fi
+    wait "$festoPid"
+    code=$?
+}
+
+expectCode() {
+    if [ "$code" != "$1" ]; then
+        fail "exit code: expected $1, actual $code; stderr: $(tail -n 3 "$dir/$case.stderr")"
+    fi
+}
+
+# xshot FILE: the whole X screen as a PNG.
+xshot() { xwd -root -silent | convert xwd:- "png:$1"; }
+
+# colourCount FILE RRGGBB: how many pixels of that colour the image has.
+colourCount() {
+    local n
+    n=$(convert "$1" -format %c histogram:info:- | grep -i " #$2 " | awk '{print $1}' | tr -d ':')
+    echo "${n:-0}"
+}
+
+# differing A B: the number of pixels in which two images of one size differ.
+differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+
+# pixel FILE X Y: the colour of one pixel as RRGGBB.
+pixel() { convert "$1" -crop "1x1+$2+$3" +repage -depth 8 txt:- | grep -o '#[0-9A-Fa-f]\{6\}' | tr -d '#'; }
+
+# The colours: screen frame and title, then the panels 1 to 4.
+white=FFFFFF red=AA0000 blue=0000AA green=00AA00 yellow=FFFF55
+
+# expectPanelColours FILE WHAT: every colour of the picture appears in FILE.
+expectPanelColours() {
+    local colour
+    for colour in $white $red $blue $green $yellow; do
+        if [ "$(colourCount "$1" "$colour")" -eq 0 ]; then
+            fail "$2: no pixel of colour #$colour"
+        fi
+    done
+}
+
+# expectPng FILE W H: a PNG of that size.
+expectPng() {
+    local size
+    size=$(convert "$1" -format '%wx%h' info: 2>/dev/null)
+    if [ "$size" != "$2x$3" ]; then
+        fail "screenshot $1: expected a $2x$3 PNG, actual '${size:-no readable image}'"
+        return 1
+    fi
+}
+
+# expectWindowScaled: the window is an integer multiple of the logical screen; sets scale.
+expectWindowScaled() {
+    geometry
+    scale=$((WIDTH / logicalW))
+    if [ "$scale" -lt 1 ] || [ "$WIDTH" -ne $((scale * logicalW)) ] || [ "$HEIGHT" -ne $((scale * logicalH)) ]; then
+        fail "window size: expected an integer multiple of ${logicalW}x$logicalH, actual ${WIDTH}x$HEIGHT"
+        return 1
+    fi
+}
+
+caseKeys() {
+    case=keys
+    startX 1024x768 || return
+    startFesto --windowed --size ${logicalW}x$logicalH --screenshot "$dir/keys.png"
+    findWindow || return
+    local title
+    title=$(xdotool getwindowname "$window")
+    [ "$title" = "Festô program" ] || fail "window title: expected 'Festô program', actual '$title'"
+    expectWindowScaled && say "window ${WIDTH}x$HEIGHT at scale $scale"
+
+    # The first fill is running: the X screen changes from one moment to the next.
+    sleep 1
+    xshot "$dir/keys-1.png"
+    sleep 0.5
+    xshot "$dir/keys-2.png"
+    expectPanelColours "$dir/keys-1.png" "X screen while filling"
+    [ "$(differing "$dir/keys-1.png" "$dir/keys-2.png")" != 0 ] || fail "the X screen did not change while panel 1 fills"
+
+    xdotool key space
+    sleep 0.5  # the space is read at the end of the current step
+    xshot "$dir/keys-3.png"
+    sleep 1
+    xshot "$dir/keys-4.png"
+    local changed
+    changed=$(differing "$dir/keys-3.png" "$dir/keys-4.png")
+    [ "$changed" = 0 ] || fail "paused by a space: expected an unchanged X screen, actual $changed pixels changed"
+
+    xdotool key a
+    sleep 1
+    xshot "$dir/keys-5.png"
+    [ "$(differing "$dir/keys-4.png" "$dir/keys-5.png")" != 0 ] || fail "a letter after the space did not resume the fill"
+
+    xdotool key ctrl+c
+    waitExit 20 && expectCode 255
+    if expectPng "$dir/keys.png" $logicalW $logicalH; then
+        expectPanelColours "$dir/keys.png" "PNG screenshot after the break"
+        local painted
+        painted=$(colourCount "$dir/keys.png" $red)
+        [ "$painted" -gt "$frameRed" ] ||
+            fail "PNG screenshot after the break: expected more red than the $frameRed pixels of panel 1's drawing, actual $painted"
+    fi
+}
+
+# windowPicture FILE: what the window shows, cut out of an X screenshot.
+windowPicture() {
+    xshot "$1.x.png" && convert "$1.x.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$1"
+}
+
+caseFullRun() {
+    case=fullrun
+    startX 1024x768 || return
+    startFesto --windowed --size ${logicalW}x$logicalH --screenshot "$dir/fullrun.png"
+    findWindow || return
+    expectWindowScaled || return
+
+    # The finished picture, as the headless run drew it, scaled as the window shows it.
+    local expected=$dir/reference-scaled.png shown=$dir/fullrun-window.png
+    convert "$dir/reference.png" -scale "$((scale * 100))%" "$expected"
+    local deadline=$((SECONDS + fullRunLimit)) changed=unknown
+    while [ "$SECONDS" -lt "$deadline" ] && festoRunning; do
+        windowPicture "$shown" && changed=$(differing "$shown" "$expected")
+        [ "$changed" = 0 ] && break
+        sleep 2
+    done
+    if [ "$changed" != 0 ]; then
+        fail "after $fullRunLimit s the window still differs from the finished picture in $changed pixels"
+        return
+    fi
+    say "the window shows the finished picture after $SECONDS s"
+
+    # The final wait: nothing changes and nothing ends until a key.
+    sleep 1
+    if festoEnded; then
+        fail "ended before a key was pressed at the final wait"
+        return
+    fi
+    windowPicture "$shown"
+    changed=$(differing "$shown" "$expected")
+    [ "$changed" = 0 ] || fail "the final picture changed while waiting for a key: $changed pixels"
+    xdotool key Return
+    waitExit 20 && expectCode 0
+    if expectPng "$dir/fullrun.png" $logicalW $logicalH; then
+        changed=$(differing "$dir/fullrun.png" "$dir/reference.png")
+        [ "$changed" = 0 ] || fail "PNG screenshot of the window run differs from the headless run's in $changed pixels"
+    fi
+}
+
+# firstAndLast FILE ROW|COLUMN N RRGGBB: the first and last position of that colour along one
+# row (or column) N of the image.
+firstAndLast() {
+    local crop
+    if [ "$2" = row ]; then crop="$(convert "$1" -format %w info:)x1+0+$3"; else crop="1x$(convert "$1" -format %h info:)+$3+0"; fi
+    convert "$1" -crop "$crop" +repage -depth 8 txt:- | grep -i "#$4" | cut -d: -f1 | tr ',' ' ' |
+        awk -v along="$2" '{ v = (along == "row") ? $1 : $2; if (n++ == 0) first = v; last = v } END { print first, last }'
+}
+
+# expectNear WHAT EXPECTED ACTUAL: within one pixel (scaling by a fraction rounds either way).
+expectNear() {
+    local difference=$(($3 - $2))
+    [ "${difference#-}" -le 1 ] || fail "$1: expected $2 (+-1), actual $3"
+}
+
+coversScreen() {
+    geometry
+    [ "$X" = 0 ] && [ "$Y" = 0 ] && [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 800 ]
+}
+
+caseFullScreen() {
+    case=fullscreen
+    startX 1280x800 || return
+    openbox >"$dir/openbox.log" 2>&1 &
+    remember $!
+    sleep 1
+    startFesto --screenshot "$dir/fullscreen.png"
+    findWindow || return
+    # The window manager makes the window full screen after it shows it.
+    waitFor 10 coversScreen ||
+        fail "full-screen window: expected 1280x800+0+0, actual ${WIDTH}x$HEIGHT+$X+$Y"
+    sleep 1
+    local shot=$dir/fullscreen-x.png
+    xshot "$shot"
+    expectPanelColours "$shot" "X screen of the full-screen window"
+
+    # 640x480 on 1280x800 with square pixels: scale 5/3, a picture 1067 pixels wide between
+    # black bars of about 107 pixels; the screen frame marks the picture's edges.
+    local edges
+    edges=$(firstAndLast "$shot" row 400 $white)
+    expectNear "left edge of the picture in row 400" 107 "${edges% *}"
+    expectNear "right edge of the picture in row 400" 1172 "${edges#* }"
+    edges=$(firstAndLast "$shot" column 640 $white)
+    expectNear "top edge of the picture in column 640" 0 "${edges% *}"
+    expectNear "bottom edge of the picture in column 640" 799 "${edges#* }"
+    convert "$shot" -crop 100x800+0+0 +repage "$dir/fullscreen-bar.png"
+    local black
+    black=$(colourCount "$dir/fullscreen-bar.png" 000000)
+    [ "$black" = 80000 ] || fail "left bar (100x800): expected 80000 black pixels, actual $black"
+
+    # Closing the window is a break request.
+    xdotool key --window "$window" alt+F4
+    waitExit 20 && expectCode 255
+    expectPng "$dir/fullscreen.png" 640 480
+}
+
+# The reference: the same run headless, finished, and the same run broken before its second step.
+case=reference
+"$festo" --headless --size ${logicalW}x$logicalH --screenshot "$dir/reference.png" >/dev/null 2>&1 ||
+    fail "headless reference run failed"
+"$festo" --headless --size ${logicalW}x$logicalH --keys 0:break --screenshot "$dir/start.png" >/dev/null 2>&1
+frameRed=$(colourCount "$dir/start.png" $red)
+
+caseKeys &
+keysJob=$!
+caseFullRun &
+fullRunJob=$!
+caseFullScreen &
+fullScreenJob=$!
+wait $keysJob $fullRunJob $fullScreenJob
+
+if [ -s "$dir/failures" ]; then
+    echo "window_test: $(wc -l <"$dir/failures") failure(s)"
+    exit 1
+fi
+echo "window_test: all cases passed"
