@@ -34,6 +34,10 @@
 
 #include "presenter.h"
 
+#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -119,6 +123,17 @@ SDL_Point windowedSize(int width, int height, SDL_Point room) {
     if (scale >= 1) return {width * scale, height * scale};
     const double fit = std::min(double(room.x) / width, double(room.y) / height);
     return {std::max(1, int(width * fit)), std::max(1, int(height * fit))};
+}
+
+// SDL's set-up leaves memory that its libraries never free (D-Bus, the X11 libraries it loads
+// and unloads itself): the leak checker of a sanitizer build looks away meanwhile.
+void checkLeaks(bool check) {
+#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+    if (check) __lsan_enable();
+    else __lsan_disable();
+#else
+    (void)check;
+#endif
 }
 
 class SdlPresenter : public Presenter {
@@ -470,7 +485,9 @@ void SdlPresenter::handleText(const char* utf8) {
 std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys,
                                             std::string& error) {
     auto presenter = std::make_unique<SdlPresenter>(keys);
+    checkLeaks(false);
     error = presenter->open(options);
+    checkLeaks(true);
     if (!error.empty()) return nullptr;
     return presenter;
 }
