@@ -88,6 +88,10 @@ runTests() {
 # The build trees live in the clone; festo itself starts in the caller's folder, so relative
 # paths in its options (--screenshot shot.png) mean what the caller expects.
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Sourced by another script (scripts/bench.sh) for the helpers above: nothing more to do.
+if [ "${BASH_SOURCE[0]}" != "$0" ]; then
+    return 0
+fi
 command=${1:-}
 [ $# -gt 0 ] && shift
 

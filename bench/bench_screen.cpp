@@ -1,0 +1,129 @@
+// bench_screen.cpp - the headless screen, its snapshot, and one recorded run per panel.
+#include "bench_screen.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+
+#include "deep_stack.h"
+#include "demo.h"
+#include "fills.h"
+#include "layout.h"
+#include "node_memory.h"
+#include "pixel_access.h"
+
+namespace {
+// Indexed by panel number, in the demonstration's order.
+const std::array<PanelFill, 5> fillsByPanel{{
+    {"", nullptr, false, false},
+    {"fillRecursive", fillRecursive, true, true},
+    {"fillByQueue", fillByQueue, false, true},
+    {"fillByStack", fillByStack, false, true},
+    {"fillSpans", fillSpans, true, false},
+}};
+
+bool screenOpen = false;
+ScreenSize openSize;
+std::vector<std::uint8_t> snapshot;
+std::array<std::optional<PanelRegion>, 5> regions;
+
+// getpixel is relative to the viewport and unclipped, so this reads any screen pixel.
+unsigned absolutePixel(const ViewPortType& view, int x, int y) { return getpixel(x - view.left, y - view.top); }
+
+std::vector<std::uint8_t> readScreen(ScreenSize size) {
+    ViewPortType view{};
+    getviewsettings(view);
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height));
+    std::size_t i = 0;
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x) pixels[i++] = static_cast<std::uint8_t>(absolutePixel(view, x, y));
+    return pixels;
+}
+
+std::uint8_t snapshotPixel(const ViewPortType& view, int x, int y) {
+    return snapshot[static_cast<std::size_t>(view.top + y) * static_cast<std::size_t>(openSize.width) +
+                    static_cast<std::size_t>(view.left + x)];
+}
+
+// The viewport's pixels that differ from the snapshot, row by row.
+std::vector<PixelChange> changedPixels(const ViewPortType& view) {
+    std::vector<PixelChange> changes;
+    for (int y = 0; y <= view.bottom - view.top; ++y)
+        for (int x = 0; x <= view.right - view.left; ++x) {
+            const std::uint8_t before = snapshotPixel(view, x, y);
+            if (getpixel(x, y) != before)
+                changes.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), before});
+        }
+    return changes;
+}
+
+// What makes the recorded run unfit to stand for the fill, or "".
+std::string checkRun(const PanelRegion& r, const PanelFill& f, const ViewPortType& view) {
+    if (r.painted.empty()) return std::string(f.name) + " painted nothing";
+    const auto painted = static_cast<long>(r.painted.size());
+    // A pixel fill plots each pixel of the region once, and every plot changes a pixel.
+    if (f.pixelByPixel && r.plots != painted)
+        return std::string(f.name) + " plotted " + std::to_string(r.plots) + " pixels but changed " +
+               std::to_string(painted);
+    if (nodesInUse() != 0) return std::string(f.name) + " left " + std::to_string(nodesInUse()) + " nodes in use";
+    if (!changedPixels(view).empty()) return "restoring the figure after " + std::string(f.name) + " failed";
+    return "";
+}
+
+PanelRegion recordRun(int panel) {
+    const PanelFill& f = fillsByPanel[static_cast<std::size_t>(panel)];
+    PanelRegion r;
+    r.panel = panel;
+    activatePanel(panels[panel]);
+    computeSeed(panels[panel]);
+    r.seed = Point{seedX, seedY};
+    getviewsettings(r.view);
+    const PixelCounts before = pixelCounts;
+    heapCountStart();
+    f.fill(r.seed.x, r.seed.y);
+    r.heap = heapCountStop();
+    r.stackBytes = f.deepStack ? deepStackUsed() : 0;
+    r.plots = pixelCounts.plots - before.plots;
+    r.fillableTests = pixelCounts.fillableTests - before.fillableTests;
+    r.columns = pixelCounts.columns - before.columns;
+    r.paces = pixelCounts.paces - before.paces;
+    r.painted = changedPixels(r.view);
+    restorePanel(r);
+    r.problem = checkRun(r, f, r.view);
+    return r;
+}
+}  // namespace
+
+const PanelFill& panelFill(int panel) { return fillsByPanel.at(static_cast<std::size_t>(panel)); }
+
+void useScreen(ScreenSize size) {
+    if (screenOpen && openSize == size) return;
+    ScreenOptions options;
+    options.width = size.width;
+    options.height = size.height;
+    options.backend = Backend::headless;
+    if (const std::string error = configureScreen(options); !error.empty()) {
+        std::fprintf(stderr, "festo_bench: %s\n", error.c_str());
+        std::exit(2);
+    }
+    setupScreen();
+    screenOpen = true;
+    openSize = size;
+    snapshot = readScreen(size);
+    for (auto& r : regions) r.reset();
+}
+
+const std::vector<std::uint8_t>& screenSnapshot() { return snapshot; }
+
+const PanelRegion& preparePanel(ScreenSize size, int panel) {
+    useScreen(size);
+    auto& slot = regions.at(static_cast<std::size_t>(panel));
+    if (!slot) slot = recordRun(panel);
+    activatePanel(panels[panel]);
+    return *slot;
+}
+
+void restorePanel(const PanelRegion& region) {
+    for (const PixelChange& p : region.painted) putpixel(p.x, p.y, p.before);
+}

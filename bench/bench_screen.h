@@ -1,0 +1,69 @@
+// bench_screen.h - the demonstration's figure of one panel at one screen size, ready to be
+// filled again and again.
+//
+// Who calls it: the benchmarks of our fills and of the peer's flood fill. The screen is a
+// headless one (virtual clock, no key script), so every pace() of a fill returns at once and
+// a fill runs unpaced. The screen is laid out exactly as the demonstration lays it out
+// (setupScreen), each fill runs in its own panel from the demonstration's seed (computeSeed).
+//
+// One screen size is open at a time; asking for another size lays out a new screen and drops
+// what was recorded for the old one.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "graph.h"
+#include "heap_count.h"
+#include "point.h"
+
+struct ScreenSize {
+    int width = 0, height = 0;
+    std::string name() const { return std::to_string(width) + "x" + std::to_string(height); }
+    bool operator==(const ScreenSize&) const = default;
+};
+
+// A pixel that the panel's fill changes: viewport coordinates and its colour before the fill.
+struct PixelChange {
+    std::int16_t x, y;
+    std::uint8_t before;
+    bool operator==(const PixelChange&) const = default;
+};
+
+using FillFunction = void (*)(std::int16_t, std::int16_t);
+
+// The fill that the demonstration runs in a panel (1 to 4).
+struct PanelFill {
+    const char* name;
+    FillFunction fill;
+    bool deepStack;     // runs on a deep stack of its own (runOnDeepStack)
+    bool pixelByPixel;  // plots each pixel of its region once, and nothing else
+};
+const PanelFill& panelFill(int panel);
+
+// What one untimed run of the panel's fill on the pristine figure did.
+struct PanelRegion {
+    int panel = 0;
+    Point seed{};
+    ViewPortType view{};              // the panel's viewport, absolute and inclusive
+    std::vector<PixelChange> painted;  // the pixels it changed, row by row
+    long plots = 0, fillableTests = 0, columns = 0, paces = 0;
+    HeapPeak heap;                    // heap above the level before the fill
+    std::size_t stackBytes = 0;       // deep stack used at the deepest level (deepStackUsed)
+    std::string problem;              // why the run cannot be benchmarked; empty when it can
+    std::size_t peakBytes() const { return heap.bytes + stackBytes; }
+};
+
+// Lays out a headless screen of that size, unless it is the one open now.
+void useScreen(ScreenSize size);
+// The laid-out screen before any fill, row by row, one palette index per pixel.
+const std::vector<std::uint8_t>& screenSnapshot();
+
+// Runs the panel's fill once (heap counted, deep stack measured), records what it changed and
+// restores the figure. Recorded once per panel and size. Leaves the panel active.
+const PanelRegion& preparePanel(ScreenSize size, int panel);
+
+// Puts back every pixel that the fill changed. The panel must be active.
+void restorePanel(const PanelRegion& region);

@@ -1,0 +1,80 @@
+// fill_bench.cpp - our fills, unpaced, on the demonstration's figure; and the pixel operations.
+#include "fill_bench.h"
+
+#include <benchmark/benchmark.h>
+
+#include "pixel_access.h"
+#include "summary.h"
+
+namespace {
+// Every run starts from the unfilled figure: the pixels that the fill changed are put back
+// between runs, untimed.
+void benchmarkFill(benchmark::State& state, int panel, ScreenSize size) {
+    const PanelRegion& region = preparePanel(size, panel);
+    if (!region.problem.empty()) {
+        state.SkipWithError(region.problem.c_str());
+        return;
+    }
+    const FillFunction fill = panelFill(panel).fill;
+    const long readsBefore = pixelCounts.fillableTests;
+    timeEachRun(
+        state, region.painted.size(), [&] { fill(region.seed.x, region.seed.y); }, [&] { restorePanel(region); });
+    const auto painted = static_cast<double>(region.painted.size());
+    const auto runs = static_cast<double>(state.iterations());
+    const auto peak = static_cast<double>(region.peakBytes());
+    state.counters["painted"] = painted;
+    state.counters["pixels/s"] = benchmark::Counter(painted, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["reads/px"] = static_cast<double>(pixelCounts.fillableTests - readsBefore) / (runs * painted);
+    state.counters["peak_bytes"] = peak;
+    state.counters["bytes/px"] = peak / painted;
+}
+
+// The seed pixel of panel 1, which is background before any fill.
+Point quietPixel(ScreenSize size) { return preparePanel(size, 1).seed; }
+
+void benchmarkIsFillable(benchmark::State& state, int, ScreenSize size) {
+    const Point p = quietPixel(size);
+    for (auto _ : state) benchmark::DoNotOptimize(isFillable(p.x, p.y));
+}
+
+// The pixel is reset first, so that every plot changes the screen as a fill's plot does.
+void benchmarkPlot(benchmark::State& state, int, ScreenSize size) {
+    const Point p = quietPixel(size);
+    for (auto _ : state) {
+        putpixel(p.x, p.y, 0);
+        plot(p.x, p.y);
+    }
+    putpixel(p.x, p.y, 0);
+}
+
+// A changed screen is presented at the start of each wait, as after a fill's plot.
+void benchmarkPlotAndPace(benchmark::State& state, int, ScreenSize size) {
+    const Point p = quietPixel(size);
+    for (auto _ : state) {
+        putpixel(p.x, p.y, 0);
+        plot(p.x, p.y);
+        pace(15);
+    }
+    putpixel(p.x, p.y, 0);
+}
+
+// What timeEachRun counts besides the run itself: two readings of the steady clock.
+void benchmarkClock(benchmark::State& state, int, ScreenSize) {
+    timeEachRun(state, 0, [] {}, [] {});
+}
+
+void registerOperation(const char* name, PanelBenchmark fn, ScreenSize size) {
+    benchmark::RegisterBenchmark(name, fn, 1, size)->UseRealTime()->Unit(benchmark::kNanosecond);
+}
+}  // namespace
+
+void registerFillBenchmarks(ScreenSize size) {
+    for (int panel = 1; panel <= 4; ++panel) registerBench(fillBenchName(panel, size), benchmarkFill, panel, size);
+}
+
+void registerOperationBenchmarks(ScreenSize size) {
+    registerOperation("op/isFillable", benchmarkIsFillable, size);
+    registerOperation("op/plot", benchmarkPlot, size);
+    registerOperation("op/plot+pace", benchmarkPlotAndPace, size);
+    registerBench("op/clock", benchmarkClock, 1, size)->Unit(benchmark::kNanosecond);
+}

@@ -1,0 +1,220 @@
+// summary.cpp - collecting the results and printing the table of speed, memory and growth.
+#include "summary.h"
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <utility>
+
+namespace {
+double nanosecondsPer(benchmark::TimeUnit unit) {
+    switch (unit) {
+        case benchmark::kNanosecond: return 1;
+        case benchmark::kMicrosecond: return 1e3;
+        case benchmark::kMillisecond: return 1e6;
+        case benchmark::kSecond: return 1e9;
+    }
+    return 1;
+}
+
+// printf into the reporter's stream.
+void say(std::ostream& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void say(std::ostream& out, const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    out << text;
+}
+
+// The slope of log y over log x by least squares: the exponent a in y ~ x^a.
+double growthExponent(const std::vector<std::pair<double, double>>& points) {
+    if (points.size() < 2) return NAN;
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    for (const auto& [x, y] : points) {
+        const double lx = std::log(x), ly = std::log(y);
+        sx += lx, sy += ly, sxx += lx * lx, sxy += lx * ly;
+    }
+    const double n = static_cast<double>(points.size());
+    return (n * sxy - sx * sy) / (n * sxx - sx * sx);
+}
+
+// One fill (or the peer on one panel) at one size, as the summary needs it.
+struct Row {
+    bool present = false;
+    double painted = 0, nsPerPixel = 0, readsPerPixel = 0, peakBytes = 0, nsPerRun = 0, faultsPerKpx = 0;
+};
+
+using Results = std::map<std::string, SummaryReporter::Result>;
+
+Row rowOf(const Results& results, const std::string& name) {
+    Row row;
+    const auto it = results.find(name);
+    if (it == results.end() || !it->second.error.empty()) return row;
+    const auto& c = it->second.counters;
+    const auto counter = [&](const char* key) { return c.count(key) ? c.at(key) : NAN; };
+    row.present = true;
+    row.painted = counter("painted");
+    row.nsPerRun = it->second.nsPerRun;
+    row.nsPerPixel = row.nsPerRun / row.painted;
+    row.readsPerPixel = counter("reads/px");
+    row.peakBytes = counter("peak_bytes");
+    row.faultsPerKpx = counter("faults/kpx");
+    return row;
+}
+
+// Time of a over time of b, or "-" when either is missing.
+std::string ratio(const Row& a, const Row& b) {
+    if (!a.present || !b.present) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", a.nsPerRun / b.nsPerRun);
+    return text;
+}
+
+void printOurs(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
+    say(out, "\nOur fills, unpaced (peak = heap + deep stack; ours/peer = time of ours / time of the peer on the "
+             "same panel)\n");
+    say(out, "%-10s %-14s %9s %8s %8s %12s %8s %10s %10s %10s\n", "size", "fill", "painted", "ns/px", "reads/px",
+        "peak bytes", "bytes/px", "faults/kpx", "ours/peer", "ours/+mask");
+    for (const ScreenSize& size : sizes)
+        for (int panel = 1; panel <= 4; ++panel) {
+            const Row ours = rowOf(results, fillBenchName(panel, size));
+            if (!ours.present) continue;
+            say(out, "%-10s %-14s %9.0f %8.2f %8.2f %12.0f %8.2f %10.2f %10s %10s\n", size.name().c_str(),
+                panelFill(panel).name, ours.painted, ours.nsPerPixel, ours.readsPerPixel, ours.peakBytes,
+                ours.peakBytes / ours.painted, ours.faultsPerKpx,
+                ratio(ours, rowOf(results, peerBenchName(panel, size))).c_str(),
+                ratio(ours, rowOf(results, peerMaskBenchName(panel, size))).c_str());
+        }
+}
+
+void printPeer(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
+    say(out, "\nPeer: cv::floodFill, 4-connected, on the same regions (+mask: handed a cleared mask to reuse; "
+             "its peak counts the mask)\n");
+    say(out, "%-10s %-6s %9s %8s %12s %8s %10s | %8s %12s %8s %10s\n", "size", "panel", "region", "ns/px",
+        "peak bytes", "bytes/px", "faults/kpx", "ns/px", "peak bytes", "bytes/px", "faults/kpx");
+    for (const ScreenSize& size : sizes)
+        for (int panel = 1; panel <= 4; ++panel) {
+            const Row plain = rowOf(results, peerBenchName(panel, size));
+            const Row masked = rowOf(results, peerMaskBenchName(panel, size));
+            if (!plain.present || !masked.present) continue;
+            say(out, "%-10s %-6d %9.0f %8.2f %12.0f %8.2f %10.2f | %8.2f %12.0f %8.2f %10.2f\n",
+                size.name().c_str(), panel, plain.painted, plain.nsPerPixel, plain.peakBytes,
+                plain.peakBytes / plain.painted, plain.faultsPerKpx, masked.nsPerPixel, masked.peakBytes,
+                masked.peakBytes / masked.painted, masked.faultsPerKpx);
+        }
+}
+
+// ns/px and bytes/px at the smallest and the largest size, and the exponents of time and peak
+// memory over the painted pixels across all sizes: 1 is linear, 0.5 grows like a side.
+void printGrowthLine(std::ostream& out, const char* label, const std::vector<Row>& rows) {
+    std::vector<Row> present;
+    for (const Row& r : rows)
+        if (r.present) present.push_back(r);
+    if (present.size() < 2) return;
+    const Row& small = present.front();
+    const Row& large = present.back();
+    std::vector<std::pair<double, double>> time, memory;
+    for (const Row& r : present) {
+        time.push_back({r.painted, r.nsPerRun});
+        memory.push_back({r.painted, r.peakBytes});
+    }
+    say(out, "%-22s %7.1fx %8.2f %8.2f %7.2f  %9.3f %9.3f %7.2f  %6.2f %6.2f\n", label,
+        large.painted / small.painted, small.nsPerPixel, large.nsPerPixel, large.nsPerPixel / small.nsPerPixel,
+        small.peakBytes / small.painted, large.peakBytes / large.painted,
+        (large.peakBytes / large.painted) / (small.peakBytes / small.painted), growthExponent(time),
+        growthExponent(memory));
+}
+
+void printGrowth(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
+    say(out, "\nGrowth with area, smallest to largest size (ratio = largest / smallest; "
+             "exponent a in cost ~ painted^a, 1 = linear)\n");
+    say(out, "%-22s %8s %8s %8s %7s  %9s %9s %7s  %6s %6s\n", "fill", "area", "ns/px", "ns/px", "ratio",
+        "bytes/px", "bytes/px", "ratio", "a time", "a peak");
+    for (int panel = 1; panel <= 4; ++panel) {
+        std::vector<Row> ours, peer, masked;
+        for (const ScreenSize& size : sizes) {
+            ours.push_back(rowOf(results, fillBenchName(panel, size)));
+            peer.push_back(rowOf(results, peerBenchName(panel, size)));
+            masked.push_back(rowOf(results, peerMaskBenchName(panel, size)));
+        }
+        const std::string p = std::to_string(panel);
+        printGrowthLine(out, panelFill(panel).name, ours);
+        printGrowthLine(out, ("peer, panel " + p).c_str(), peer);
+        printGrowthLine(out, ("peer+mask, panel " + p).c_str(), masked);
+    }
+}
+
+void printOperations(std::ostream& out, const Results& results) {
+    const auto ns = [&](const char* name) {
+        const auto it = results.find(name);
+        return it == results.end() || !it->second.error.empty() ? NAN : it->second.nsPerRun;
+    };
+    const double read = ns("op/isFillable"), plot = ns("op/plot"), paced = ns("op/plot+pace");
+    const double timer = ns("op/clock");
+    if (std::isnan(read) || std::isnan(plot) || std::isnan(paced) || std::isnan(timer)) return;
+    say(out, "\nPixel operations on the headless screen: isFillable %.2f ns, putpixel + plot %.2f ns, pace(15) "
+             "%.2f ns more\n", read, plot, paced - plot);
+    say(out, "Timer: reading the steady clock around a run adds %.0f ns to every run above\n", timer);
+}
+}  // namespace
+
+long minorPageFaults() {
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+std::string fillBenchName(int panel, ScreenSize size) {
+    return std::string(panelFill(panel).name) + "/" + size.name();
+}
+
+std::string peerBenchName(int panel, ScreenSize size) {
+    return "cvFloodFill/panel" + std::to_string(panel) + "/" + size.name();
+}
+
+std::string peerMaskBenchName(int panel, ScreenSize size) {
+    return "cvFloodFill+mask/panel" + std::to_string(panel) + "/" + size.name();
+}
+
+benchmark::internal::Benchmark* registerBench(const std::string& name, PanelBenchmark fn, int panel,
+                                              ScreenSize size) {
+    // Wall-clock time: a fill's cost includes the page faults of its deep stack and new nodes.
+    return benchmark::RegisterBenchmark(name.c_str(), fn, panel, size)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+}
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
+    for (const Run& run : runs) {
+        // With repetitions the median stands for the benchmark; it comes after the single runs.
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.run_type == Run::RT_Aggregate && !median) continue;
+        Result& r = results_[run.run_name.function_name];
+        r.error = run.error_occurred ? run.error_message : "";
+        r.nsPerRun = run.GetAdjustedRealTime() * nanosecondsPer(run.time_unit);
+        r.counters.clear();
+        for (const auto& [key, counter] : run.counters) r.counters[key] = counter.value;
+    }
+    ConsoleReporter::ReportRuns(runs);
+}
+
+bool SummaryReporter::printSummary(std::ostream& out, const std::vector<ScreenSize>& sizes, bool peerBuilt) const {
+    printOurs(out, results_, sizes);
+    if (peerBuilt) printPeer(out, results_, sizes);
+    printGrowth(out, results_, sizes);
+    printOperations(out, results_);
+    if (!peerBuilt)
+        say(out, "\nThis binary has no peer: festo_bench_peer, built when OpenCV core and imgproc are found, "
+                 "runs it beside our fills.\n");
+    bool ok = true;
+    for (const auto& [name, r] : results_)
+        if (!r.error.empty()) {
+            say(out, "FAILED %s: %s\n", name.c_str(), r.error.c_str());
+            ok = false;
+        }
+    return ok;
+}
