@@ -12,6 +12,14 @@
 
 #include <cstddef>
 
+// Stack that one level of fillRecursive or fillSpans may take, with room to spare over what
+// deep_fill_test measures: AddressSanitizer's red zones make frames several times larger.
+#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+constexpr std::size_t deepLevelBytes = 1024;
+#else
+constexpr std::size_t deepLevelBytes = 512;
+#endif
+
 // The most pixels an enclosed region can have: the area of the active viewport (cut to the
 // screen) when clipping is on, else of the screen. It bounds any fill's nesting depth.
 long enclosedRegionBound();

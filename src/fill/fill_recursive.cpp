@@ -7,14 +7,6 @@
 #include "trace.h"
 
 namespace {
-// Stack one level may take, measured (deep_fill_test) with room to spare: AddressSanitizer's
-// red zones and unoptimised builds make frames several times larger.
-#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t levelBytes = 1024;
-#else
-constexpr std::size_t levelBytes = 256;
-#endif
-
 // An enclosed region has no more pixels than this, and each level paints one of them; going
 // deeper means the region is not enclosed, and the fill would never end.
 long depthLimit = 0;
@@ -39,6 +31,6 @@ void fillFromSeed(void* seed) {
 void fillRecursive(std::int16_t x, std::int16_t y) {
     depthLimit = enclosedRegionBound() + 1;
     Point seed{x, y};
-    runOnDeepStack(static_cast<std::size_t>(depthLimit) * levelBytes, "fillRecursive",
+    runOnDeepStack(static_cast<std::size_t>(depthLimit) * deepLevelBytes, "fillRecursive",
                    fillFromSeed, &seed);
 }

@@ -7,13 +7,6 @@
 #include "trace.h"
 
 namespace {
-// Stack one level may take, measured (deep_fill_test) with room to spare.
-#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
-constexpr std::size_t levelBytes = 1024;
-#else
-constexpr std::size_t levelBytes = 256;
-#endif
-
 // Each level draws a span of its own, so an enclosed region allows no more levels than it
 // has pixels; deeper means that the region is not enclosed.
 long depthLimit = 0;
@@ -50,6 +43,6 @@ void fillSpansFromSeed(void* seed) {
 void fillSpans(std::int16_t x, std::int16_t y) {
     depthLimit = enclosedRegionBound() + 1;
     Point seed{x, y};
-    runOnDeepStack(static_cast<std::size_t>(depthLimit) * levelBytes, "fillSpans",
+    runOnDeepStack(static_cast<std::size_t>(depthLimit) * deepLevelBytes, "fillSpans",
                    fillSpansFromSeed, &seed);
 }
