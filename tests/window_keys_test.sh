@@ -13,7 +13,7 @@
 #            with SIGINT ignored), SIGTERM, and closing the window under a window manager
 #            (openbox, when installed) each end the run with 255.
 #   display  DISPLAY naming no X server: exit 1 and a line naming that display.
-# Skips (exit 0) when Xvfb or xdotool is missing. Every process started here is killed on exit.
+# Skips (exit 0) when Xvfb or xdotool is missing. Every process started here is ended on exit.
 set -u
 
 festo=${1:?usage: window_keys_test.sh FESTO_BINARY}
@@ -25,14 +25,13 @@ for tool in Xvfb xdotool; do
 done
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/festo-keys.XXXXXX")
-: >"$dir/pids"
 failures=0
 cleanup() {
     local pid
-    # Newest first: the program before its window manager before its X server, which removes
-    # its lock file on SIGTERM.
-    for pid in $(tac "$dir/pids"); do
-        kill -TERM "$pid" 2>/dev/null && waitFor 5 gone "$pid" || kill -KILL "$pid" 2>/dev/null
+    # Only the children still running, newest first (the program, its window manager, its X
+    # server): a pid that has been waited for may belong to another process by now.
+    for pid in $(jobs -rp | tac); do
+        kill -TERM "$pid" 2>/dev/null
         wait "$pid" 2>/dev/null
     done
     if [ "$failures" -ne 0 ]; then echo "window_keys_test: files kept in $dir"; else rm -rf "$dir"; fi
@@ -45,8 +44,6 @@ fail() {
     echo "FAIL [$case]: $*"
     failures=$((failures + 1))
 }
-remember() { echo "$1" >>"$dir/pids"; }
-gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # waitFor SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
 waitFor() {
@@ -59,7 +56,6 @@ waitFor() {
 }
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-remember $!
 if ! waitFor 20 test -s "$dir/display"; then
     fail "Xvfb did not start: $(tail -n 3 "$dir/xvfb.log")"
     exit 1
@@ -73,7 +69,6 @@ startFesto() {
     trace=$dir/$case.csv
     "$festo" --windowed --size 320x200 --trace "$trace" >"$dir/$case.out" 2>"$dir/$case.err" </dev/null &
     festoPid=$!
-    remember "$festoPid"
     if ! waitFor 30 windowOf; then
         fail "no visible window; stderr: $(tail -n 3 "$dir/$case.err")"
         return 1
@@ -117,11 +112,17 @@ expectRunning() {
     waitFor 5 hasRows $((before + 3)) || fail "$1: expected the fill running, actual $(($(rows) - before)) rows in 5 s"
 }
 
-# pause: a space, then the fill stands still.
+# pause: a space, then the fill stands still (it reads the space at the end of its step).
 pause() {
     xdotool key space
-    sleep 0.3  # read at the end of the current step, then 100 ms
+    waitFor 5 settled || fail "after a space: rows still coming after 5 s"
     expectPaused "after a space"
+}
+settled() {
+    local before
+    before=$(rows)
+    sleep 0.3
+    [ "$before" = "$(rows)" ]
 }
 
 # timeOfRow N: the time_ms column of trace row N (1 = the first after the header).
@@ -162,7 +163,7 @@ caseCodes() {
     local first second
     first=$(timeOfRow $((paused + 1)))
     second=$(timeOfRow $((paused + 2)))
-    [ $((second - first)) -ge 110 ] ||
+    [ $((second - first)) -ge 100 ] ||
         fail "after Up: expected its second code to cost 100 ms more, actual rows $((second - first)) ms apart"
 
     pause
@@ -189,8 +190,7 @@ caseBreaks() {
         return
     fi
     openbox >"$dir/openbox.log" 2>&1 &
-    remember $!
-    sleep 1
+        sleep 1
     startFesto || return
     xdotool key --window "$window" alt+F4
     expectExit 10 255 "closing the window"
@@ -198,7 +198,8 @@ caseBreaks() {
 
 caseDisplay() {
     case=display
-    local unused=$(($(head -n 1 "$dir/display") + 1))
+    # Far above the numbers that X servers started with -displayfd take (the lowest free ones).
+    local unused=$((40000 + RANDOM))
     while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
     DISPLAY=:$unused timeout 30 "$festo" --windowed >"$dir/display.out" 2>"$dir/display.err"
     local code=$?

@@ -3,13 +3,14 @@
 // The only file that includes SDL. useWindowBackend() makes initgraph able to open it.
 //
 //   - Shows the logical screen full screen on the desktop, scaled to fit with square pixels and
-//     black bars; windowed, at the largest integer scale that fits the display's usable area.
-//     Nearest-neighbour scaling, so every screen pixel stays a sharp block.
+//     black bars; windowed, at the largest integer scale that fits the display's usable area
+//     with the window's frame. Nearest-neighbour scaling, so screen pixels stay sharp blocks.
 //   - present() converts only the framebuffer's changed box to RGB and uploads it into a
 //     streaming texture; an exposed or resized window is redrawn from that texture.
 //   - Waits block in SDL_WaitEventTimeout against absolute steady_clock deadlines (relative
 //     sleeps drift), at most 20 ms at a time so a signal is noticed, then sleep the last
-//     millisecond precisely. Nothing spins.
+//     millisecond precisely. Nothing spins. A wait counts from the present just before it, and
+//     back-to-back waits keep one schedule, so the time spent showing steps does not add up.
 //   - Characters come from SDL_TEXTINPUT (UTF-8, turned into code page 437; characters that
 //     code page lacks are dropped). Named keys come from SDL_KEYDOWN: Enter, Esc, Backspace,
 //     Tab and Ctrl+letter give one code, cursor and function keys give 0 then a second code.
@@ -313,7 +314,7 @@ bool SdlPresenter::createRenderer() {
 
 void SdlPresenter::present(Framebuffer& screen) {
     presentStartedAt = Clock::now();
-    assert(screen.width == width && screen.height == height && "screen size differs from the window's");
+    assert(screen.width == width && screen.height == height && "the screen is not the window's size");
     if (texturesLost) {
         texturesLost = false;
         screen.markAll();
@@ -478,8 +479,10 @@ void SdlPresenter::handleText(const char* utf8) {
         SDL_free(cp437);
         return;
     }
-    for (std::size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(utf8[i]) < 0x80) keys.codes.push_back(static_cast<std::uint8_t>(utf8[i]));
+    for (std::size_t i = 0; i < length; ++i) {
+        const auto byte = static_cast<std::uint8_t>(utf8[i]);
+        if (byte < 0x80) keys.codes.push_back(byte);
+    }
 }
 
 std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys,
