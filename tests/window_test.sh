@@ -72,13 +72,9 @@ startX() {
     say "X server on $DISPLAY ($1)"
 }
 
-# startFesto ARGS...: the program in the background; sets festoPid. In a sanitizer build the
-# leak check is off here: the system libraries that SDL loads for X11 (D-Bus among them) leak a
-# few blocks of their own, some from libraries already unloaded, which no suppression can name.
-# The program's own memory is leak-checked by the headless tests.
+# startFesto ARGS...: the program in the background; sets festoPid.
 startFesto() {
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0 \
-        "$festo" "$@" >"$dir/$case.stdout" 2>"$dir/$case.stderr" </dev/null &
+    "$festo" "$@" >"$dir/$case.stdout" 2>"$dir/$case.stderr" </dev/null &
     festoPid=$!
     remember "$festoPid"
 }
