@@ -2,6 +2,9 @@
 //
 // Replacing these symbols in the executable makes every shared library use them too; the
 // benchmarks are therefore never built with the sanitizers, which replace them as well.
+// operator new and delete are replaced too, and go to glibc directly: the fills' nodes then
+// pass through as many calls as in the program itself (operator new, then glibc's malloc),
+// plus one load of the counting flag.
 #include "heap_count.h"
 
 #include <atomic>
@@ -9,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <new>
 #include <unordered_map>
 
 extern "C" {
@@ -130,3 +134,36 @@ int posix_memalign(void** result, std::size_t alignment, std::size_t size) noexc
     return 0;
 }
 }
+
+// The unaligned forms; the aligned ones stay libstdc++'s, which call aligned_alloc and free above.
+void* operator new(std::size_t size) {
+    for (;;) {
+        if (void* block = __libc_malloc(size == 0 ? 1 : size)) return allocated(block, size);
+        const std::new_handler handler = std::get_new_handler();
+        if (handler == nullptr) throw std::bad_alloc();
+        handler();
+    }
+}
+
+void* operator new[](std::size_t size) { return ::operator new(size); }
+
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    try {
+        return ::operator new(size);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return ::operator new(size, tag); }
+
+void operator delete(void* block) noexcept {
+    noteFreed(block);
+    __libc_free(block);
+}
+
+void operator delete[](void* block) noexcept { ::operator delete(block); }
+void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+void operator delete[](void* block, std::size_t) noexcept { ::operator delete(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { ::operator delete(block); }

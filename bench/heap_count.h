@@ -1,12 +1,12 @@
 // heap_count.h - the peak of heap bytes in use during one measured call.
 //
 // Who calls it: the benchmarks, around one untimed run of a fill or of the peer's flood fill.
-// How: this program replaces malloc, free and their relatives with thin wrappers over glibc's
-// own allocator (__libc_malloc ...), so every allocation of the program and of the libraries
-// it loads (operator new, OpenCV's aligned buffers) passes here. While counting, each block
+// How: this program replaces malloc, free, their relatives and operator new and delete with
+// thin wrappers over glibc's own allocator (__libc_malloc ...), so every allocation of the
+// program and of the libraries it loads (the fills' nodes, OpenCV's buffers) passes here. While counting, each block
 // is recorded with the size asked for, so the figures do not depend on the state of the heap;
 // glibc's own overhead comes on top (a 16-byte PointNode occupies a 32-byte chunk). Outside
-// counting the wrappers only forward, so the timed runs pay one relaxed load per call.
+// counting the wrappers only forward: a node costs the timed runs one relaxed load more.
 #pragma once
 
 #include <cstddef>
