@@ -1,0 +1,166 @@
+#!/usr/bin/env bash
+# fault_options_test.sh FESTO: command lines that festo must refuse before it draws anything.
+#
+# Each row: exit code 2, stdout empty, exactly one stderr line that names the bad value (and,
+# for a path, why it cannot be written), and the folder that the paths point into exactly as it
+# was: no new file, no temporary, no existing file truncated or replaced. Rows: malformed
+# --size and --keys values; --screenshot and --trace paths that cannot be written (a missing
+# folder, a directory, a path through a regular file, a read-only file system, a file system
+# that takes no new files, a full device); and a good path beside a bad value, whose file must
+# not be touched either. cli_test.sh has the basic cases of each; these are the rest.
+#
+# The read-only rows need a read-only mount: a tmpfs mounted read-only in a mount namespace of
+# its own (unshare, as root or in a user namespace), so nothing stays mounted if the test dies.
+# Where that cannot be made, those rows say "skipped".
+set -u
+
+festo=${1:?usage: fault_options_test.sh FESTO_BINARY}
+festo=$(cd "$(dirname "$festo")" && pwd)/$(basename "$festo")
+work=$(mktemp -d "${TMPDIR:-/tmp}/festo-options.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0 rows=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# The folder the paths point into: a subfolder, a regular file, and an earlier screenshot
+# and trace that a refused run must leave as they are.
+target=$work/target
+mkdir -p "$target/dir"
+echo "a regular file" >"$target/file.txt"
+echo "an earlier screenshot" >"$target/keep.png"
+echo "an earlier trace" >"$target/keep.csv"
+
+# snapshot DIR: every entry under DIR, hidden ones included, with its size and content hash.
+snapshot() {
+    (cd "$1" && find . -mindepth 1 -printf '%p %y %s\n' | sort &&
+        find . -type f -exec md5sum {} + | sort)
+}
+
+# expectRefused NAME PATTERN ARGS...: the row's checks; PATTERN is a glob for the stderr line
+# after "festo: ". Runs in $target, so relative paths land there.
+expectRefused() {
+    local name=$1 pattern=$2
+    shift 2
+    rows=$((rows + 1))
+    local before
+    before=$(snapshot "$target")
+    (cd "$target" && timeout 30 "$festo" "$@" >"$work/out" 2>"$work/err")
+    local code=$?
+    checkRefusal "$name" "$pattern" "$code" "$before" "$(snapshot "$target")"
+}
+
+# checkRefusal NAME PATTERN CODE SNAPSHOT_BEFORE SNAPSHOT_AFTER: reads $work/out and $work/err.
+checkRefusal() {
+    local name=$1 pattern=$2 code=$3
+    local lines line
+    lines=$(wc -l <"$work/err")
+    line=$(head -n 1 "$work/err")
+    [ "$code" -eq 2 ] || fail "$name: exit code expected 2, actual $code"
+    [ -s "$work/out" ] && fail "$name: stdout expected empty, actual: $(head -c 200 "$work/out")"
+    [ "$lines" -eq 1 ] || fail "$name: stderr expected 1 line, actual $lines: $(head -n 4 "$work/err")"
+    # shellcheck disable=SC2053 # a glob on purpose
+    [[ "$line" == "festo: "$pattern ]] || fail "$name: stderr expected 'festo: $pattern', actual '$line'"
+    if [ "$4" != "$5" ]; then
+        fail "$name: the target folder changed:"
+        diff <(echo "$4") <(echo "$5") | sed 's/^/    /'
+    fi
+}
+
+# Malformed values (each given with a good --trace of an existing file, which must stay).
+trace=(--trace keep.csv)
+while IFS='|' read -r name pattern value; do
+    expectRefused "$name" "$pattern" --headless --size "$value" "${trace[@]}"
+done <<'EOF'
+size-no-height|--size 640x: expected WIDTHxHEIGHT*|640x
+size-no-width|--size x480: expected WIDTHxHEIGHT*|x480
+size-empty|--size : expected WIDTHxHEIGHT*|
+size-three-numbers|--size 640x480x2: expected WIDTHxHEIGHT*|640x480x2
+size-plus-sign|--size +640x480: expected WIDTHxHEIGHT*|+640x480
+size-blank-inside|--size 640 x480: expected WIDTHxHEIGHT*|640 x480
+size-leading-blank|--size  640x480: expected WIDTHxHEIGHT*| 640x480
+size-fraction|--size 640.5x480: expected WIDTHxHEIGHT*|640.5x480
+size-zero|--size 0x0: width must be 320 to 7680 and height 200 to 4320|0x0
+size-huge-number|--size 99999999999999999999x480: width must be*|99999999999999999999x480
+EOF
+while IFS='|' read -r name pattern value; do
+    expectRefused "$name" "$pattern" --headless --keys "$value" "${trace[@]}"
+done <<'EOF'
+keys-no-colon|--keys: "5000": expected TIME:KEY*|5000
+keys-no-time|--keys: ":a": missing time*|:a
+keys-no-key|--keys: "5000:": missing key*|5000:
+keys-swapped|--keys: "a:5000": time "a" is not a whole number*|a:5000
+keys-negative-time|--keys: "-5:a": time "-5" is not a whole number*|-5:a
+keys-fraction|--keys: "1.5:a": time "1.5" is not a whole number*|1.5:a
+keys-time-past-64-bits|--keys: "18446744073709551616:a": time * is too large|18446744073709551616:a
+keys-out-of-order|--keys: "4000:b": time 4000 is before the previous key's 5000|5000:a 4000:b
+keys-unknown-name|--keys: "10:spacebar": unknown key "spacebar"|0:a 10:spacebar
+keys-two-letters|--keys: "10:ab": unknown key "ab"|10:ab
+keys-not-ascii|--keys: "10:é": unknown key "é"|10:é
+keys-bad-after-good|--keys: "20:nosuchkey": unknown key*|0:space 10:a 20:nosuchkey 30:b
+EOF
+expectRefused size-twice "--size: *" --headless --size 640x480 --size 320x200 "${trace[@]}"
+expectRefused keys-twice "--keys: *" --headless --keys 0:a --keys 0:b "${trace[@]}"
+
+# Paths that cannot be written, for each output option; the other option names a good new file
+# (which must not appear) or the earlier one (which must stay).
+for option in --screenshot --trace; do
+    case $option in
+        --screenshot) other=(--trace new.csv) ;;
+        --trace) other=(--screenshot new.png) ;;
+    esac
+    while IFS='|' read -r name pattern path; do
+        expectRefused "$option-$name" "$pattern" --headless "$option" "$path" "${other[@]}"
+    done <<EOF
+missing-folder|*missing/deeper/x*No such file or directory|missing/deeper/x
+a-directory|*dir*Is a directory|dir
+a-directory-with-slash|*dir/*Is a directory|dir/
+through-a-file|*file.txt/x*Not a directory|file.txt/x
+absolute-missing-folder|*$target/missing/x*No such file or directory|$target/missing/x
+no-new-files-there|*/proc/self/festo-x*|/proc/self/festo-x
+EOF
+done
+expectRefused trace-on-a-full-device "*/dev/full*No space left on device*" --headless --trace /dev/full --screenshot new.png
+expectRefused screenshot-missing-beside-good-trace "*missing/x.png*" --headless --screenshot missing/x.png --trace keep.csv
+expectRefused trace-missing-beside-good-screenshot "*missing/x.csv*" --headless --trace missing/x.csv --screenshot keep.png
+
+# Read-only: a tmpfs with an earlier screenshot and trace in it, remounted read-only, in a
+# mount namespace that ends with the command.
+readOnlyRow() {
+    local name=$1 pattern=$2
+    shift 2
+    rows=$((rows + 1))
+    local ro=$work/ro
+    mkdir -p "$ro"
+    # The whole row runs inside the namespace; its results come back through files in $work.
+    local inner='
+        mount -t tmpfs -o size=1m tmpfs "$ro" || exit 90
+        echo "an earlier screenshot" >"$ro/old.png" && echo "an earlier trace" >"$ro/old.csv" || exit 90
+        mount -o remount,ro "$ro" || exit 90
+        snapshot "$ro" >"$work/ro-before"
+        (cd "$ro" && timeout 30 "$festo" "$@" >"$work/out" 2>"$work/err")
+        echo $? >"$work/ro-code"
+        snapshot "$ro" >"$work/ro-after"'
+    local namespace=(unshare --mount)
+    [ "$(id -u)" -eq 0 ] || namespace=(unshare --mount --map-root-user)
+    rm -f "$work/ro-code"
+    if ! ro=$ro work=$work festo=$festo "${namespace[@]}" bash -c "$(declare -f snapshot); $inner" \
+        _ "$@" 2>"$work/ro-setup"; then
+        [ -s "$work/ro-code" ] || {
+            echo "$name: skipped (no read-only mount here: $(head -n 1 "$work/ro-setup"))"
+            return
+        }
+    fi
+    checkRefusal "$name" "$pattern" "$(cat "$work/ro-code")" "$(cat "$work/ro-before")" "$(cat "$work/ro-after")"
+}
+readOnlyRow screenshot-read-only-new "*Read-only file system" --headless --screenshot new.png
+readOnlyRow screenshot-read-only-existing "*Read-only file system" --headless --screenshot old.png
+readOnlyRow trace-read-only-new "*Read-only file system" --headless --trace new.csv
+readOnlyRow trace-read-only-existing "*Read-only file system" --headless --trace old.csv --screenshot old.png
+
+if [ "$failures" -ne 0 ]; then
+    echo "fault_options_test: $failures failure(s) in $rows rows"
+    exit 1
+fi
+echo "fault_options_test: all $rows rows refused cleanly"
