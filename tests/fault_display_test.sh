@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# fault_display_test.sh FESTO: the window back end when no display can be opened.
+#
+# Every way of pointing at a display that is not there must end the run with exit code 1,
+# "BGI Error: Graphics not initialized (use InitGraph)" as the last stderr line, nothing on
+# stdout, and no screenshot (nothing was drawn) nor any temporary beside it. Rows: an X display
+# number with no server, a DISPLAY that is not a display name, an empty DISPLAY, a Wayland
+# display that is not there (with and without an X one), and SDL_VIDEODRIVER naming a driver
+# with nothing to drive, unknown, or one that does not exist; full screen and windowed.
+# (cli_test.sh has the plain case of no DISPLAY at all.)
+set -u
+
+festo=${1:?usage: fault_display_test.sh FESTO_BINARY}
+work=$(mktemp -d "${TMPDIR:-/tmp}/festo-display.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+failures=0 rows=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+# An X display number that no server holds: no socket, no lock file.
+unused=4321
+while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
+
+bgiError="BGI Error: Graphics not initialized (use InitGraph)"
+mkdir -p "$work/shots"
+
+# expectNoDisplay NAME "VAR=VALUE ..." FESTO_ARGS...: one row, in an environment with no
+# display variables but those given.
+expectNoDisplay() {
+    local name=$1 settings=$2
+    shift 2
+    rows=$((rows + 1))
+    local -a assignments
+    read -r -a assignments <<<"$settings"
+    # A private runtime folder: a Wayland client would otherwise look for the server elsewhere.
+    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" "${assignments[@]}" \
+        timeout 30 "$festo" "$@" --screenshot "$work/shots/$name.png" >"$work/out" 2>"$work/err"
+    local code=$?
+    local last
+    last=$(tail -n 1 "$work/err")
+    [ "$code" -eq 1 ] || fail "$name ($settings): exit code expected 1, actual $code; stderr: $(tail -n 3 "$work/err")"
+    [ "$last" = "$bgiError" ] || fail "$name ($settings): last stderr line expected '$bgiError', actual '$last'"
+    [ -s "$work/out" ] && fail "$name ($settings): stdout expected empty, actual: $(head -c 200 "$work/out")"
+    local left
+    left=$(ls -A "$work/shots")
+    [ -z "$left" ] && return
+    fail "$name ($settings): files written although nothing was drawn: $left"
+    rm -f "$work/shots/"*
+}
+
+expectNoDisplay x-no-server "DISPLAY=:$unused"
+expectNoDisplay x-no-server-windowed "DISPLAY=:$unused" --windowed --size 320x200
+expectNoDisplay x-no-server-screen-1 "DISPLAY=:$unused.1" --windowed
+expectNoDisplay x-not-a-name "DISPLAY=nonsense" --windowed
+expectNoDisplay x-empty "DISPLAY=" --windowed
+expectNoDisplay wayland-absent "WAYLAND_DISPLAY=festo-none" --windowed
+expectNoDisplay wayland-and-x-absent "WAYLAND_DISPLAY=festo-none DISPLAY=:$unused"
+expectNoDisplay driver-x11-no-display "SDL_VIDEODRIVER=x11" --windowed
+expectNoDisplay driver-wayland-no-display "SDL_VIDEODRIVER=wayland"
+expectNoDisplay driver-unknown "SDL_VIDEODRIVER=nosuchdriver" --windowed
+expectNoDisplay driver-unknown-with-x "SDL_VIDEODRIVER=nosuchdriver DISPLAY=:$unused" --windowed
+
+if [ "$failures" -ne 0 ]; then
+    echo "fault_display_test: $failures failure(s) in $rows rows"
+    exit 1
+fi
+echo "fault_display_test: all $rows rows ended with exit 1 and the BGI error"
