@@ -47,15 +47,12 @@ void benchmarkPlot(benchmark::State& state, int, ScreenSize size) {
     putpixel(p.x, p.y, 0);
 }
 
-// A changed screen is presented at the start of each wait, as after a fill's plot.
-void benchmarkPlotAndPace(benchmark::State& state, int, ScreenSize size) {
-    const Point p = quietPixel(size);
-    for (auto _ : state) {
-        putpixel(p.x, p.y, 0);
-        plot(p.x, p.y);
-        pace(15);
-    }
-    putpixel(p.x, p.y, 0);
+// A wait of the virtual clock and a look for keys. In a fill each pace follows a plot, so it
+// also presents the changed screen: one more virtual call, which the headless back end
+// answers by marking the screen clean.
+void benchmarkPace(benchmark::State& state, int, ScreenSize size) {
+    quietPixel(size);
+    for (auto _ : state) pace(15);
 }
 
 // What timeEachRun counts besides the run itself: two readings of the steady clock.
@@ -75,6 +72,6 @@ void registerFillBenchmarks(ScreenSize size) {
 void registerOperationBenchmarks(ScreenSize size) {
     registerOperation("op/isFillable", benchmarkIsFillable, size);
     registerOperation("op/plot", benchmarkPlot, size);
-    registerOperation("op/plot+pace", benchmarkPlotAndPace, size);
+    registerOperation("op/pace", benchmarkPace, size);
     registerBench("op/clock", benchmarkClock, 1, size)->Unit(benchmark::kNanosecond);
 }

@@ -153,11 +153,11 @@ void printOperations(std::ostream& out, const Results& results) {
         const auto it = results.find(name);
         return it == results.end() || !it->second.error.empty() ? NAN : it->second.nsPerRun;
     };
-    const double read = ns("op/isFillable"), plot = ns("op/plot"), paced = ns("op/plot+pace");
+    const double read = ns("op/isFillable"), plot = ns("op/plot"), paced = ns("op/pace");
     const double timer = ns("op/clock");
     if (std::isnan(read) || std::isnan(plot) || std::isnan(paced) || std::isnan(timer)) return;
     say(out, "\nPixel operations on the headless screen: isFillable %.2f ns, putpixel + plot %.2f ns, pace(15) "
-             "%.2f ns more\n", read, plot, paced - plot);
+             "%.2f ns\n", read, plot, paced);
     say(out, "Timer: reading the steady clock around a run adds %.0f ns to every run above\n", timer);
 }
 }  // namespace
