@@ -271,6 +271,13 @@ expectNear() {
     [ "${difference#-}" -le 1 ] || fail "$1: expected $2 (+-1), actual $3"
 }
 
+# A window manager is running once the X screen has desktops (an EWMH property it sets).
+windowManagerReady() {
+    local desktops
+    desktops=$(xdotool get_num_desktops 2>/dev/null)
+    [ "${desktops:-0}" -ge 1 ]
+}
+
 coversScreen() {
     geometry
     [ "$X" = 0 ] && [ "$Y" = 0 ] && [ "$WIDTH" = 1280 ] && [ "$HEIGHT" = 800 ]
@@ -281,7 +288,10 @@ caseFullScreen() {
     startX 1280x800 || return
     openbox >"$dir/openbox.log" 2>&1 &
     remember $!
-    sleep 1
+    if ! waitFor 20 windowManagerReady; then
+        fail "openbox did not start: $(tail -n 3 "$dir/openbox.log")"
+        return
+    fi
     startFesto --screenshot "$dir/fullscreen.png"
     findWindow || return
     # The window manager makes the window full screen after it shows it.
