@@ -4,9 +4,9 @@
 # Each row: exit code 2, stdout empty, exactly one stderr line that names the bad value (and,
 # for a path, why it cannot be written), and the folder that the paths point into exactly as it
 # was: no new file, no temporary, no existing file truncated or replaced. Rows: malformed
-# --size and --keys values; --screenshot and --trace paths that cannot be written (a missing
-# folder, a directory, a path through a regular file, a read-only file system, a file system
-# that takes no new files, a full device); and a good path beside a bad value, whose file must
+# --size and --keys values; --screenshot and --trace paths that cannot be written (an empty
+# name, a missing folder, a directory, a path through a regular file, a read-only file system,
+# a file system that takes no new files, a full device); and a good path beside a bad value, whose file must
 # not be touched either. cli_test.sh has the basic cases of each; these are the rest.
 #
 # The read-only rows need a read-only mount: a tmpfs mounted read-only in a mount namespace of
@@ -121,6 +121,8 @@ absolute-missing-folder|*$target/missing/x*No such file or directory|$target/mis
 no-new-files-there|*/proc/self/festo-x*|/proc/self/festo-x
 EOF
 done
+expectRefused screenshot-empty-name "--screenshot: no file name given" --headless --screenshot "" --trace new.csv
+expectRefused trace-empty-name "--trace: no file name given" --headless --trace "" --screenshot new.png
 expectRefused trace-on-a-full-device "*/dev/full*No space left on device*" --headless --trace /dev/full --screenshot new.png
 expectRefused screenshot-missing-beside-good-trace "*missing/x.png*" --headless --screenshot missing/x.png --trace keep.csv
 expectRefused trace-missing-beside-good-screenshot "*missing/x.csv*" --headless --trace missing/x.csv --screenshot keep.png

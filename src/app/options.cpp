@@ -118,6 +118,12 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             return failure("--fail-node-after " + failNodeAfter + ": expected a count, 0 or more");
         options.failNodeAfter = count;
     }
+    // An empty name would otherwise read as "no file" and the run would end with 0 having
+    // written nothing that was asked for (e.g. --screenshot "$UNSET").
+    if (app.count("--screenshot") > 0 && options.screen.screenshotPath.empty())
+        return failure("--screenshot: no file name given");
+    if (app.count("--trace") > 0 && options.tracePath.empty())
+        return failure("--trace: no file name given");
     options.screen.backend = headlessFlag ? Backend::headless : Backend::window;
     options.screen.windowed = windowedFlag;
     return ParseOutcome{};
