@@ -6,7 +6,7 @@
 # was: no new file, no temporary, no existing file truncated or replaced. Rows: malformed
 # --size and --keys values; --screenshot and --trace paths that cannot be written (an empty
 # name, a missing folder, a directory, a path through a regular file, a read-only file system,
-# a file system that takes no new files, a full device); and a good path beside a bad value, whose file must
+# a file system that takes no new files, a full device; a screenshot over a FIFO or a device); and a good path beside a bad value, whose file must
 # not be touched either. cli_test.sh has the basic cases of each; these are the rest.
 #
 # The read-only rows need a read-only mount: a tmpfs mounted read-only in a mount namespace of
@@ -31,6 +31,11 @@ mkdir -p "$target/dir"
 echo "a regular file" >"$target/file.txt"
 echo "an earlier screenshot" >"$target/keep.png"
 echo "an earlier trace" >"$target/keep.csv"
+# Not regular files: a screenshot is written beside its target and renamed over it, which
+# would replace these instead of writing into them (a link here, so that a program that still
+# did so would replace the link, not the device).
+mkfifo "$target/pipe"
+ln -s /dev/null "$target/null-device"
 
 # snapshot DIR: every entry under DIR, hidden ones included, with its size and content hash.
 snapshot() {
@@ -123,6 +128,8 @@ EOF
 done
 expectRefused screenshot-empty-name "--screenshot: no file name given" --headless --screenshot "" --trace new.csv
 expectRefused trace-empty-name "--trace: no file name given" --headless --trace "" --screenshot new.png
+expectRefused screenshot-to-a-fifo "*pipe*not a regular file" --headless --screenshot pipe
+expectRefused screenshot-to-a-device "*null-device*not a regular file" --headless --screenshot null-device
 expectRefused trace-on-a-full-device "*/dev/full*No space left on device*" --headless --trace /dev/full --screenshot new.png
 expectRefused screenshot-missing-beside-good-trace "*missing/x.png*" --headless --screenshot missing/x.png --trace keep.csv
 expectRefused trace-missing-beside-good-screenshot "*missing/x.csv*" --headless --trace missing/x.csv --screenshot keep.png

@@ -103,17 +103,23 @@ void giveUsualPermissions(int fd) {
 
 std::string tempNameBeside(const std::string& path) { return path + ".tmp-XXXXXX"; }
 
-// Checked first, or a path like "dir/" would get its temporary inside the directory.
-bool isDirectory(const std::string& path) {
+// Checked first, or a path like "dir/" would get its temporary inside the directory; and an
+// existing target that is not a regular file (a device, a FIFO) would be replaced by the
+// rename rather than written: as root, "--screenshot /dev/null" would turn /dev/null into a
+// PNG. "" when the target is a regular file or does not exist yet.
+std::string unusableTarget(const std::string& path) {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    if (stat(path.c_str(), &status) != 0) return "";
+    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(status.st_mode)) return "not a regular file";
+    return "";
 }
 
 }  // namespace
 
 std::string writePng(const Framebuffer& screen, const std::string& path) {
     const auto failed = [&](const std::string& why) { return "cannot write screenshot \"" + path + "\": " + why; };
-    if (isDirectory(path)) return failed(std::strerror(EISDIR));
+    if (const std::string why = unusableTarget(path); !why.empty()) return failed(why);
     std::string temp = tempNameBeside(path);
     const int fd = mkstemp(temp.data());
     if (fd < 0) return failed(std::strerror(errno));
@@ -139,7 +145,7 @@ std::string writePng(const Framebuffer& screen, const std::string& path) {
 std::string checkWritable(const std::string& path) {
     const auto failed = [&](const std::string& why) { return "cannot write \"" + path + "\": " + why; };
     if (path.empty()) return failed("no file name");
-    if (isDirectory(path)) return failed(std::strerror(EISDIR));
+    if (const std::string why = unusableTarget(path); !why.empty()) return failed(why);
     // Trying is the only reliable test: access() ignores read-only mounts and ACLs.
     std::string temp = tempNameBeside(path);
     const int fd = mkstemp(temp.data());
