@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "deep_stack.h"
 #include "pixel_access.h"
 #include "summary.h"
 
@@ -55,6 +56,18 @@ void benchmarkPace(benchmark::State& state, int, ScreenSize size) {
     for (auto _ : state) pace(15);
 }
 
+void doNothing(void*) {}
+
+// What the recursive fills pay per call besides their pixels: mapping a deep stack sized for
+// the panel (a few hundred bytes a level; the mapping is lazy, so the exact figure hardly
+// matters), entering it, leaving it, measuring it and unmapping it.
+void benchmarkDeepStack(benchmark::State& state, int, ScreenSize size) {
+    quietPixel(size);
+    constexpr std::size_t bytesPerLevel = 256;
+    const auto bytes = static_cast<std::size_t>(enclosedRegionBound() + 1) * bytesPerLevel;
+    for (auto _ : state) runOnDeepStack(bytes, "benchmarkDeepStack", doNothing, nullptr);
+}
+
 // What timeEachRun counts besides the run itself: two readings of the steady clock.
 void benchmarkClock(benchmark::State& state, int, ScreenSize) {
     timeEachRun(state, 0, [] {}, [] {});
@@ -73,5 +86,6 @@ void registerOperationBenchmarks(ScreenSize size) {
     registerOperation("op/isFillable", benchmarkIsFillable, size);
     registerOperation("op/plot", benchmarkPlot, size);
     registerOperation("op/pace", benchmarkPace, size);
+    registerOperation("op/deepStack", benchmarkDeepStack, size);
     registerBench("op/clock", benchmarkClock, 1, size)->Unit(benchmark::kNanosecond);
 }

@@ -154,10 +154,11 @@ void printOperations(std::ostream& out, const Results& results) {
         return it == results.end() || !it->second.error.empty() ? NAN : it->second.nsPerRun;
     };
     const double read = ns("op/isFillable"), plot = ns("op/plot"), paced = ns("op/pace");
-    const double timer = ns("op/clock");
-    if (std::isnan(read) || std::isnan(plot) || std::isnan(paced) || std::isnan(timer)) return;
+    const double timer = ns("op/clock"), deep = ns("op/deepStack");
+    if (std::isnan(read) || std::isnan(plot) || std::isnan(paced) || std::isnan(timer) || std::isnan(deep)) return;
     say(out, "\nPixel operations on the headless screen: isFillable %.2f ns, putpixel + plot %.2f ns, pace(15) "
              "%.2f ns\n", read, plot, paced);
+    say(out, "A deep stack for panel 1 of the first size, mapped, entered, left and unmapped: %.1f us\n", deep / 1000);
     say(out, "Timer: reading the steady clock around a run adds %.0f ns to every run above\n", timer);
 }
 }  // namespace
