@@ -113,6 +113,7 @@ PeerRun recordPeerRun(const PanelRegion& region) {
         return run;
     }
     run.problem = compareRegions(region, run.painted);
+    if (!run.problem.empty()) return run;
     run.mask = cv::Mat::zeros(view.rows + 2, view.cols + 2, CV_8UC1);
     peerFillWithMask(view, run.mask, region);
     if (changedPixels(view, before) != run.painted)
