@@ -45,6 +45,12 @@ fail() {
     failures=$((failures + 1))
 }
 
+windowManagerReady() {
+    local desktops
+    desktops=$(xdotool get_num_desktops 2>/dev/null)
+    [ "${desktops:-0}" -ge 1 ] 2>/dev/null
+}
+
 # waitFor SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
 waitFor() {
     local deadline=$((SECONDS + $1))
@@ -190,7 +196,12 @@ caseBreaks() {
         return
     fi
     openbox >"$dir/openbox.log" 2>&1 &
-        sleep 1
+    # openbox manages windows once the X screen has desktops (an EWMH property it sets);
+    # an Alt+F4 sent before that reaches nobody.
+    if ! waitFor 10 windowManagerReady; then
+        fail "openbox did not start managing the screen within 10 s"
+        return
+    fi
     startFesto || return
     xdotool key --window "$window" alt+F4
     expectExit 10 255 "closing the window"
