@@ -27,8 +27,9 @@ constexpr const char* footer =
     "Exit codes:\n"
     "  0    normal end\n"
     "  1    the display cannot be opened\n"
-    "  2    bad command line\n"
-    "  203  out of memory for a fill's pending points\n"
+    "  2    bad command line, or an output file that cannot be written\n"
+    "  202  a recursive fill nested deeper than its panel allows (an open region)\n"
+    "  203  out of memory for a fill's pending points or a recursive fill's stack\n"
     "  255  break (Ctrl+C, Ctrl+Break, closing the window)\n";
 
 // CLI11's messages are single sentences; this keeps a stray line end from splitting one.
