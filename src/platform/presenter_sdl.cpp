@@ -5,8 +5,13 @@
 //   - Shows the logical screen full screen on the desktop, scaled to fit with square pixels and
 //     black bars; windowed, at the largest integer scale that fits the display's usable area
 //     with the window's frame. Nearest-neighbour scaling, so screen pixels stay sharp blocks.
-//   - present() converts only the framebuffer's changed box to RGB and uploads it into a
-//     streaming texture; an exposed or resized window is redrawn from that texture.
+//   - Draws into the window's own surface, no SDL_Renderer: a paced step changes a pixel or a
+//     span, and a renderer would copy and present the whole window for it (software OpenGL
+//     takes most of a core at 15 ms a step). present() scales only the framebuffer's changed
+//     box into the surface and pushes just that rectangle to the display (X11: MIT-SHM when it
+//     can). Logical pixel x covers surface columns [left + x*W/w, left + (x+1)*W/w), W the
+//     picture's width, so a fractional full-screen scale leaves no gaps and no overlaps; rows
+//     likewise. An exposed, resized or restored window is drawn whole again, bars included.
 //   - Waits block in SDL_WaitEventTimeout against absolute steady_clock deadlines (relative
 //     sleeps drift), at most 20 ms at a time so a signal is noticed, then sleep the last
 //     millisecond precisely. Nothing spins. A wait counts from the present just before it, and
@@ -51,8 +56,6 @@ constexpr const char* windowTitle = "Fest\xC3\xB4 program";
 constexpr milliseconds longestBlock{20};
 // Longest gap between one wait's deadline and the next wait that still continues its schedule.
 constexpr std::chrono::microseconds scheduleSlack{5000};
-// Pixels converted per SDL_UpdateTexture call: bounds the scratch buffer on huge screens.
-constexpr int bandPixels = 1 << 18;
 
 volatile std::sig_atomic_t breakSignalled = 0;
 
@@ -126,6 +129,46 @@ SDL_Point windowedSize(int width, int height, SDL_Point room) {
     return {std::max(1, int(width * fit)), std::max(1, int(height * fit))};
 }
 
+// Where the picture goes in a surface of outW x outH: as large as fits with square pixels,
+// centred. Integer arithmetic, so an exact integer scale gives exactly that size.
+SDL_Rect pictureRect(int width, int height, int outW, int outH) {
+    const std::int64_t w = width, h = height;
+    std::int64_t pw = outW, ph = outH;
+    if (outW * h <= outH * w) ph = (2 * h * outW + w) / (2 * w);  // width-bound: round h*outW/w
+    else pw = (2 * w * outH + h) / (2 * h);
+    pw = std::max<std::int64_t>(1, pw);
+    ph = std::max<std::int64_t>(1, ph);
+    return {int((outW - pw) / 2), int((outH - ph) / 2), int(pw), int(ph)};
+}
+
+// edges[i] = first + floor(i * span / count) for i = 0..count: where logical column (or row) i
+// starts in the surface; i ends where i + 1 starts, so the edges tile [first, first + span).
+std::vector<int> scaledEdges(int count, int first, int span) {
+    std::vector<int> edges(static_cast<std::size_t>(count) + 1);
+    for (int i = 0; i <= count; ++i) edges[i] = first + int(std::int64_t(i) * span / count);
+    return edges;
+}
+
+// A colour as the surface stores it: SDL keeps a pixel of n bytes as the low n bytes of the
+// mapped value, in memory order on little-endian machines and the last n bytes on big-endian.
+using PixelBytes = std::array<Uint8, 4>;
+PixelBytes pixelBytes(const SDL_PixelFormat* format, Rgb colour) {
+    const Uint32 value = SDL_MapRGB(format, colour.r, colour.g, colour.b);
+    std::array<Uint8, 4> memory{};
+    std::memcpy(memory.data(), &value, sizeof value);
+    PixelBytes bytes{};
+    const int n = format->BytesPerPixel;
+    const int skip = SDL_BYTEORDER == SDL_BIG_ENDIAN ? 4 - n : 0;
+    std::copy_n(memory.begin() + skip, n, bytes.begin());
+    return bytes;
+}
+
+// A run of `count` pixels of one colour, `bytes` wide each (a constant, so each copy is one store).
+template <int bytes>
+void fillRun(Uint8* out, int count, const PixelBytes& colour) {
+    for (int i = 0; i < count; ++i, out += bytes) std::memcpy(out, colour.data(), bytes);
+}
+
 // SDL's set-up leaves memory that its libraries never free (D-Bus, the X11 libraries it loads
 // and unloads itself): the leak checker of a sanitizer build looks away meanwhile.
 void checkLeaks(bool check) {
@@ -156,7 +199,7 @@ private:
     std::string startVideo();
     std::string createWindow(bool windowed);
     void placeWindow();
-    bool createRenderer();
+    bool attachSurface();
     void installSignalHandlers();
 
     void block(milliseconds timeout);
@@ -166,32 +209,36 @@ private:
     void handleText(const char* utf8);
     void pushExtended(std::uint8_t second);
     void settleKeypad(bool typedText);
-    void upload(const Framebuffer& screen);
+    SDL_Rect draw(const Framebuffer& screen, int x1, int y1, int x2, int y2);
+    template <int bytes>
+    void drawRows(const Framebuffer& screen, int x1, int y1, int x2, int y2);
     void redraw();
 
     KeyBuffer& keys;
     int width = 0, height = 0;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
+    // The window's surface as last fetched; SDL replaces it when the window changes size.
+    SDL_Surface* surface = nullptr;
+    int surfaceW = 0, surfaceH = 0;
+    Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
+    std::vector<int> columnEdges, rowEdges;  // see scaledEdges, for the current surface
+    std::array<PixelBytes, 16> colours{};    // the palette in the surface's format
+    // The framebuffer of the last present, to draw the window whole again between presents.
+    // graph.cpp keeps it alive and at one size for as long as the presenter is open.
+    const Framebuffer* shown = nullptr;
     bool videoStarted = false;
     bool handlersInstalled = false;
     struct sigaction previousInt {}, previousTerm {};
     Clock::time_point openedAt = Clock::now();
-    bool redrawPending = false;  // the window needs the texture shown again
-    bool texturesLost = false;   // the renderer's device was reset: upload everything anew
+    bool redrawPending = false;  // the window needs drawing whole again
     std::uint8_t keypadPending = 0;  // second code of a keypad key, unless text follows it
     Clock::time_point presentStartedAt;
     Clock::time_point lastDeadline;  // where the last wait ended
     bool justPresented = false;  // nothing but present() since the last wait or poll
-    std::array<Uint32, 16> colours{};
-    std::vector<Uint32> band;
 };
 
 SdlPresenter::~SdlPresenter() {
-    if (texture) SDL_DestroyTexture(texture);
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
+    if (window) SDL_DestroyWindow(window);  // frees its surface too
     if (videoStarted) SDL_Quit();
     if (handlersInstalled) {
         sigaction(SIGINT, &previousInt, nullptr);
@@ -205,23 +252,14 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     installSignalHandlers();
     if (std::string error = startVideo(); !error.empty()) return error;
     if (std::string error = createWindow(options.windowed); !error.empty()) return error;
-    if (!createRenderer()) {
+    if (!attachSurface()) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         return displayFailure("cannot show a " + size + " screen in a window on");
     }
-    SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
     if (options.windowed) placeWindow();
     else SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
     SDL_RaiseWindow(window);
-
-    const SDL_PixelFormatEnum format = SDL_PIXELFORMAT_RGB888;
-    SDL_PixelFormat* pixelFormat = SDL_AllocFormat(format);
-    for (std::size_t i = 0; i < colours.size(); ++i) {
-        const Rgb c = defaultPalette()[i];
-        colours[i] = SDL_MapRGB(pixelFormat, c.r, c.g, c.b);
-    }
-    SDL_FreeFormat(pixelFormat);
     redraw();  // black until the first present
     openedAt = Clock::now();
     return "";
@@ -253,6 +291,11 @@ std::string SdlPresenter::startVideo() {
         SDL_ClearError();  // whatever SDL says here is about its fallback, not the display
         return displayFailure("cannot open");
     }
+    // Left alone, SDL backs an X11 window surface with an OpenGL texture whenever OpenGL
+    // claims acceleration, and then shows every update as a whole-window copy (software
+    // OpenGL under Xvfb). X11's own surface pushes just the changed rectangles. Other drivers
+    // (Wayland) may have nothing but the texture, so they keep SDL's choice.
+    if (driver == "x11") SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     return "";
 }
 
@@ -275,7 +318,7 @@ std::string SdlPresenter::createWindow(bool windowed) {
 }
 
 // Centres the window in the usable area, frame included, and shrinks it if the frame pushes
-// it past that area. Done once the renderer exists: an OpenGL renderer recreates the window.
+// it past that area. Done once the surface exists: a texture-backed one may recreate the window.
 // The frame is known once the window manager has framed the window (up to 100 ms; never
 // without a manager).
 void SdlPresenter::placeWindow() {
@@ -298,65 +341,90 @@ void SdlPresenter::placeWindow() {
                           usable.y + top + (room.y - size.y) / 2);
 }
 
-// An accelerated renderer if it can hold the screen as one texture, else the software one.
-bool SdlPresenter::createRenderer() {
-    for (const Uint32 flags : {SDL_RENDERER_ACCELERATED, SDL_RENDERER_SOFTWARE}) {
-        renderer = SDL_CreateRenderer(window, -1, flags);
-        if (!renderer) continue;
-        texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                    width, height);
-        if (texture) return true;
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    return false;
+// Fetches the window's surface (SDL replaces it after a resize) and, when it is a new one,
+// fits the picture to it and asks for a whole redraw. False when the window has none.
+bool SdlPresenter::attachSurface() {
+    SDL_Surface* current = SDL_GetWindowSurface(window);
+    if (!current || current->w < 1 || current->h < 1) return false;
+    if (current == surface && current->w == surfaceW && current->h == surfaceH &&
+        current->format->format == surfaceFormat)
+        return true;
+    surface = current;
+    surfaceW = current->w;
+    surfaceH = current->h;
+    surfaceFormat = current->format->format;
+    const SDL_Rect picture = pictureRect(width, height, surfaceW, surfaceH);
+    columnEdges = scaledEdges(width, picture.x, picture.w);
+    rowEdges = scaledEdges(height, picture.y, picture.h);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = pixelBytes(current->format, defaultPalette()[i]);
+    redrawPending = true;
+    return true;
 }
 
 void SdlPresenter::present(Framebuffer& screen) {
     presentStartedAt = Clock::now();
-    assert(screen.width == width && screen.height == height && "the screen is not the window's size");
-    if (texturesLost) {
-        texturesLost = false;
-        screen.markAll();
-    }
-    if (screen.isDirty()) {
-        upload(screen);
-        screen.markClean();
-        redrawPending = true;
-    }
-    if (redrawPending) redraw();
+    assert(screen.width == width && screen.height == height &&
+           "the screen is not the window's size");
+    shown = &screen;
     justPresented = true;
+    if (!attachSurface()) return;  // no surface (a minimised window): drawn whole once back
+    if (redrawPending) {
+        redraw();
+    } else if (screen.isDirty()) {
+        const SDL_Rect box =
+            draw(screen, screen.dirtyX1, screen.dirtyY1, screen.dirtyX2, screen.dirtyY2);
+        // Fails when SDL has just dropped the surface for a new size: redraw on that event.
+        if (box.w > 0 && box.h > 0 && SDL_UpdateWindowSurfaceRects(window, &box, 1) != 0)
+            redrawPending = true;
+    }
+    screen.markClean();
 }
 
-// Converts the changed box to RGB in bands of rows, so a huge screen needs no huge buffer.
-void SdlPresenter::upload(const Framebuffer& screen) {
-    const int x1 = screen.dirtyX1, boxWidth = screen.dirtyX2 - screen.dirtyX1 + 1;
-    const int bandRows = std::max(1, bandPixels / boxWidth);
-    band.resize(static_cast<std::size_t>(boxWidth) * static_cast<std::size_t>(bandRows));
-    for (int y = screen.dirtyY1; y <= screen.dirtyY2; y += bandRows) {
-        const int rows = std::min(bandRows, screen.dirtyY2 - y + 1);
-        Uint32* out = band.data();
-        for (int row = y; row < y + rows; ++row) {
-            const std::uint8_t* in = &screen.pixels[static_cast<std::size_t>(row) * width + x1];
-            for (int i = 0; i < boxWidth; ++i) *out++ = colours[in[i] & 15];
-        }
-        const SDL_Rect rect{x1, y, boxWidth, rows};
-        SDL_UpdateTexture(texture, &rect, band.data(), boxWidth * int(sizeof(Uint32)));
+// Scales the logical box (x1, y1)-(x2, y2), inclusive, into the surface; returns the surface
+// rectangle it covers (empty if downscaling drops it all).
+SDL_Rect SdlPresenter::draw(const Framebuffer& screen, int x1, int y1, int x2, int y2) {
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {0, 0, 0, 0};
+    switch (surface->format->BytesPerPixel) {
+        case 1: drawRows<1>(screen, x1, y1, x2, y2); break;
+        case 2: drawRows<2>(screen, x1, y1, x2, y2); break;
+        case 3: drawRows<3>(screen, x1, y1, x2, y2); break;
+        default: drawRows<4>(screen, x1, y1, x2, y2); break;
+    }
+    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    return {columnEdges[x1], rowEdges[y1], columnEdges[x2 + 1] - columnEdges[x1],
+            rowEdges[y2 + 1] - rowEdges[y1]};
+}
+
+// Each logical row is written once into its first surface row, then copied to the rest.
+template <int bytes>
+void SdlPresenter::drawRows(const Framebuffer& screen, int x1, int y1, int x2, int y2) {
+    auto* base = static_cast<Uint8*>(surface->pixels);
+    const std::size_t pitch = static_cast<std::size_t>(surface->pitch);
+    const int left = columnEdges[x1];
+    const std::size_t rowBytes = static_cast<std::size_t>(columnEdges[x2 + 1] - left) * bytes;
+    for (int y = y1; y <= y2; ++y) {
+        const int top = rowEdges[y], bottom = rowEdges[y + 1];
+        if (top == bottom) continue;  // a row that downscaling leaves out
+        Uint8* first = base + static_cast<std::size_t>(top) * pitch;
+        const std::uint8_t* in = &screen.pixels[static_cast<std::size_t>(y) * width];
+        for (int x = x1; x <= x2; ++x)
+            fillRun<bytes>(first + static_cast<std::size_t>(columnEdges[x]) * bytes,
+                           columnEdges[x + 1] - columnEdges[x], colours[in[x] & 15]);
+        const std::size_t leftByte = static_cast<std::size_t>(left) * bytes;
+        for (int row = top + 1; row < bottom; ++row)
+            std::memcpy(base + static_cast<std::size_t>(row) * pitch + leftByte, first + leftByte,
+                        rowBytes);
     }
 }
 
-// Shows the whole texture, as large as the window allows with square pixels, centred on black.
+// The whole window: black, then the whole picture (black too before the first present).
 void SdlPresenter::redraw() {
-    int outW = 0, outH = 0;
-    SDL_GetRendererOutputSize(renderer, &outW, &outH);
-    const double scale = std::min(double(outW) / width, double(outH) / height);
-    const int w = int(width * scale + 0.5), h = int(height * scale + 0.5);
-    const SDL_Rect target{(outW - w) / 2, (outH - h) / 2, w, h};
-    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
-    SDL_RenderClear(renderer);
-    SDL_RenderCopy(renderer, texture, nullptr, &target);
-    SDL_RenderPresent(renderer);
+    if (!attachSurface()) return;
     redrawPending = false;
+    SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+    if (shown) draw(*shown, 0, 0, width - 1, height - 1);
+    if (SDL_UpdateWindowSurface(window) != 0) redrawPending = true;
 }
 
 void SdlPresenter::poll() {
@@ -375,9 +443,9 @@ void SdlPresenter::block(milliseconds timeout) {
 }
 
 // A wait right after a present counts from the start of that present: showing the screen
-// (a millisecond or more on a software renderer) is part of the wait, not added to it. A wait
-// that starts within a moment of the previous one's deadline continues that schedule, so the
-// steps of a fill do not add up the little work between their waits.
+// (a whole redraw of a large window takes a millisecond or more) is part of the wait, not
+// added to it. A wait that starts within a moment of the previous one's deadline continues
+// that schedule, so the steps of a fill do not add up the little work between their waits.
 void SdlPresenter::wait(unsigned ms) {
     Clock::time_point start = justPresented ? presentStartedAt : Clock::now();
     if (start >= lastDeadline && start - lastDeadline <= scheduleSlack) start = lastDeadline;
@@ -415,11 +483,9 @@ void SdlPresenter::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
         case SDL_KEYDOWN: handleKeyDown(event.key.keysym); break;  // repeats count as presses
         case SDL_TEXTINPUT: handleText(event.text.text); break;
-        case SDL_RENDER_TARGETS_RESET: redrawPending = true; break;
-        case SDL_RENDER_DEVICE_RESET:
-            texturesLost = true;
-            redrawPending = true;
-            break;
+        // SDL's texture behind a surface on drivers without their own (see startVideo).
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET: redrawPending = true; break;
         default: break;
     }
 }
