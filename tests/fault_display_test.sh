@@ -8,6 +8,10 @@
 # display that is not there (with and without an X one), and SDL_VIDEODRIVER naming a driver
 # with nothing to drive, unknown, or one that does not exist; full screen and windowed.
 # (cli_test.sh has the plain case of no DISPLAY at all.)
+#
+# And a display that goes away in the middle of a run (its X server ends): the program must end
+# within seconds, with 1 (the display failed) or 255 (taken as a break), not spin on the lost
+# connection. Needs Xvfb; skipped without it.
 set -u
 
 festo=${1:?usage: fault_display_test.sh FESTO_BINARY}
@@ -62,8 +66,43 @@ expectNoDisplay driver-wayland-no-display "SDL_VIDEODRIVER=wayland"
 expectNoDisplay driver-unknown "SDL_VIDEODRIVER=nosuchdriver" --windowed
 expectNoDisplay driver-unknown-with-x "SDL_VIDEODRIVER=nosuchdriver DISPLAY=:$unused" --windowed
 
+# serverGoesAway: a windowed run on an X server of its own, which ends once the fill runs.
+serverGoesAway() {
+    rows=$((rows + 1))
+    if ! command -v Xvfb >/dev/null; then
+        echo "x-server-goes-away: skipped (Xvfb is not installed)"
+        return
+    fi
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    local xvfb=$! i
+    for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    if [ ! -s "$work/display" ]; then
+        kill "$xvfb" 2>/dev/null
+        fail "x-server-goes-away: Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
+        return
+    fi
+    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:"$(head -n 1 "$work/display")" \
+        "$festo" --windowed --size 320x200 --trace "$work/lost.csv" </dev/null >"$work/out" 2>"$work/err" &
+    local festoPid=$!
+    for i in $(seq 300); do [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -ge 3 ] && break; sleep 0.1; done
+    kill -TERM "$xvfb"
+    wait "$xvfb" 2>/dev/null
+    for i in $(seq 100); do kill -0 "$festoPid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$festoPid" 2>/dev/null; then
+        fail "x-server-goes-away: festo still running 10 s after its X server ended (CPU ticks so far: $(awk '{ print $14 + $15 }' "/proc/$festoPid/stat"))"
+        kill -KILL "$festoPid"
+        wait "$festoPid" 2>/dev/null
+        return
+    fi
+    wait "$festoPid"
+    local code=$?
+    [ "$code" -eq 1 ] || [ "$code" -eq 255 ] ||
+        fail "x-server-goes-away: exit code expected 1 or 255, actual $code; stderr: $(tail -n 2 "$work/err")"
+}
+serverGoesAway
+
 if [ "$failures" -ne 0 ]; then
     echo "fault_display_test: $failures failure(s) in $rows rows"
     exit 1
 fi
-echo "fault_display_test: all $rows rows ended with exit 1 and the BGI error"
+echo "fault_display_test: all $rows rows passed"
