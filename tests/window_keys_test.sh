@@ -203,7 +203,9 @@ caseBreaks() {
         return
     fi
     startFesto || return
-    xdotool key --window "$window" alt+F4
+    # A real key (XTEST) to the active window: openbox ignores one sent to an unfocused window.
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool key alt+F4
     expectExit 10 255 "closing the window"
 }
 

@@ -317,7 +317,10 @@ caseFullScreen() {
     [ "$black" = 80000 ] || fail "left bar (100x800): expected 80000 black pixels, actual $black"
 
     # Closing the window is a break request.
-    xdotool key --window "$window" alt+F4
+    # Alt+F4 as a real key (XTEST) to the active window: openbox ignores a key sent to a
+    # window that does not have the focus.
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    xdotool key alt+F4
     waitExit 20 && expectCode 255
     expectPng "$dir/fullscreen.png" 640 480
 }
