@@ -66,8 +66,11 @@ expectNoDisplay driver-wayland-no-display "SDL_VIDEODRIVER=wayland"
 expectNoDisplay driver-unknown "SDL_VIDEODRIVER=nosuchdriver" --windowed
 expectNoDisplay driver-unknown-with-x "SDL_VIDEODRIVER=nosuchdriver DISPLAY=:$unused" --windowed
 
-# serverGoesAway: a windowed run on an X server of its own, which ends once the fill runs.
+# serverGoesAway ROWS: a windowed run on an X server of its own, which ends once the trace has
+# ROWS rows. Whether the program then hung depended on where the broken connection was noticed,
+# so this runs at a few moments.
 serverGoesAway() {
+    local after=$1
     rows=$((rows + 1))
     if ! command -v Xvfb >/dev/null; then
         echo "x-server-goes-away: skipped (Xvfb is not installed)"
@@ -84,12 +87,12 @@ serverGoesAway() {
     env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:"$(head -n 1 "$work/display")" \
         "$festo" --windowed --size 320x200 --trace "$work/lost.csv" </dev/null >"$work/out" 2>"$work/err" &
     local festoPid=$!
-    for i in $(seq 300); do [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -ge 3 ] && break; sleep 0.1; done
+    for i in $(seq 300); do [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -gt "$after" ] && break; sleep 0.02; done
     kill -TERM "$xvfb"
     wait "$xvfb" 2>/dev/null
     for i in $(seq 100); do kill -0 "$festoPid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$festoPid" 2>/dev/null; then
-        fail "x-server-goes-away: festo still running 10 s after its X server ended (CPU ticks so far: $(awk '{ print $14 + $15 }' "/proc/$festoPid/stat"))"
+        fail "x-server-goes-away after $after rows: festo still running 10 s after its X server ended (CPU ticks so far: $(awk '{ print $14 + $15 }' "/proc/$festoPid/stat"))"
         kill -KILL "$festoPid"
         wait "$festoPid" 2>/dev/null
         return
@@ -97,9 +100,9 @@ serverGoesAway() {
     wait "$festoPid"
     local code=$?
     [ "$code" -eq 1 ] || [ "$code" -eq 255 ] ||
-        fail "x-server-goes-away: exit code expected 1 or 255, actual $code; stderr: $(tail -n 2 "$work/err")"
+        fail "x-server-goes-away after $after rows: exit code expected 1 or 255, actual $code; stderr: $(tail -n 2 "$work/err")"
 }
-serverGoesAway
+for after in 2 15 60 150; do serverGoesAway "$after"; done
 
 if [ "$failures" -ne 0 ]; then
     echo "fault_display_test: $failures failure(s) in $rows rows"

@@ -7,7 +7,11 @@
 WindowOpener windowOpener = nullptr;
 
 namespace {
-Surface state;
+// Never destroyed. When the X server goes away, Xlib ends the program with exit(1) from inside
+// an SDL call; destroying the window back end at that exit would talk to the broken connection
+// again, and that call never returns. The program's own ends close the back end first
+// (closegraph, haltProgram), so nothing is left undone.
+Surface& state = *new Surface;
 bool configured = false;
 
 constexpr int grError = -11;
