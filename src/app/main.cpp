@@ -1,6 +1,6 @@
 // main.cpp - festo's entry: parse the command line, configure the screen, run the
 // demonstration. Exit codes: 0 normal end, 1 display cannot be opened, 2 bad command line,
-// 203 out of memory, 255 break.
+// 202 a recursive fill nested deeper than its panel allows, 203 out of memory, 255 break.
 #include <cstdio>
 
 #include "demo.h"
