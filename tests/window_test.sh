@@ -248,6 +248,11 @@ caseFullRun() {
     windowPicture "$shown"
     changed=$(differing "$shown" "$expected")
     [ "$changed" = 0 ] || fail "the final picture changed while waiting for a key: $changed pixels"
+    # The screenshot is written as the final wait begins, not only at the end.
+    if expectPng "$dir/fullrun.png" $logicalW $logicalH; then
+        changed=$(differing "$dir/fullrun.png" "$dir/reference.png")
+        [ "$changed" = 0 ] || fail "PNG screenshot at the final wait differs from the headless run's in $changed pixels"
+    fi
     xdotool key Return
     waitExit 20 && expectCode 0
     if expectPng "$dir/fullrun.png" $logicalW $logicalH; then

@@ -37,6 +37,7 @@ void runDemonstration(bool tracing) {
     runFills(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();
+    writeScreenshot();  // the finished picture is on disk while the final key is awaited
     readKey();
     closegraph();
 }

@@ -90,7 +90,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("SCRIPT")
         ->needs(headless);
     app.add_option("--screenshot", options.screen.screenshotPath,
-                   "Write the screen as a PNG when the program ends")
+                   "Write the screen as a PNG at the final wait (or at a break)")
         ->type_name("FILE.png");
     app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV")
         ->type_name("FILE.csv");

@@ -21,6 +21,8 @@ struct Framebuffer {
     std::vector<std::uint8_t> pixels;
     // Changed box since the last present, inclusive; empty when dirtyX1 > dirtyX2.
     int dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = -1, dirtyY2 = -1;
+    // Counts changes, so that a picture already saved is not saved again unchanged.
+    std::uint64_t version = 0;
 
     void resize(int w, int h) {
         width = w;
@@ -35,6 +37,7 @@ struct Framebuffer {
         std::uint8_t& p = pixels[index(x, y)];
         if (p == colour) return;
         p = colour;
+        ++version;
         if (!isDirty()) {
             dirtyX1 = dirtyX2 = x;
             dirtyY1 = dirtyY2 = y;
@@ -46,7 +49,10 @@ struct Framebuffer {
         }
     }
     bool isDirty() const { return dirtyX1 <= dirtyX2; }
-    void markAll() { dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = width - 1, dirtyY2 = height - 1; }
+    void markAll() {
+        dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = width - 1, dirtyY2 = height - 1;
+        ++version;
+    }
     void markClean() { dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = -1, dirtyY2 = -1; }
 
 private:

@@ -71,6 +71,7 @@ void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is
         return;
     }
     state.screen.resize(state.options.width, state.options.height);
+    state.screenshotSaved = false;
     state.open = true;
     state.result = grOk;
     state.colour = 15;
@@ -95,7 +96,17 @@ int graphresult() {
 
 std::string writeRequestedScreenshot() {
     if (!state.open || state.options.screenshotPath.empty()) return "";
-    return writePng(state.screen, state.options.screenshotPath);
+    if (state.screenshotSaved && state.savedVersion == state.screen.version) return "";
+    std::string error = writePng(state.screen, state.options.screenshotPath);
+    state.screenshotSaved = error.empty();
+    state.savedVersion = state.screen.version;
+    return error;
+}
+
+void writeScreenshot() {
+    requireGraphics();
+    if (const std::string error = writeRequestedScreenshot(); !error.empty())
+        std::fprintf(stderr, "festo: %s\n", error.c_str());
 }
 
 void shutDownSurface() {

@@ -58,6 +58,10 @@ constexpr int grNotDetected = -2;
 void initgraph(int& driver, int& mode, const char* driverDirectory);
 int graphresult();
 void closegraph();  // writes the screenshot, if asked for, and closes the window
+// Writes the screenshot now, if one was asked for; the program calls it as it starts waiting
+// for its final key. closegraph and the program's abnormal ends write it again only if the
+// screen has changed since. A failure is reported on stderr here and is fatal at closegraph.
+void writeScreenshot();
 
 void setbkcolor(int colour);
 void cleardevice();  // clears the whole screen to the background colour, position (0, 0)

@@ -25,6 +25,8 @@ struct Surface {
     int currentX = 0, currentY = 0;  // viewport-relative
     LineSettingsType lineSettings{0, 0xFFFF, 1};
     int textHorizontal = LEFT_TEXT, textVertical = TOP_TEXT;
+    bool screenshotSaved = false;  // the screenshot holds screen.version savedVersion
+    std::uint64_t savedVersion = 0;
 };
 
 Surface& surface();
@@ -40,7 +42,8 @@ inline void plotClipped(Surface& s, int x, int y, int colour) {
     s.screen.set(sx, sy, static_cast<std::uint8_t>(colour & 15));
 }
 
-// Writes the screenshot if one was asked for; "" or the reason it failed.
+// Writes the screenshot if one was asked for and the screen changed since it was last
+// written; "" or the reason it failed.
 std::string writeRequestedScreenshot();
 // Closes the back end and forgets the screen.
 void shutDownSurface();
