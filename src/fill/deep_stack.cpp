@@ -139,3 +139,29 @@ void runOnDeepStack(std::size_t bytes, const char* place, void (*body)(void*), v
 }
 
 std::size_t deepStackUsed() { return lastUsed; }
+
+namespace {
+long nestingLimit = 0;
+const char* nestingName = "";
+
+struct RecursiveCall {
+    RecursiveFill fill;
+    std::int16_t x, y;
+};
+
+void enterRecursiveFill(void* arg) {
+    const RecursiveCall& call = *static_cast<const RecursiveCall*>(arg);
+    call.fill(call.x, call.y, 1);
+}
+}  // namespace
+
+void runRecursiveFill(const char* name, RecursiveFill fill, std::int16_t x, std::int16_t y) {
+    nestingLimit = enclosedRegionBound() + 1;
+    nestingName = name;
+    RecursiveCall call{fill, x, y};
+    runOnDeepStack(static_cast<std::size_t>(nestingLimit) * deepLevelBytes, name, enterRecursiveFill, &call);
+}
+
+void checkNesting(long depth) {
+    if (depth > nestingLimit) runtimeError(202, nestingName);
+}

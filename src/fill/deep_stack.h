@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // Stack that one level of fillRecursive or fillSpans may take, with room to spare over what
 // deep_fill_test measures: AddressSanitizer's red zones make frames several times larger.
@@ -28,6 +29,18 @@ long enclosedRegionBound();
 // deepest level, and returns when body returns. When the stack cannot be mapped the run ends
 // with runtimeError(203, place).
 void runOnDeepStack(std::size_t bytes, const char* place, void (*body)(void*), void* arg);
+
+// The body of a recursive fill: fills from (x, y), `depth` levels deep (the seed's call is 1).
+using RecursiveFill = void (*)(std::int16_t x, std::int16_t y, long depth);
+
+// Runs fill(x, y, 1) on a deep stack with room for the deepest nesting that an enclosed region
+// of the active viewport allows. `name` is the fill's, for the runtime error messages.
+void runRecursiveFill(const char* name, RecursiveFill fill, std::int16_t x, std::int16_t y);
+
+// Each level of a recursive fill paints pixels of its own, so an enclosed region allows no
+// more levels than it has pixels: a deeper call means the region is open and the fill would
+// never end. Then the run ends with "Runtime error 202 at <name>" instead of overflowing.
+void checkNesting(long depth);
 
 // Bytes of the last deep stack that the body used at its deepest (a measure for tests).
 std::size_t deepStackUsed();

@@ -2,15 +2,9 @@
 #include "deep_stack.h"
 #include "fills.h"
 #include "pixel_access.h"
-#include "point.h"
-#include "runtime.h"
 #include "trace.h"
 
 namespace {
-// Each level draws a span of its own, so an enclosed region allows no more levels than it
-// has pixels; deeper means that the region is not enclosed.
-long depthLimit = 0;
-
 // The last row, going from y in `direction` (-1 up, +1 down), before the first pixel that is
 // not fillable. The start pixel itself is not tested.
 void scanColumn(int direction, std::int16_t x, std::int16_t y, std::int16_t& edge) {
@@ -19,7 +13,7 @@ void scanColumn(int direction, std::int16_t x, std::int16_t y, std::int16_t& edg
 }
 
 void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
-    if (depth > depthLimit) runtimeError(202, "fillSpans");
+    checkNesting(depth);
     std::int16_t top = 0, bottom = 0;
     scanColumn(-1, x, y, top);
     scanColumn(+1, x, y, bottom);
@@ -33,16 +27,6 @@ void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
         if (isFillable(x + lineThickness, i)) fillSpansFrom(x + lineThickness, i, depth + 1);
     }
 }
-
-void fillSpansFromSeed(void* seed) {
-    const Point& p = *static_cast<const Point*>(seed);
-    fillSpansFrom(p.x, p.y, 1);
-}
 }  // namespace
 
-void fillSpans(std::int16_t x, std::int16_t y) {
-    depthLimit = enclosedRegionBound() + 1;
-    Point seed{x, y};
-    runOnDeepStack(static_cast<std::size_t>(depthLimit) * deepLevelBytes, "fillSpans",
-                   fillSpansFromSeed, &seed);
-}
+void fillSpans(std::int16_t x, std::int16_t y) { runRecursiveFill("fillSpans", fillSpansFrom, x, y); }
