@@ -91,6 +91,21 @@ rows() { echo $(($(wc -l <"$trace") - 1)); }
 hasRows() { [ "$(rows)" -ge "$1" ]; }
 festoEnded() { ! kill -0 "$festoPid" 2>/dev/null; }
 
+# closeWindow: Alt+F4 as a real key (XTEST) to the activated window, which openbox turns into
+# a close request. A key sent before openbox has mapped and focused the new window reaches
+# nobody (seen on a loaded 2-core machine), so it is sent again, up to 5 times, until the
+# program ends.
+closeWindow() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
+        xdotool key alt+F4
+        waitFor 2 festoEnded && return 0
+    done
+    return 1
+}
+
+
 # expectExit SECONDS CODE WHAT: the program ends within SECONDS with CODE.
 expectExit() {
     if ! waitFor "$1" festoEnded; then
@@ -203,9 +218,7 @@ caseBreaks() {
         return
     fi
     startFesto || return
-    # A real key (XTEST) to the active window: openbox ignores one sent to an unfocused window.
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
-    xdotool key alt+F4
+    closeWindow
     expectExit 10 255 "closing the window"
 }
 

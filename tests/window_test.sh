@@ -99,6 +99,21 @@ geometry() {
 }
 
 festoRunning() { kill -0 "$festoPid" 2>/dev/null; }
+
+# closeWindow: Alt+F4 as a real key (XTEST) to the activated window, which openbox turns into
+# a close request. A key sent before openbox has mapped and focused the new window reaches
+# nobody (seen on a loaded 2-core machine), so it is sent again, up to 5 times, until the
+# program ends.
+closeWindow() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
+        xdotool key alt+F4
+        waitFor 2 festoEnded && return 0
+    done
+    return 1
+}
+
 festoEnded() { ! festoRunning; }
 
 # waitExit SECONDS: the program's exit code in code; kills it and fails after SECONDS.
@@ -322,10 +337,7 @@ caseFullScreen() {
     [ "$black" = 80000 ] || fail "left bar (100x800): expected 80000 black pixels, actual $black"
 
     # Closing the window is a break request.
-    # Alt+F4 as a real key (XTEST) to the active window: openbox ignores a key sent to a
-    # window that does not have the focus.
-    xdotool windowactivate --sync "$window" 2>/dev/null || true
-    xdotool key alt+F4
+    closeWindow
     waitExit 20 && expectCode 255
     expectPng "$dir/fullscreen.png" 640 480
 }
