@@ -15,6 +15,7 @@
 #   display  DISPLAY naming no X server: exit 1 and a line naming that display.
 # Skips (exit 0) when Xvfb or xdotool is missing. Every process started here is ended on exit.
 set -u
+. "$(dirname "$0")/xdriver.sh"
 
 festo=${1:?usage: window_keys_test.sh FESTO_BINARY}
 for tool in Xvfb xdotool; do
@@ -45,21 +46,7 @@ fail() {
     failures=$((failures + 1))
 }
 
-windowManagerReady() {
-    local desktops
-    desktops=$(xdotool get_num_desktops 2>/dev/null)
-    [ "${desktops:-0}" -ge 1 ] 2>/dev/null
-}
 
-# waitFor SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
-waitFor() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
 
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
 if ! waitFor 20 test -s "$dir/display"; then
@@ -83,27 +70,8 @@ startFesto() {
     # Panel 1's fill has begun once its rows arrive.
     waitFor 30 hasRows 3 || fail "no trace rows of a fill after 30 s"
 }
-windowOf() {
-    window=$(xdotool search --onlyvisible --pid "$festoPid" 2>/dev/null | head -n 1)
-    [ -n "$window" ]
-}
 rows() { echo $(($(wc -l <"$trace") - 1)); }
 hasRows() { [ "$(rows)" -ge "$1" ]; }
-festoEnded() { ! kill -0 "$festoPid" 2>/dev/null; }
-
-# closeWindow: Alt+F4 as a real key (XTEST) to the activated window, which openbox turns into
-# a close request. A key sent before openbox has mapped and focused the new window reaches
-# nobody (seen on a loaded 2-core machine), so it is sent again, up to 5 times, until the
-# program ends.
-closeWindow() {
-    local attempt
-    for attempt in 1 2 3 4 5; do
-        xdotool windowactivate --sync "$window" 2>/dev/null || true
-        xdotool key alt+F4
-        waitFor 2 festoEnded && return 0
-    done
-    return 1
-}
 
 
 # expectExit SECONDS CODE WHAT: the program ends within SECONDS with CODE.

@@ -12,6 +12,7 @@
 #               screen, the picture is letterboxed with square pixels; closing the window gives 255.
 # Every wait has a time limit; every process started here is killed on exit.
 set -u
+. "$(dirname "$0")/xdriver.sh"
 
 festo=${1:?usage: window_test.sh FESTO_BINARY}
 for tool in Xvfb xdotool xwd convert compare openbox; do
@@ -48,15 +49,6 @@ fail() {
 }
 remember() { echo "$1" >>"$dir/pids"; }
 
-# waitFor SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
-waitFor() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
 
 # startX WIDTHxHEIGHT: an X server on a free display (Xvfb picks it); sets DISPLAY.
 startX() {
@@ -79,10 +71,6 @@ startFesto() {
     remember "$festoPid"
 }
 
-windowOf() {
-    window=$(xdotool search --onlyvisible --pid "$festoPid" 2>/dev/null | head -n 1)
-    [ -n "$window" ]
-}
 
 # findWindow: the program's visible window, focused; sets window.
 findWindow() {
@@ -100,21 +88,6 @@ geometry() {
 
 festoRunning() { kill -0 "$festoPid" 2>/dev/null; }
 
-# closeWindow: Alt+F4 as a real key (XTEST) to the activated window, which openbox turns into
-# a close request. A key sent before openbox has mapped and focused the new window reaches
-# nobody (seen on a loaded 2-core machine), so it is sent again, up to 5 times, until the
-# program ends.
-closeWindow() {
-    local attempt
-    for attempt in 1 2 3 4 5; do
-        xdotool windowactivate --sync "$window" 2>/dev/null || true
-        xdotool key alt+F4
-        waitFor 2 festoEnded && return 0
-    done
-    return 1
-}
-
-festoEnded() { ! festoRunning; }
 
 # waitExit SECONDS: the program's exit code in code; kills it and fails after SECONDS.
 waitExit() {
@@ -291,12 +264,6 @@ expectNear() {
     [ "${difference#-}" -le 1 ] || fail "$1: expected $2 (+-1), actual $3"
 }
 
-# A window manager is running once the X screen has desktops (an EWMH property it sets).
-windowManagerReady() {
-    local desktops
-    desktops=$(xdotool get_num_desktops 2>/dev/null)
-    [ "${desktops:-0}" -ge 1 ]
-}
 
 coversScreen() {
     geometry

@@ -1,0 +1,41 @@
+# xdriver.sh: helpers shared by the window tests for driving the real program on an X server
+# with xdotool. Sourced, not run; the caller sets festoPid and window.
+
+# waitFor SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
+waitFor() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
+
+# A window manager is running once the X screen has desktops (an EWMH property it sets).
+windowManagerReady() {
+    local desktops
+    desktops=$(xdotool get_num_desktops 2>/dev/null)
+    [ "${desktops:-0}" -ge 1 ] 2>/dev/null
+}
+
+# windowOf: true once the program has a visible window; sets window.
+windowOf() {
+    window=$(xdotool search --onlyvisible --pid "$festoPid" 2>/dev/null | head -n 1)
+    [ -n "$window" ]
+}
+
+festoEnded() { ! kill -0 "$festoPid" 2>/dev/null; }
+
+# closeWindow: Alt+F4 as a real key (XTEST) to the activated window, which openbox turns into
+# a close request. A key sent before openbox has mapped and focused the new window reaches
+# nobody (seen on a loaded 2-core machine), so it is sent again, up to 5 times, until the
+# program ends.
+closeWindow() {
+    local attempt
+    for attempt in 1 2 3 4 5; do
+        xdotool windowactivate --sync "$window" 2>/dev/null || true
+        xdotool key alt+F4
+        waitFor 2 festoEnded && return 0
+    done
+    return 1
+}
