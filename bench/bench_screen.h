@@ -32,7 +32,6 @@ struct PixelChange {
     bool operator==(const PixelChange&) const = default;
 };
 
-using FillFunction = void (*)(std::int16_t, std::int16_t);
 
 // The fill that the demonstration runs in a panel (1 to 4).
 struct PanelFill {

@@ -12,7 +12,6 @@
 
 namespace {
 
-using FillFunction = void (*)(std::int16_t, std::int16_t);
 const FillFunction fillOf[5] = {nullptr, fillRecursive, fillByQueue, fillByStack, fillSpans};
 
 // Pixels of the panel's viewport that changed colour, as a mask over the viewport.

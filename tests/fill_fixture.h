@@ -29,7 +29,6 @@
 namespace fillfixture {
 
 using Xy = std::pair<int, int>;
-using FillFunction = void (*)(std::int16_t, std::int16_t);
 
 constexpr int wallColour = 2;   // fillColour in every scene
 constexpr int otherColour = 4;  // some other panel's colour: fillable

@@ -8,14 +8,6 @@
 
 std::int16_t seedX, seedY;
 
-namespace {
-
-using Fill = void (*)(std::int16_t, std::int16_t);
-// Indexed by panel number, like panels.
-const Fill panelFills[5] = {nullptr, fillRecursive, fillByQueue, fillByStack, fillSpans};
-
-}  // namespace
-
 void computeSeed(const Panel& panel) {
     const auto width = static_cast<std::int16_t>(panel.x2 - panel.x1);
     const auto height = static_cast<std::int16_t>(panel.y2 - panel.y1);
@@ -28,7 +20,7 @@ void runFills(bool tracing) {
         activatePanel(panels[i]);
         computeSeed(panels[i]);
         if (tracing) traceBeginPanel(i);
-        panelFills[i](seedX, seedY);
+        fillOfPanel(i).fill(seedX, seedY);
     }
 }
 

@@ -13,9 +13,28 @@
 // them, like no node for the others, ends the run with exit code 203.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 void fillRecursive(std::int16_t x, std::int16_t y);  // depth first, pixel by pixel
 void fillByQueue(std::int16_t x, std::int16_t y);    // breadth first, from a PointQueue
 void fillByStack(std::int16_t x, std::int16_t y);    // newest first, from a PointStack
 void fillSpans(std::int16_t x, std::int16_t y);      // recursive, vertical spans lineThickness wide
+
+using FillFunction = void (*)(std::int16_t x, std::int16_t y);
+
+// One fill of the demonstration: the panel it runs in (1 to 4), its code name, a short name for
+// status lines, and the function.
+struct FillEntry {
+    int panel;
+    const char* name;
+    const char* shortName;
+    FillFunction fill;
+};
+
+// The four fills in panel order: fillTable[i] runs in panel i + 1. The one list of the fills that
+// the demonstration, the benchmarks and the tests share.
+extern const std::array<FillEntry, 4> fillTable;
+
+// The entry of panel 1 to 4.
+inline const FillEntry& fillOfPanel(int panel) { return fillTable.at(static_cast<std::size_t>(panel - 1)); }
