@@ -398,7 +398,24 @@ void drawSeries(cairo_t* cr, const Layout& layout, const ChartSeries& s) {
     strokeCased(cr, layout.type, s.colour);
 }
 
-// The series with the highest peak goes first, so that a low line is never hidden under a high one.
+// A round mark on the series's first highest sample, so that even a short run shows its peak.
+void drawPeakMark(cairo_t* cr, const Layout& layout, const ChartSeries& s) {
+    if (s.samples.empty()) return;
+    const auto peak = std::max_element(s.samples.begin(), s.samples.end(),
+                                       [](const ChartSample& a, const ChartSample& b) { return a.waiting < b.waiting; });
+    const double radius = 1.8 * lineWidth(layout.type);
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, chartX(layout.frame, static_cast<double>(peak->step)), chartY(layout.frame, static_cast<double>(peak->waiting)),
+              radius, 0.0, 2.0 * std::numbers::pi);
+    setColour(cr, s.colour);
+    cairo_fill_preserve(cr);
+    cairo_set_line_width(cr, casingWidth(layout.type) - lineWidth(layout.type));
+    setColour(cr, casingColour);
+    cairo_stroke(cr);
+}
+
+// The series with the highest peak goes first, so that a low line is never hidden under a high
+// one; the peak marks go on top of all lines.
 void drawAllSeries(cairo_t* cr, const std::vector<ChartSeries>& series, const Layout& layout) {
     std::vector<std::size_t> order(series.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -409,6 +426,7 @@ void drawAllSeries(cairo_t* cr, const std::vector<ChartSeries>& series, const La
     cairo_rectangle(cr, f.left - pad, f.top - pad, f.right - f.left + 2.0 * pad, f.bottom - f.top + 2.0 * pad);
     cairo_clip(cr);
     for (std::size_t i : order) drawSeries(cr, layout, series[i]);
+    for (std::size_t i : order) drawPeakMark(cr, layout, series[i]);
     cairo_restore(cr);
 }
 
