@@ -30,14 +30,18 @@ enum ExitCode : int {
     exitBreak = 255,          // a break request at a key read
 };
 
-// Waits ms milliseconds; shows every change to the screen at the start of the wait.
+// Waits ms milliseconds (us microseconds); shows every change to the screen at the start of
+// the wait.
 void delayMs(unsigned ms);
+void delayUs(std::uint64_t us);
 // True while a key code (or a break request) is waiting. Reads nothing.
 bool keyPressed();
 // Takes the next key code, waiting for a key press if none is waiting.
 std::uint8_t readKey();
-// Milliseconds since graphics was opened: virtual time headless, real time in the window.
+// Milliseconds (microseconds) since graphics was opened: virtual time headless, real time in
+// the window.
 std::uint64_t clockMs();
+std::uint64_t clockUs();
 
 // Runs body(arg) on a stack of its own of at least `bytes` bytes, entered on this thread, and
 // returns true when body returns; false, without running body, when no such stack can be had.
