@@ -13,6 +13,10 @@
 #     by one, 100 ms each, while they are spaces; a read with nothing waiting jumps the clock
 #     to the next key of the script
 #   - after the last fill the final read takes one code; with the script used up it gets Enter
+#   - after its 100 ms, a "+" doubles the speed factor (1/8 to 64, then max: no waits) and a
+#     "-" halves it; every wait, the 100 ms included, is divided by the factor, in whole
+#     microseconds with what is left over carried to the next wait; once the factor has
+#     been other than 1, times are written in milliseconds with up to three decimals
 #   - a read with a break waiting ends the run with 255, also when codes wait before it; the
 #     trace then holds the rows painted before the wait in which that read came
 #
@@ -84,12 +88,13 @@ expectRun() {
                 ++n
             }
             next_ = 0; head = 0; tail = 0; clock = 0; broken = 0; made = 0
+            speed = 0; owed = 0; fractional = 0  # clock in microseconds, owed in 1/64 us
         }
         {
             ++rowCount; ++rowsOf[$1]; rowPanel[rowCount] = $1; rowStep[rowCount] = $2
         }
         function deliver(   i) {
-            for (; next_ < n && at[next_] <= clock; ++next_) {
+            for (; next_ < n && at[next_] * 1000 <= clock; ++next_) {
                 if (isBreak[next_]) broken = 1
                 for (i = 1; i <= codeCount[next_]; ++i) queue[tail++] = code[next_, i]
             }
@@ -113,22 +118,38 @@ expectRun() {
             deliver()
             if (!waiting()) {
                 if (next_ == n) queue[tail++] = 13
-                else { if (at[next_] > clock) clock = at[next_]; deliver() }
+                else { if (at[next_] * 1000 > clock) clock = at[next_] * 1000; deliver() }
             }
             if (broken) finish(255)
             return queue[head++]
         }
+        function wait(ms) {
+            if (speed == 7) return
+            owed += ms * 1000 * 2 ^ (6 - speed)
+            clock += int(owed / 64); owed %= 64
+        }
+        function setSpeed(s) { speed = s; if (s != 0) fractional = 1 }
+        function timeText(   t) {
+            if (!fractional) return int(clock / 1000)
+            t = sprintf("%d.%03d", int(clock / 1000), clock % 1000)
+            sub(/0+$/, "", t); sub(/\.$/, "", t)
+            return t
+        }
         function pace(ms,   key) {
-            clock += ms; deliver()
+            wait(ms); deliver()
             if (!waiting()) return
-            do { key = readKey(); clock += 100; deliver() } while (key == 32)
+            do {
+                key = readKey(); wait(100); deliver()
+                if (key == 43 && speed < 7) setSpeed(speed + 1)
+                if (key == 45 && speed > -3) setSpeed(speed - 1)
+            } while (key == 32)
         }
         END {
             if (ended) exit
             for (p = 1; p <= 4; ++p) firstWaitOf[p] = p == 1 ? 0 : firstWaitOf[p - 1] + rowsOf[p - 1]
             clockAfter[0] = 0
             for (p = 1; p <= 4; ++p)
-                for (k = 0; k < rowsOf[p]; ++k) { pace(p == 4 ? 75 : 15); clockAfter[++made] = clock }
+                for (k = 0; k < rowsOf[p]; ++k) { pace(p == 4 ? 75 : 15); clockAfter[++made] = timeText() }
             readKey()
             finish(0)
         }
@@ -194,6 +215,9 @@ cases=(
     "spaces-in-a-row|10:space 20:space 30:space 40:x"
     "keys-faster-than-steps|0:a 0:b 0:c 0:d 0:e 0:f 0:g 0:h 0:i 0:j"
     "pause-in-the-span-fill|$((end - 300)):space $((end + 700)):q"
+    "faster-and-slower|500:plus 1500:plus 2500:minus 9000:minus 9001:minus"
+    "up-to-max-and-back|0:plus 0:plus 0:plus 0:plus 0:plus 0:plus 0:plus 0:plus 0:minus"
+    "slowest-then-a-pause|0:minus 0:minus 0:minus 0:minus 3000:space 4000:plus"
 )
 for entry in "${cases[@]}"; do
     check "${entry%%|*}" "${entry#*|}"

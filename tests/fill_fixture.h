@@ -133,6 +133,7 @@ inline void openScene(int w, int h, int left, int top, int right, int bottom, co
     LineSettingsType settings;
     getlinesettings(settings);
     lineThickness = static_cast<std::int16_t>(settings.thickness);
+    paceConfigure(normalSpeed, false);  // "+" and "-" of an earlier scene change the speed
 }
 
 // Draws the picture with its top left character at (x0, y0) of the viewport; the picture may
