@@ -6,6 +6,7 @@
 
 #include "demo.h"
 #include "options.h"
+#include "run_stats.h"
 #include "runtime.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,8 @@ int main(int argc, char** argv) {
         return exitBadCommandLine;
     }
     runDemonstration(!options.tracePath.empty());
+    const std::string statsError = statsReport();
+    if (!statsError.empty()) reportLine(statsError);
     // The run itself succeeded, but a file that was asked for is missing: said already.
-    return outputFailed() ? exitBadCommandLine : exitNormal;
+    return outputFailed() || !statsError.empty() ? exitBadCommandLine : exitNormal;
 }

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "node_memory.h"
+#include "pixel_access.h"
 #include "runtime.h"
 #include "trace.h"
 
@@ -21,6 +22,8 @@ constexpr const char* footer =
     "Keys:\n"
     "  space                 pauses the running fill until another key is pressed\n"
     "  other keys            are taken one per fill step, 100 ms each\n"
+    "  + and -               also double and halve the speed (1/8 to 64, then max)\n"
+    "  in step mode (--step) any key advances one step; g goes on at the current speed\n"
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window\n"
     "                        quit at once with exit code 255\n"
@@ -95,6 +98,16 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("FILE.png");
     app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV")
         ->type_name("FILE.csv");
+    std::string speed;
+    app.add_option("--speed", speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
+                                     "(no waits); + and - change it while the fills run (default 1)")
+        ->type_name("S");
+    app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
+    std::string statsPath;
+    app.add_option("--stats", statsPath, "At the end, each panel's numbers as a table on standard output, "
+                                         "or as CSV into FILE.csv")
+        ->type_name("[FILE.csv]")
+        ->expected(0, 1);
     // A test hook: memory for container nodes runs out after N requests. Hidden options have
     // no name in CLI11's validation messages, so the count is checked here.
     std::string failNodeAfter;
@@ -113,6 +126,9 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             !reason.empty())
             return failure(reason);
     }
+    if (app.count("--speed") > 0 && !paceSpeedFromText(speed, options.speed))
+        return failure("--speed " + speed + ": expected 1/8, 1/4, 1/2, 1, 2, 4, 8, 16, 32, 64 or max");
+    options.stats = StatsRequest{app.count("--stats") > 0, statsPath};
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;
         const char* text = failNodeAfter.c_str();
@@ -138,8 +154,10 @@ std::string configureRun(const Options& options) {
         case ScreenSetting::size: return "--size: " + error.reason;
         case ScreenSetting::screenshot: return "--screenshot: " + error.reason;
     }
+    if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return reason;
+    paceConfigure(options.speed, options.stepMode);
     // Armed last: nothing before the fills may use up the counted requests.
     if (options.failNodeAfter >= 0)
         failNodeRequestsAfter(static_cast<long>(options.failNodeAfter), NodeFailure::halt);

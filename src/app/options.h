@@ -8,11 +8,15 @@
 
 #include <string>
 
+#include "run_stats.h"
 #include "screen_config.h"
 
 struct Options {
     ScreenOptions screen;        // size, back end, window mode, key script, screenshot path
     std::string tracePath;       // CSV of the fills' steps (empty: no trace)
+    int speed = 0;               // the waits' speed factor 2^speed (pixel_access.h), maxSpeed: none
+    bool stepMode = false;       // every wait a wait for a key
+    StatsRequest stats;          // --stats: the table on stdout, or a CSV file
     long long failNodeAfter = -1;  // hidden test hook: node requests after which memory runs out
 };
 
@@ -31,6 +35,6 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options);
 // the reason, naming the text given.
 std::string parseSize(const std::string& text, int& width, int& height);
 
-// Configures the screen (configureScreen), the trace and the test hook. Returns "" or the
-// reason; on failure nothing has been drawn and no window opened.
+// Configures the screen (configureScreen), the pace, the trace, the stats and the test hook.
+// Returns "" or the reason; on failure nothing has been drawn and no window opened.
 std::string configureRun(const Options& options);

@@ -21,8 +21,8 @@ ProgressState progress;
 
 FillProgress& current() { return progress.panels[static_cast<std::size_t>(progress.current)]; }
 
-// The counts since the panel began, into its record and to the viewer.
-void refresh() {
+// The counts since the panel began, into its record.
+void count() {
     FillProgress& p = current();
     const PixelCounts& now = pixelCounts;
     p.plots = now.plots - progress.atStart.plots;
@@ -33,7 +33,12 @@ void refresh() {
     p.status.waiting = waitingPoints.now;
     p.status.peakWaiting = waitingPoints.peak;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
-    if (progress.current > 0) viewSetPanel(progress.current, p.status);
+}
+
+// ... and to the viewer.
+void refresh() {
+    count();
+    if (progress.current > 0) viewSetPanel(progress.current, current().status);
 }
 
 void sample() {
@@ -99,7 +104,11 @@ void progressStepEnds(std::uint64_t us) {
     progress.inPace = false;
 }
 
-const FillProgress& progressOfPanel(int panel) { return progress.panels.at(static_cast<std::size_t>(panel)); }
+const FillProgress& progressOfPanel(int panel) {
+    // The fill in progress has painted and read since its last step (a run ended by 202 or 203).
+    if (panel == progress.current) count();
+    return progress.panels.at(static_cast<std::size_t>(panel));
+}
 
 std::uint64_t progressPacedUs(int panel) {
     std::uint64_t us = progressOfPanel(panel).pacedUs;

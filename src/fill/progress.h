@@ -23,6 +23,7 @@
 struct WaitingSample {
     long long step;
     long long waiting;
+    bool operator==(const WaitingSample&) const = default;
 };
 
 struct FillProgress {

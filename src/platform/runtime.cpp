@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "runtime.h"
 #include "graphics_state.h"
@@ -82,7 +83,15 @@ void reportLine(std::string_view message) {
     std::fputs(line.c_str(), stderr);
 }
 
+namespace {
+void (*endReport)() = nullptr;
+}  // namespace
+
+void setEndReport(void (*report)()) { endReport = report; }
+
 void haltProgram(int code) {
+    // Taken out first, so that the report is made at most once.
+    if (void (*report)() = std::exchange(endReport, nullptr)) report();
     if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
     shutDownGraphics();
     std::fflush(stdout);

@@ -59,3 +59,8 @@ void reportLine(std::string_view message);
 [[noreturn]] void runtimeError(int code, const char* place);
 // Ends the run with `code`, writing the screenshot first if one was asked for.
 [[noreturn]] void haltProgram(int code);
+
+// The program's last words at the ends above (a break, 202, 203): set once by the program,
+// called first thing in haltProgram, at most once, while graphics is still open. It must not
+// end the program itself. The normal end, a return from main, does not call it.
+void setEndReport(void (*report)());
