@@ -23,7 +23,8 @@ constexpr const char* footer =
     "  space                 pauses the running fill until another key is pressed\n"
     "  other keys            are taken one per fill step, 100 ms each\n"
     "  + and -               also double and halve the speed (1/8 to 64, then max)\n"
-    "  in step mode (--step) any key advances one step; g goes on at the current speed\n"
+    "  in step mode (--step) any key advances one step and does nothing else;\n"
+    "  g                     leaves step mode and goes on at the current speed\n"
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window\n"
     "                        quit at once with exit code 255\n"
@@ -54,6 +55,8 @@ bool readNumber(const char* first, const char* last, T& value) {
     if (error == std::errc::result_out_of_range) value = -1;
     return end == last;
 }
+
+constexpr const char* statsToStandardOutput = "-";
 
 ParseOutcome failure(const std::string& reason) {
     return ParseOutcome{false, exitBadCommandLine, "", reason};
@@ -104,10 +107,13 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("S");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
     std::string statsPath;
-    app.add_option("--stats", statsPath, "At the end, each panel's numbers as a table on standard output, "
-                                         "or as CSV into FILE.csv")
+    // Given without a value, the option reads "-": the table on standard output. An empty name
+    // (--stats "$UNSET") is refused below, like the other file options'.
+    app.add_option("--stats", statsPath, "At the end, each panel's numbers: a table on standard output "
+                                         "(no FILE.csv, or -), or CSV into FILE.csv")
         ->type_name("[FILE.csv]")
-        ->expected(0, 1);
+        ->expected(0, 1)
+        ->default_str(statsToStandardOutput);
     // A test hook: memory for container nodes runs out after N requests. Hidden options have
     // no name in CLI11's validation messages, so the count is checked here.
     std::string failNodeAfter;
@@ -128,7 +134,10 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     }
     if (app.count("--speed") > 0 && !paceSpeedFromText(speed, options.speed))
         return failure("--speed " + speed + ": expected 1/8, 1/4, 1/2, 1, 2, 4, 8, 16, 32, 64 or max");
-    options.stats = StatsRequest{app.count("--stats") > 0, statsPath};
+    if (app.count("--stats") > 0) {
+        if (statsPath.empty()) return failure("--stats: no file name given");
+        options.stats = StatsRequest{true, statsPath == statsToStandardOutput ? "" : statsPath};
+    }
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;
         const char* text = failNodeAfter.c_str();

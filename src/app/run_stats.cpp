@@ -43,7 +43,9 @@ std::string directoryRefused(const std::string& path) {
 
 // The end hook: only a run that has begun its fills has numbers to report.
 void reportAtAbnormalEnd() {
-    if (!progressOfPanel(1).started) return;
+    bool begun = false;
+    for (const FillEntry& entry : fillTable) begun = begun || progressOfPanel(entry.panel).started;
+    if (!begun) return;
     if (const std::string error = statsReport(); !error.empty()) reportLine(error);
 }
 }  // namespace
