@@ -501,6 +501,14 @@ Context measuringContext(Surface& surface) {
 
 }  // namespace
 
+#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration and the patterns of cairo's font faces until the process
+// ends and never frees them: the leak checker of a sanitizer build is told not to count them,
+// and not to list them on standard error either, where a run's own messages go.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 ChartSeries chartSeriesOfPanel(int panel) {
     static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size", "open spans"};
     static const std::array<ChartColour, 4> colours{{{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
