@@ -374,6 +374,18 @@ TEST(GifRecorder, UnchangedPixelsOfTheBoxAreTransparent) {
     EXPECT_EQ(gif.frames[2].transparent, NO_TRANSPARENT_COLOR);
 }
 
+// Changes undone within one frame leave a frame that changes nothing but keeps its time.
+TEST(GifRecorder, ChangesUndoneWithinAFrameKeepTheirTime) {
+    std::vector<Picture> pictures = countingPictures({0, 30 * ms, 40 * ms, 60 * ms}, 6, 6);
+    pictures[2].pixels = pictures[0].pixels;
+    const Decoded gif = decode(record(6, 6, pictures, 100 * ms));
+    expectFramesShow(gif, pictures, 6);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(describe(gif.frames[1].box), describe({0, 0, 0, 0}));
+    EXPECT_EQ(gif.frames[1].delayCs, 3);
+    EXPECT_EQ(gif.frames[2].delayCs, 4);
+}
+
 // A break after any picture leaves a complete GIF of everything up to that moment.
 TEST(GifRecorder, StreamIsCompleteAfterABreakAtAnyPicture) {
     const std::vector<Picture> run = paintingRun(24, 16, 60, Hint::exact, 5);
