@@ -337,7 +337,10 @@ TEST(GifRecorder, EveryFrameShowsItsPicture) {
 }
 
 TEST(GifRecorder, OneSixteenColourPaletteAndEndlessLoop) {
-    const Decoded gif = decode(record(8, 8, countingPictures({0, 30 * ms}, 8, 8), 60 * ms));
+    const std::vector<std::uint8_t> bytes = record(8, 8, countingPictures({0, 30 * ms}, 8, 8), 60 * ms);
+    ASSERT_GE(bytes.size(), 6u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
+    const Decoded gif = decode(bytes);
     ASSERT_EQ(gif.error, "");
     EXPECT_EQ(gif.width, 8);
     EXPECT_EQ(gif.height, 8);
@@ -384,6 +387,21 @@ TEST(GifRecorder, ChangesUndoneWithinAFrameKeepTheirTime) {
     EXPECT_EQ(describe(gif.frames[1].box), describe({0, 0, 0, 0}));
     EXPECT_EQ(gif.frames[1].delayCs, 3);
     EXPECT_EQ(gif.frames[2].delayCs, 4);
+}
+
+// A hint says where to look: boxes outside the canvas, inverted or empty find no change.
+TEST(GifRecorder, HintsOutsideTheCanvasFindNoChange) {
+    const GifBox nowhere[] = {{}, {3, 3, 2, 2}, {5, 0, 9, 2}, {-9, -9, -1, -1}, {0, 4, 3, 90}, {2, 1, 1, 3}};
+    std::vector<Picture> pictures = countingPictures({0}, 4, 4);
+    for (const GifBox& hint : nowhere) {
+        Picture p{pictures.back().timeUs + 30 * ms, std::vector<std::uint8_t>(16, 9), hint};
+        pictures.push_back(std::move(p));
+    }
+    const Decoded gif = decode(record(4, 4, pictures, 300 * ms));
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.frames.size(), 1u);
+    EXPECT_EQ(gif.frames[0].canvas, pictures[0].pixels);
+    EXPECT_EQ(gif.frames[0].delayCs, 30);
 }
 
 // A break after any picture leaves a complete GIF of everything up to that moment.

@@ -41,6 +41,7 @@ std::size_t offsetOf(const GifRecorder& r, int x, int y) {
 // The bounding box of the pixels inside `box` (clipped) where canvases a and b differ.
 GifBox differing(const GifRecorder& r, const std::uint8_t* a, const std::uint8_t* b, const GifBox& box) {
     GifBox found;
+    if (isEmpty(box)) return found;
     for (int y = box.y1; y <= box.y2; ++y) {
         const std::uint8_t* rowA = a + offsetOf(r, 0, y);
         const std::uint8_t* rowB = b + offsetOf(r, 0, y);
@@ -292,6 +293,7 @@ std::string gifBegin(GifRecorder& recorder, int width, int height, GifWriteFn wr
 std::string gifPicture(GifRecorder& recorder, const std::uint8_t* pixels, std::uint64_t timeUs, GifBox hint) {
     if (!recorder.error.empty()) return recorder.error;
     if (!recorder.gif) return recorder.error = "the GIF recording is not open";
+    if (!pixels) return recorder.error = "a GIF picture without pixels";
     try {
         return addPicture(recorder, pixels, timeUs, hint);
     } catch (const std::bad_alloc&) {
