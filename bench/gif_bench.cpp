@@ -4,8 +4,9 @@
 // A run is 8000 steps of 15 ms (every 40th of 75 ms, every 300th followed by a pause of
 // 100 ms), 2000 in each panel. The fills of panels 1 to 3 paint 1 to 4 pixels a step at a
 // front that sweeps their panel; panel 4's paints a column 3 pixels wide down its panel (up to
-// about 700 pixels at 640x480). Each step also rewrites the changed digits of a step counter in
-// a 16-pixel status strip below the screen, so every frame joins changes far apart (the
+// about 700 pixels at 640x480). Each step also rewrites the changed digits of four numbers
+// spread over a 16-pixel status strip below the screen, so every frame joins changes far
+// apart: its box is about as wide as the canvas and reaches from the fill down to the strip (the
 // _stillStrip runs leave the strip alone, for comparison; the _noHints run gives no boxes). One
 // iteration records the whole run into memory; the counters give the bytes written.
 #include <benchmark/benchmark.h>
@@ -73,28 +74,51 @@ void paintPanel(Step& step, const Run& run, int screenH, int p, int i) {
     }
 }
 
-// The digits of the step counter that differ from the previous step's, as 8x8 blocks.
-void paintCounter(Step& step, const Run& run, int screenH, int count) {
-    const std::string now = std::to_string(count), before = std::to_string(count - 1);
+// The digits of a number at x that differ from the previous value's, as 8x8 blocks.
+void paintNumber(Step& step, const Run& run, int screenH, int x0, long value, long previous) {
+    const std::string now = std::to_string(value), before = std::to_string(previous);
     for (std::size_t d = 0; d < now.size(); ++d) {
-        if (d < before.size() && now.size() == before.size() && now[d] == before[d]) continue;
+        if (now.size() == before.size() && now[d] == before[d]) continue;
         const auto glyph = static_cast<unsigned>(now[d] - '0') * 2654435761u;
         for (int y = 0; y < 8; ++y)
             for (int x = 0; x < 8; ++x)
-                add(step, run.width, 8 + static_cast<int>(d) * 8 + x, screenH + 4 + y,
+                add(step, run.width, x0 + static_cast<int>(d) * 8 + x, screenH + 4 + y,
                     (glyph >> ((x + y * 8) % 32)) & 1 ? 15 : 0);
     }
 }
 
-Run makeRun(int screenW, int screenH, bool counter) {
+// The status line's numbers, spread over its width: steps, pixels painted, pixel reads, and
+// the paced time in hundredths, as last drawn.
+struct StatusLine {
+    long values[4] = {0, 0, 0, 0};
+    std::uint64_t drawnUs = 0;
+};
+
+void paintStatus(Step& step, const Run& run, int screenH, StatusLine& line, const long (&values)[4]) {
+    const int x[4] = {8, run.width * 3 / 10, run.width * 11 / 20, run.width * 4 / 5};
+    for (int i = 0; i < 4; ++i) {
+        paintNumber(step, run, screenH, x[i], values[i], line.values[i]);
+        line.values[i] = values[i];
+    }
+}
+
+// refreshUs: how often the strip's numbers are redrawn (0: with every step, when all of them
+// change; -1: never).
+Run makeRun(int screenW, int screenH, long refreshUs) {
     Run run{screenW, screenH + stripHeight, {}};
+    StatusLine line;
     std::uint64_t t = 0;
+    long painted = 0;
     for (int p = 0; p < 4; ++p)
         for (int i = 0; i < stepsPerPanel; ++i) {
             Step step;
             paintPanel(step, run, screenH, p, i);
-            const int count = p * stepsPerPanel + i + 1;
-            if (counter) paintCounter(step, run, screenH, count);
+            painted += static_cast<long>(step.changes.size());
+            const long count = p * stepsPerPanel + i + 1;
+            if (refreshUs >= 0 && t >= line.drawnUs + static_cast<std::uint64_t>(refreshUs)) {
+                paintStatus(step, run, screenH, line, {count, painted, 4 * painted, static_cast<long>(t / 10000)});
+                line.drawnUs = t;
+            }
             step.timeUs = t;
             t += count % 40 == 0 ? 75000 : 15000;
             if (count % 300 == 0) t += 100000;
@@ -112,11 +136,11 @@ bool writeToMemory(void* user, const std::uint8_t* bytes, std::size_t count) {
 struct Shape {
     int screenW, screenH;
     bool hints;    // each picture comes with the box of its changes (else gifAnywhere)
-    bool counter;  // the strip's counter changes with every step (else the strip stays)
+    long refreshUs;  // the strip's numbers are redrawn so often (0: every step, -1: never)
 };
 
 void benchmarkRecording(benchmark::State& state, Shape shape) {
-    const Run run = makeRun(shape.screenW, shape.screenH, shape.counter);
+    const Run run = makeRun(shape.screenW, shape.screenH, shape.refreshUs);
     const bool hints = shape.hints;
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(run.width * run.height), 0);
     std::vector<std::uint8_t> bytes;
@@ -142,10 +166,14 @@ void benchmarkRecording(benchmark::State& state, Shape shape) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(benchmarkRecording, run640x480, Shape{640, 480, true, true})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(benchmarkRecording, run640x480_noHints, Shape{640, 480, false, true})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(benchmarkRecording, run640x480_stillStrip, Shape{640, 480, true, false})
+BENCHMARK_CAPTURE(benchmarkRecording, run640x480, Shape{640, 480, true, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchmarkRecording, run640x480_noHints, Shape{640, 480, false, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchmarkRecording, run640x480_strip100ms, Shape{640, 480, true, 100000})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(benchmarkRecording, run1920x1080, Shape{1920, 1080, true, true})->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(benchmarkRecording, run1920x1080_stillStrip, Shape{1920, 1080, true, false})
+BENCHMARK_CAPTURE(benchmarkRecording, run640x480_stillStrip, Shape{640, 480, true, -1})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchmarkRecording, run1920x1080, Shape{1920, 1080, true, 0})->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchmarkRecording, run1920x1080_strip100ms, Shape{1920, 1080, true, 100000})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchmarkRecording, run1920x1080_stillStrip, Shape{1920, 1080, true, -1})
     ->Unit(benchmark::kMillisecond);

@@ -122,6 +122,10 @@ int composeFrame(GifRecorder& r, const GifBox& box, bool opaque) {
     for (int y = box.y1; y <= box.y2; ++y) {
         const std::uint8_t* now = r.latest.data() + offsetOf(r, box.x1, y);
         const std::uint8_t* before = r.shown.data() + offsetOf(r, box.x1, y);
+        if (std::memcmp(now, before, width) == 0) {
+            allChanged = false;
+            continue;
+        }
         for (std::size_t x = 0; x < width; ++x) {
             if (now[x] != before[x]) used[now[x]] = true;
             else allChanged = false;

@@ -29,6 +29,11 @@
 // pixels uses, which makes them long runs that the compression almost removes. One global
 // 16-colour palette (the default one), no local palettes.
 //
+// Cost: giflib compresses every pixel of a frame's box, transparent or not, at a few
+// nanoseconds each, so a frame costs the area of its box: changes near each other are almost
+// free, a frame that joins a change in a panel with numbers in the status strip costs the
+// whole area between them (bench/gif_bench.cpp measures both).
+//
 // The pictures must have the size given to gifBegin, values 0 to 15, times that do not
 // decrease (an earlier time counts as the frame's own start).
 #pragma once
