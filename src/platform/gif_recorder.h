@@ -26,7 +26,7 @@
 // Size: the first frame is the whole canvas; each later frame is the bounding box of the
 // pixels that differ from the frame before, drawn over it ("do not dispose"). The pixels of
 // that box that did not change are written in a transparent index that none of the changed
-// pixels uses, which makes them long runs that the compression almost removes. One global
+// pixels uses, which turns them into runs of one index that compress well. One global
 // 16-colour palette (the default one), no local palettes.
 //
 // Cost: giflib compresses every pixel of a frame's box, transparent or not, at a few
