@@ -58,7 +58,8 @@ Image render(const std::vector<ChartSeries>& series, const ChartOptions& options
 long countInPlot(const Image& image, const ChartFrame& f, ChartColour colour) {
     long count = 0;
     for (int y = static_cast<int>(f.top); y <= static_cast<int>(f.bottom); ++y)
-        for (int x = static_cast<int>(f.left); x <= static_cast<int>(f.right); ++x) count += image.at(x, y) == colour;
+        for (int x = static_cast<int>(f.left); x <= static_cast<int>(f.right); ++x)
+            count += image.at(x, y) == colour;
     return count;
 }
 
@@ -159,7 +160,8 @@ TEST(Chart, PeaksAreDrawnAtTheHeightOfTheirValue) {
         for (int panel = 1; panel <= 4; ++panel) {
             series.push_back(chartSeriesOfPanel(panel));
             for (long long s = 0; s <= 1000; ++s)
-                series.back().samples.push_back({s, std::abs(s - 500) < 5 ? peaks[panel - 1] : peaks[panel - 1] / 4});
+                series.back().samples.push_back(
+                    {s, std::abs(s - 500) < 5 ? peaks[panel - 1] : peaks[panel - 1] / 4});
         }
         ChartOptions options;
         options.waitingScale = scale;
@@ -212,7 +214,9 @@ TEST(Chart, SeriesWithNoOrOnlyZeroSamplesRender) {
         int drawn;  // index of a series whose colour must show in the plot, or -1
     } cases[] = {
         {"no series", {}, -1},
-        {"four empty series", {chartSeriesOfPanel(1), chartSeriesOfPanel(2), chartSeriesOfPanel(3), chartSeriesOfPanel(4)}, -1},
+        {"four empty series",
+         {chartSeriesOfPanel(1), chartSeriesOfPanel(2), chartSeriesOfPanel(3), chartSeriesOfPanel(4)},
+         -1},
         {"all zero", {chartSeriesOfPanel(1), zeros}, 1},
         {"one sample", {single}, -1},
     };
@@ -244,21 +248,27 @@ long titlePixels(const std::string& title) {
 
 TEST(Chart, TheTitleIsSetInText) {
     EXPECT_GT(titlePixels("Points waiting in each fill, step by step"), 500);
-    EXPECT_GT(titlePixels("A title much longer than any chart of this width could ever hold on a single line of its own"), 500);
+    EXPECT_GT(
+        titlePixels(
+            "A title much longer than any chart of this width could ever hold on a single line of its own"),
+        500);
     EXPECT_EQ(titlePixels(""), 0);
 }
 
 TEST(Chart, SizesOutsideTheLimitsAreRefusedWithAReason) {
     const struct {
         int width, height;
-    } sizes[] = {{chartMinWidth - 1, 720}, {1280, chartMinHeight - 1}, {chartMaxSide + 1, 720}, {0, 0}, {-5, 720}};
+    } sizes[] = {
+        {chartMinWidth - 1, 720}, {1280, chartMinHeight - 1}, {chartMaxSide + 1, 720}, {0, 0}, {-5, 720}};
     for (const auto& size : sizes) {
         ChartOptions options;
         options.width = size.width;
         options.height = size.height;
         std::vector<unsigned char> png{1, 2, 3};
         const std::string reason = chartRenderPng(realisticRun(), options, png);
-        EXPECT_NE(reason.find(std::to_string(size.width) + "x" + std::to_string(size.height)), std::string::npos) << reason;
+        EXPECT_NE(reason.find(std::to_string(size.width) + "x" + std::to_string(size.height)),
+                  std::string::npos)
+            << reason;
         EXPECT_EQ(reason.find('\n'), std::string::npos);
         EXPECT_TRUE(png.empty());
     }
@@ -280,13 +290,15 @@ void prepareFontConfig(const fs::path& dir, bool withFonts) {
     fs::create_directories(fonts);
     std::error_code alreadyThere;
     if (withFonts) {
-        for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf", "DejaVuSansMono-Bold.ttf",
-                                 "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
-            fs::create_symlink(fs::path("/usr/share/fonts/truetype/dejavu") / name, fonts / name, alreadyThere);
+        for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
+                                 "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
+            fs::create_symlink(fs::path("/usr/share/fonts/truetype/dejavu") / name, fonts / name,
+                               alreadyThere);
     }
-    std::ofstream(dir / "fonts.conf") << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-                                      << "<dir>" << fonts.string() << "</dir>\n<cachedir>" << (dir / "cache").string() << "</cachedir>\n"
-                                      << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
+    std::ofstream(dir / "fonts.conf")
+        << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+        << "<dir>" << fonts.string() << "</dir>\n<cachedir>" << (dir / "cache").string() << "</cachedir>\n"
+        << "<include ignore_missing=\"yes\">/etc/fonts/conf.d</include>\n</fontconfig>\n";
 }
 
 // In a death-test child, before anything there has used fontconfig: renders realisticRun with
@@ -295,7 +307,8 @@ void prepareFontConfig(const fs::path& dir, bool withFonts) {
     setenv("FONTCONFIG_FILE", (dir / "fonts.conf").c_str(), 1);
     std::vector<unsigned char> png;
     if (!chartRenderPng(realisticRun(), {}, png).empty()) std::exit(1);
-    std::ofstream(dir / "chart.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    std::ofstream(dir / "chart.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     std::exit(0);
 }
 
@@ -307,7 +320,8 @@ std::vector<unsigned char> fileBytes(const fs::path& path) {
 // The text needs no font beyond fonts-dejavu-core: with only its files the chart comes out
 // byte for byte as it does here; with no font at all, cairo's own face makes it differ.
 TEST(Chart, TextNeedsOnlyTheDejaVuCoreFonts) {
-    ASSERT_TRUE(fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
+        << "fonts-dejavu-core is not installed";
     const fs::path dir = fontTestDir();
     prepareFontConfig(dir / "core", true);
     prepareFontConfig(dir / "none", false);

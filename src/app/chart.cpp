@@ -32,14 +32,17 @@ constexpr Rgb casingColour{0.16, 0.16, 0.18};
 constexpr const char* fontFamily = "DejaVu Sans";
 
 void setColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
-void setColour(cairo_t* cr, ChartColour c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
+void setColour(cairo_t* cr, ChartColour c) {
+    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
+}
 
 // ---- numbers and axes ----
 
 // A count with its thousands grouped: 1234567 -> "1,234,567".
 std::string groupedCount(double value) {
     std::string digits = std::to_string(static_cast<long long>(std::llround(value)));
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
+        digits.insert(static_cast<std::size_t>(i), ",");
     return digits;
 }
 
@@ -55,7 +58,8 @@ double roundTickStep(double raw) {
 // holds dataMax (rounded up), or dataMax itself (the step axis ends where the longest fill
 // ends). Never below 5, so that an all-zero or empty series still has an axis.
 double axisMax(ChartScale scale, double dataMax, bool roundedUp) {
-    if (scale == ChartScale::logarithmic) return std::max(10.0, std::pow(10.0, std::ceil(std::log10(std::max(dataMax, 1.0)))));
+    if (scale == ChartScale::logarithmic)
+        return std::max(10.0, std::pow(10.0, std::ceil(std::log10(std::max(dataMax, 1.0)))));
     const double step = roundTickStep(dataMax / 6.0);
     return std::max(5.0, roundedUp ? std::ceil(dataMax / step) * step : dataMax);
 }
@@ -121,7 +125,8 @@ Type typeFor(const ChartOptions& options) {
 }
 
 void useFont(cairo_t* cr, double size, bool bold) {
-    cairo_select_font_face(cr, fontFamily, CAIRO_FONT_SLANT_NORMAL, bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_select_font_face(cr, fontFamily, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
     cairo_set_font_size(cr, size);
 }
 
@@ -146,7 +151,9 @@ struct Layout {
     ChartFrame frame;
 };
 
-std::string peakText(const ChartSeries& s) { return s.samples.empty() ? "no samples" : "peak " + groupedCount(static_cast<double>(seriesPeak(s))); }
+std::string peakText(const ChartSeries& s) {
+    return s.samples.empty() ? "no samples" : "peak " + groupedCount(static_cast<double>(seriesPeak(s)));
+}
 
 double swatchWidth(const Type& type) { return 30.0 * type.unit; }
 
@@ -158,9 +165,11 @@ double legendEntryWidth(cairo_t* cr, const Type& type, const ChartSeries& s, con
 
 // Lays the entries out in rows under the title, as many per row as fit, each row centred.
 // Returns the bottom of the last row.
-double placeLegend(cairo_t* cr, const std::vector<ChartSeries>& series, const ChartOptions& options, Layout& layout) {
+double placeLegend(cairo_t* cr, const std::vector<ChartSeries>& series, const ChartOptions& options,
+                   Layout& layout) {
     const Type& type = layout.type;
-    const double gap = 26.0 * type.unit, rowHeight = 1.7 * type.legend, room = options.width - 2.0 * layout.margin;
+    const double gap = 26.0 * type.unit, rowHeight = 1.7 * type.legend,
+                 room = options.width - 2.0 * layout.margin;
     double top = layout.titleBaseline + 0.9 * type.title;
     std::size_t first = 0;
     while (first < series.size()) {
@@ -174,7 +183,8 @@ double placeLegend(cairo_t* cr, const std::vector<ChartSeries>& series, const Ch
         }
         double x = (options.width - rowWidth) / 2.0;
         for (double w : widths) {
-            layout.legend.push_back({first, x, top + 0.5 * rowHeight + 0.35 * type.legend, peakText(series[first])});
+            layout.legend.push_back(
+                {first, x, top + 0.5 * rowHeight + 0.35 * type.legend, peakText(series[first])});
             x += w + gap;
             ++first;
         }
@@ -205,7 +215,8 @@ Layout layoutFor(cairo_t* cr, const std::vector<ChartSeries>& series, const Char
     f.waitingMax = axisMax(f.waitingScale, waitingData, true);
     const double tickLength = 6.0 * type.unit, labelGap = 8.0 * type.unit;
     f.top = placeLegend(cr, series, options, layout) + 0.5 * type.tick + 8.0 * type.unit;
-    f.left = layout.margin + type.label + labelGap + widestTickLabel(cr, type, f.waitingScale, f.waitingMax) + labelGap + tickLength;
+    f.left = layout.margin + type.label + labelGap + widestTickLabel(cr, type, f.waitingScale, f.waitingMax) +
+             labelGap + tickLength;
     f.right = options.width - layout.margin - widestTickLabel(cr, type, f.stepScale, f.stepMax) / 2.0;
     f.bottom = options.height - layout.margin - type.label - labelGap - type.tick - labelGap - tickLength;
     f.left = std::round(f.left);
@@ -269,7 +280,9 @@ void drawLegend(cairo_t* cr, const std::vector<ChartSeries>& series, const Layou
 
 // Thin lines a whole number of pixels wide, on whole pixels, so that they stay sharp.
 double thinLineWidth(const Type& type) { return std::max(1.0, std::round(type.unit)); }
-double onPixels(double at, double width) { return std::round(at) + (static_cast<int>(width) % 2 ? 0.5 : 0.0); }
+double onPixels(double at, double width) {
+    return std::round(at) + (static_cast<int>(width) % 2 ? 0.5 : 0.0);
+}
 
 // Faint lines between the powers of ten of logarithmic axes, stronger lines at the ticks.
 void drawGrid(cairo_t* cr, const Layout& layout) {
@@ -326,11 +339,13 @@ void drawAxes(cairo_t* cr, const Layout& layout) {
     setColour(cr, textColour);
     for (double t : majorTicks(f.waitingScale, f.waitingMax)) {
         const std::string label = groupedCount(t);
-        drawText(cr, label, f.left - tickLength - labelGap - textWidth(cr, label), chartY(f, t) + 0.36 * type.tick);
+        drawText(cr, label, f.left - tickLength - labelGap - textWidth(cr, label),
+                 chartY(f, t) + 0.36 * type.tick);
     }
     for (double t : majorTicks(f.stepScale, f.stepMax)) {
         const std::string label = groupedCount(t);
-        drawText(cr, label, chartX(f, t) - textWidth(cr, label) / 2.0, f.bottom + tickLength + labelGap + 0.75 * type.tick);
+        drawText(cr, label, chartX(f, t) - textWidth(cr, label) / 2.0,
+                 f.bottom + tickLength + labelGap + 0.75 * type.tick);
     }
 }
 
@@ -341,7 +356,8 @@ void drawAxisLabels(cairo_t* cr, const ChartOptions& options, const Layout& layo
     setColour(cr, textColour);
     drawText(cr, "step", (f.left + f.right - textWidth(cr, "step")) / 2.0, options.height - layout.margin);
     cairo_save(cr);
-    cairo_translate(cr, layout.margin + 0.8 * type.label, (f.top + f.bottom + textWidth(cr, "waiting points")) / 2.0);
+    cairo_translate(cr, layout.margin + 0.8 * type.label,
+                    (f.top + f.bottom + textWidth(cr, "waiting points")) / 2.0);
     cairo_rotate(cr, -std::numbers::pi / 2.0);
     drawText(cr, "waiting points", 0.0, 0.0);
     cairo_restore(cr);
@@ -362,8 +378,10 @@ struct Column {
 std::vector<Column> reduceToColumns(const ChartFrame& f, const ChartSeries& s) {
     std::vector<Column> columns(static_cast<std::size_t>(f.right - f.left) + 1);
     for (std::size_t i = 0; i < s.samples.size(); ++i) {
-        const ColumnPoint p{i, chartX(f, static_cast<double>(s.samples[i].step)), chartY(f, static_cast<double>(s.samples[i].waiting))};
-        const auto at = static_cast<std::size_t>(std::clamp(p.x - f.left, 0.0, static_cast<double>(columns.size() - 1)));
+        const ColumnPoint p{i, chartX(f, static_cast<double>(s.samples[i].step)),
+                            chartY(f, static_cast<double>(s.samples[i].waiting))};
+        const auto at =
+            static_cast<std::size_t>(std::clamp(p.x - f.left, 0.0, static_cast<double>(columns.size() - 1)));
         Column& c = columns[at];
         if (!c.used) {
             c = {true, p, p, p, p};
@@ -384,7 +402,8 @@ void drawSeries(cairo_t* cr, const Layout& layout, const ChartSeries& s) {
     for (const Column& c : columns) {
         if (!c.used) continue;
         std::array<ColumnPoint, 4> points{c.first, c.low, c.high, c.last};
-        std::sort(points.begin(), points.end(), [](const ColumnPoint& a, const ColumnPoint& b) { return a.index < b.index; });
+        std::sort(points.begin(), points.end(),
+                  [](const ColumnPoint& a, const ColumnPoint& b) { return a.index < b.index; });
         for (std::size_t i = 0; i < points.size(); ++i) {
             if (i > 0 && points[i].index == points[i - 1].index) continue;
             if (started) {
@@ -401,12 +420,13 @@ void drawSeries(cairo_t* cr, const Layout& layout, const ChartSeries& s) {
 // A round mark on the series's first highest sample, so that even a short run shows its peak.
 void drawPeakMark(cairo_t* cr, const Layout& layout, const ChartSeries& s) {
     if (s.samples.empty()) return;
-    const auto peak = std::max_element(s.samples.begin(), s.samples.end(),
-                                       [](const ChartSample& a, const ChartSample& b) { return a.waiting < b.waiting; });
+    const auto peak =
+        std::max_element(s.samples.begin(), s.samples.end(),
+                         [](const ChartSample& a, const ChartSample& b) { return a.waiting < b.waiting; });
     const double radius = 1.8 * lineWidth(layout.type);
     cairo_new_sub_path(cr);
-    cairo_arc(cr, chartX(layout.frame, static_cast<double>(peak->step)), chartY(layout.frame, static_cast<double>(peak->waiting)),
-              radius, 0.0, 2.0 * std::numbers::pi);
+    cairo_arc(cr, chartX(layout.frame, static_cast<double>(peak->step)),
+              chartY(layout.frame, static_cast<double>(peak->waiting)), radius, 0.0, 2.0 * std::numbers::pi);
     setColour(cr, s.colour);
     cairo_fill_preserve(cr);
     cairo_set_line_width(cr, casingWidth(layout.type) - lineWidth(layout.type));
@@ -419,18 +439,22 @@ void drawPeakMark(cairo_t* cr, const Layout& layout, const ChartSeries& s) {
 void drawAllSeries(cairo_t* cr, const std::vector<ChartSeries>& series, const Layout& layout) {
     std::vector<std::size_t> order(series.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return seriesPeak(series[a]) > seriesPeak(series[b]); });
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return seriesPeak(series[a]) > seriesPeak(series[b]);
+    });
     const ChartFrame& f = layout.frame;
     const double pad = casingWidth(layout.type);
     cairo_save(cr);
-    cairo_rectangle(cr, f.left - pad, f.top - pad, f.right - f.left + 2.0 * pad, f.bottom - f.top + 2.0 * pad);
+    cairo_rectangle(cr, f.left - pad, f.top - pad, f.right - f.left + 2.0 * pad,
+                    f.bottom - f.top + 2.0 * pad);
     cairo_clip(cr);
     for (std::size_t i : order) drawSeries(cr, layout, series[i]);
     for (std::size_t i : order) drawPeakMark(cr, layout, series[i]);
     cairo_restore(cr);
 }
 
-void drawChart(cairo_t* cr, const std::vector<ChartSeries>& series, const ChartOptions& options, const Layout& layout) {
+void drawChart(cairo_t* cr, const std::vector<ChartSeries>& series, const ChartOptions& options,
+               const Layout& layout) {
     const ChartFrame& f = layout.frame;
     setColour(cr, pageColour);
     cairo_paint(cr);
@@ -469,9 +493,9 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 std::string checkOptions(const ChartOptions& options) {
     if (options.width < chartMinWidth || options.width > chartMaxSide || options.height < chartMinHeight ||
         options.height > chartMaxSide) {
-        return "chart size " + std::to_string(options.width) + "x" + std::to_string(options.height) + " is outside " +
-               std::to_string(chartMinWidth) + "x" + std::to_string(chartMinHeight) + " to " + std::to_string(chartMaxSide) +
-               "x" + std::to_string(chartMaxSide);
+        return "chart size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+               " is outside " + std::to_string(chartMinWidth) + "x" + std::to_string(chartMinHeight) +
+               " to " + std::to_string(chartMaxSide) + "x" + std::to_string(chartMaxSide);
     }
     return "";
 }
@@ -480,13 +504,16 @@ std::string cairoFailure(const char* what, cairo_status_t status) {
     return std::string("chart: ") + what + ": " + cairo_status_to_string(status);
 }
 
-std::string renderPng(const std::vector<ChartSeries>& series, const ChartOptions& options, std::vector<unsigned char>& png) {
+std::string renderPng(const std::vector<ChartSeries>& series, const ChartOptions& options,
+                      std::vector<unsigned char>& png) {
     Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, options.width, options.height));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return cairoFailure("cannot create the image", cairo_surface_status(surface.get()));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return cairoFailure("cannot create the image", cairo_surface_status(surface.get()));
     Context cr(cairo_create(surface.get()));
     const Layout layout = layoutFor(cr.get(), series, options);
     drawChart(cr.get(), series, options, layout);
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return cairoFailure("drawing failed", cairo_status(cr.get()));
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+        return cairoFailure("drawing failed", cairo_status(cr.get()));
     cairo_surface_flush(surface.get());
     const cairo_status_t written = cairo_surface_write_to_png_stream(surface.get(), appendBytes, &png);
     if (written != CAIRO_STATUS_SUCCESS) return cairoFailure("cannot encode the PNG", written);
@@ -501,9 +528,19 @@ Context measuringContext(Surface& surface) {
 
 }  // namespace
 
+#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+// fontconfig keeps its configuration and the patterns of cairo's font faces until the process
+// ends and never frees them: the leak checker of a sanitizer build is told not to count them,
+// and not to list them on standard error either, where a run's own messages go.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+#endif
+
 ChartSeries chartSeriesOfPanel(int panel) {
-    static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size", "open spans"};
-    static const std::array<ChartColour, 4> colours{{{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
+    static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size",
+                                                     "open spans"};
+    static const std::array<ChartColour, 4> colours{
+        {{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
     const auto i = static_cast<std::size_t>(panel - 1);
     return {std::string(fillOfPanel(panel).name) + ": " + measures.at(i), colours.at(i), {}};
 }
@@ -519,10 +556,12 @@ double chartX(const ChartFrame& frame, double step) {
 }
 
 double chartY(const ChartFrame& frame, double waiting) {
-    return frame.bottom - axisFraction(frame.waitingScale, frame.waitingMax, waiting) * (frame.bottom - frame.top);
+    return frame.bottom -
+           axisFraction(frame.waitingScale, frame.waitingMax, waiting) * (frame.bottom - frame.top);
 }
 
-std::string chartRenderPng(const std::vector<ChartSeries>& series, const ChartOptions& options, std::vector<unsigned char>& png) {
+std::string chartRenderPng(const std::vector<ChartSeries>& series, const ChartOptions& options,
+                           std::vector<unsigned char>& png) {
     png.clear();
     std::string reason = checkOptions(options);
     try {
