@@ -115,10 +115,9 @@ void pace(std::uint16_t ms) {
     ++pixelCounts.paces;
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);
-    progressStepBegins();
-    const std::uint64_t start = clockUs();
+    progressStepBegins(clockUs());
     waitAndHandleKeys(ms);
-    progressStepEnds(clockUs() - start);
+    progressStepEnds(clockUs());
 }
 
 void paceConfigure(int speed, bool stepMode) {

@@ -4,12 +4,14 @@
 // the active panel's viewport. The screen is the fills' only record of progress: a pixel in
 // fillColour is a boundary or already painted, and isFillable reads the screen on every call.
 //
-// Who writes the shared values: activatePanel (the demonstration's layout) before each fill.
+// Who writes the shared values: activatePanel (the demonstration's layout) before each fill;
+// the program's configuration sets the speed and step mode once (paceConfigure).
 // Who calls the operations: the four fills; the main sequence uses readKey directly.
 //
 // Each plot and isFillable is exactly one call on the graphics surface. pace waits through
-// delayMs and reads keys through keyPressed/readKey (runtime.h); a break request ends the run
-// with exit code 255 at the next key read, also in the middle of a fill.
+// delayUs and reads keys through keyPressed/readKey (runtime.h); a break request ends the run
+// with exit code 255 at the next key read, also in the middle of a fill. pace also counts each
+// step into the fill's progress record (progress.h).
 #pragma once
 
 #include <cstdint>

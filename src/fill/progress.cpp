@@ -82,13 +82,13 @@ void progressEndPanel() {
 
 void progressRecordWaiting(bool on) { progress.recording = on; }
 
-void progressStepBegins() {
+void progressStepBegins(std::uint64_t nowUs) {
     refresh();
     // Before this step's wait: the steps so far are those before it.
     FillProgress& p = current();
     if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, waitingPoints.now});
     progress.inPace = true;
-    progress.paceEnteredUs = clockUs();
+    progress.paceEnteredUs = nowUs;
 }
 
 void progressPaused(bool paused) {
@@ -99,8 +99,8 @@ void progressPaused(bool paused) {
     refresh();
 }
 
-void progressStepEnds(std::uint64_t us) {
-    current().pacedUs += us;
+void progressStepEnds(std::uint64_t nowUs) {
+    current().pacedUs += nowUs - progress.paceEnteredUs;
     progress.inPace = false;
 }
 

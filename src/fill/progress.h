@@ -53,11 +53,11 @@ void progressEndPanel();
 // Whether each step's waiting count is kept (off at the start; costs nothing while off).
 void progressRecordWaiting(bool on);
 
-// pace: a step begins (before its wait), the step's pause starts or ends, the step ends after
-// `us` microseconds in pace.
-void progressStepBegins();
+// pace: a step begins (before its wait), the step's pause starts or ends, the step ends; the
+// times are clockUs() readings.
+void progressStepBegins(std::uint64_t nowUs);
 void progressPaused(bool paused);
-void progressStepEnds(std::uint64_t us);
+void progressStepEnds(std::uint64_t nowUs);
 
 // Panel 0 to 4 as it is now. The paced time of a step still under way (a run ended by a break
 // inside pace) is counted up to now by progressPacedUs.
