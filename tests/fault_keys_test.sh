@@ -19,20 +19,12 @@
 # Random scripts come from a seed, printed first; FESTO_FAULT_SEED=N repeats a run's scripts,
 # FESTO_FAULT_SCRIPTS=N sets how many (default 60).
 set -u
-
-festo=${1:?usage: fault_keys_test.sh FESTO_BINARY}
-work=$(mktemp -d "${TMPDIR:-/tmp}/festo-keys.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
 size=320x200
 if ! timeout 60 "$festo" --headless --size $size --trace "$work/plain.csv" >/dev/null 2>"$work/err"; then
-    echo "FAIL: the run without keys failed: $(tail -n 3 "$work/err")"
-    exit 1
+    fail "the run without keys failed: $(tail -n 3 "$work/err")"
 fi
 # Each row: its panel and the waits of its fill before it.
 tail -n +2 "$work/plain.csv" | cut -d, -f1,2 | tr , ' ' >"$work/rows"
@@ -142,7 +134,6 @@ check() {
     runs=$((runs + 1))
     if ! codesOf "$script" >"$work/keys"; then
         fail "$name: the test cannot read its own script '$script'"
-        return
     fi
     expectRun "$work/keys" >"$work/expected"
     local expectedCode expectedRows
@@ -154,11 +145,9 @@ check() {
     local what="$name --keys \"$script\""
     if [ "$code" -eq 124 ]; then
         fail "$what: still running after 30 s (a hang)"
-        return
     fi
     if [ "$code" -ne "$expectedCode" ]; then
         fail "$what: exit code expected $expectedCode, actual $code; stderr: $(tail -n 3 "$work/err")"
-        return
     fi
     local rowsMade
     rowsMade=$(($(wc -l <"$work/trace.csv") - 1))
@@ -168,7 +157,7 @@ check() {
     if ! cmp -s "$work/expected-times" "$work/times"; then
         local row
         row=$(diff "$work/expected-times" "$work/times" | head -n 1)
-        fail "$what: row times differ from the expected ones (first difference, expected < > actual: $row)"
+        fail "$what (seed ${seed:-none}): row times differ from the expected ones (first difference, expected < > actual: $row)"
     fi
     [ -s "$work/out" ] && fail "$what: stdout expected empty, actual: $(head -c 200 "$work/out")"
     grep -v -q -e '^==[0-9]*==WARNING: ASan' "$work/err" && fail "$what: stderr expected empty, actual: $(head -n 3 "$work/err")"
@@ -229,8 +218,4 @@ for ((i = 1; i <= scriptCount; ++i)); do
 done
 
 echo "runs: $runs; ended with 0: ${counts[0]:-0}, with 255: ${counts[255]:-0}"
-if [ "$failures" -ne 0 ]; then
-    echo "fault_keys_test: $failures failure(s) (seed $seed)"
-    exit 1
-fi
 echo "fault_keys_test: all runs ended as their scripts imply"
