@@ -14,13 +14,13 @@ namespace {
 using namespace fillfixture;
 
 struct ProgressCase {
-    FillFunction fill;
+    int panel;  // the fill of that panel, counted as that panel
     int holeWidth, holeHeight, seedX, seedY;
     long bandPixels;
     std::vector<WaitingSample> series;  // (waits so far, points waiting) at each wait, then at the end
 };
 
-void PrintTo(const ProgressCase& c, std::ostream* out) { *out << fillName(c.fill); }
+void PrintTo(const ProgressCase& c, std::ostream* out) { *out << fillOfPanel(c.panel).name; }
 
 
 class Progress : public FillTest, public ::testing::WithParamInterface<ProgressCase> {
@@ -33,16 +33,15 @@ protected:
 
 TEST_P(Progress, CountsWhatTheFillDidAndItsWaitingPointsStepByStep) {
     const ProgressCase& c = GetParam();
-    open();
     drawHole(c.holeWidth, c.holeHeight);
     progressStartRun();
     progressRecordWaiting(true);
-    const int panel = 3;
+    const int panel = c.panel;
     EXPECT_EQ(progressOfPanel(panel).status.state, FillState::waiting);
     EXPECT_STREQ(progressOfPanel(panel).status.shortName, fillOfPanel(panel).shortName);
     progressBeginPanel(panel);
     EXPECT_EQ(progressOfPanel(panel).status.state, FillState::running);
-    const FillRun run = runFill(c.fill, c.seedX, c.seedY);
+    const FillRun run = runFill(fillOfPanel(panel).fill, c.seedX, c.seedY);
     progressEndPanel();
 
     const FillProgress& p = progressOfPanel(panel);
@@ -60,26 +59,25 @@ TEST_P(Progress, CountsWhatTheFillDidAndItsWaitingPointsStepByStep) {
     EXPECT_EQ(progressPacedUs(panel), p.pacedUs);
     EXPECT_DOUBLE_EQ(p.status.pacedMs, static_cast<double>(run.elapsedMs));
     EXPECT_EQ(progressWaitingSeries(panel), c.series);
-    EXPECT_EQ(progressOfPanel(panel + 1).status.state, FillState::waiting) << "the others untouched";
+    EXPECT_EQ(progressOfPanel(panel % 4 + 1).status.state, FillState::waiting) << "the others untouched";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Fills, Progress,
     ::testing::Values(
         // The chain of open calls: one deeper at each of the nine pixels.
-        ProgressCase{fillRecursive, 3, 3, 1, 1, 0,
+        ProgressCase{1, 3, 3, 1, 1, 0,
                      {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 0}}},
-        ProgressCase{fillByQueue, 3, 3, 1, 1, 0,
+        ProgressCase{2, 3, 3, 1, 1, 0,
                      {{0, 1}, {1, 4}, {2, 5}, {3, 5}, {4, 5}, {5, 4}, {6, 3}, {7, 2}, {8, 1}, {9, 0}}},
         // At most five after the second pop, as in the stack fill's worked example.
-        ProgressCase{fillByStack, 3, 3, 1, 1, 0,
+        ProgressCase{3, 3, 3, 1, 1, 0,
                      {{0, 1}, {1, 4}, {2, 5}, {3, 4}, {4, 3}, {5, 3}, {6, 2}, {7, 2}, {8, 1}, {9, 0}}},
         // Spans at columns 4, 1 and 7, each 3 rows of 3 columns; 1 and 7 open while 4 is.
-        ProgressCase{fillSpans, 9, 3, 4, 1, 27, {{0, 1}, {1, 2}, {2, 2}, {3, 0}}}),
-    [](const auto& p) { return std::string(fillName(p.param.fill)); });
+        ProgressCase{4, 9, 3, 4, 1, 27, {{0, 1}, {1, 2}, {2, 2}, {3, 0}}}),
+    [](const auto& p) { return std::string(fillOfPanel(p.param.panel).name); });
 
 TEST_F(FillTest, WaitingSeriesIsKeptOnlyWhenAsked) {
-    open();
     drawHole(3, 3);
     progressStartRun();
     progressBeginPanel(2);

@@ -61,7 +61,6 @@ TEST_F(RunStatsDeathTest, AfterABreakTheFileHoldsThePanelsSoFar) {
 }
 
 TEST_F(RunStatsDeathTest, AfterExhaustedMemoryTheFileHoldsTheCountsUpToThePush) {
-    open();
     drawHole(3, 3);
     EXPECT_EXIT(
         {
@@ -77,7 +76,7 @@ TEST_F(RunStatsDeathTest, AfterExhaustedMemoryTheFileHoldsTheCountsUpToThePush) 
 }
 
 TEST_F(RunStatsDeathTest, AfterAnOpenRegionTheFileHoldsTheSpansDrawn) {
-    openScene(2000, 200, 1000, 50, 1029, 59);
+    openSized(2000, 200, 1000, 50, 1029, 59);
     drawPicture(std::vector<std::string>(3, std::string(2000, '#')), -1000, -3);
     drawPicture(std::vector<std::string>(3, std::string(2000, '#')), -1000, 10);
     EXPECT_EXIT(runPanel(4, 5, 5), ::testing::ExitedWithCode(202), "Runtime error 202 at fillSpans\n");
@@ -93,7 +92,6 @@ TEST_F(RunStatsDeathTest, AfterAnOpenRegionTheFileHoldsTheSpansDrawn) {
 
 // A run that ends before its fills began (the display cannot be opened) has nothing to say.
 TEST_F(RunStatsDeathTest, AnEndBeforeTheFillsWritesNothing) {
-    open();
     EXPECT_EXIT(
         {
             statsConfigure(StatsRequest{true, path});
@@ -105,7 +103,6 @@ TEST_F(RunStatsDeathTest, AnEndBeforeTheFillsWritesNothing) {
 }
 
 TEST_F(RunStats, PathsThatCannotBeWrittenAreRefusedAndLeaveNothing) {
-    open();
     const std::string missing = ::testing::TempDir() + "festo_no_such_dir/stats.csv";
     for (const std::string& bad : {missing, ::testing::TempDir()}) {
         const std::string reason = statsConfigure(StatsRequest{true, bad});
@@ -118,7 +115,6 @@ TEST_F(RunStats, PathsThatCannotBeWrittenAreRefusedAndLeaveNothing) {
 }
 
 TEST_F(RunStats, TheFileIsReplacedWholeAndWrittenOnce) {
-    open();
     drawHole(3, 3);
     { std::ofstream(path) << std::string(10000, 'x'); }
     runPanel(2, 1, 1);

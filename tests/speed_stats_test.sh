@@ -10,16 +10,10 @@
 #     normal end and after a break, as a table and as CSV
 #   - step mode: with no keys the run still ends; each key is one step; g goes on paced
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
-festo=${1:?usage: speed_stats_test.sh FESTO_BINARY}
 golden=$(cd "$(dirname "$0")" && pwd)/golden
-work=$(mktemp -d "${TMPDIR:-/tmp}/festo-speed.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
 
 # run ARGS...: festo headless at 320x200 (at most 60 s), leaving $code, $work/out, $work/err.
 run() {
@@ -158,8 +152,4 @@ run --stats "$work/missing/stats.csv" --screenshot "$work/never.png"
 run --stats ""
 [ "$code" -eq 2 ] && [ "$(cat "$work/err")" = "festo: --stats: no file name given" ] || fail "--stats '': $(cat "$work/err")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "speed_stats_test: $failures failure(s)"
-    exit 1
-fi
-echo "speed_stats_test: all passed"
+echo "$testName: all passed"

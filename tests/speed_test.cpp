@@ -82,9 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 using PaceSpeedDeathTest = FillTest;
 
 TEST_F(PaceSpeedDeathTest, BreakInStepModeEndsTheRunWith255) {
-    bool first = true;
     for (const char* keys : {"0:break", "50:a 100:break", "50:a 60:g 100:break"}) {
-        if (!std::exchange(first, false)) closegraph();  // the last one is closed by TearDown
         open(keys);
         paceConfigure(0, true);
         EXPECT_EXIT(
@@ -143,7 +141,6 @@ TEST_F(FillTest, TraceTimesAreWholeAtFactorOneAndDecimalOnceScaled) {
         {0, "0:plus 0:minus", "0 115 115 115 115 172.5 172.5 187.5 202.5 "},
     };
     for (const Case& c : cases) {
-        if (&c != cases) closegraph();  // the last one is closed by TearDown
         open(c.keys);
         paceConfigure(c.speed, false);
         drawHole(3, 3);
