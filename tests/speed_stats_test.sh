@@ -145,11 +145,17 @@ esac
 
 # The table after a break goes to stdout; an unwritable CSV is refused before anything runs.
 run --keys "100:break" --stats
-[ "$code" -eq 255 ] && [ "$(wc -l <"$work/out")" -eq 5 ] || fail "a break with --stats: no table on stdout (code $code)"
+if [ "$code" -ne 255 ] || [ "$(wc -l <"$work/out")" -ne 5 ]; then
+    fail "a break with --stats: no table on stdout (code $code)"
+fi
 run --stats "$work/missing/stats.csv" --screenshot "$work/never.png"
-[ "$code" -eq 2 ] && [ "$(wc -l <"$work/err")" -eq 1 ] || fail "an unwritable --stats: exit $code, stderr $(cat "$work/err")"
+if [ "$code" -ne 2 ] || [ "$(wc -l <"$work/err")" -ne 1 ]; then
+    fail "an unwritable --stats: exit $code, stderr $(cat "$work/err")"
+fi
 [ -e "$work/never.png" ] && fail "an unwritable --stats still drew the screen"
 run --stats ""
-[ "$code" -eq 2 ] && [ "$(cat "$work/err")" = "festo: --stats: no file name given" ] || fail "--stats '': $(cat "$work/err")"
+if [ "$code" -ne 2 ] || [ "$(cat "$work/err")" != "festo: --stats: no file name given" ]; then
+    fail "--stats '': exit $code, stderr $(cat "$work/err")"
+fi
 
 echo "$testName: all passed"
