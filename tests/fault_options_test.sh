@@ -98,7 +98,7 @@ keys-no-key|--keys: "5000:": missing key*|5000:
 keys-swapped|--keys: "a:5000": time "a" is not a whole number*|a:5000
 keys-negative-time|--keys: "-5:a": time "-5" is not a whole number*|-5:a
 keys-fraction|--keys: "1.5:a": time "1.5" is not a whole number*|1.5:a
-keys-time-past-64-bits|--keys: "18446744073709551616:a": time * is too large|18446744073709551616:a
+keys-time-past-64-bits|--keys: "18446744073709551616:a": time * is too large*|18446744073709551616:a
 keys-out-of-order|--keys: "4000:b": time 4000 is before the previous key's 5000|5000:a 4000:b
 keys-unknown-name|--keys: "10:spacebar": unknown key "spacebar"|0:a 10:spacebar
 keys-two-letters|--keys: "10:ab": unknown key "ab"|10:ab
