@@ -72,11 +72,19 @@ expect_error "" --headless --trace "$work/missing/trace.csv"
 expect_error "" --headless --screenshot "$work/never.png" --trace "$work/missing/trace.csv"
 [ ! -e "$work/never.png" ] || fail "a refused command line still wrote the screenshot"
 
+# Scenes and starts: a bad name, a start outside the panels, a file that is no PNG (read before
+# anything is drawn, so the screenshot asked for alongside is not written).
+expect_error "festo: --scene circle: expected figure, square, serpentine, dots, maze, maze:N, gaps or FILE.png" --scene circle
+expect_error "festo: --start 2,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223" --start 2,20
+echo "no picture" >"$work/text.png"
+expect_error "festo: --scene $work/text.png: not a PNG picture" --headless --scene "$work/text.png" --screenshot "$work/never2.png"
+[ ! -e "$work/never2.png" ] || fail "a refused picture still let the screen be drawn"
+
 # --help and --version: stdout, exit code 0.
 run --help
 [ "$code" -eq 0 ] || fail "festo --help: exit code expected 0, got $code"
 [ -z "$err" ] || fail "festo --help: stderr expected empty, got: $err"
-for word in --size --windowed --headless --keys --screenshot --trace --version "Exit codes" 255 203; do
+for word in --size --windowed --headless --keys --screenshot --trace --scene --start --version "Exit codes" 255 203; do
     case "$out" in *"$word"*) ;; *) fail "festo --help: the text lacks '$word'" ;; esac
 done
 run --version

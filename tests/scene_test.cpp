@@ -298,6 +298,8 @@ struct FillCase {
     int width, height;
 };
 
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.scene << " at " << c.width << "x" << c.height; }
+
 std::vector<FillCase> fillCases() {
     std::vector<FillCase> cases;
     for (const char* scene : {"figure", "square", "serpentine", "dots", "maze", "maze:123", "gaps"})
@@ -679,6 +681,7 @@ TEST(SceneOptions, ScenesAndStartsThatAreAccepted) {
         {{"--scene=maze:4294967295"}, SceneKind::maze, 4294967295u, false, 0, 0},
         {{"--scene", "gaps"}, SceneKind::gaps, defaultMazeSeed, false, 0, 0},
         {{"--scene", "walls/Mine.PNG"}, SceneKind::picture, defaultMazeSeed, false, 0, 0},
+        {{"--scene", "maze:1.png"}, SceneKind::picture, defaultMazeSeed, false, 0, 0},
         {{"--start", "3,2"}, SceneKind::figure, defaultMazeSeed, true, 3, 2},
         {{"--start", "305,223"}, SceneKind::figure, defaultMazeSeed, true, 305, 223},
         {{"--size", "320x200", "--start", "145,83"}, SceneKind::figure, defaultMazeSeed, true, 145, 83},

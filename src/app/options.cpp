@@ -101,8 +101,8 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
                    "serpentine, dots, maze, maze:N (N a seed), gaps, or FILE.png (not black: wall)")
         ->type_name("NAME");
     app.add_option("--start", start,
-                   "Start all four fills at X,Y of the panel (viewport) instead of two pixels left "
-                   "of and above the figure's centre")
+                   "Start all four fills at X,Y of the panel (viewport coordinates, x from 3 and y "
+                   "from 2 inside the frame) instead of two pixels left of and above the figure's centre")
         ->type_name("X,Y");
     // A test hook: memory for container nodes runs out after N requests. Hidden options have
     // no name in CLI11's validation messages, so the count is checked here.

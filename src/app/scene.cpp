@@ -1,3 +1,4 @@
+// scene.cpp - the scenes: their names, the PNG reader, the patterns and their drawing.
 #include "scene.h"
 
 #include <png.h>
@@ -263,6 +264,11 @@ std::string sceneParse(const std::string& name, Scene& scene) {
             scene.kind = n.kind;
             return "";
         }
+    if (endsWithPng(name)) {
+        scene.kind = SceneKind::picture;
+        scene.path = name;
+        return "";
+    }
     if (name.rfind("maze:", 0) == 0) {
         std::uint64_t seed = 0;
         const char* digits = name.c_str() + 5;
@@ -270,11 +276,6 @@ std::string sceneParse(const std::string& name, Scene& scene) {
             return "--scene " + name + ": expected maze:N with N from 0 to 4294967295";
         scene.kind = SceneKind::maze;
         scene.mazeSeed = static_cast<std::uint32_t>(seed);
-        return "";
-    }
-    if (endsWithPng(name)) {
-        scene.kind = SceneKind::picture;
-        scene.path = name;
         return "";
     }
     return "--scene " + name + ": expected figure, square, serpentine, dots, maze, maze:N, gaps or FILE.png";
