@@ -306,7 +306,7 @@ std::vector<FillCase> fillCases() {
         for (const auto& [w, h] : {std::pair{320, 200}, {640, 480}, {333, 211}}) cases.push_back({scene, w, h});
     // The cheap ones, whose fills paint little of the panel, at the largest size.
     for (const char* scene : {"figure", "gaps"}) cases.push_back({scene, 7680, 4320});
-    cases.push_back({"serpentine", 1024, 768});
+    for (const char* scene : {"square", "maze", "serpentine"}) cases.push_back({scene, 1920, 1080});
     return cases;
 }
 
@@ -361,6 +361,23 @@ TEST_F(SceneTest, FigureWithAStartKeepsTheFigureAndCompletesTheFrame) {
             }
     }
     EXPECT_EQ(started.pixels, plain.pixels) << "only column 2 differs";
+}
+
+// Why column 2: without it the span fill, started where its centre columns meet column 2,
+// looks 3 columns left of it, outside the viewport, and runs off the panel.
+TEST_F(SceneTest, WithoutColumnTwoTheSpanFillWouldLeaveThePanel) {
+    use("square");
+    const LaidOutScreen screen(640, 480);
+    activatePanel(panels[4]);
+    ViewPortType vp;
+    getviewsettings(vp);
+    Snapshot s = takeSnapshot();
+    bool escaped = false;
+    spanFillReference(s, panels[4].colour, vp, vp.left + 5, vp.top + 50, escaped);
+    EXPECT_FALSE(escaped) << "with column 2";
+    for (int y = 2; y <= panels[4].y2 - panels[4].y1 - 6; ++y) s.set(vp.left + 2, vp.top + y, 0);
+    spanFillReference(s, panels[4].colour, vp, vp.left + 5, vp.top + 50, escaped);
+    EXPECT_TRUE(escaped) << "without column 2";
 }
 
 // --- the scenes themselves -----------------------------------------------------------------
