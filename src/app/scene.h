@@ -16,7 +16,10 @@
 //
 // The patterned scenes (serpentine, maze, gaps) are one pattern of cells, the same in all four
 // panels: cells one pixel, two apart, laid out around each panel's default start so that the
-// start is a cell, as many as fit in the smallest panel; the rest of the area is wall.
+// start is a cell, as many as fit in the smallest panel; the rest of the area is wall. The dots
+// lie at odd offsets from each panel's default start in both directions, so it is open too.
+// The maze comes from std::mt19937 with a choice of its own (pick), not from the standard
+// distributions, whose results differ between standard libraries.
 #pragma once
 
 #include <cstdint>
@@ -27,7 +30,7 @@
 
 enum class SceneKind { figure, square, serpentine, dots, maze, gaps, picture };
 
-// A picture of walls, row by row: 1 a wall pixel, 0 open.
+// A picture of walls, row by row: 1 a wall pixel, 0 open. wall() takes a pixel inside it.
 struct WallMap {
     int width = 0, height = 0;
     std::vector<std::uint8_t> walls;
