@@ -105,6 +105,12 @@ run --headless --size 320x200 --trace "$work/trace.csv"
 panels=$(tail -n +2 "$work/trace.csv" 2>/dev/null | cut -d, -f1 | uniq | tr '\n' ' ')
 [ "$panels" = "1 2 3 4 " ] || fail "traced run: panels in the trace expected '1 2 3 4 ', got '$panels'"
 
+# --scene figure is the default run, byte for byte: the same trace and the same screenshot.
+run --headless --size 320x200 --scene figure --trace "$work/figure.csv" --screenshot "$work/figure.png"
+run --headless --size 320x200 --screenshot "$work/default.png"
+cmp -s "$work/trace.csv" "$work/figure.csv" || fail "--scene figure: the trace differs from the default run's"
+cmp -s "$work/default.png" "$work/figure.png" || fail "--scene figure: the screenshot differs from the default run's"
+
 # Ends that are not normal: a break at the first key read, node memory exhausted.
 run --headless --keys "0:break"
 [ "$code" -eq 255 ] || fail "break: exit code expected 255, got $code"
