@@ -39,7 +39,9 @@ struct Snapshot {
         if (x < 0 || y < 0 || x >= width || y >= height) return 0;
         return pixels[static_cast<std::size_t>(y) * width + x];
     }
-    void set(int x, int y, unsigned colour) { pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(colour); }
+    void set(int x, int y, unsigned colour) {
+        pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(colour);
+    }
 };
 
 Snapshot takeSnapshot() {
@@ -82,7 +84,8 @@ Snapshot pixelFillReference(Snapshot s, unsigned colour, int sx, int sy, bool& e
 // from the top look 3 columns left, then right, and start a call on an open pixel there.
 // escaped is set (and the run stopped) when a scan leaves the screen or the calls outrun the
 // pixels of the screen: then the real fill would not end.
-Snapshot spanFillReference(Snapshot s, unsigned colour, const ViewPortType& vp, int sx, int sy, bool& escaped) {
+Snapshot spanFillReference(Snapshot s, unsigned colour, const ViewPortType& vp, int sx, int sy,
+                           bool& escaped) {
     struct Call {
         int x, top, bottom, row;
         bool rightNext;
@@ -149,9 +152,9 @@ void runAndCheckAllPanels(const std::string& what) {
         for (int y = 0; y < after.height; ++y)
             for (int x = 0; x < after.width; ++x)
                 if (after.at(x, y) != expected.at(x, y) && ++wrong <= 5)
-                    ADD_FAILURE() << fillOfPanel(i).name << ": colour " << after.at(x, y) << " at (" << x - vp.left
-                                  << "," << y - vp.top << "), expected " << expected.at(x, y) << " (was "
-                                  << before.at(x, y) << ")";
+                    ADD_FAILURE() << fillOfPanel(i).name << ": colour " << after.at(x, y) << " at ("
+                                  << x - vp.left << "," << y - vp.top << "), expected " << expected.at(x, y)
+                                  << " (was " << before.at(x, y) << ")";
         ASSERT_EQ(wrong, 0) << fillOfPanel(i).name << " from " << seedX << "," << seedY;
         if (before.at(sx, sy) != panel.colour) {
             EXPECT_GT(painted, 0) << "the start is open, so something is painted";
@@ -192,17 +195,23 @@ int kindAt(int x, int y, bool hasAlpha) {
     if (!hasAlpha && (k == 2 || k == 4)) return k == 2 ? 0 : 1;
     return k;
 }
-bool kindIsWall(int kind) { return kind == 1 || kind == 3 || kind == 4; }
+bool kindIsWall(int kind) {
+    return kind == 1 || kind == 3 || kind == 4;
+}
 
 // Writes the pattern at w x h in the given colour type and depth (palette: 4 entries, entry 2
 // transparent through tRNS). setjmp for libpng's errors: nothing here changes after it.
 bool writePng(const std::string& path, const PngSpec& spec, int w, int h) {
     const bool palette = spec.colourType == PNG_COLOR_TYPE_PALETTE;
     const bool alpha = (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0 || palette;
-    const int channels = palette ? 1 : spec.colourType == PNG_COLOR_TYPE_GRAY ? 1
-                       : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2 : spec.colourType == PNG_COLOR_TYPE_RGB ? 3 : 4;
+    const int channels = palette                                        ? 1
+                         : spec.colourType == PNG_COLOR_TYPE_GRAY       ? 1
+                         : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                         : spec.colourType == PNG_COLOR_TYPE_RGB        ? 3
+                                                                        : 4;
     const unsigned full = (1u << spec.depth) - 1;
-    std::vector<std::vector<png_byte>> rows(h, std::vector<png_byte>((static_cast<std::size_t>(w) * channels * spec.depth + 7) / 8 + 1, 0));
+    std::vector<std::vector<png_byte>> rows(
+        h, std::vector<png_byte>((static_cast<std::size_t>(w) * channels * spec.depth + 7) / 8 + 1, 0));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int kind = kindAt(x, y, alpha);
@@ -256,31 +265,43 @@ bool writePng(const std::string& path, const PngSpec& spec, int w, int h) {
 }
 
 WallMap expectedWalls(const PngSpec& spec, int w, int h) {
-    const bool alpha = (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0 || spec.colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool alpha =
+        (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0 || spec.colourType == PNG_COLOR_TYPE_PALETTE;
     WallMap m{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 0)};
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x) m.walls[static_cast<std::size_t>(y) * w + x] = kindIsWall(kindAt(x, y, alpha));
+        for (int x = 0; x < w; ++x)
+            m.walls[static_cast<std::size_t>(y) * w + x] = kindIsWall(kindAt(x, y, alpha));
     return m;
 }
 
 const PngSpec pngSpecs[] = {
-    {"grey1", PNG_COLOR_TYPE_GRAY, 1},       {"grey2", PNG_COLOR_TYPE_GRAY, 2},
-    {"grey4", PNG_COLOR_TYPE_GRAY, 4},       {"grey8", PNG_COLOR_TYPE_GRAY, 8},
-    {"grey16", PNG_COLOR_TYPE_GRAY, 16},     {"greyalpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
-    {"greyalpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16}, {"palette2", PNG_COLOR_TYPE_PALETTE, 2},
-    {"palette4", PNG_COLOR_TYPE_PALETTE, 4}, {"palette8", PNG_COLOR_TYPE_PALETTE, 8},
-    {"rgb8", PNG_COLOR_TYPE_RGB, 8},         {"rgb16", PNG_COLOR_TYPE_RGB, 16},
-    {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8},  {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16},
-    {"rgba8-interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true}, {"grey1-interlaced", PNG_COLOR_TYPE_GRAY, 1, true},
+    {"grey1", PNG_COLOR_TYPE_GRAY, 1},
+    {"grey2", PNG_COLOR_TYPE_GRAY, 2},
+    {"grey4", PNG_COLOR_TYPE_GRAY, 4},
+    {"grey8", PNG_COLOR_TYPE_GRAY, 8},
+    {"grey16", PNG_COLOR_TYPE_GRAY, 16},
+    {"greyalpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+    {"greyalpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16},
+    {"palette2", PNG_COLOR_TYPE_PALETTE, 2},
+    {"palette4", PNG_COLOR_TYPE_PALETTE, 4},
+    {"palette8", PNG_COLOR_TYPE_PALETTE, 8},
+    {"rgb8", PNG_COLOR_TYPE_RGB, 8},
+    {"rgb16", PNG_COLOR_TYPE_RGB, 16},
+    {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+    {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+    {"rgba8-interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+    {"grey1-interlaced", PNG_COLOR_TYPE_GRAY, 1, true},
 };
 
 // The walls drawn in the active panel's scene area, as a map of the area's size.
 WallMap drawnWalls(const Panel& panel) {
     const SceneArea a = sceneArea(panel);
-    WallMap m{a.width(), a.height(), std::vector<std::uint8_t>(static_cast<std::size_t>(a.width()) * a.height(), 0)};
+    WallMap m{a.width(), a.height(),
+              std::vector<std::uint8_t>(static_cast<std::size_t>(a.width()) * a.height(), 0)};
     for (int y = a.top; y <= a.bottom; ++y)
         for (int x = a.left; x <= a.right; ++x)
-            m.walls[static_cast<std::size_t>(y - a.top) * a.width() + (x - a.left)] = getpixel(x, y) == panel.colour;
+            m.walls[static_cast<std::size_t>(y - a.top) * a.width() + (x - a.left)] =
+                getpixel(x, y) == panel.colour;
     return m;
 }
 
@@ -298,12 +319,15 @@ struct FillCase {
     int width, height;
 };
 
-void PrintTo(const FillCase& c, std::ostream* out) { *out << c.scene << " at " << c.width << "x" << c.height; }
+void PrintTo(const FillCase& c, std::ostream* out) {
+    *out << c.scene << " at " << c.width << "x" << c.height;
+}
 
 std::vector<FillCase> fillCases() {
     std::vector<FillCase> cases;
     for (const char* scene : {"figure", "square", "serpentine", "dots", "maze", "maze:123", "gaps"})
-        for (const auto& [w, h] : {std::pair{320, 200}, {640, 480}, {333, 211}}) cases.push_back({scene, w, h});
+        for (const auto& [w, h] : {std::pair{320, 200}, {640, 480}, {333, 211}})
+            cases.push_back({scene, w, h});
     // The cheap ones, whose fills paint little of the panel, at the largest size.
     for (const char* scene : {"figure", "gaps"}) cases.push_back({scene, 7680, 4320});
     for (const char* scene : {"square", "maze", "serpentine"}) cases.push_back({scene, 1920, 1080});
@@ -319,18 +343,21 @@ TEST_P(SceneFills, EveryFillPaintsWhatItsReferencePaintsAndNothingElse) {
     runAndCheckAllPanels(c.scene + " at " + std::to_string(c.width) + "x" + std::to_string(c.height));
 }
 
-INSTANTIATE_TEST_SUITE_P(Scenes, SceneFills, ::testing::ValuesIn(fillCases()), [](const ::testing::TestParamInfo<FillCase>& param) {
-    const FillCase& c = param.param;
-    std::string name = c.scene + "_" + std::to_string(c.width) + "x" + std::to_string(c.height);
-    for (char& ch : name)
-        if (ch == ':') ch = '_';
-    return name;
-});
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneFills, ::testing::ValuesIn(fillCases()),
+                         [](const ::testing::TestParamInfo<FillCase>& param) {
+                             const FillCase& c = param.param;
+                             std::string name =
+                                 c.scene + "_" + std::to_string(c.width) + "x" + std::to_string(c.height);
+                             for (char& ch : name)
+                                 if (ch == ':') ch = '_';
+                             return name;
+                         });
 
 // Starts of one's own: the corners of the allowed area (in the title's strip too), a pixel
 // next to the completed frame, and starts on walls of every kind.
 TEST_F(SceneTest, StartsOfOnesOwnInEveryScene) {
-    const std::pair<int, int> starts[] = {{3, 2}, {305, 223}, {3, 100}, {4, 11}, {5, 11}, {100, 5}, {153, 111}};
+    const std::pair<int, int> starts[] = {{3, 2},  {305, 223}, {3, 100},  {4, 11},
+                                          {5, 11}, {100, 5},   {153, 111}};
     for (const char* scene : {"figure", "square", "serpentine", "dots", "maze", "gaps"})
         for (const auto& [x, y] : starts) {
             use(scene, StartOption{true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
@@ -355,7 +382,8 @@ TEST_F(SceneTest, FigureWithAStartKeepsTheFigureAndCompletesTheFrame) {
         for (int i = 1; i <= 4; ++i)
             for (int y = panels[i].y1; y < panels[i].y2; ++y) {
                 const int vy = y - panels[i].y1, h = panels[i].y2 - panels[i].y1 - 4;
-                const unsigned want = vy >= 2 && vy <= h - 2 ? panels[i].colour : plain.at(panels[i].x1 + 2, y);
+                const unsigned want =
+                    vy >= 2 && vy <= h - 2 ? panels[i].colour : plain.at(panels[i].x1 + 2, y);
                 ASSERT_EQ(started.at(panels[i].x1 + 2, y), want) << "panel " << i << " row " << vy;
                 started.set(panels[i].x1 + 2, y, plain.at(panels[i].x1 + 2, y));
             }
@@ -405,7 +433,8 @@ std::vector<std::uint8_t> reach(const WallMap& m, int x, int y, bool diagonal) {
         s = 1;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if ((dx != 0) != (dy != 0) || (diagonal && dx != 0 && dy != 0)) pending.push_back({px + dx, py + dy});
+                if ((dx != 0) != (dy != 0) || (diagonal && dx != 0 && dy != 0))
+                    pending.push_back({px + dx, py + dy});
     }
     return seen;
 }
@@ -450,7 +479,9 @@ TEST_F(SceneTest, SerpentineIsOneCorridorThroughEveryCell) {
                 const int n = openNeighbours(m, x, y);
                 ASSERT_LE(n, 2) << "a corridor one pixel wide, no branch, at " << x << "," << y;
                 ends += n <= 1;
-                if (y % 2 == 0) { ASSERT_EQ(x, (y / 2) % 2 == 1 ? m.width - 2 : 1) << "the joins alternate"; }
+                if (y % 2 == 0) {
+                    ASSERT_EQ(x, (y / 2) % 2 == 1 ? m.width - 2 : 1) << "the joins alternate";
+                }
             }
         EXPECT_EQ(ends, open == 1 ? 1 : 2) << "a path has two ends";
     }
@@ -466,8 +497,12 @@ TEST_F(SceneTest, MazeIsPerfectWithCorridorsAndWallsOnePixelWide) {
                 for (int x = 0; x < m.width; ++x) {
                     const bool cell = x % 2 == 1 && y % 2 == 1, post = x % 2 == 0 && y % 2 == 0;
                     const bool ring = x == 0 || y == 0 || x == m.width - 1 || y == m.height - 1;
-                    if (cell) { ASSERT_FALSE(m.wall(x, y)) << "every cell open, at " << x << "," << y; }
-                    if (post || ring) { ASSERT_TRUE(m.wall(x, y)) << "walls between cells, at " << x << "," << y; }
+                    if (cell) {
+                        ASSERT_FALSE(m.wall(x, y)) << "every cell open, at " << x << "," << y;
+                    }
+                    if (post || ring) {
+                        ASSERT_TRUE(m.wall(x, y)) << "walls between cells, at " << x << "," << y;
+                    }
                 }
             // Cells and passages form a tree: connected, with one passage fewer than cells.
             EXPECT_EQ(countOpen(m), 2 * cells - 1);
@@ -484,13 +519,14 @@ TEST_F(SceneTest, MazeIsTheSameOnEveryMachineAndDiffersBySeed) {
         for (int x = 0; x < m.width; ++x) picture += m.wall(x, y) ? '#' : '.';
         picture += '\n';
     }
-    EXPECT_EQ(picture, "#############\n"
-                       "#.#.........#\n"
-                       "#.#######.###\n"
-                       "#.#.....#...#\n"
-                       "#.#.###.###.#\n"
-                       "#...#.......#\n"
-                       "#############\n");
+    EXPECT_EQ(picture,
+              "#############\n"
+              "#.#.........#\n"
+              "#.#######.###\n"
+              "#.#.....#...#\n"
+              "#.#.###.###.#\n"
+              "#...#.......#\n"
+              "#############\n");
     const CellGrid g{20, 20, 10, 10};
     EXPECT_EQ(scenePattern(SceneKind::maze, 5, g).walls, scenePattern(SceneKind::maze, 5, g).walls);
     EXPECT_NE(scenePattern(SceneKind::maze, 5, g).walls, scenePattern(SceneKind::maze, 6, g).walls);
@@ -510,7 +546,8 @@ TEST_F(SceneTest, GapsOpenOnlyDiagonally) {
         int leftmost = m.width, rightmost = -1;
         for (int y = 0; y < m.height; ++y)
             for (int x = 0; x < m.width; ++x)
-                if (sides[static_cast<std::size_t>(y) * m.width + x]) leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
+                if (sides[static_cast<std::size_t>(y) * m.width + x])
+                    leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
         EXPECT_GE(sx - leftmost, 10) << "the chamber reaches the wall on its left";
         EXPECT_EQ(rightmost - sx, 3) << "the wall 3 and 4 columns right of the start";
     }
@@ -540,9 +577,11 @@ TEST_F(SceneTest, PatternsAreTheSameInEveryPanelAroundTheDefaultStart) {
                             wall = (x - sx) % 2 != 0 && (y - sy) % 2 != 0;
                         } else {
                             const int px = x - sx + 2 * g.left + 1, py = y - sy + 2 * g.up + 1;
-                            wall = px < 0 || py < 0 || px >= pattern.width || py >= pattern.height || pattern.wall(px, py);
+                            wall = px < 0 || py < 0 || px >= pattern.width || py >= pattern.height ||
+                                   pattern.wall(px, py);
                         }
-                        ASSERT_EQ(getpixel(x, y) == panels[i].colour, wall) << "panel " << i << " at " << x << "," << y;
+                        ASSERT_EQ(getpixel(x, y) == panels[i].colour, wall)
+                            << "panel " << i << " at " << x << "," << y;
                     }
             }
         }
@@ -573,7 +612,9 @@ TEST_F(SceneTest, ScenesStayInTheirAreaAndSquareIsOpen) {
                 bool inArea = false;
                 for (int i = 1; i <= 4; ++i)
                     inArea = inArea || sceneArea(panels[i]).contains(x - panels[i].x1, y - panels[i].y1);
-                if (!inArea) { ASSERT_EQ(s.at(x, y), bare.at(x, y)) << scene << " at " << x << "," << y; }
+                if (!inArea) {
+                    ASSERT_EQ(s.at(x, y), bare.at(x, y)) << scene << " at " << x << "," << y;
+                }
             }
     }
 }
@@ -607,11 +648,14 @@ TEST_F(SceneTest, PictureMapsOneToOneAtTheAreaSizeAndScalesOtherwise) {
             use(path);
             const LaidOutScreen screen(w, h);
             activatePanel(panels[1]);
-            EXPECT_EQ(differences(drawnWalls(panels[1]), expectedWalls(spec, area.width(), area.height())), 0);
+            EXPECT_EQ(differences(drawnWalls(panels[1]), expectedWalls(spec, area.width(), area.height())),
+                      0);
             // Panel 4 is wider and taller: scaled.
             activatePanel(panels[4]);
             const WallMap source = expectedWalls(spec, area.width(), area.height());
-            WallMap scaled{area4.width(), area4.height(), std::vector<std::uint8_t>(static_cast<std::size_t>(area4.width()) * area4.height())};
+            WallMap scaled{
+                area4.width(), area4.height(),
+                std::vector<std::uint8_t>(static_cast<std::size_t>(area4.width()) * area4.height())};
             for (int y = 0; y < scaled.height; ++y)
                 for (int x = 0; x < scaled.width; ++x) {
                     const int px = static_cast<int>(std::floor((x + 0.5) * source.width / scaled.width));
@@ -629,12 +673,18 @@ TEST_F(SceneTest, PictureMapsOneToOneAtTheAreaSizeAndScalesOtherwise) {
 std::string pngHeader(std::uint32_t w, std::uint32_t h) {
     auto chunk = [](const char* type, const std::string& data) {
         std::string body = std::string(type, 4) + data;
-        const auto crc = static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-        auto be = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        auto be = [](std::uint32_t v) {
+            return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+        };
         return be(static_cast<std::uint32_t>(data.size())) + body + be(crc);
     };
-    auto be = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be(w) + be(h) + std::string("\x08\x00\x00\x00\x00", 5)) + chunk("IDAT", "");
+    auto be = [](std::uint32_t v) {
+        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    return std::string("\x89PNG\r\n\x1a\n", 8) +
+           chunk("IHDR", be(w) + be(h) + std::string("\x08\x00\x00\x00\x00", 5)) + chunk("IDAT", "");
 }
 
 TEST_F(SceneTest, UnreadableAndInvalidPicturesAreRefusedWithOneLine) {
@@ -664,7 +714,9 @@ TEST_F(SceneTest, UnreadableAndInvalidPicturesAreRefusedWithOneLine) {
         ASSERT_EQ(sceneParse(c.path, o.scene), "");
         const std::string reason = configureRun(o);
         ASSERT_EQ(reason.rfind("--scene " + c.path + ": ", 0), 0u) << reason;
-        if (!c.error.empty()) { EXPECT_EQ(reason, "--scene " + c.path + ": " + c.error); }
+        if (!c.error.empty()) {
+            EXPECT_EQ(reason, "--scene " + c.path + ": " + c.error);
+        }
         EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
         EXPECT_GT(reason.size(), ("--scene " + c.path + ": ").size()) << "says why";
     }
@@ -702,7 +754,12 @@ TEST(SceneOptions, ScenesAndStartsThatAreAccepted) {
         {{"--start", "3,2"}, SceneKind::figure, defaultMazeSeed, true, 3, 2},
         {{"--start", "305,223"}, SceneKind::figure, defaultMazeSeed, true, 305, 223},
         {{"--size", "320x200", "--start", "145,83"}, SceneKind::figure, defaultMazeSeed, true, 145, 83},
-        {{"--start", "3825,2143", "--size", "7680x4320"}, SceneKind::figure, defaultMazeSeed, true, 3825, 2143},
+        {{"--start", "3825,2143", "--size", "7680x4320"},
+         SceneKind::figure,
+         defaultMazeSeed,
+         true,
+         3825,
+         2143},
     };
     for (const auto& c : cases) {
         Options o;
@@ -744,12 +801,17 @@ TEST(SceneOptions, MistakesGiveOneLineAndExitCode2) {
         {{"--start", "-5,20"}, "--start -5,20" + xy},
         {{"--start", "10;20"}, "--start 10;20" + xy},
         {{"--start"}, "--start: 1 required X,Y missing"},
-        {{"--start", "2,20"}, "--start 2,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
-        {{"--start", "306,20"}, "--start 306,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
-        {{"--start", "10,1"}, "--start 10,1: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
-        {{"--start", "10,224"}, "--start 10,224: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "2,20"},
+         "--start 2,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "306,20"},
+         "--start 306,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "10,1"},
+         "--start 10,1: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "10,224"},
+         "--start 10,224: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
         {{"--start", "99999999999999,5"},
-         "--start 99999999999999,5: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+         "--start 99999999999999,5: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to "
+         "223"},
         {{"--size", "320x200", "--start", "146,20"},
          "--start 146,20: outside the panels' inside at 320x200, x must be 3 to 145 and y 2 to 83"},
     };
@@ -768,7 +830,8 @@ TEST(SceneOptions, MistakesGiveOneLineAndExitCode2) {
 // The start's limits come from the panel table computed before graphics; it is the one that
 // setupScreen lays out, at every width and at heights around every blank-height boundary.
 TEST(SceneOptions, PanelTableBeforeGraphicsIsTheLaidOutOne) {
-    for (const auto& [w, h] : {std::pair{320, 200}, {321, 201}, {640, 480}, {1023, 767}, {7680, 4320}, {7679, 4319}}) {
+    for (const auto& [w, h] :
+         {std::pair{320, 200}, {321, 201}, {640, 480}, {1023, 767}, {7680, 4320}, {7679, 4319}}) {
         const std::array<Panel, 5> table = panelTableFor(w - 1, h - 1, fontBlankHeight);
         const LaidOutScreen screen(w, h);
         EXPECT_EQ(textheight(" "), fontBlankHeight);

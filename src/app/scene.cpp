@@ -160,7 +160,8 @@ void carveMaze(WallMap& map, const CellGrid& grid, std::uint32_t seed) {
         int next[4], count = 0;
         for (int d = 0; d < 4; ++d) {
             const int ni = i + steps[d][0], nj = j + steps[d][1];
-            if (ni >= 0 && nj >= 0 && ni < columns && nj < rows && !visited[nj * columns + ni]) next[count++] = d;
+            if (ni >= 0 && nj >= 0 && ni < columns && nj < rows && !visited[nj * columns + ni])
+                next[count++] = d;
         }
         if (count == 0) {
             path.pop_back();
@@ -255,9 +256,9 @@ std::string sceneParse(const std::string& name, Scene& scene) {
     static const struct {
         const char* name;
         SceneKind kind;
-    } names[] = {{"figure", SceneKind::figure}, {"square", SceneKind::square},
-                 {"serpentine", SceneKind::serpentine}, {"dots", SceneKind::dots},
-                 {"maze", SceneKind::maze}, {"gaps", SceneKind::gaps}};
+    } names[] = {
+        {"figure", SceneKind::figure}, {"square", SceneKind::square}, {"serpentine", SceneKind::serpentine},
+        {"dots", SceneKind::dots},     {"maze", SceneKind::maze},     {"gaps", SceneKind::gaps}};
     scene = Scene{};
     for (const auto& n : names)
         if (name == n.name) {
@@ -368,12 +369,19 @@ void drawScene(const Panel& panel) {
     // The default run stays as it always was; a start of one's own may lie outside the figure.
     if (activeScene.kind != SceneKind::figure || startOption.given) completeFrame(panel);
     switch (activeScene.kind) {
-    case SceneKind::serpentine:
-    case SceneKind::maze:
-    case SceneKind::gaps: drawPattern(panel); break;
-    case SceneKind::dots: drawDots(panel); break;
-    case SceneKind::picture: drawPicture(panel); break;
-    case SceneKind::figure:
-    case SceneKind::square: break;
+        case SceneKind::serpentine:
+        case SceneKind::maze:
+        case SceneKind::gaps:
+            drawPattern(panel);
+            break;
+        case SceneKind::dots:
+            drawDots(panel);
+            break;
+        case SceneKind::picture:
+            drawPicture(panel);
+            break;
+        case SceneKind::figure:
+        case SceneKind::square:
+            break;
     }
 }
