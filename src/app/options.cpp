@@ -101,8 +101,9 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
                    "serpentine, dots, maze, maze:N (N a seed), gaps, or FILE.png (not black: wall)")
         ->type_name("NAME");
     app.add_option("--start", start,
-                   "Start all four fills at X,Y of the panel (viewport coordinates, x from 3 and y "
-                   "from 2 inside the frame) instead of two pixels left of and above the figure's centre")
+                   "Start all four fills at X,Y of the panel (viewport coordinates, x from 3 and "
+                   "y from 2 inside the frame) instead of two pixels left of and above the "
+                   "figure's centre")
         ->type_name("X,Y");
     // A test hook: memory for container nodes runs out after N requests. Hidden options have
     // no name in CLI11's validation messages, so the count is checked here.
@@ -130,9 +131,12 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         options.failNodeAfter = count;
     }
     if (app.count("--scene") > 0)
-        if (std::string reason = sceneParse(scene, options.scene); !reason.empty()) return failure(reason);
+        if (std::string reason = sceneParse(scene, options.scene); !reason.empty())
+            return failure(reason);
+    // After --size, wherever it stood: the start must lie inside the panels of that size.
     if (app.count("--start") > 0)
-        if (std::string reason = startParse(start, options.screen.width, options.screen.height, options.start);
+        if (std::string reason =
+                startParse(start, options.screen.width, options.screen.height, options.start);
             !reason.empty())
             return failure(reason);
     // An empty name would otherwise read as "no file" and the run would end with 0 having
