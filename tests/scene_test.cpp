@@ -84,8 +84,7 @@ Snapshot pixelFillReference(Snapshot s, unsigned colour, int sx, int sy, bool& e
 // from the top look 3 columns left, then right, and start a call on an open pixel there.
 // escaped is set (and the run stopped) when a scan leaves the screen or the calls outrun the
 // pixels of the screen: then the real fill would not end.
-Snapshot spanFillReference(Snapshot s, unsigned colour, const ViewPortType& vp, int sx, int sy,
-                           bool& escaped) {
+Snapshot spanFillReference(Snapshot s, unsigned colour, const ViewPortType& vp, int sx, int sy, bool& escaped) {
     struct Call {
         int x, top, bottom, row;
         bool rightNext;
@@ -152,9 +151,9 @@ void runAndCheckAllPanels(const std::string& what) {
         for (int y = 0; y < after.height; ++y)
             for (int x = 0; x < after.width; ++x)
                 if (after.at(x, y) != expected.at(x, y) && ++wrong <= 5)
-                    ADD_FAILURE() << fillOfPanel(i).name << ": colour " << after.at(x, y) << " at ("
-                                  << x - vp.left << "," << y - vp.top << "), expected " << expected.at(x, y)
-                                  << " (was " << before.at(x, y) << ")";
+                    ADD_FAILURE() << fillOfPanel(i).name << ": colour " << after.at(x, y) << " at (" << x - vp.left
+                                  << "," << y - vp.top << "), expected " << expected.at(x, y) << " (was "
+                                  << before.at(x, y) << ")";
         ASSERT_EQ(wrong, 0) << fillOfPanel(i).name << " from " << seedX << "," << seedY;
         if (before.at(sx, sy) != panel.colour) {
             EXPECT_GT(painted, 0) << "the start is open, so something is painted";
@@ -195,9 +194,7 @@ int kindAt(int x, int y, bool hasAlpha) {
     if (!hasAlpha && (k == 2 || k == 4)) return k == 2 ? 0 : 1;
     return k;
 }
-bool kindIsWall(int kind) {
-    return kind == 1 || kind == 3 || kind == 4;
-}
+bool kindIsWall(int kind) { return kind == 1 || kind == 3 || kind == 4; }
 
 // Writes the pattern at w x h in the given colour type and depth (palette: 4 entries, entry 2
 // transparent through tRNS). setjmp for libpng's errors: nothing here changes after it.
@@ -265,12 +262,10 @@ bool writePng(const std::string& path, const PngSpec& spec, int w, int h) {
 }
 
 WallMap expectedWalls(const PngSpec& spec, int w, int h) {
-    const bool alpha =
-        (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0 || spec.colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool alpha = (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0 || spec.colourType == PNG_COLOR_TYPE_PALETTE;
     WallMap m{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 0)};
     for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            m.walls[static_cast<std::size_t>(y) * w + x] = kindIsWall(kindAt(x, y, alpha));
+        for (int x = 0; x < w; ++x) m.walls[static_cast<std::size_t>(y) * w + x] = kindIsWall(kindAt(x, y, alpha));
     return m;
 }
 
@@ -296,12 +291,10 @@ const PngSpec pngSpecs[] = {
 // The walls drawn in the active panel's scene area, as a map of the area's size.
 WallMap drawnWalls(const Panel& panel) {
     const SceneArea a = sceneArea(panel);
-    WallMap m{a.width(), a.height(),
-              std::vector<std::uint8_t>(static_cast<std::size_t>(a.width()) * a.height(), 0)};
+    WallMap m{a.width(), a.height(), std::vector<std::uint8_t>(static_cast<std::size_t>(a.width()) * a.height(), 0)};
     for (int y = a.top; y <= a.bottom; ++y)
         for (int x = a.left; x <= a.right; ++x)
-            m.walls[static_cast<std::size_t>(y - a.top) * a.width() + (x - a.left)] =
-                getpixel(x, y) == panel.colour;
+            m.walls[static_cast<std::size_t>(y - a.top) * a.width() + (x - a.left)] = getpixel(x, y) == panel.colour;
     return m;
 }
 
@@ -319,15 +312,12 @@ struct FillCase {
     int width, height;
 };
 
-void PrintTo(const FillCase& c, std::ostream* out) {
-    *out << c.scene << " at " << c.width << "x" << c.height;
-}
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.scene << " at " << c.width << "x" << c.height; }
 
 std::vector<FillCase> fillCases() {
     std::vector<FillCase> cases;
     for (const char* scene : {"figure", "square", "serpentine", "dots", "maze", "maze:123", "gaps"})
-        for (const auto& [w, h] : {std::pair{320, 200}, {640, 480}, {333, 211}})
-            cases.push_back({scene, w, h});
+        for (const auto& [w, h] : {std::pair{320, 200}, {640, 480}, {333, 211}}) cases.push_back({scene, w, h});
     // The cheap ones, whose fills paint little of the panel, at the largest size.
     for (const char* scene : {"figure", "gaps"}) cases.push_back({scene, 7680, 4320});
     for (const char* scene : {"square", "maze", "serpentine"}) cases.push_back({scene, 1920, 1080});
@@ -356,8 +346,7 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SceneFills, ::testing::ValuesIn(fillCases()),
 // Starts of one's own: the corners of the allowed area (in the title's strip too), a pixel
 // next to the completed frame, and starts on walls of every kind.
 TEST_F(SceneTest, StartsOfOnesOwnInEveryScene) {
-    const std::pair<int, int> starts[] = {{3, 2},  {305, 223}, {3, 100},  {4, 11},
-                                          {5, 11}, {100, 5},   {153, 111}};
+    const std::pair<int, int> starts[] = {{3, 2}, {305, 223}, {3, 100}, {4, 11}, {5, 11}, {100, 5}, {153, 111}};
     for (const char* scene : {"figure", "square", "serpentine", "dots", "maze", "gaps"})
         for (const auto& [x, y] : starts) {
             use(scene, StartOption{true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
@@ -382,8 +371,7 @@ TEST_F(SceneTest, FigureWithAStartKeepsTheFigureAndCompletesTheFrame) {
         for (int i = 1; i <= 4; ++i)
             for (int y = panels[i].y1; y < panels[i].y2; ++y) {
                 const int vy = y - panels[i].y1, h = panels[i].y2 - panels[i].y1 - 4;
-                const unsigned want =
-                    vy >= 2 && vy <= h - 2 ? panels[i].colour : plain.at(panels[i].x1 + 2, y);
+                const unsigned want = vy >= 2 && vy <= h - 2 ? panels[i].colour : plain.at(panels[i].x1 + 2, y);
                 ASSERT_EQ(started.at(panels[i].x1 + 2, y), want) << "panel " << i << " row " << vy;
                 started.set(panels[i].x1 + 2, y, plain.at(panels[i].x1 + 2, y));
             }
@@ -433,8 +421,7 @@ std::vector<std::uint8_t> reach(const WallMap& m, int x, int y, bool diagonal) {
         s = 1;
         for (int dy = -1; dy <= 1; ++dy)
             for (int dx = -1; dx <= 1; ++dx)
-                if ((dx != 0) != (dy != 0) || (diagonal && dx != 0 && dy != 0))
-                    pending.push_back({px + dx, py + dy});
+                if ((dx != 0) != (dy != 0) || (diagonal && dx != 0 && dy != 0)) pending.push_back({px + dx, py + dy});
     }
     return seen;
 }
@@ -577,11 +564,10 @@ TEST_F(SceneTest, PatternsAreTheSameInEveryPanelAroundTheDefaultStart) {
                             wall = (x - sx) % 2 != 0 && (y - sy) % 2 != 0;
                         } else {
                             const int px = x - sx + 2 * g.left + 1, py = y - sy + 2 * g.up + 1;
-                            wall = px < 0 || py < 0 || px >= pattern.width || py >= pattern.height ||
-                                   pattern.wall(px, py);
+                            wall =
+                                px < 0 || py < 0 || px >= pattern.width || py >= pattern.height || pattern.wall(px, py);
                         }
-                        ASSERT_EQ(getpixel(x, y) == panels[i].colour, wall)
-                            << "panel " << i << " at " << x << "," << y;
+                        ASSERT_EQ(getpixel(x, y) == panels[i].colour, wall) << "panel " << i << " at " << x << "," << y;
                     }
             }
         }
@@ -648,14 +634,12 @@ TEST_F(SceneTest, PictureMapsOneToOneAtTheAreaSizeAndScalesOtherwise) {
             use(path);
             const LaidOutScreen screen(w, h);
             activatePanel(panels[1]);
-            EXPECT_EQ(differences(drawnWalls(panels[1]), expectedWalls(spec, area.width(), area.height())),
-                      0);
+            EXPECT_EQ(differences(drawnWalls(panels[1]), expectedWalls(spec, area.width(), area.height())), 0);
             // Panel 4 is wider and taller: scaled.
             activatePanel(panels[4]);
             const WallMap source = expectedWalls(spec, area.width(), area.height());
-            WallMap scaled{
-                area4.width(), area4.height(),
-                std::vector<std::uint8_t>(static_cast<std::size_t>(area4.width()) * area4.height())};
+            WallMap scaled{area4.width(), area4.height(),
+                           std::vector<std::uint8_t>(static_cast<std::size_t>(area4.width()) * area4.height())};
             for (int y = 0; y < scaled.height; ++y)
                 for (int x = 0; x < scaled.width; ++x) {
                     const int px = static_cast<int>(std::floor((x + 0.5) * source.width / scaled.width));
@@ -675,16 +659,12 @@ std::string pngHeader(std::uint32_t w, std::uint32_t h) {
         std::string body = std::string(type, 4) + data;
         const auto crc = static_cast<std::uint32_t>(
             crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-        auto be = [](std::uint32_t v) {
-            return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-        };
+        auto be = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
         return be(static_cast<std::uint32_t>(data.size())) + body + be(crc);
     };
-    auto be = [](std::uint32_t v) {
-        return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
-    };
-    return std::string("\x89PNG\r\n\x1a\n", 8) +
-           chunk("IHDR", be(w) + be(h) + std::string("\x08\x00\x00\x00\x00", 5)) + chunk("IDAT", "");
+    auto be = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be(w) + be(h) + std::string("\x08\x00\x00\x00\x00", 5)) +
+           chunk("IDAT", "");
 }
 
 TEST_F(SceneTest, UnreadableAndInvalidPicturesAreRefusedWithOneLine) {
@@ -754,12 +734,7 @@ TEST(SceneOptions, ScenesAndStartsThatAreAccepted) {
         {{"--start", "3,2"}, SceneKind::figure, defaultMazeSeed, true, 3, 2},
         {{"--start", "305,223"}, SceneKind::figure, defaultMazeSeed, true, 305, 223},
         {{"--size", "320x200", "--start", "145,83"}, SceneKind::figure, defaultMazeSeed, true, 145, 83},
-        {{"--start", "3825,2143", "--size", "7680x4320"},
-         SceneKind::figure,
-         defaultMazeSeed,
-         true,
-         3825,
-         2143},
+        {{"--start", "3825,2143", "--size", "7680x4320"}, SceneKind::figure, defaultMazeSeed, true, 3825, 2143},
     };
     for (const auto& c : cases) {
         Options o;
@@ -801,12 +776,10 @@ TEST(SceneOptions, MistakesGiveOneLineAndExitCode2) {
         {{"--start", "-5,20"}, "--start -5,20" + xy},
         {{"--start", "10;20"}, "--start 10;20" + xy},
         {{"--start"}, "--start: 1 required X,Y missing"},
-        {{"--start", "2,20"},
-         "--start 2,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "2,20"}, "--start 2,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
         {{"--start", "306,20"},
          "--start 306,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
-        {{"--start", "10,1"},
-         "--start 10,1: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "10,1"}, "--start 10,1: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
         {{"--start", "10,224"},
          "--start 10,224: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
         {{"--start", "99999999999999,5"},
@@ -830,8 +803,7 @@ TEST(SceneOptions, MistakesGiveOneLineAndExitCode2) {
 // The start's limits come from the panel table computed before graphics; it is the one that
 // setupScreen lays out, at every width and at heights around every blank-height boundary.
 TEST(SceneOptions, PanelTableBeforeGraphicsIsTheLaidOutOne) {
-    for (const auto& [w, h] :
-         {std::pair{320, 200}, {321, 201}, {640, 480}, {1023, 767}, {7680, 4320}, {7679, 4319}}) {
+    for (const auto& [w, h] : {std::pair{320, 200}, {321, 201}, {640, 480}, {1023, 767}, {7680, 4320}, {7679, 4319}}) {
         const std::array<Panel, 5> table = panelTableFor(w - 1, h - 1, fontBlankHeight);
         const LaidOutScreen screen(w, h);
         EXPECT_EQ(textheight(" "), fontBlankHeight);

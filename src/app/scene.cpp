@@ -78,8 +78,7 @@ bool decodePng(png_structp png, png_infop info, PngInput& input) {
         std::snprintf(input.message, sizeof input.message,
                       "the picture is %ux%u, more than %u on a side or %llu pixels in all",
                       static_cast<unsigned>(input.width), static_cast<unsigned>(input.height),
-                      static_cast<unsigned>(maxPictureSide),
-                      static_cast<unsigned long long>(maxPicturePixels));
+                      static_cast<unsigned>(maxPictureSide), static_cast<unsigned long long>(maxPicturePixels));
         return false;
     }
     png_set_expand(png);
@@ -102,16 +101,16 @@ void wallsOf(const PngInput& input, WallMap& picture) {
     picture.width = static_cast<int>(input.width);
     picture.height = static_cast<int>(input.height);
     picture.walls.assign(static_cast<std::size_t>(input.width) * input.height, 0);
-    const int bytes = input.depth == 16 ? 2 : 1;
-    for (png_uint_32 y = 0; y < input.height; ++y) {
-        const png_byte* p = input.rows[y];
-        for (png_uint_32 x = 0; x < input.width; ++x, p += input.channels * bytes) {
-            auto sample = [&](int c) { return bytes == 2 ? (p[2 * c] << 8 | p[2 * c + 1]) : p[c]; };
+    const std::size_t bytes = input.depth == 16 ? 2 : 1;
+    const std::size_t stride = static_cast<std::size_t>(input.channels) * bytes;
+    for (png_uint_32 y = 0; y < input.height; ++y)
+        for (png_uint_32 x = 0; x < input.width; ++x) {
+            const png_byte* p = input.rows[y] + x * stride;
+            auto sample = [&](std::size_t c) { return bytes == 2 ? (p[2 * c] << 8 | p[2 * c + 1]) : p[c]; };
             const bool transparent = input.channels == 4 && sample(3) == 0;
             const bool black = sample(0) == 0 && sample(1) == 0 && sample(2) == 0;
             picture.walls[static_cast<std::size_t>(y) * input.width + x] = !transparent && !black;
         }
-    }
 }
 
 // --- patterns -----------------------------------------------------------------------------
@@ -160,8 +159,7 @@ void carveMaze(WallMap& map, const CellGrid& grid, std::uint32_t seed) {
         int next[4], count = 0;
         for (int d = 0; d < 4; ++d) {
             const int ni = i + steps[d][0], nj = j + steps[d][1];
-            if (ni >= 0 && nj >= 0 && ni < columns && nj < rows && !visited[nj * columns + ni])
-                next[count++] = d;
+            if (ni >= 0 && nj >= 0 && ni < columns && nj < rows && !visited[nj * columns + ni]) next[count++] = d;
         }
         if (count == 0) {
             path.pop_back();
@@ -256,9 +254,8 @@ std::string sceneParse(const std::string& name, Scene& scene) {
     static const struct {
         const char* name;
         SceneKind kind;
-    } names[] = {
-        {"figure", SceneKind::figure}, {"square", SceneKind::square}, {"serpentine", SceneKind::serpentine},
-        {"dots", SceneKind::dots},     {"maze", SceneKind::maze},     {"gaps", SceneKind::gaps}};
+    } names[] = {{"figure", SceneKind::figure}, {"square", SceneKind::square}, {"serpentine", SceneKind::serpentine},
+                 {"dots", SceneKind::dots},     {"maze", SceneKind::maze},     {"gaps", SceneKind::gaps}};
     scene = Scene{};
     for (const auto& n : names)
         if (name == n.name) {
@@ -320,8 +317,8 @@ std::string startParse(const std::string& text, int screenWidth, int screenHeigh
     SceneArea inside = startArea(table[1]);
     for (int i = 2; i <= 4; ++i) {
         const SceneArea a = startArea(table[i]);
-        inside = SceneArea{std::max(inside.left, a.left), std::max(inside.top, a.top),
-                           std::min(inside.right, a.right), std::min(inside.bottom, a.bottom)};
+        inside = SceneArea{std::max(inside.left, a.left), std::max(inside.top, a.top), std::min(inside.right, a.right),
+                           std::min(inside.bottom, a.bottom)};
     }
     if (!inside.contains(static_cast<int>(std::min(x, 1L << 20)), static_cast<int>(std::min(y, 1L << 20))))
         return "--start " + text + ": outside the panels' inside at " + std::to_string(screenWidth) + "x" +
@@ -364,24 +361,16 @@ WallMap scenePattern(SceneKind kind, std::uint32_t mazeSeed, const CellGrid& gri
 
 void drawScene(const Panel& panel) {
     const int w = panel.x2 - panel.x1 - 4, h = panel.y2 - panel.y1 - 4;
-    if (activeScene.kind == SceneKind::figure)
-        drawFigure(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
+    if (activeScene.kind == SceneKind::figure) drawFigure(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
     // The default run stays as it always was; a start of one's own may lie outside the figure.
     if (activeScene.kind != SceneKind::figure || startOption.given) completeFrame(panel);
     switch (activeScene.kind) {
         case SceneKind::serpentine:
         case SceneKind::maze:
-        case SceneKind::gaps:
-            drawPattern(panel);
-            break;
-        case SceneKind::dots:
-            drawDots(panel);
-            break;
-        case SceneKind::picture:
-            drawPicture(panel);
-            break;
+        case SceneKind::gaps: drawPattern(panel); break;
+        case SceneKind::dots: drawDots(panel); break;
+        case SceneKind::picture: drawPicture(panel); break;
         case SceneKind::figure:
-        case SceneKind::square:
-            break;
+        case SceneKind::square: break;
     }
 }

@@ -35,8 +35,7 @@ struct WallMap {
     int width = 0, height = 0;
     std::vector<std::uint8_t> walls;
     bool wall(int x, int y) const {
-        return walls[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
-                     static_cast<std::size_t>(x)] != 0;
+        return walls[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)] != 0;
     }
 };
 
