@@ -6,6 +6,7 @@
 #include "screen_config.h"
 #include "rounding.h"
 #include "runtime.h"
+#include "scene.h"
 #include "trace.h"
 #include "viewer.h"
 
@@ -18,11 +19,16 @@ void computeSeed(const Panel& panel) {
     seedY = roundHalfEven(height * 0.5L - 4.0L);
 }
 
+void chooseSeed(const Panel& panel) {
+    computeSeed(panel);
+    if (startOption.given) seedX = startOption.x, seedY = startOption.y;
+}
+
 void runFills(bool tracing) {
     progressStartRun();
     for (int i = 1; i <= 4; ++i) {
         activatePanel(panels[i]);
-        computeSeed(panels[i]);
+        chooseSeed(panels[i]);
         if (tracing) traceBeginPanel(i);
         viewSetActivePanel(i);
         progressBeginPanel(i);
