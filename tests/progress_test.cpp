@@ -22,7 +22,6 @@ struct ProgressCase {
 
 void PrintTo(const ProgressCase& c, std::ostream* out) { *out << fillOfPanel(c.panel).name; }
 
-
 class Progress : public FillTest, public ::testing::WithParamInterface<ProgressCase> {
 protected:
     void TearDown() override {
@@ -66,13 +65,13 @@ INSTANTIATE_TEST_SUITE_P(
     Fills, Progress,
     ::testing::Values(
         // The chain of open calls: one deeper at each of the nine pixels.
-        ProgressCase{1, 3, 3, 1, 1, 0,
-                     {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 0}}},
-        ProgressCase{2, 3, 3, 1, 1, 0,
-                     {{0, 1}, {1, 4}, {2, 5}, {3, 5}, {4, 5}, {5, 4}, {6, 3}, {7, 2}, {8, 1}, {9, 0}}},
+        ProgressCase{
+            1, 3, 3, 1, 1, 0, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 0}}},
+        ProgressCase{
+            2, 3, 3, 1, 1, 0, {{0, 1}, {1, 4}, {2, 5}, {3, 5}, {4, 5}, {5, 4}, {6, 3}, {7, 2}, {8, 1}, {9, 0}}},
         // At most five after the second pop, as in the stack fill's worked example.
-        ProgressCase{3, 3, 3, 1, 1, 0,
-                     {{0, 1}, {1, 4}, {2, 5}, {3, 4}, {4, 3}, {5, 3}, {6, 2}, {7, 2}, {8, 1}, {9, 0}}},
+        ProgressCase{
+            3, 3, 3, 1, 1, 0, {{0, 1}, {1, 4}, {2, 5}, {3, 4}, {4, 3}, {5, 3}, {6, 2}, {7, 2}, {8, 1}, {9, 0}}},
         // Spans at columns 4, 1 and 7, each 3 rows of 3 columns; 1 and 7 open while 4 is.
         ProgressCase{4, 9, 3, 4, 1, 27, {{0, 1}, {1, 2}, {2, 2}, {3, 0}}}),
     [](const auto& p) { return std::string(fillOfPanel(p.param.panel).name); });

@@ -96,16 +96,17 @@ TEST_F(PaceSpeedDeathTest, BreakInStepModeEndsTheRunWith255) {
 }
 
 TEST(PaceSpeedNames, NamesAndDecimalFactorsAreTheOnlyTextsTaken) {
-    const std::pair<const char*, int> good[] = {
-        {"1/8", -3}, {"0.125", -3}, {"1/4", -2}, {"0.25", -2}, {"1/2", -1}, {"0.5", -1}, {"1", 0},
-        {"1.0", 0},  {"2", 1},      {"4", 2},    {"8", 3},     {"16", 4},   {"32", 5},  {"64", 6},
-        {"64.00", 6}, {"max", maxSpeed}};
+    const std::pair<const char*, int> good[] = {{"1/8", -3}, {"0.125", -3}, {"1/4", -2},  {"0.25", -2},
+                                                {"1/2", -1}, {"0.5", -1},   {"1", 0},     {"1.0", 0},
+                                                {"2", 1},    {"4", 2},      {"8", 3},     {"16", 4},
+                                                {"32", 5},   {"64", 6},     {"64.00", 6}, {"max", maxSpeed}};
     for (const auto& [text, expected] : good) {
         int speed = 99;
         EXPECT_TRUE(paceSpeedFromText(text, speed)) << text;
         EXPECT_EQ(speed, expected) << text;
     }
-    for (const char* text : {"", "0", "3", "128", "1/16", "0.0625", "-1", "+2", " 1", "1 ", "MAX", "1e1", "0x10", "2/4", "inf", "nan"}) {
+    for (const char* text :
+         {"", "0", "3", "128", "1/16", "0.0625", "-1", "+2", " 1", "1 ", "MAX", "1e1", "0x10", "2/4", "inf", "nan"}) {
         int speed = 99;
         EXPECT_FALSE(paceSpeedFromText(text, speed)) << '"' << text << '"';
         EXPECT_EQ(speed, 99) << text;

@@ -12,7 +12,7 @@ namespace {
 struct ProgressState {
     std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
     int current = 0;
-    PixelCounts atStart;             // pixelCounts as the current panel began
+    PixelCounts atStart;  // pixelCounts as the current panel began
     bool recording = false;
     bool inPace = false;
     std::uint64_t paceEnteredUs = 0;  // clockUs() as the step under way began

@@ -27,11 +27,11 @@ struct WaitingSample {
 };
 
 struct FillProgress {
-    PanelStatus status;            // as the viewer was last told
-    long plots = 0;                // plot calls
-    long spans = 0;                // drawColumn calls: spans drawn
-    long long bandPixels = 0;      // pixels covered by the drawn spans' bands
-    std::uint64_t pacedUs = 0;     // time spent in pace, steps finished so far
+    PanelStatus status;         // as the viewer was last told
+    long plots = 0;             // plot calls
+    long spans = 0;             // drawColumn calls: spans drawn
+    long long bandPixels = 0;   // pixels covered by the drawn spans' bands
+    std::uint64_t pacedUs = 0;  // time spent in pace, steps finished so far
     bool started = false;
     std::vector<WaitingSample> waitingSeries;  // only with progressRecordWaiting(true)
 };
