@@ -64,9 +64,10 @@ startX() {
     say "X server on $DISPLAY ($1)"
 }
 
-# startFesto ARGS...: the program in the background; sets festoPid.
+# startFesto ARGS...: the program in the background, with the plain view (the screen alone, as
+# these cases measure it; tests/window_view_test.sh checks the strip); sets festoPid.
 startFesto() {
-    "$festo" "$@" >"$dir/$case.stdout" 2>"$dir/$case.stderr" </dev/null &
+    "$festo" --plain "$@" >"$dir/$case.stdout" 2>"$dir/$case.stderr" </dev/null &
     festoPid=$!
     remember "$festoPid"
 }
