@@ -54,8 +54,8 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
     for (const Case& c : cases) {
         ViewState view = sampleView();
         view.panels[2].state = c.state;
-        const std::vector<std::string> text = lines(view, 79);
-        ASSERT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(79)));
+        const std::vector<std::string> text = lines(view, 78);
+        ASSERT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(78)));
         EXPECT_EQ(text[0], "  fill       state      steps     painted     reads  waiting    peak      time");
         const std::string state = c.word + std::string(8 - std::string(c.word).size(), ' ');
         EXPECT_EQ(text[2], "\x10 queue      " + state + "    2001      202 px     20003       24      25     3.0 s")
@@ -80,14 +80,14 @@ TEST(Strip, KeysLineSaysSpeedKeysAndTheEnd) {
     for (const Case& c : cases) {
         ViewState view = sampleView();
         view.speed = c.speed, view.stepMode = c.step, view.finished = c.finished;
-        EXPECT_EQ(lines(view, 79)[5], c.line);
+        EXPECT_EQ(lines(view, 78)[5], c.line);
     }
 }
 
-// A strip narrower than the table wraps it into blocks that each begin with the names; no
+// A strip narrower than the table shows a card per panel, two side by side where they fit; no
 // value is lost, no row is longer than the strip, and the row count never depends on the state.
-TEST(Strip, NarrowStripsWrapWithoutLosingAnything) {
-    for (const int columns : {79, 52, 40, 30}) {
+TEST(Strip, NarrowStripsShowCardsWithoutLosingAnything) {
+    for (const int columns : {78, 50, 40, 30}) {
         for (const bool finished : {false, true}) {
             ViewState view = sampleView();
             view.finished = finished;
@@ -102,6 +102,18 @@ TEST(Strip, NarrowStripsWrapWithoutLosingAnything) {
             EXPECT_NE(all.find(finished ? "done: press a key to leave" : "Ctrl+C quit"), std::string::npos) << all;
         }
     }
+}
+
+TEST(Strip, ACardHoldsOnePanelDownItsRows) {
+    const std::vector<std::string> oneCard = lines(sampleView(), 30);
+    const std::vector<std::string> expected = {
+        "\x10 queue      running", "  steps             2001", "  painted         202 px",
+        "  reads            20003", "  waiting             24", "  peak                25",
+        "  time             3.0 s"};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(oneCard[8 + i], expected[i]) << joined(oneCard);
+    const std::vector<std::string> twoCards = lines(sampleView(), 50);
+    EXPECT_EQ(twoCards[0], "  recursive  done         \x10 queue      running") << joined(twoCards);
+    EXPECT_EQ(twoCards[8], "  stack      waiting        spans      waiting") << joined(twoCards);
 }
 
 TEST(Strip, TitleNamesTheActiveFillAndItsState) {

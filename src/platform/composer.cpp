@@ -34,19 +34,32 @@ constexpr Column columns[] = {
 };
 constexpr int columnCount = sizeof columns / sizeof columns[0];
 
-// The columns of each block: as many as fit in `width` cells after the first.
-std::vector<std::vector<int>> tableBlocks(int width) {
-    std::vector<std::vector<int>> blocks{{0}};
-    int used = columns[0].width;
-    for (int c = 1; c < columnCount; ++c) {
-        if (used + columns[c].width - 1 > width && blocks.back().size() > 1) {
-            blocks.push_back({0});
-            used = columns[0].width;
-        }
-        blocks.back().push_back(c);
-        used += columns[c].width;
+// The table's width in cells, the last column's trailing space left out.
+constexpr int tableWidth() {
+    int width = -1;
+    for (const Column& c : columns) width += c.width;
+    return width;
+}
+
+// A card: one panel's status down a few rows, for strips too narrow for the table.
+constexpr int cardWidth = 24, cardRows = 7, cardGap = 2;
+constexpr const char* cardLabels[] = {"steps", "painted", "reads", "waiting", "peak", "time"};
+
+// How the panels' status is laid out in a strip of `width` cells.
+enum class StatusForm { table, cardsSideBySide, cardsInAColumn };
+StatusForm statusForm(int width) {
+    if (width >= tableWidth()) return StatusForm::table;
+    return width >= 2 * cardWidth + cardGap ? StatusForm::cardsSideBySide : StatusForm::cardsInAColumn;
+}
+
+// Rows of the panels' status, and the blank row after them when the cards need one.
+int statusRowCount(int width) {
+    switch (statusForm(width)) {
+        case StatusForm::table: return 5;
+        case StatusForm::cardsSideBySide: return 2 * (cardRows + 1);
+        case StatusForm::cardsInAColumn: return 4 * (cardRows + 1);
     }
-    return blocks;
+    return 0;
 }
 
 const char* stateName(FillState state) {
@@ -115,27 +128,52 @@ std::uint8_t panelColour(const ViewState& view, int p) {
     return static_cast<std::uint8_t>(lightVariant(colour));
 }
 
+// The colour of a panel's numbers: the active panel's stand out, a waiting one's recede.
+std::uint8_t valueColour(const ViewState& view, int p) {
+    if (p == view.activePanel) return white;
+    return view.panels[static_cast<std::size_t>(p)].state == FillState::waiting ? darkGrey : grey;
+}
+
 void putTable(std::vector<StripRow>& rows, const ViewState& view, int width) {
-    for (const std::vector<int>& block : tableBlocks(width)) {
-        if (!rows.empty()) rows.push_back(StripRow(static_cast<std::size_t>(width)));  // between blocks
-        StripRow header(static_cast<std::size_t>(width));
-        std::array<StripRow, 4> lines;
-        lines.fill(StripRow(static_cast<std::size_t>(width)));
-        int at = 0;
-        for (const int c : block) {
-            putColumn(header, at, c, c == 0 ? std::string("  ") + columns[0].header : columns[c].header, cyan);
-            for (int p = 1; p <= 4; ++p) {
-                const PanelStatus& s = view.panels[static_cast<std::size_t>(p)];
-                const bool active = p == view.activePanel;
-                std::uint8_t colour = active ? white : (s.state == FillState::waiting ? darkGrey : grey);
-                if (c == 0) colour = panelColour(view, p);
-                if (c == 1) colour = stateColour(s.state);
-                putColumn(lines[static_cast<std::size_t>(p - 1)], at, c, cellText(view, p, c), colour);
-            }
-            at += columns[c].width;
+    StripRow header(static_cast<std::size_t>(width));
+    std::array<StripRow, 4> lines;
+    lines.fill(StripRow(static_cast<std::size_t>(width)));
+    int at = 0;
+    for (int c = 0; c < columnCount; ++c) {
+        putColumn(header, at, c, c == 0 ? std::string("  ") + columns[0].header : columns[c].header, cyan);
+        for (int p = 1; p <= 4; ++p) {
+            const FillState state = view.panels[static_cast<std::size_t>(p)].state;
+            const std::uint8_t colour = c == 0 ? panelColour(view, p) : c == 1 ? stateColour(state) : valueColour(view, p);
+            putColumn(lines[static_cast<std::size_t>(p - 1)], at, c, cellText(view, p, c), colour);
         }
-        rows.push_back(std::move(header));
-        for (StripRow& line : lines) rows.push_back(std::move(line));
+        at += columns[c].width;
+    }
+    rows.push_back(std::move(header));
+    for (StripRow& line : lines) rows.push_back(std::move(line));
+}
+
+// Panel p's card into rows from `top`, cell `left`: name and state, then a value a row.
+void putCard(std::vector<StripRow>& rows, const ViewState& view, int p, int top, int left) {
+    const FillState state = view.panels[static_cast<std::size_t>(p)].state;
+    StripRow& first = rows[static_cast<std::size_t>(top)];
+    put(first, left, cellText(view, p, 0), panelColour(view, p));
+    put(first, left + columns[0].width, stateName(state), stateColour(state));
+    for (int i = 0; i < cardRows - 1; ++i) {
+        StripRow& row = rows[static_cast<std::size_t>(top + 1 + i)];
+        put(row, left + 2, cardLabels[i], cyan);
+        const std::string value = cellText(view, p, i + 2);
+        put(row, left + cardWidth - static_cast<int>(value.size()), value, valueColour(view, p));
+    }
+}
+
+void putCards(std::vector<StripRow>& rows, const ViewState& view, int width) {
+    const bool sideBySide = statusForm(width) == StatusForm::cardsSideBySide;
+    const std::size_t first = rows.size();
+    rows.resize(first + static_cast<std::size_t>(statusRowCount(width)), StripRow(static_cast<std::size_t>(width)));
+    for (int p = 1; p <= 4; ++p) {
+        const int slot = sideBySide ? (p - 1) / 2 : p - 1;
+        const int left = sideBySide && p % 2 == 0 ? cardWidth + cardGap : 0;
+        putCard(rows, view, p, static_cast<int>(first) + slot * (cardRows + 1), left);
     }
 }
 
@@ -262,13 +300,12 @@ void boxAdd(CanvasBox& box, const CanvasBox& more) {
            std::max(box.y2, more.y2)};
 }
 
-int stripRowCount(int width) {
-    return 6 * static_cast<int>(tableBlocks(width).size()) - 1 + keyRowCount(width);
-}
+int stripRowCount(int width) { return statusRowCount(width) + keyRowCount(width); }
 
 std::vector<StripRow> stripText(const ViewState& view, int width) {
     std::vector<StripRow> rows;
-    putTable(rows, view, width);
+    if (statusForm(width) == StatusForm::table) putTable(rows, view, width);
+    else putCards(rows, view, width);
     putItems(&rows, keyItems(view, view.speed), width);
     rows.resize(static_cast<std::size_t>(stripRowCount(width)), StripRow(static_cast<std::size_t>(width)));
     return rows;
@@ -356,8 +393,9 @@ CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeSc
         StripPlace place;
         int columns;
     };
-    const Candidate candidates[] = {{StripPlace::below, 0},  {StripPlace::beside, 79}, {StripPlace::beside, 52},
-                                    {StripPlace::beside, 40}, {StripPlace::beside, 30}};
+    // Beside: as wide as the table, as two cards side by side, as one card.
+    const Candidate candidates[] = {{StripPlace::below, 0}, {StripPlace::beside, tableWidth()},
+                                    {StripPlace::beside, 2 * cardWidth + cardGap}, {StripPlace::beside, minCanvasColumns}};
     CanvasLayout best;
     Scale bestShown{0, 1};
     bool bestReadable = false;

@@ -175,8 +175,13 @@ public:
 
 private:
     std::string startVideo();
-    CanvasLayout chooseCanvas(const ScreenOptions& options) const;
+    CanvasLayout chooseCanvas(const ScreenOptions& options);
     std::string createWindow();
+    struct Room {
+        int x, y;  // where the room begins, frame excluded
+        PixelSize size;
+    };
+    Room windowRoom();
     void placeWindow();
     void toggleFullScreen();
     bool attachSurface();
@@ -252,11 +257,15 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     fullScreen = !options.windowed;
     installSignalHandlers();
     if (std::string error = startVideo(); !error.empty()) return error;
+    // The window comes first at the screen's size: a window's room is known only once the
+    // window manager has framed it, and the canvas is laid out for that room.
+    canvasW = width;
+    canvasH = height;
+    if (std::string error = createWindow(); !error.empty()) return error;
     const CanvasLayout layout = chooseCanvas(options);
     canvasW = layout.width;
     canvasH = layout.height;
     composerOpen(composer, width, height, layout);
-    if (std::string error = createWindow(); !error.empty()) return error;
     if (!attachSurface()) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         return displayFailure("cannot show a " + size + " screen in a window on");
@@ -271,17 +280,13 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     return "";
 }
 
-// Full screen: the desktop, glyphs 16 pixels high. A window: the usable area at a whole scale.
-CanvasLayout SdlPresenter::chooseCanvas(const ScreenOptions& options) const {
+// Full screen: the desktop, glyphs 16 pixels high. A window: the room its frame leaves in the
+// usable area, at a whole scale.
+CanvasLayout SdlPresenter::chooseCanvas(const ScreenOptions& options) {
     if (options.plain) return plainLayout(width, height);
-    const int display = 0;
-    if (options.windowed) {
-        SDL_Rect usable{0, 0, width, height};
-        SDL_GetDisplayUsableBounds(display, &usable);
-        return chooseLayout(width, height, {usable.w, usable.h}, true, 8);
-    }
+    if (options.windowed) return chooseLayout(width, height, windowRoom().size, true, 8);
     SDL_DisplayMode desktop{};
-    if (SDL_GetDesktopDisplayMode(display, &desktop) != 0) desktop.w = 1920, desktop.h = 1080;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 1920, desktop.h = 1080;
     return chooseLayout(width, height, {desktop.w, desktop.h}, false, 16);
 }
 
@@ -337,24 +342,27 @@ std::string SdlPresenter::createWindow() {
     return "";
 }
 
-// Sizes the window to the largest whole scale of the canvas that fits the usable area with
-// the window's frame, and centres it there. Done once the surface exists: a texture-backed one
-// may recreate the window. The frame is known once the window manager has framed the window
-// (up to 100 ms; never without a manager).
-void SdlPresenter::placeWindow() {
+// Where a window may go: the display's usable area less the window's frame. The frame is known
+// once the window manager has framed the window (up to 100 ms; never without a manager).
+SdlPresenter::Room SdlPresenter::windowRoom() {
     int top = 0, left = 0, bottom = 0, right = 0;
     for (int tries = 0; tries < 20 && top + left + bottom + right == 0; ++tries) {
         SDL_PumpEvents();  // queues events, loses none
         if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) break;
         if (top + left + bottom + right == 0) SDL_Delay(5);
     }
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return;
-    const PixelSize room{usable.w - left - right, usable.h - top - bottom};
-    const PixelSize size = windowedSize(canvasW, canvasH, room);
+    SDL_Rect usable{0, 0, width, height};
+    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
+    return {usable.x + left, usable.y + top, {usable.w - left - right, usable.h - top - bottom}};
+}
+
+// Sizes the window to the largest whole scale of the canvas that fits its room, and centres it
+// there. Done once the surface exists: a texture-backed one may recreate the window.
+void SdlPresenter::placeWindow() {
+    const Room room = windowRoom();
+    const PixelSize size = windowedSize(canvasW, canvasH, room.size);
     SDL_SetWindowSize(window, size.w, size.h);
-    SDL_SetWindowPosition(window, usable.x + left + (room.w - size.w) / 2,
-                          usable.y + top + (room.h - size.h) / 2);
+    SDL_SetWindowPosition(window, room.x + (room.size.w - size.w) / 2, room.y + (room.size.h - size.h) / 2);
 }
 
 // F11 or Alt+Enter: full screen on the desktop, or back to a window of the largest whole scale.
