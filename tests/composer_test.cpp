@@ -49,8 +49,10 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
         FillState state;
         const char* word;
     };
-    const Case cases[] = {{FillState::waiting, "waiting"}, {FillState::running, "running"},
-                          {FillState::paused, "paused"}, {FillState::done, "done"}};
+    const Case cases[] = {{FillState::waiting, "waiting"},
+                          {FillState::running, "running"},
+                          {FillState::paused, "paused"},
+                          {FillState::done, "done"}};
     for (const Case& c : cases) {
         ViewState view = sampleView();
         view.panels[2].state = c.state;
@@ -59,7 +61,8 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
         EXPECT_EQ(text[0], "  fill       state      steps     painted     reads  waiting    peak      time");
         const std::string state = c.word + std::string(8 - std::string(c.word).size(), ' ');
         EXPECT_EQ(text[2], "\x10 queue      " + state + "    2001      202 px     20003       24      25     3.0 s")
-            << "the active panel is marked\n" << joined(text);
+            << "the active panel is marked\n"
+            << joined(text);
         EXPECT_EQ(text[1], "  recursive  done        1001      102 px     10003       14      15     1.5 s");
         EXPECT_EQ(text[4], "  spans      waiting     4001   402 spans     40003       44      45     6.0 s")
             << "the span fill counts spans";
@@ -97,7 +100,8 @@ TEST(Strip, NarrowStripsShowCardsWithoutLosingAnything) {
             EXPECT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(columns))) << columns;
             const std::string all = joined(text);
             for (const std::string& line : text) EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << all;
-            for (const char* word : {"recursive", "20003", "402 spans", "25", "6.0 s", "peak", "reads", "speed 1/64 step"})
+            for (const char* word :
+                 {"recursive", "20003", "402 spans", "25", "6.0 s", "peak", "reads", "speed 1/64 step"})
                 EXPECT_NE(all.find(word), std::string::npos) << word << " at " << columns << ":\n" << all;
             EXPECT_NE(all.find(finished ? "done: press a key to leave" : "Ctrl+C quit"), std::string::npos) << all;
         }
@@ -107,9 +111,8 @@ TEST(Strip, NarrowStripsShowCardsWithoutLosingAnything) {
 TEST(Strip, ACardHoldsOnePanelDownItsRows) {
     const std::vector<std::string> oneCard = lines(sampleView(), 30);
     const std::vector<std::string> expected = {
-        "\x10 queue      running", "  steps             2001", "  painted         202 px",
-        "  reads            20003", "  waiting             24", "  peak                25",
-        "  time             3.0 s"};
+        "\x10 queue      running",  "  steps             2001", "  painted         202 px", "  reads            20003",
+        "  waiting             24", "  peak                25", "  time             3.0 s"};
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(oneCard[8 + i], expected[i]) << joined(oneCard);
     const std::vector<std::string> twoCards = lines(sampleView(), 50);
     EXPECT_EQ(twoCards[0], "  recursive  done         \x10 queue      running") << joined(twoCards);
@@ -135,7 +138,8 @@ struct Scene {
     explicit Scene(const CanvasLayout& layout) {
         screen.resize(layout.screen.w, layout.screen.h);
         for (int y = 0; y < screen.height; ++y)
-            for (int x = 0; x < screen.width; ++x) screen.set(x, y, static_cast<std::uint8_t>((x + y) % 3 == 0 ? 4 : 0));
+            for (int x = 0; x < screen.width; ++x)
+                screen.set(x, y, static_cast<std::uint8_t>((x + y) % 3 == 0 ? 4 : 0));
         composer.view = sampleView();
         composerOpen(composer, screen.width, screen.height, layout);
     }
@@ -152,7 +156,7 @@ TEST(Canvas, MarksShowInTheLightColourUntilEveryMarkIsRemoved) {
     composeCanvas(scene.composer, scene.screen);
     ASSERT_EQ(scene.shown(3, 0), 4);
     composerMark(scene.composer, {3, 0, 3, 0}, 4, true);
-    composerMark(scene.composer, {3, 0, 3, 0}, 4, true);  // the same point waits twice
+    composerMark(scene.composer, {3, 0, 3, 0}, 4, true);    // the same point waits twice
     composerMark(scene.composer, {10, 5, 12, 9}, 1, true);  // a band
     composeCanvas(scene.composer, scene.screen);
     EXPECT_EQ(scene.shown(3, 0), 12) << "light red over red";
@@ -177,10 +181,17 @@ TEST(Canvas, TheChangedBoxCoversEveryChangedPixel) {
     const Case cases[] = {
         {"a screen pixel", [](Scene& s) { s.screen.set(7, 5, 14); }},
         {"two far screen pixels", [](Scene& s) { s.screen.set(0, 0, 14), s.screen.set(319, 199, 14); }},
-        {"a mark", [](Scene& s) { composerMark(s.composer, {5, 6, 5, 6}, 2, true); }},
-        {"a band", [](Scene& s) { composerMark(s.composer, {100, 10, 102, 150}, 2, true); }},
+        {"a mark",
+         [](Scene& s) {
+             composerMark(s.composer, {5, 6, 5, 6}, 2, true);
+         }},
+        {"a band",
+         [](Scene& s) {
+             composerMark(s.composer, {100, 10, 102, 150}, 2, true);
+         }},
         {"a step counted", [](Scene& s) { s.composer.view.panels[2].steps = 123456, s.composer.viewChanged = true; }},
-        {"a state", [](Scene& s) { s.composer.view.panels[3].state = FillState::paused, s.composer.viewChanged = true; }},
+        {"a state",
+         [](Scene& s) { s.composer.view.panels[3].state = FillState::paused, s.composer.viewChanged = true; }},
         {"the end", [](Scene& s) { s.composer.view.finished = true, s.composer.viewChanged = true; }},
         {"a pixel and the speed",
          [](Scene& s) { s.screen.set(300, 2, 1), s.composer.view.speed = "64", s.composer.viewChanged = true; }},

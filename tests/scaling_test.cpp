@@ -69,13 +69,13 @@ TEST(Scaling, PictureRectangleKeepsSquarePixelsAndCentres) {
         PixelRect expected;
     };
     const Case cases[] = {
-        {640, 480, 640, 480, {0, 0, 640, 480}},        // 1:1
-        {640, 480, 1280, 960, {0, 0, 1280, 960}},      // exact 2x
-        {640, 480, 1920, 1080, {240, 0, 1440, 1080}},  // bars left and right
-        {640, 350, 1920, 1080, {0, 15, 1920, 1050}},   // bars above and below
-        {320, 200, 1366, 768, {68, 0, 1229, 768}},     // a fractional scale, rounded
-        {7680, 4320, 1280, 1024, {0, 152, 1280, 720}}, // scaled down
-        {640, 480, 1, 1, {0, 0, 1, 1}},                // never empty
+        {640, 480, 640, 480, {0, 0, 640, 480}},         // 1:1
+        {640, 480, 1280, 960, {0, 0, 1280, 960}},       // exact 2x
+        {640, 480, 1920, 1080, {240, 0, 1440, 1080}},   // bars left and right
+        {640, 350, 1920, 1080, {0, 15, 1920, 1050}},    // bars above and below
+        {320, 200, 1366, 768, {68, 0, 1229, 768}},      // a fractional scale, rounded
+        {7680, 4320, 1280, 1024, {0, 152, 1280, 720}},  // scaled down
+        {640, 480, 1, 1, {0, 0, 1, 1}},                 // never empty
     };
     for (const Case& c : cases)
         EXPECT_EQ(pictureRect(c.w, c.h, c.outW, c.outH), c.expected)
@@ -83,8 +83,8 @@ TEST(Scaling, PictureRectangleKeepsSquarePixelsAndCentres) {
 }
 
 TEST(Scaling, EdgesTileTheSpanWithoutGapsOrOverlaps) {
-    for (const auto& [count, first, span] : {std::tuple{640, 240, 1440}, std::tuple{320, 68, 1229},
-                                            std::tuple{7680, 0, 1280}, std::tuple{5, 3, 5}}) {
+    for (const auto& [count, first, span] :
+         {std::tuple{640, 240, 1440}, std::tuple{320, 68, 1229}, std::tuple{7680, 0, 1280}, std::tuple{5, 3, 5}}) {
         const std::vector<int> edges = scaledEdges(count, first, span);
         ASSERT_EQ(edges.size(), static_cast<std::size_t>(count) + 1);
         EXPECT_EQ(edges.front(), first);
@@ -117,19 +117,18 @@ TEST(Scaling, WindowedSizeIsTheLargestWholeScaleThatFits) {
         {640, 480, {640, 480}, {640, 480}},
         {1920, 1080, {1918, 1050}, {1866, 1050}},  // below scale 1: shrinks keeping the shape
         {7680, 4320, {1920, 1080}, {1920, 1080}},
-        {640, 540, {1918, 1029}, {640, 540}},     // a canvas with its strip: scale 2 would not fit
-        {1920, 1080, {1918, 1029}, {1829, 1029}}, // the frame counts: the window shrinks below 1
+        {640, 540, {1918, 1029}, {640, 540}},      // a canvas with its strip: scale 2 would not fit
+        {1920, 1080, {1918, 1029}, {1829, 1029}},  // the frame counts: the window shrinks below 1
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(windowedSize(c.w, c.h, c.room), c.expected) << c.w << "x" << c.h;
+    for (const Case& c : cases) EXPECT_EQ(windowedSize(c.w, c.h, c.room), c.expected) << c.w << "x" << c.h;
 }
 
 // Each output pixel shows a run of canvas pixels; the runs tile the canvas in order, one pixel
 // each when scaling up, and every canvas pixel is shown somewhere when scaling down.
 TEST(Scaling, EveryCanvasPixelIsShownSomewhere) {
-    for (const auto& [count, first, span] : {std::tuple{640, 0, 1280}, std::tuple{7680, 0, 1920},
-                                            std::tuple{4320, 0, 1080}, std::tuple{1920, 0, 1829},
-                                            std::tuple{540, 10, 1070}, std::tuple{5, 0, 2}}) {
+    for (const auto& [count, first, span] :
+         {std::tuple{640, 0, 1280}, std::tuple{7680, 0, 1920}, std::tuple{4320, 0, 1080}, std::tuple{1920, 0, 1829},
+          std::tuple{540, 10, 1070}, std::tuple{5, 0, 2}}) {
         const AxisScale axis = axisScale(count, first, span);
         ASSERT_EQ(axis.sources.size(), static_cast<std::size_t>(span) + 1);
         int next = 0;  // the first canvas pixel not yet shown

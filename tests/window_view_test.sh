@@ -98,7 +98,9 @@ runToTheEnd() {
 
 testCase=picture
 runToTheEnd
-[ "$W" -ge $logicalW ] && [ "$H" -gt $logicalH ] || fail "window ${W}x$H: no room for the strip below the screen"
+if [ "$W" -lt $logicalW ] || [ "$H" -le $logicalH ]; then
+    fail "window ${W}x$H: no room for the strip below the screen"
+fi
 scale=$((W / logicalW))
 convert "$dir/picture.png" -crop "$((logicalW * scale))x$((logicalH * scale))+0+0" +repage \
     -sample "$logicalW"x"$logicalH"! "$dir/picture-screen.png"
@@ -124,8 +126,9 @@ expectExit 20 0
 testCase=plain
 runToTheEnd --plain
 scale=$((W / logicalW))
-[ "$W" = $((scale * logicalW)) ] && [ "$H" = $((scale * logicalH)) ] ||
+if [ "$W" != $((scale * logicalW)) ] || [ "$H" != $((scale * logicalH)) ]; then
     fail "--plain window ${W}x$H is not a whole multiple of ${logicalW}x$logicalH"
+fi
 convert "$dir/reference.png" -sample "$((scale * 100))%" "$dir/reference-plain.png"
 n=$(differing "$dir/plain.png" "$dir/reference-plain.png")
 [ "$n" = 0 ] || fail "the --plain window differs from the headless screenshot in $n pixels (scale $scale)"
@@ -175,8 +178,12 @@ startFesto --size 1024x768 --plain
 sleep 1
 clientArea
 say "window ${W}x$H at $X,$Y"
-[ "$X" -ge 1 ] && [ "$((X + W))" -le 1023 ] || fail "the window ($X..$((X + W - 1))) leaves no frame column on the screen"
-[ "$((Y + H))" -le 768 ] && [ "$Y" -ge 0 ] || fail "the window ($Y..$((Y + H - 1))) is not within the screen's rows"
+if [ "$X" -lt 1 ] || [ "$((X + W))" -gt 1023 ]; then
+    fail "the window (columns $X..$((X + W - 1))) leaves no frame column on the screen"
+fi
+if [ "$Y" -lt 0 ] || [ "$((Y + H))" -gt 768 ]; then
+    fail "the window (rows $Y..$((Y + H - 1))) is not within the screen's rows"
+fi
 kill -TERM "$festoPid"
 expectExit 20 255
 say "all cases passed"

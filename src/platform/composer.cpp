@@ -13,10 +13,10 @@
 
 namespace {
 
-constexpr int glyph = 8;          // font pixels of a cell, across and down
-constexpr int rowPitch = 10;      // font pixels from one text row to the next: 2 above the glyph
+constexpr int glyph = 8;              // font pixels of a cell, across and down
+constexpr int rowPitch = 10;          // font pixels from one text row to the next: 2 above the glyph
 constexpr int minCanvasColumns = 30;  // the longest item that is never split, and a margin
-constexpr int keySeparator = 3;   // spaces between two items of the keys line
+constexpr int keySeparator = 3;       // spaces between two items of the keys line
 
 // Colours of the strip (palette indices).
 constexpr std::uint8_t black = 0, cyan = 3, darkGrey = 8, grey = 7, white = 15, yellow = 14, lightCyan = 11;
@@ -29,8 +29,8 @@ struct Column {
     bool right;
 };
 constexpr Column columns[] = {
-    {"fill", 13, false},   {"state", 8, false},   {"steps", 9, true},  {"painted", 12, true},
-    {"reads", 10, true},   {"waiting", 9, true},  {"peak", 8, true},   {"time", 10, true},
+    {"fill", 13, false}, {"state", 8, false},  {"steps", 9, true}, {"painted", 12, true},
+    {"reads", 10, true}, {"waiting", 9, true}, {"peak", 8, true},  {"time", 10, true},
 };
 constexpr int columnCount = sizeof columns / sizeof columns[0];
 
@@ -143,7 +143,9 @@ void putTable(std::vector<StripRow>& rows, const ViewState& view, int width) {
         putColumn(header, at, c, c == 0 ? std::string("  ") + columns[0].header : columns[c].header, cyan);
         for (int p = 1; p <= 4; ++p) {
             const FillState state = view.panels[static_cast<std::size_t>(p)].state;
-            const std::uint8_t colour = c == 0 ? panelColour(view, p) : c == 1 ? stateColour(state) : valueColour(view, p);
+            const std::uint8_t colour = c == 0   ? panelColour(view, p)
+                                        : c == 1 ? stateColour(state)
+                                                 : valueColour(view, p);
             putColumn(lines[static_cast<std::size_t>(p - 1)], at, c, cellText(view, p, c), colour);
         }
         at += columns[c].width;
@@ -159,7 +161,7 @@ void putCard(std::vector<StripRow>& rows, const ViewState& view, int p, int top,
     put(first, left, cellText(view, p, 0), panelColour(view, p));
     put(first, left + columns[0].width, stateName(state), stateColour(state));
     for (int i = 0; i < cardRows - 1; ++i) {
-        StripRow& row = rows[static_cast<std::size_t>(top + 1 + i)];
+        StripRow& row = rows[static_cast<std::size_t>(top) + 1 + static_cast<std::size_t>(i)];
         put(row, left + 2, cardLabels[i], cyan);
         const std::string value = cellText(view, p, i + 2);
         put(row, left + cardWidth - static_cast<int>(value.size()), value, valueColour(view, p));
@@ -260,9 +262,12 @@ CanvasBox copyScreen(Composer& composer, const Framebuffer& screen, const Canvas
     const bool marks = !composer.markCount.empty();
     for (int y = box.y1; y <= box.y2; ++y) {
         const std::size_t from = static_cast<std::size_t>(y) * screen.width + static_cast<std::size_t>(box.x1);
-        std::uint8_t* out = &composer.canvas.pixels[static_cast<std::size_t>(at.y + y) * composer.canvas.width +
-                                                    static_cast<std::size_t>(at.x + box.x1)];
-        const std::size_t n = static_cast<std::size_t>(box.x2 - box.x1 + 1);
+        const int canvasX = at.x + box.x1, canvasY = at.y + y;
+        std::uint8_t* out =
+            &composer.canvas
+                 .pixels[static_cast<std::size_t>(canvasY) * composer.canvas.width + static_cast<std::size_t>(canvasX)];
+        const int runLength = box.x2 - box.x1 + 1;
+        const auto n = static_cast<std::size_t>(runLength);
         std::memcpy(out, &screen.pixels[from], n);
         if (!marks) continue;
         for (std::size_t i = 0; i < n; ++i)
@@ -296,8 +301,7 @@ void boxAdd(CanvasBox& box, const CanvasBox& more) {
         box = more;
         return;
     }
-    box = {std::min(box.x1, more.x1), std::min(box.y1, more.y1), std::max(box.x2, more.x2),
-           std::max(box.y2, more.y2)};
+    box = {std::min(box.x1, more.x1), std::min(box.y1, more.y1), std::max(box.x2, more.x2), std::max(box.y2, more.y2)};
 }
 
 int stripRowCount(int width) { return statusRowCount(width) + keyRowCount(width); }
@@ -333,6 +337,11 @@ CanvasLayout plainLayout(int screenW, int screenH) {
     layout.height = screenH;
     layout.screen = {0, 0, screenW, screenH};
     return layout;
+}
+
+CanvasLayout headlessLayout(int screenW, int screenH, bool plain) {
+    if (plain) return plainLayout(screenW, screenH);
+    return chooseLayout(screenW, screenH, {1920, 1080}, false, 16);
 }
 
 CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columnsWide) {
@@ -371,8 +380,8 @@ bool smaller(Scale a, Scale b) { return a.num * b.den < b.num * a.den; }
 
 // The smallest font scale whose glyphs are minGlyph pixels high in area (else the one that
 // makes them largest), the screen's scale with it, and whether the glyphs are large enough.
-CanvasLayout bestFontScale(int screenW, int screenH, StripPlace place, int columnsWide, PixelSize area,
-                           bool wholeScale, int minGlyph, Scale& shown, bool& readable) {
+CanvasLayout bestFontScale(int screenW, int screenH, StripPlace place, int columnsWide, PixelSize area, bool wholeScale,
+                           int minGlyph, Scale& shown, bool& readable) {
     CanvasLayout best;
     Scale bestGlyph{0, 1};
     readable = false;
@@ -394,8 +403,10 @@ CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeSc
         int columns;
     };
     // Beside: as wide as the table, as two cards side by side, as one card.
-    const Candidate candidates[] = {{StripPlace::below, 0}, {StripPlace::beside, tableWidth()},
-                                    {StripPlace::beside, 2 * cardWidth + cardGap}, {StripPlace::beside, minCanvasColumns}};
+    const Candidate candidates[] = {{StripPlace::below, 0},
+                                    {StripPlace::beside, tableWidth()},
+                                    {StripPlace::beside, 2 * cardWidth + cardGap},
+                                    {StripPlace::beside, minCanvasColumns}};
     CanvasLayout best;
     Scale bestShown{0, 1};
     bool bestReadable = false;
@@ -479,8 +490,8 @@ CanvasBox composeCanvas(Composer& composer, Framebuffer& screen) {
     if (composer.fresh) changed = {0, 0, composer.canvas.width - 1, composer.canvas.height - 1};
     composer.fresh = false;
     Framebuffer& canvas = composer.canvas;
-    CanvasBox dirty = canvas.isDirty() ? CanvasBox{canvas.dirtyX1, canvas.dirtyY1, canvas.dirtyX2, canvas.dirtyY2}
-                                       : CanvasBox{};
+    CanvasBox dirty =
+        canvas.isDirty() ? CanvasBox{canvas.dirtyX1, canvas.dirtyY1, canvas.dirtyX2, canvas.dirtyY2} : CanvasBox{};
     boxAdd(dirty, changed);
     if (!dirty.empty()) {
         canvas.dirtyX1 = dirty.x1, canvas.dirtyY1 = dirty.y1, canvas.dirtyX2 = dirty.x2, canvas.dirtyY2 = dirty.y2;

@@ -11,7 +11,10 @@
 // Who calls it: viewer.cpp keeps the state here (the viewer.h calls); a back end that shows or
 // records the picture opens the program's composer (programComposer) and calls composeCanvas
 // before it shows a picture. While no back end has opened it, nothing is composed or kept but
-// the status itself, so a headless run without a recording costs nothing.
+// the status itself, so a headless run without a recording costs nothing. The window back end
+// opens it in its own layout; a recording made headless opens it in headlessLayout; a recording
+// beside a window uses the canvas the window composes (composer.open tells), taking each
+// composition's changed box as it comes.
 //
 // Text is the 8x8 code page 437 font (font.h) scaled by a whole factor that chooseLayout picks
 // so that a glyph is at least 16 pixels high where the canvas is shown.
@@ -28,7 +31,7 @@
 
 // Everything the strip and the title say.
 struct ViewState {
-    std::array<PanelStatus, 5> panels{};   // by panel number, 1 to 4
+    std::array<PanelStatus, 5> panels{};                  // by panel number, 1 to 4
     std::array<int, 5> panelColours{-1, -1, -1, -1, -1};  // learned from the marks; -1: not yet
     int activePanel = 0;
     std::string speed = "1";
@@ -49,9 +52,9 @@ enum class StripPlace { none, below, beside };
 // Where the screen and the strip go in the canvas, and the strip's text grid.
 struct CanvasLayout {
     StripPlace place = StripPlace::none;
-    int fontScale = 1;            // canvas pixels per font pixel
-    int columns = 0, rows = 0;    // the strip's text cells
-    int width = 0, height = 0;    // the canvas
+    int fontScale = 1;          // canvas pixels per font pixel
+    int columns = 0, rows = 0;  // the strip's text cells
+    int width = 0, height = 0;  // the canvas
     PixelRect screen, strip;
     bool operator==(const CanvasLayout&) const = default;
 };
@@ -64,6 +67,9 @@ CanvasLayout plainLayout(int screenW, int screenH);
 // at scale 1 (a window), else at any scale (full screen). Full screen asks for 16 pixels, a
 // window for 8 (the font's own size, at the window's scale 1).
 CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph);
+// The layout for a picture that no window shows (a recording made headless): as full screen on
+// a 1920x1080 desktop would show it; the screen alone with the plain view.
+CanvasLayout headlessLayout(int screenW, int screenH, bool plain);
 // A layout with the strip at `place`, `columns` text columns wide beside the screen (below it,
 // as wide as the canvas), glyphs `fontScale` times the font's size.
 CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columns);
@@ -80,9 +86,9 @@ struct StripCell {
     bool operator==(const StripCell&) const = default;
 };
 using StripRow = std::vector<StripCell>;
-// The strip's text, `columns` cells a row; always stripRowCount(columns) rows.
-std::vector<StripRow> stripText(const ViewState& view, int columns);
-int stripRowCount(int columns);
+// The strip's text, `width` cells a row; always stripRowCount(width) rows.
+std::vector<StripRow> stripText(const ViewState& view, int width);
+int stripRowCount(int width);
 // A row's characters as a string (for tests and the title).
 std::string stripRowString(const StripRow& row);
 // The window title in UTF-8: "Festô program - fillByQueue: running".
@@ -97,7 +103,7 @@ struct Composer {
     bool fresh = false;  // opened and not composed yet: the first composition draws it all
     // Per screen pixel: how many marks cover it, and the colour shown while any does.
     std::vector<std::uint8_t> markCount, markColour;
-    CanvasBox markBox;  // screen pixels whose marks changed since the last composition
+    CanvasBox markBox;                // screen pixels whose marks changed since the last composition
     std::vector<StripRow> shownText;  // the strip as drawn into the canvas
 };
 

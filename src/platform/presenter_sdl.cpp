@@ -84,19 +84,25 @@ struct NamedSdlKey {
 };
 // Keys without a character, and keys with a control character, which SDL never sends as text.
 constexpr NamedSdlKey namedKeys[] = {
-    {SDLK_UP, "up"},         {SDLK_DOWN, "down"},     {SDLK_LEFT, "left"},     {SDLK_RIGHT, "right"},
-    {SDLK_HOME, "home"},     {SDLK_END, "end"},       {SDLK_PAGEUP, "pgup"},   {SDLK_PAGEDOWN, "pgdn"},
-    {SDLK_INSERT, "ins"},    {SDLK_DELETE, "del"},    {SDLK_F1, "f1"},         {SDLK_F2, "f2"},
-    {SDLK_F3, "f3"},         {SDLK_F4, "f4"},         {SDLK_F5, "f5"},         {SDLK_F6, "f6"},
-    {SDLK_F7, "f7"},         {SDLK_F8, "f8"},         {SDLK_F9, "f9"},         {SDLK_F10, "f10"},
-    {SDLK_F11, "f11"},       {SDLK_F12, "f12"},       {SDLK_RETURN, "enter"},  {SDLK_KP_ENTER, "enter"},
-    {SDLK_ESCAPE, "esc"},    {SDLK_BACKSPACE, "backspace"}, {SDLK_TAB, "tab"},
+    {SDLK_UP, "up"},        {SDLK_DOWN, "down"},
+    {SDLK_LEFT, "left"},    {SDLK_RIGHT, "right"},
+    {SDLK_HOME, "home"},    {SDLK_END, "end"},
+    {SDLK_PAGEUP, "pgup"},  {SDLK_PAGEDOWN, "pgdn"},
+    {SDLK_INSERT, "ins"},   {SDLK_DELETE, "del"},
+    {SDLK_F1, "f1"},        {SDLK_F2, "f2"},
+    {SDLK_F3, "f3"},        {SDLK_F4, "f4"},
+    {SDLK_F5, "f5"},        {SDLK_F6, "f6"},
+    {SDLK_F7, "f7"},        {SDLK_F8, "f8"},
+    {SDLK_F9, "f9"},        {SDLK_F10, "f10"},
+    {SDLK_F11, "f11"},      {SDLK_F12, "f12"},
+    {SDLK_RETURN, "enter"}, {SDLK_KP_ENTER, "enter"},
+    {SDLK_ESCAPE, "esc"},   {SDLK_BACKSPACE, "backspace"},
+    {SDLK_TAB, "tab"},
 };
 // The keypad acts as the cursor block when it types no digit (Num Lock off).
 constexpr NamedSdlKey keypadKeys[] = {
-    {SDLK_KP_8, "up"},   {SDLK_KP_2, "down"}, {SDLK_KP_4, "left"}, {SDLK_KP_6, "right"},
-    {SDLK_KP_7, "home"}, {SDLK_KP_1, "end"},  {SDLK_KP_9, "pgup"}, {SDLK_KP_3, "pgdn"},
-    {SDLK_KP_0, "ins"},  {SDLK_KP_PERIOD, "del"},
+    {SDLK_KP_8, "up"},  {SDLK_KP_2, "down"}, {SDLK_KP_4, "left"}, {SDLK_KP_6, "right"}, {SDLK_KP_7, "home"},
+    {SDLK_KP_1, "end"}, {SDLK_KP_9, "pgup"}, {SDLK_KP_3, "pgdn"}, {SDLK_KP_0, "ins"},   {SDLK_KP_PERIOD, "del"},
 };
 
 template <std::size_t n>
@@ -208,8 +214,8 @@ private:
 
     KeyBuffer& keys;
     Composer& composer = programComposer();
-    int width = 0, height = 0;              // the screen
-    int canvasW = 0, canvasH = 0;           // what the window shows: the screen and the strip
+    int width = 0, height = 0;     // the screen
+    int canvasW = 0, canvasH = 0;  // what the window shows: the screen and the strip
     bool plain = false;
     bool fullScreen = true;
     SDL_Window* window = nullptr;
@@ -217,23 +223,24 @@ private:
     SDL_Surface* surface = nullptr;
     int surfaceW = 0, surfaceH = 0;
     Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
-    AxisScale columns, rows;                 // the canvas on the current surface
-    std::vector<std::uint8_t> scaled;        // a box of the canvas as the surface shows it
-    std::array<PixelBytes, 16> colours{};    // the palette in the surface's format
+    AxisScale columns, rows;               // the canvas on the current surface
+    std::vector<std::uint8_t> scaled;      // a box of the canvas as the surface shows it
+    std::array<PixelBytes, 16> colours{};  // the palette in the surface's format
     // The framebuffer of the last present. graph.cpp keeps it alive and at one size for as long
     // as the presenter is open.
     Framebuffer* shown = nullptr;
     std::string title = windowTitle;
     bool videoStarted = false;
     bool handlersInstalled = false;
-    struct sigaction previousInt {}, previousTerm {};
+    struct sigaction previousInt {
+    }, previousTerm{};
     Clock::time_point openedAt = Clock::now();
-    bool redrawPending = false;  // the window needs drawing whole again
+    bool redrawPending = false;            // the window needs drawing whole again
     const PcKey* keypadPending = nullptr;  // a keypad key's cursor key, unless text follows it
-    bool repeatedKey = false;    // the last key event was an auto-repeat: its text is dropped too
+    bool repeatedKey = false;              // the last key event was an auto-repeat: its text is dropped too
     Clock::time_point presentStartedAt;
     Clock::time_point lastDeadline;  // where the last wait ended
-    bool justPresented = false;  // nothing but present() since the last wait or poll
+    bool justPresented = false;      // nothing but present() since the last wait or poll
     Clock::duration frameTime = std::chrono::microseconds(16667);
     Clock::time_point nextPictureAt;  // a picture before this would be a second one in a frame
     bool pictureWaiting = false;      // a present() has not been shown yet
@@ -405,8 +412,7 @@ bool SdlPresenter::attachSurface() {
     const PixelRect picture = pictureRect(canvasW, canvasH, surfaceW, surfaceH);
     columns = axisScale(canvasW, picture.x, picture.w);
     rows = axisScale(canvasH, picture.y, picture.h);
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = pixelBytes(current->format, defaultPalette()[i]);
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = pixelBytes(current->format, defaultPalette()[i]);
     redrawPending = true;
     return true;
 }
@@ -415,8 +421,7 @@ bool SdlPresenter::attachSurface() {
 // poll or present after the frame shows it.
 void SdlPresenter::present(Framebuffer& screen) {
     presentStartedAt = Clock::now();
-    assert(screen.width == width && screen.height == height &&
-           "the screen is not the window's size");
+    assert(screen.width == width && screen.height == height && "the screen is not the window's size");
     shown = &screen;
     justPresented = true;
     pictureWaiting = true;
@@ -446,8 +451,7 @@ void SdlPresenter::showPicture(Clock::time_point at) {
     } else if (!box.empty()) {
         const SDL_Rect rect = draw(box);
         // Fails when SDL has just dropped the surface for a new size: redraw on that event.
-        if (rect.w > 0 && rect.h > 0 && SDL_UpdateWindowSurfaceRects(window, &rect, 1) != 0)
-            redrawPending = true;
+        if (rect.w > 0 && rect.h > 0 && SDL_UpdateWindowSurfaceRects(window, &rect, 1) != 0) redrawPending = true;
     }
     composer.canvas.markClean();
 }
@@ -462,8 +466,8 @@ void SdlPresenter::updateTitle() {
 
 // Scales the canvas box into the surface; returns the surface rectangle it covers.
 SDL_Rect SdlPresenter::draw(const CanvasBox& box) {
-    const PixelRect rect = scalePixels(composer.canvas.pixels.data(), canvasW, columns, rows, box.x1, box.y1,
-                                       box.x2, box.y2, scaled);
+    const PixelRect rect =
+        scalePixels(composer.canvas.pixels.data(), canvasW, columns, rows, box.x1, box.y1, box.x2, box.y2, scaled);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {0, 0, 0, 0};
     switch (surface->format->BytesPerPixel) {
         case 1: drawRows<1>(rect); break;
@@ -480,8 +484,9 @@ void SdlPresenter::drawRows(const PixelRect& rect) {
     auto* base = static_cast<Uint8*>(surface->pixels);
     const std::size_t pitch = static_cast<std::size_t>(surface->pitch);
     for (int y = 0; y < rect.h; ++y)
-        writePixels<bytes>(base + static_cast<std::size_t>(rect.y + y) * pitch + static_cast<std::size_t>(rect.x) * bytes,
-                           &scaled[static_cast<std::size_t>(y) * rect.w], rect.w, colours);
+        writePixels<bytes>(
+            base + static_cast<std::size_t>(rect.y + y) * pitch + static_cast<std::size_t>(rect.x) * bytes,
+            &scaled[static_cast<std::size_t>(y) * rect.w], rect.w, colours);
 }
 
 // The whole window: black, then the whole canvas as last composed (black before the first).
@@ -538,8 +543,7 @@ void SdlPresenter::wait(std::uint64_t us) {
         const Clock::time_point now = Clock::now();
         if (pictureDue(now)) showPicture(now);
         // Wake a millisecond early: SDL's timeout is coarse, sleep_until is not.
-        const auto blockFor =
-            std::chrono::duration_cast<milliseconds>(deadline - Clock::now()) - milliseconds(1);
+        const auto blockFor = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()) - milliseconds(1);
         if (blockFor < milliseconds(1)) break;
         block(std::min({blockFor, longestBlock, untilPicture(Clock::now())}));
     }
@@ -643,8 +647,7 @@ void SdlPresenter::handleText(const char* utf8) {
     }
 }
 
-std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys,
-                                            std::string& error) {
+std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys, std::string& error) {
     auto presenter = std::make_unique<SdlPresenter>(keys);
     checkLeaks(false);
     error = presenter->open(options);

@@ -30,10 +30,9 @@ std::vector<int> scaledEdges(int count, int first, int span) {
     return edges;
 }
 
-PixelRect scaledBox(const std::vector<int>& columnEdges, const std::vector<int>& rowEdges, int x1, int y1,
-                    int x2, int y2) {
-    return {columnEdges[x1], rowEdges[y1], columnEdges[x2 + 1] - columnEdges[x1],
-            rowEdges[y2 + 1] - rowEdges[y1]};
+PixelRect scaledBox(const std::vector<int>& columnEdges, const std::vector<int>& rowEdges, int x1, int y1, int x2,
+                    int y2) {
+    return {columnEdges[x1], rowEdges[y1], columnEdges[x2 + 1] - columnEdges[x1], rowEdges[y2 + 1] - rowEdges[y1]};
 }
 
 AxisScale axisScale(int count, int first, int span) {
@@ -75,8 +74,8 @@ std::uint8_t moreVisible(std::uint8_t a, std::uint8_t b) {
     return brightness[a & 15] >= brightness[b & 15] ? a : b;
 }
 
-PixelRect scalePixels(const std::uint8_t* canvas, int width, const AxisScale& columns, const AxisScale& rows,
-                      int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& out) {
+PixelRect scalePixels(const std::uint8_t* canvas, int width, const AxisScale& columns, const AxisScale& rows, int x1,
+                      int y1, int x2, int y2, std::vector<std::uint8_t>& out) {
     int ox1, ox2, oy1, oy2;
     outputRange(columns, x1, x2, ox1, ox2);
     outputRange(rows, y1, y2, oy1, oy2);

@@ -32,8 +32,8 @@ PixelRect pictureRect(int width, int height, int outW, int outH);
 std::vector<int> scaledEdges(int count, int first, int span);
 
 // The surface rectangle that the logical box (x1, y1)-(x2, y2), inclusive, covers.
-PixelRect scaledBox(const std::vector<int>& columnEdges, const std::vector<int>& rowEdges, int x1, int y1,
-                    int x2, int y2);
+PixelRect scaledBox(const std::vector<int>& columnEdges, const std::vector<int>& rowEdges, int x1, int y1, int x2,
+                    int y2);
 
 // One axis of a picture: `count` canvas pixels shown on `span` output pixels from `first`.
 // Scaling up, each canvas pixel covers one or more output pixels (edges); scaling down, several
@@ -53,5 +53,5 @@ std::uint8_t moreVisible(std::uint8_t a, std::uint8_t b);
 // `out` (palette indices, row by row, rect.w a row) and returns the output rectangle they
 // cover: each output pixel there shows the most visible colour of all the canvas pixels it
 // shows, changed or not.
-PixelRect scalePixels(const std::uint8_t* canvas, int width, const AxisScale& columns, const AxisScale& rows,
-                      int x1, int y1, int x2, int y2, std::vector<std::uint8_t>& out);
+PixelRect scalePixels(const std::uint8_t* canvas, int width, const AxisScale& columns, const AxisScale& rows, int x1,
+                      int y1, int x2, int y2, std::vector<std::uint8_t>& out);

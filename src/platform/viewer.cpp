@@ -45,9 +45,7 @@ void viewSetFinished() {
     changed();
 }
 
-void viewMarkWaiting(int x, int y, int colour, bool waiting) {
-    viewMarkWaitingBand(x, y, x, y, colour, waiting);
-}
+void viewMarkWaiting(int x, int y, int colour, bool waiting) { viewMarkWaitingBand(x, y, x, y, colour, waiting); }
 
 // Cut to the active viewport (and the screen), then kept in screen coordinates.
 void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waiting) {
