@@ -143,6 +143,10 @@ TEST(Scaling, EveryCanvasPixelIsShownSomewhere) {
 }
 
 TEST(Scaling, ScalingDownKeepsTheMostVisibleColour) {
+    for (std::size_t i = 0; i < 16; ++i) {
+        const Rgb c = defaultPalette()[i];
+        EXPECT_EQ(paletteBrightness[i], 299 * c.r + 587 * c.g + 114 * c.b) << "colour " << i;
+    }
     EXPECT_EQ(moreVisible(0, 8), 8) << "black only where all is black";
     EXPECT_EQ(moreVisible(1, 4), 4) << "red is brighter than blue";
     EXPECT_EQ(moreVisible(14, 15), 15);

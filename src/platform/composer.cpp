@@ -477,25 +477,32 @@ bool composerPending(const Composer& composer, const Framebuffer& screen) {
     return composer.open && (composer.fresh || screen.isDirty() || !composer.markBox.empty() || composer.viewChanged);
 }
 
-CanvasBox composeCanvas(Composer& composer, Framebuffer& screen) {
-    CanvasBox changed;
+CanvasBox CanvasChange::bounds() const {
+    CanvasBox all = screen;
+    boxAdd(all, strip);
+    return all;
+}
+
+CanvasChange composeCanvas(Composer& composer, Framebuffer& screen) {
+    CanvasChange changed;
     if (!composer.open) return changed;
     CanvasBox fromScreen = composer.markBox;
     if (screen.isDirty()) boxAdd(fromScreen, {screen.dirtyX1, screen.dirtyY1, screen.dirtyX2, screen.dirtyY2});
-    if (!fromScreen.empty()) boxAdd(changed, copyScreen(composer, screen, fromScreen));
+    if (!fromScreen.empty()) changed.screen = copyScreen(composer, screen, fromScreen);
     screen.markClean();
     composer.markBox = {};
-    if (composer.viewChanged) boxAdd(changed, drawStrip(composer));
+    if (composer.viewChanged) changed.strip = drawStrip(composer);
     composer.viewChanged = false;
-    if (composer.fresh) changed = {0, 0, composer.canvas.width - 1, composer.canvas.height - 1};
+    if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}};
     composer.fresh = false;
     Framebuffer& canvas = composer.canvas;
     CanvasBox dirty =
         canvas.isDirty() ? CanvasBox{canvas.dirtyX1, canvas.dirtyY1, canvas.dirtyX2, canvas.dirtyY2} : CanvasBox{};
-    boxAdd(dirty, changed);
+    const CanvasBox all = changed.bounds();
+    boxAdd(dirty, all);
     if (!dirty.empty()) {
         canvas.dirtyX1 = dirty.x1, canvas.dirtyY1 = dirty.y1, canvas.dirtyX2 = dirty.x2, canvas.dirtyY2 = dirty.y2;
-        if (!changed.empty()) ++canvas.version;
+        if (!all.empty()) ++canvas.version;
     }
     return changed;
 }

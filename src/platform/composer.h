@@ -118,9 +118,15 @@ void composerClose(Composer& composer);
 bool composerShowsMarks(const Composer& composer);
 // Marks (or unmarks) the screen pixels of box, already cut to the screen.
 void composerMark(Composer& composer, const CanvasBox& screenBox, int colour, bool waiting);
+// What one composition changed, in canvas pixels: the screen's region and the strip's apart, so
+// that a step's pixel and a count in the strip do not make one box of most of the canvas.
+struct CanvasChange {
+    CanvasBox screen, strip;
+    CanvasBox bounds() const;  // both in one box
+};
 // Brings the canvas up to date: the screen's changed box (then marked clean), the marks that
-// changed, the strip cells whose text changed. Returns the canvas box it changed (also added
-// to canvas's dirty box).
-CanvasBox composeCanvas(Composer& composer, Framebuffer& screen);
+// changed, the strip cells whose text changed. Returns what it changed (also added to the
+// canvas's dirty box); the first composition changes all of it (in `screen`).
+CanvasChange composeCanvas(Composer& composer, Framebuffer& screen);
 // Whether composeCanvas has something to do.
 bool composerPending(const Composer& composer, const Framebuffer& screen);

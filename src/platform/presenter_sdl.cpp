@@ -444,14 +444,20 @@ void SdlPresenter::showPicture(Clock::time_point at) {
     pictureWaiting = false;
     nextPictureAt = at + frameTime;
     updateTitle();
-    const CanvasBox box = composeCanvas(composer, *shown);
+    const CanvasChange change = composeCanvas(composer, *shown);
     if (!attachSurface()) return;  // no surface (a minimised window): drawn whole once back
     if (redrawPending) {
         redraw();
-    } else if (!box.empty()) {
-        const SDL_Rect rect = draw(box);
+    } else {
+        std::array<SDL_Rect, 2> rects{};
+        int count = 0;
+        for (const CanvasBox& box : {change.screen, change.strip}) {
+            if (box.empty()) continue;
+            const SDL_Rect rect = draw(box);
+            if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;
+        }
         // Fails when SDL has just dropped the surface for a new size: redraw on that event.
-        if (rect.w > 0 && rect.h > 0 && SDL_UpdateWindowSurfaceRects(window, &rect, 1) != 0) redrawPending = true;
+        if (count > 0 && SDL_UpdateWindowSurfaceRects(window, rects.data(), count) != 0) redrawPending = true;
     }
     composer.canvas.markClean();
 }

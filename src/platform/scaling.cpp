@@ -62,18 +62,6 @@ void sourceRange(const AxisScale& axis, int o, int& from, int& to) {
 }
 }  // namespace
 
-std::uint8_t moreVisible(std::uint8_t a, std::uint8_t b) {
-    static const std::array<int, 16> brightness = [] {
-        std::array<int, 16> table{};
-        for (std::size_t i = 0; i < table.size(); ++i) {
-            const Rgb c = defaultPalette()[i];
-            table[i] = 299 * c.r + 587 * c.g + 114 * c.b;
-        }
-        return table;
-    }();
-    return brightness[a & 15] >= brightness[b & 15] ? a : b;
-}
-
 PixelRect scalePixels(const std::uint8_t* canvas, int width, const AxisScale& columns, const AxisScale& rows, int x1,
                       int y1, int x2, int y2, std::vector<std::uint8_t>& out) {
     int ox1, ox2, oy1, oy2;

@@ -46,8 +46,14 @@ struct AxisScale {
 };
 AxisScale axisScale(int count, int first, int span);
 
+// The default palette's colours by brightness (299 R + 587 G + 114 B), which decides which of
+// several canvas pixels a smaller window shows.
+inline constexpr int paletteBrightness[16] = {0,     19380,  99790,  119170, 50830,  70210,  100725, 170000,
+                                              85000, 104380, 184790, 204170, 135830, 155210, 235620, 255000};
 // The more visible of two palette colours: the brighter one (black only against black).
-std::uint8_t moreVisible(std::uint8_t a, std::uint8_t b);
+inline std::uint8_t moreVisible(std::uint8_t a, std::uint8_t b) {
+    return paletteBrightness[a & 15] >= paletteBrightness[b & 15] ? a : b;
+}
 
 // Scales the canvas pixels (x1, y1)-(x2, y2), inclusive, of a canvas `width` pixels wide into
 // `out` (palette indices, row by row, rect.w a row) and returns the output rectangle they
