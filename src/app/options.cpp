@@ -91,6 +91,9 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     CLI::Option* headless = app.add_flag("--headless", headlessFlag,
                                          "No window: a virtual clock, keys from --keys only");
     app.add_flag("--windowed", windowedFlag, "A window instead of full screen")->excludes(headless);
+    app.add_flag("--plain", options.screen.plain,
+                 "Show exactly the demonstration's screen and nothing more: no status strip, no waiting "
+                 "points, no fill in the title");
     app.add_option("--keys", options.screen.keys,
                    "Headless key script: virtual milliseconds and keys, e.g. "
                    "\"0:space 5000:a 9000:break\"")

@@ -35,7 +35,7 @@ public:
         deliverDueKeys();
         if (keys_.waiting()) return;
         if (next_ == script_.size()) {
-            keys_.codes.push_back(enterCode);
+            keyBufferPush(keys_, enterCode);
             return;
         }
         clock_ = std::max(clock_, microseconds(script_[next_].time));
@@ -49,7 +49,7 @@ private:
         for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;
-            keys_.codes.insert(keys_.codes.end(), key.codes.begin(), key.codes.end());
+            if (!key.codes.empty()) keyBufferPush(keys_, key.codes.back(), key.codes.size() == 2);
         }
     }
 
