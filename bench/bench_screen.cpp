@@ -103,7 +103,7 @@ void useScreen(ScreenSize size) {
     options.width = size.width;
     options.height = size.height;
     options.backend = Backend::headless;
-    if (const std::string error = configureScreen(options); !error.empty()) {
+    if (const std::string error = configureScreen(options).reason; !error.empty()) {
         std::fprintf(stderr, "festo_bench: %s\n", error.c_str());
         std::exit(2);
     }

@@ -17,7 +17,7 @@ PointNode* nodeRequest(const char* place) {
     PointNode* node = nullptr;
     if (requestsLeft != 0) node = new (std::nothrow) PointNode;
     if (node == nullptr) {
-        if (failureMode == NodeFailure::halt) runtimeError(203, place);
+        if (failureMode == NodeFailure::halt) runtimeError(exitOutOfMemory, place);
         return nullptr;
     }
     if (requestsLeft > 0) --requestsLeft;

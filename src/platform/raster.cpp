@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "surface.h"
+#include "graphics_state.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ unsigned patternOf(const LineSettingsType& settings) {
 }
 
 // One stroke pixel with its thickness copies.
-void plotStroke(Surface& s, int x, int y, bool acrossIsVertical) {
+void plotStroke(GraphicsState& s, int x, int y, bool acrossIsVertical) {
     plotClipped(s, x, y, s.colour);
     if (s.lineSettings.thickness != 3) return;
     if (acrossIsVertical) {
@@ -39,7 +39,7 @@ void plotStroke(Surface& s, int x, int y, bool acrossIsVertical) {
     }
 }
 
-void drawLine(Surface& s, int x1, int y1, int x2, int y2) {
+void drawLine(GraphicsState& s, int x1, int y1, int x2, int y2) {
     const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     const bool acrossIsVertical = dx >= dy;
@@ -109,28 +109,28 @@ bool withinArc(double a, int start, int end) {
 
 void moveto(int x, int y) {
     requireGraphics();
-    surface().currentX = x;
-    surface().currentY = y;
+    graphicsState().currentX = x;
+    graphicsState().currentY = y;
 }
 
 int getx() {
     requireGraphics();
-    return surface().currentX;
+    return graphicsState().currentX;
 }
 
 int gety() {
     requireGraphics();
-    return surface().currentY;
+    return graphicsState().currentY;
 }
 
 void line(int x1, int y1, int x2, int y2) {
     requireGraphics();
-    drawLine(surface(), x1, y1, x2, y2);
+    drawLine(graphicsState(), x1, y1, x2, y2);
 }
 
 void lineto(int x, int y) {
     requireGraphics();
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     drawLine(s, s.currentX, s.currentY, x, y);
     s.currentX = x;
     s.currentY = y;
@@ -138,12 +138,12 @@ void lineto(int x, int y) {
 
 void linerel(int dx, int dy) {
     requireGraphics();
-    lineto(surface().currentX + dx, surface().currentY + dy);
+    lineto(graphicsState().currentX + dx, graphicsState().currentY + dy);
 }
 
 void rectangle(int left, int top, int right, int bottom) {
     requireGraphics();
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     drawLine(s, left, top, right, top);
     drawLine(s, right, top, right, bottom);
     drawLine(s, right, bottom, left, bottom);
@@ -152,7 +152,7 @@ void rectangle(int left, int top, int right, int bottom) {
 
 void ellipse(int x, int y, int startAngle, int endAngle, int xRadius, int yRadius) {
     requireGraphics();
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     const int rx = std::abs(xRadius), ry = std::abs(yRadius);
     int start = ((startAngle % 360) + 360) % 360, end = endAngle;
     while (end < start) end += 360;
