@@ -16,6 +16,8 @@ set -u
 
 festo=${1:?usage: fault_display_test.sh FESTO_BINARY}
 work=$(mktemp -d "${TMPDIR:-/tmp}/festo-display.XXXXXX")
+# shellcheck source=xdriver.sh
+source "$(dirname "$0")/xdriver.sh"
 trap 'rm -rf "$work"' EXIT
 failures=0 rows=0
 fail() {
@@ -84,8 +86,10 @@ serverGoesAway() {
         fail "x-server-goes-away: Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
         return
     fi
+    # The rows are watched through a FIFO: a trace file appears only once complete.
+    followTrace "$work/lost.fifo" "$work/lost.csv" || fail "x-server-goes-away: the trace reader did not start"
     env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:"$(head -n 1 "$work/display")" \
-        "$festo" --windowed --size 320x200 --trace "$work/lost.csv" </dev/null >"$work/out" 2>"$work/err" &
+        "$festo" --windowed --size 320x200 --trace "$work/lost.fifo" </dev/null >"$work/out" 2>"$work/err" &
     local festoPid=$!
     for i in $(seq 300); do [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -gt "$after" ] && break; sleep 0.02; done
     kill -TERM "$xvfb"
@@ -103,6 +107,7 @@ serverGoesAway() {
         fail "x-server-goes-away after $after rows: exit code expected 1 or 255, actual $code; stderr: $(tail -n 2 "$work/err")"
 }
 for after in 2 15 60 150; do serverGoesAway "$after"; done
+[ -n "${traceReader:-}" ] && stopTrace
 
 if [ "$failures" -ne 0 ]; then
     echo "fault_display_test: $failures failure(s) in $rows rows"

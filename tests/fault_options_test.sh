@@ -98,13 +98,22 @@ keys-no-key|--keys: "5000:": missing key*|5000:
 keys-swapped|--keys: "a:5000": time "a" is not a whole number*|a:5000
 keys-negative-time|--keys: "-5:a": time "-5" is not a whole number*|-5:a
 keys-fraction|--keys: "1.5:a": time "1.5" is not a whole number*|1.5:a
-keys-time-past-64-bits|--keys: "18446744073709551616:a": time * is too large|18446744073709551616:a
+keys-time-past-64-bits|--keys: "18446744073709551616:a": time * is too large*|18446744073709551616:a
+keys-time-past-the-clock|--keys: "9223372036854775808:a": time * is too large (at most 9223372036854775807)|9223372036854775808:a
+keys-time-near-2-64|--keys: "18446744073709551615:a": time * is too large*|0:a 18446744073709551615:a
 keys-out-of-order|--keys: "4000:b": time 4000 is before the previous key's 5000|5000:a 4000:b
 keys-unknown-name|--keys: "10:spacebar": unknown key "spacebar"|0:a 10:spacebar
 keys-two-letters|--keys: "10:ab": unknown key "ab"|10:ab
 keys-not-ascii|--keys: "10:é": unknown key "é"|10:é
 keys-bad-after-good|--keys: "20:nosuchkey": unknown key*|0:space 10:a 20:nosuchkey 30:b
 EOF
+# Values with line ends, escape and control bytes: one line still, the bytes shown escaped.
+expectRefused size-newline-in-value '--size 640\\nx480: expected WIDTHxHEIGHT*' --headless --size $'640\nx480'
+expectRefused keys-escape-in-value '--keys: "10:\\x1b*2J": unknown key "\\x1b*2J"' --headless --keys $'10:\e[2J'
+expectRefused keys-bell-and-delete '--keys: "10:\\x07\\x7f": unknown key*' --headless --keys $'10:\a\x7f'
+expectRefused screenshot-newline-in-name '--screenshot: *missing/a\\nb.png*No such file or directory' --headless --screenshot $'missing/a\nb.png'
+expectRefused trace-escape-in-name '--trace: *missing/\\x1b*No such file or directory' --headless --trace $'missing/\e]0;title\a'
+expectRefused unknown-option-with-newline '*\\n*' --headless $'--bad\noption'
 expectRefused size-twice "--size: *" --headless --size 640x480 --size 320x200 "${trace[@]}"
 expectRefused keys-twice "--keys: *" --headless --keys 0:a --keys 0:b "${trace[@]}"
 
@@ -128,8 +137,8 @@ EOF
 done
 expectRefused screenshot-empty-name "--screenshot: no file name given" --headless --screenshot "" --trace new.csv
 expectRefused trace-empty-name "--trace: no file name given" --headless --trace "" --screenshot new.png
-expectRefused screenshot-to-a-fifo "*pipe*not a regular file" --headless --screenshot pipe
-expectRefused screenshot-to-a-device "*null-device*not a regular file" --headless --screenshot null-device
+expectRefused screenshot-to-a-fifo-nobody-reads "*pipe*no process is reading it" --headless --screenshot pipe
+expectRefused trace-to-a-fifo-nobody-reads "*pipe*no process is reading it" --headless --trace pipe
 expectRefused trace-on-a-full-device "*/dev/full*No space left on device*" --headless --trace /dev/full --screenshot new.png
 expectRefused screenshot-missing-beside-good-trace "*missing/x.png*" --headless --screenshot missing/x.png --trace keep.csv
 expectRefused trace-missing-beside-good-screenshot "*missing/x.csv*" --headless --trace missing/x.csv --screenshot keep.png

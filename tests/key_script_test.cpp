@@ -55,7 +55,7 @@ TEST(KeyScript, GoodScriptsGiveTheirKeys) {
         {"1:F1 2:f2 3:f5 4:f9 5:F10", {{1, {0, 59}}, {2, {0, 60}}, {3, {0, 63}}, {4, {0, 67}}, {5, {0, 68}}}},
         {"9000:break 9000:Break", {{9000, {}, true}, {9000, {}, true}}},
         {"007:a", {{7, {97}}}},
-        {"18446744073709551615:z", {{18446744073709551615ull, {'z'}}}},
+        {"9223372036854775807:z", {{9223372036854775807ull, {'z'}}}},  // the latest time
     };
     for (const Case& c : cases) {
         std::vector<ScriptedKey> keys{ScriptedKey{1, {1}, false}};  // stale content must go
@@ -86,9 +86,14 @@ TEST(KeyScript, BadEntriesAreNamedWithTheReason) {
         {"+5:a", "\"+5:a\": time \"+5\" is not a whole number of milliseconds"},
         {"1.5:a", "\"1.5:a\": time \"1.5\" is not a whole number of milliseconds"},
         {"1e3:a", "\"1e3:a\": time \"1e3\" is not a whole number of milliseconds"},
-        {"18446744073709551616:a", "\"18446744073709551616:a\": time \"18446744073709551616\" is too large"},
+        {"9223372036854775808:a",
+         "\"9223372036854775808:a\": time \"9223372036854775808\" is too large (at most 9223372036854775807)"},
+        {"18446744073709551615:a",
+         "\"18446744073709551615:a\": time \"18446744073709551615\" is too large (at most 9223372036854775807)"},
+        {"18446744073709551616:a",
+         "\"18446744073709551616:a\": time \"18446744073709551616\" is too large (at most 9223372036854775807)"},
         {"99999999999999999999999:a",
-         "\"99999999999999999999999:a\": time \"99999999999999999999999\" is too large"},
+         "\"99999999999999999999999:a\": time \"99999999999999999999999\" is too large (at most 9223372036854775807)"},
         {"10:a 20:b 5:c", "\"5:c\": time 5 is before the previous key's 20"},
     };
     for (const Case& c : cases) {

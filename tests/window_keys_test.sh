@@ -57,10 +57,12 @@ DISPLAY=:$(head -n 1 "$dir/display")
 export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
-# startFesto: a windowed run with a trace, focused; sets festoPid and window.
+# startFesto: a windowed run with a trace (through a FIFO, so its rows can be watched as they
+# come), focused; sets festoPid and window.
 startFesto() {
     trace=$dir/$case.csv
-    "$festo" --windowed --size 320x200 --trace "$trace" >"$dir/$case.out" 2>"$dir/$case.err" </dev/null &
+    followTrace "$dir/$case.fifo" "$trace" || fail "the trace reader did not start"
+    "$festo" --windowed --size 320x200 --trace "$dir/$case.fifo" >"$dir/$case.out" 2>"$dir/$case.err" </dev/null &
     festoPid=$!
     if ! waitFor 30 windowOf; then
         fail "no visible window; stderr: $(tail -n 3 "$dir/$case.err")"

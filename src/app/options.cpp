@@ -33,11 +33,10 @@ constexpr const char* footer =
     "  203  out of memory for a fill's pending points or a recursive fill's stack\n"
     "  255  break (Ctrl+C, Ctrl+Break, closing the window)\n";
 
-// CLI11's messages are single sentences; this keeps a stray line end from splitting one.
+// CLI11's messages are single sentences ending in a line end; a line end inside one comes
+// from the value given, and reportLine shows it escaped.
 std::string oneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
 
@@ -139,7 +138,7 @@ std::string configureRun(const Options& options) {
         case ScreenSetting::screenshot: return "--screenshot: " + error.reason;
     }
     if (!options.tracePath.empty())
-        if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return reason;
+        if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
     // Armed last: nothing before the fills may use up the counted requests.
     if (options.failNodeAfter >= 0)
         failNodeRequestsAfter(static_cast<long>(options.failNodeAfter), NodeFailure::halt);

@@ -4,6 +4,8 @@
 
 #include "graphics_state.h"
 #include "key_script.h"
+#include "output_file.h"
+#include "process.h"
 #include "png_writer.h"
 #include "runtime.h"
 
@@ -51,32 +53,59 @@ ScreenConfigError configureScreen(const ScreenOptions& options) {
     std::vector<ScriptedKey> keys;
     if (std::string error = parseKeyScript(options.keys, keys); !error.empty())
         return {ScreenSetting::keys, error};
-    if (!options.screenshotPath.empty())
-        if (std::string error = checkWritable(options.screenshotPath); !error.empty())
-            return {ScreenSetting::screenshot, error};
+    // The screenshot's file is opened now, its temporary made, so that a path that cannot be
+    // written is refused before anything is drawn.
+    outputAbandon(state.screenshotOutput);
+    state.screenshotOutput = -1;
+    if (!options.screenshotPath.empty()) {
+        std::string line;
+        state.screenshotOutput = outputOpen("screenshot", options.screenshotPath, line);
+        if (state.screenshotOutput < 0) return {ScreenSetting::screenshot, line};
+    }
     state.options = options;
     configured = true;
     return {};
 }
 
+namespace {
+// The back end and the screen's buffer; "" or why they cannot be had. Memory that runs out
+// here is a screen that cannot be opened, not a runtime error.
+std::string openScreen() {
+    const MemoryMayThrow mayThrow;
+    try {
+        std::string error;
+        if (state.options.backend == Backend::headless)
+            state.presenter = openHeadlessPresenter(state.options, state.keys, error);
+        else if (windowOpener)
+            state.presenter = windowOpener(state.options, state.keys, error);
+        else
+            error = "this build has no window back end";
+        if (!state.presenter) return error;
+        std::size_t pixels = 0;
+        if (__builtin_mul_overflow(static_cast<std::size_t>(state.options.width),
+                                   static_cast<std::size_t>(state.options.height), &pixels))
+            throw std::bad_alloc();
+        state.screen.resize(state.options.width, state.options.height);
+        return "";
+    } catch (const std::bad_alloc&) {
+        state.presenter.reset();
+        state.screen = Framebuffer{};
+        return "no memory for a " + std::to_string(state.options.width) + "x" +
+               std::to_string(state.options.height) + " screen";
+    }
+}
+}  // namespace
+
 void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is loaded*/) {
     if (state.open) closegraph();
     if (!configured) state.options = ScreenOptions{};
     state.keys = KeyBuffer{};
-    std::string error;
-    if (state.options.backend == Backend::headless)
-        state.presenter = openHeadlessPresenter(state.options, state.keys, error);
-    else if (windowOpener)
-        state.presenter = windowOpener(state.options, state.keys, error);
-    else
-        error = "this build has no window back end";
-    if (!state.presenter) {
+    if (const std::string error = openScreen(); !error.empty()) {
         reportLine("cannot open graphics: " + error);
         state.result = grNotDetected;
         driver = -2;
         return;
     }
-    state.screen.resize(state.options.width, state.options.height);
     state.screenshotSaved = false;
     state.open = true;
     state.result = grOk;
@@ -96,19 +125,19 @@ int graphresult() {
 
 // A picture that failed is not tried again unchanged, so its line is said once.
 std::string writeRequestedScreenshot() {
-    if (!state.open || state.options.screenshotPath.empty()) return "";
-    if (state.savedVersion == state.screen.version && (state.screenshotSaved || state.outputFailed))
-        return "";
-    std::string error = writePng(state.screen, state.options.screenshotPath);
+    if (!state.open || state.screenshotOutput < 0 || state.outputFailed) return "";
+    if (state.screenshotSaved && state.savedVersion == state.screen.version) return "";
+    std::string error = writePng(state.screen, state.screenshotOutput);
     state.screenshotSaved = error.empty();
     state.savedVersion = state.screen.version;
     if (!error.empty()) state.outputFailed = true;
     return error;
 }
 
+// A screenshot that cannot be written ends the run now, not after the final key.
 void writeScreenshot() {
     requireGraphics();
-    if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
+    if (const std::string error = writeRequestedScreenshot(); !error.empty()) haltOnOutputError(error);
 }
 
 bool outputFailed() { return state.outputFailed; }

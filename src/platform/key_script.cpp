@@ -1,7 +1,7 @@
 // key_script.cpp - the headless back end's key script: "T:KEY T:KEY ...".
 //
 // T is the virtual time in milliseconds at which the key is pressed: decimal digits only, at
-// most 2^64 - 1, and never earlier than the key before it (a script out of order is far more
+// most 2^63 - 1 (maxKeyTimeMs), and never earlier than the key before it (a script out of order is far more
 // likely a typing slip than a wish, so it is refused rather than sorted). KEY is one printable
 // ASCII character other than a space, taken as it is ("10::" presses ':', "0:A" a capital A),
 // or a key name, in any case: space enter esc plus minus tab backspace, the cursor and editing
@@ -30,7 +30,8 @@ std::string parseTime(const std::string& text, std::uint64_t& time) {
     for (const char c : text) {
         if (c < '0' || c > '9') return "time \"" + text + "\" is not a whole number of milliseconds";
         const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (time > (UINT64_MAX - digit) / 10) return "time \"" + text + "\" is too large";
+        if (time > (maxKeyTimeMs - digit) / 10)
+            return "time \"" + text + "\" is too large (at most " + std::to_string(maxKeyTimeMs) + ")";
         time = time * 10 + digit;
     }
     return "";

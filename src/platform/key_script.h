@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// The latest key time: the range of a signed 64-bit millisecond count (about 292 million
+// years), so that no run's waits after it can take the unsigned virtual clock past its end.
+constexpr std::uint64_t maxKeyTimeMs = 9223372036854775807ULL;
+
 // One key of a headless key script: pressed at `time` (virtual ms), waiting from then on.
 struct ScriptedKey {
     std::uint64_t time = 0;

@@ -21,28 +21,10 @@
 //     earlier file stays as it was.
 #pragma once
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
-// ---- public calls (to be declared in runtime.h) ----
-
-// Opens an output for the run. `label` names it in messages ("trace", "screenshot"); every
-// failure line reads: cannot write <label> "<path>": <reason>. Returns the output's id (0 or
-// more), or -1 with `line` set.
-int outputOpen(const std::string& label, const std::string& path, std::string& line);
-// Appends bytes. "" or the failure line; after a failure the output is abandoned.
-std::string outputWrite(int id, const void* bytes, std::size_t size);
-// Completes the output: the temporary is renamed over the target, or the stream is closed.
-// "" or the failure line (the output is then abandoned).
-std::string outputCommit(int id);
-// Drops the output: its temporary is removed; the target is left as it was.
-void outputAbandon(int id);
-// The exit code of an end at which an output could not be written; set by the program at
-// configuration, so that the ends inside the platform (a break, a signal) can use it.
-void setOutputFailureExitCode(int code);
-
-// ---- internal to src/platform ----
+#include "runtime.h"
 
 // Starts the content of an output over: the next writes replace what was written before. A
 // regular file already committed gets a new temporary; a stream can be started over only

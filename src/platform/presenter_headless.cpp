@@ -5,6 +5,7 @@
 // run takes as long as the computer needs, and the same script gives the same run every time.
 // A scripted key becomes waiting once the clock has reached its time. When the program waits
 // for a key and the script has none left, an Enter (13) is pressed, so a run never hangs.
+// SIGINT, SIGTERM and SIGHUP are break requests, seen at the next wait, poll or key read.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "key_script.h"
 #include "presenter.h"
+#include "process.h"
 
 namespace {
 
@@ -23,8 +25,10 @@ public:
 
     void present(Framebuffer& screen) override { screen.markClean(); }
 
+    // Key times are at most maxKeyTimeMs (key_script.h), far below the clock's limit; the
+    // addition saturates all the same, so the clock never wraps round and goes back.
     void wait(unsigned ms) override {
-        clock_ += ms;
+        clock_ = clock_ > UINT64_MAX - ms ? UINT64_MAX : clock_ + ms;
         deliverDueKeys();
     }
 
@@ -44,7 +48,9 @@ public:
     std::uint64_t now() override { return clock_; }
 
 private:
+    // A signal (SIGINT, SIGTERM, SIGHUP) is a break request, as in the window.
     void deliverDueKeys() {
+        if (breakSignalled()) keys_.breakRequested = true;
         for (; next_ < script_.size() && script_[next_].time <= clock_; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;
