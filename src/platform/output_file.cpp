@@ -28,7 +28,7 @@ struct Output {
     int fd = -1;
     bool stream = false;
     bool open = false;     // accepting writes: neither committed nor abandoned
-    bool written = false;  // a stream has had bytes
+    bool written = false;  // has had bytes (a regular file: since its temporary was made)
     bool existed = false;  // target existed when opened: its mode and owner are kept
     std::string failure;   // the failure line, once it has failed
     mode_t mode = 0;
@@ -99,8 +99,13 @@ std::string resolveTarget(Output& out) {
         return "";
     }
     struct stat status {};
-    if (S_ISLNK(link.st_mode) && stat(path.c_str(), &status) != 0)
+    if (stat(path.c_str(), &status) != 0)
         return errno == ENOENT ? "a symbolic link to a file that does not exist" : errorText(errno);
+    // A stream is opened by the name given: /dev/stdout leads to "pipe:[...]", no path at all.
+    if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) {
+        out.target = path;
+        return "";
+    }
     out.target = canonical(path, reason);
     return out.target.empty() ? reason : "";
 }
@@ -151,6 +156,7 @@ std::string createTemporary(Output& out) {
     out.fd = fd;
     out.temp = temp;
     out.used = 0;
+    out.written = false;
     return "";
 }
 
@@ -300,6 +306,13 @@ std::string outputWrite(int id, const void* bytes, std::size_t size) {
         const std::string reason = writeAll(out->fd, data, size);
         return reason.empty() ? "" : fail(*out, reason);
     }
+    // The first bytes go to the file at once, so that a full disk shows at the first write
+    // (the trace's header, written at open) rather than somewhere in the run.
+    if (!out->written) {
+        out->written = true;
+        const std::string reason = writeAll(out->fd, data, size);
+        return reason.empty() ? "" : fail(*out, reason);
+    }
     if (out->used + size > bufferSize)
         if (std::string reason = flushBuffer(*out); !reason.empty()) return fail(*out, reason);
     if (size >= bufferSize) {
@@ -352,6 +365,7 @@ std::string outputRestart(int id) {
         return "";
     }
     out.used = 0;
+    out.written = false;
     if (ftruncate(out.fd, 0) != 0 || lseek(out.fd, 0, SEEK_SET) != 0) return fail(out, errorText(errno));
     return "";
 }
