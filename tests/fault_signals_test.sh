@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# fault_signals_test.sh FESTO: signals at random moments, in both back ends.
+#
+# SIGINT, SIGTERM and SIGHUP end a run as a break does: exit 255 (or 0 when the run had ended
+# already), nothing on stderr, the screenshot a whole PNG of the screen as it was, the trace a
+# whole CSV of the rows so far (every line complete), and no temporary left. SIGPIPE and
+# SIGXFSZ sent from outside never end a run: it ends normally (0). The headless rows use a
+# 7680x4320 screen (a run of about half a second), the window rows a paced 320x200 window on an
+# X server of its own (Xvfb; skipped without it). The moments come from $RANDOM and are printed
+# with any failure, so a failing row can be run again.
+set -u
+. "$(dirname "$0")/xdriver.sh"
+
+festo=${1:?usage: fault_signals_test.sh FESTO_BINARY}
+work=$(mktemp -d "${TMPDIR:-/tmp}/festo-signals.XXXXXX")
+xvfb=
+cleanup() {
+    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0 rows=0
+fail() {
+    echo "FAIL: $*"
+    failures=$((failures + 1))
+}
+
+isPng() { [ "$(head -c 8 "$1" | od -An -c | tr -d ' ')" = '211PNG\r\n032\n' ]; }
+isTrace() {
+    [ "$(head -n 1 "$1")" = "panel,step,x,y,top,bottom,depth,time_ms" ] &&
+        [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] &&
+        awk -F, 'NR > 1 && NF != 8 { bad = 1 } END { exit bad }' "$1"
+}
+
+# signalRow NAME SIGNALS DELAY CODES FESTO_ARGS...: runs festo with a screenshot and a trace in
+# a fresh folder (each with an earlier file), sends SIGNALS (e.g. "PIPE,TERM", half a second
+# apart) after DELAY seconds, and checks the
+# end: an exit code among CODES (e.g. "255 0"), empty stderr, whole outputs, no temporary.
+signalRow() {
+    local name=$1 signal=$2 delay=$3 codes=$4
+    shift 4
+    rows=$((rows + 1))
+    rm -rf "$work/o" && mkdir "$work/o"
+    echo "earlier" >"$work/o/shot.png"
+    echo "earlier" >"$work/o/trace.csv"
+    "$festo" "$@" --screenshot "$work/o/shot.png" --trace "$work/o/trace.csv" </dev/null >"$work/out" 2>"$work/err" &
+    local pid=$!
+    sleep "$delay"
+    local each
+    for each in ${signal//,/ }; do
+        kill "-$each" "$pid" 2>/dev/null
+        [ "$each" = "${signal##*,}" ] || sleep 0.5
+    done
+    local i
+    for i in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    if kill -0 "$pid" 2>/dev/null; then
+        fail "$name (SIG$signal after $delay s): still running 30 s later"
+        kill -KILL "$pid"
+        wait "$pid" 2>/dev/null
+        return
+    fi
+    wait "$pid"
+    local code=$?
+    [[ " $codes " == *" $code "* ]] || fail "$name (SIG$signal after $delay s): exit code expected one of $codes, actual $code; stderr: $(head -n 3 "$work/err")"
+    [ -s "$work/err" ] && fail "$name (SIG$signal after $delay s): stderr expected empty, actual: $(head -n 3 "$work/err")"
+    isPng "$work/o/shot.png" || fail "$name (SIG$signal after $delay s): the screenshot is not a whole PNG"
+    isTrace "$work/o/trace.csv" || fail "$name (SIG$signal after $delay s): the trace is not a whole CSV: $(tail -c 100 "$work/o/trace.csv")"
+    local left
+    left=$(find "$work/o" -name '.festo-*')
+    [ -z "$left" ] || fail "$name (SIG$signal after $delay s): temporaries left: $left"
+}
+
+# A moment in seconds between $1 and $2 milliseconds.
+moment() {
+    local ms=$(($1 + RANDOM % ($2 - $1)))
+    printf '%d.%03d' $((ms / 1000)) $((ms % 1000))
+}
+
+headless=(--headless --size 7680x4320)
+for signal in INT TERM HUP; do
+    for _ in 1 2 3 4; do signalRow "headless" "$signal" "$(moment 20 700)" "255 0" "${headless[@]}"; done
+done
+for signal in PIPE XFSZ; do
+    for _ in 1 2; do signalRow "headless-ignored" "$signal" "$(moment 20 500)" "0" "${headless[@]}"; done
+done
+# A signal while the program sits at its final wait (keys make the wait long in virtual time
+# only, so this is the window's case below) and right at the start, before anything is drawn.
+signalRow "headless-at-start" INT 0.005 "255 0" "${headless[@]}"
+
+if ! command -v Xvfb >/dev/null; then
+    echo "window rows: skipped (Xvfb is not installed)"
+else
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    if waitFor 20 test -s "$work/display"; then
+        export DISPLAY=:$(head -n 1 "$work/display")
+        unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+        window=(--windowed --size 320x200)
+        for signal in INT TERM HUP; do
+            for _ in 1 2; do signalRow "window" "$signal" "$(moment 200 4000)" "255" "${window[@]}"; done
+        done
+        # Ignored signals first: the run goes on, and the SIGTERM after them ends it.
+        signalRow "window-ignored" PIPE,XFSZ,TERM 1.5 "255" "${window[@]}"
+    else
+        fail "Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
+    fi
+fi
+
+if [ "$failures" -ne 0 ]; then
+    echo "fault_signals_test: $failures failure(s) in $rows rows"
+    exit 1
+fi
+echo "fault_signals_test: all $rows rows passed"
