@@ -131,6 +131,13 @@ TEST_F(OutputFileTest, AbandonAndFailedWritesLeaveTheEarlierFileAndNoTemporary) 
     EXPECT_TRUE(temporaries().empty());
     EXPECT_EQ(outputCommit(id), "") << "an abandoned output commits nothing";
     EXPECT_EQ(read("keep.csv"), "earlier");
+
+    // Opened but never written (its owner never got to it): not committed as an empty file.
+    id = open(at("keep.csv"), line);
+    ASSERT_GE(id, 0) << line;
+    EXPECT_EQ(outputFinishAll(true).size(), 0u);
+    EXPECT_EQ(read("keep.csv"), "earlier");
+    EXPECT_TRUE(temporaries().empty());
 }
 
 // Each row: a path that must be refused at open, a piece of the reason, and nothing changed.

@@ -5,7 +5,6 @@
 #include "graphics_state.h"
 #include "key_script.h"
 #include "output_file.h"
-#include "process.h"
 #include "png_writer.h"
 #include "runtime.h"
 
@@ -68,31 +67,34 @@ ScreenConfigError configureScreen(const ScreenOptions& options) {
 }
 
 namespace {
-// The back end and the screen's buffer; "" or why they cannot be had. Memory that runs out
-// here is a screen that cannot be opened, not a runtime error.
+// Whether a screen's buffer can be had: tried with malloc, which answers null rather than
+// ending the run, and given back at once for the buffer to take. The buffer is the one large
+// request of initgraph; without it the screen cannot be opened.
+bool screenMemoryAvailable(int width, int height) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<std::size_t>(width), static_cast<std::size_t>(height), &bytes))
+        return false;
+    void* probe = std::malloc(bytes);
+    std::free(probe);
+    return probe != nullptr;
+}
+
+// The back end and the screen's buffer; "" or why they cannot be had. Smaller allocations that
+// fail here end the run with runtime error 203, as everywhere.
 std::string openScreen() {
-    const MemoryMayThrow mayThrow;
-    try {
-        std::string error;
-        if (state.options.backend == Backend::headless)
-            state.presenter = openHeadlessPresenter(state.options, state.keys, error);
-        else if (windowOpener)
-            state.presenter = windowOpener(state.options, state.keys, error);
-        else
-            error = "this build has no window back end";
-        if (!state.presenter) return error;
-        std::size_t pixels = 0;
-        if (__builtin_mul_overflow(static_cast<std::size_t>(state.options.width),
-                                   static_cast<std::size_t>(state.options.height), &pixels))
-            throw std::bad_alloc();
-        state.screen.resize(state.options.width, state.options.height);
-        return "";
-    } catch (const std::bad_alloc&) {
-        state.presenter.reset();
-        state.screen = Framebuffer{};
-        return "no memory for a " + std::to_string(state.options.width) + "x" +
-               std::to_string(state.options.height) + " screen";
-    }
+    const int w = state.options.width, h = state.options.height;
+    if (!screenMemoryAvailable(w, h))
+        return "no memory for a " + std::to_string(w) + "x" + std::to_string(h) + " screen";
+    std::string error;
+    if (state.options.backend == Backend::headless)
+        state.presenter = openHeadlessPresenter(state.options, state.keys, error);
+    else if (windowOpener)
+        state.presenter = windowOpener(state.options, state.keys, error);
+    else
+        error = "this build has no window back end";
+    if (!state.presenter) return error;
+    state.screen.resize(w, h);
+    return "";
 }
 }  // namespace
 

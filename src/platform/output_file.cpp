@@ -375,7 +375,9 @@ std::vector<std::string> outputFinishAll(bool commit) {
     auto& outputs = registry();
     for (std::size_t id = 0; id < outputs.size(); ++id) {
         if (!outputs[id].open) continue;
-        if (!commit) {
+        // An output its owner never wrote (a screenshot of a screen that never opened) is
+        // not made: the earlier file stays.
+        if (!commit || (!outputs[id].stream && !outputs[id].written)) {
             discard(outputs[id]);
             continue;
         }

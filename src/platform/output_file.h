@@ -35,7 +35,8 @@ std::string outputRestart(int id);
 bool outputIsOpen(int id);
 
 // Commits every open output, or abandons them all when `commit` is false; returns the
-// failure lines, one per output that could not be committed.
+// failure lines, one per output that could not be committed. A regular file that nothing was
+// written to since it was opened (or restarted) is abandoned, not committed empty.
 std::vector<std::string> outputFinishAll(bool commit);
 
 // The exit code for an end at which an output could not be finished (see

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
 
 #include "runtime.h"
 
@@ -41,11 +44,27 @@ void reopenClosedStreams() {
     }
 }
 
-void onNoMemory() { runtimeError(exitOutOfMemory, place); }
+bool started = false;  // startProgram has run: the program's own state exists
+
+// Before startProgram, other static objects may not exist yet; nothing is open to finish.
+void onNoMemory() {
+    if (started) runtimeError(exitOutOfMemory, place);
+    std::fputs("Runtime error 203 at startProgram\n", stderr);
+    std::_Exit(exitOutOfMemory);
+}
+
+// Set before any other static object is made (the command-line library builds some of its
+// own): memory that runs out even then is a runtime error, not an exception that cannot be
+// thrown for want of memory.
+struct EarlyNewHandler {
+    EarlyNewHandler() { std::set_new_handler(onNoMemory); }
+};
+__attribute__((init_priority(101))) EarlyNewHandler earlyNewHandler;
 
 }  // namespace
 
 void startProgram() {
+    started = true;
     reopenClosedStreams();
     catchSignal(SIGINT, onBreakSignal);
     catchSignal(SIGTERM, onBreakSignal);
