@@ -6,7 +6,8 @@
 # stdout, and no screenshot (nothing was drawn) nor any temporary beside it. Rows: an X display
 # number with no server, a DISPLAY that is not a display name, an empty DISPLAY, a Wayland
 # display that is not there (with and without an X one), and SDL_VIDEODRIVER naming a driver
-# with nothing to drive, unknown, or one that does not exist; full screen and windowed.
+# with nothing to drive, unknown, or one that does not exist, or one that shows no window (dummy,
+# offscreen, evdev); full screen and windowed.
 # (cli_test.sh has the plain case of no DISPLAY at all.)
 #
 # And a display that goes away in the middle of a run (its X server ends): the program must end
@@ -67,6 +68,15 @@ expectNoDisplay driver-x11-no-display "SDL_VIDEODRIVER=x11" --windowed
 expectNoDisplay driver-wayland-no-display "SDL_VIDEODRIVER=wayland"
 expectNoDisplay driver-unknown "SDL_VIDEODRIVER=nosuchdriver" --windowed
 expectNoDisplay driver-unknown-with-x "SDL_VIDEODRIVER=nosuchdriver DISPLAY=:$unused" --windowed
+# Drivers that show nothing to a person: a run nobody could see or end with a key, so refused
+# even when asked for by name (--headless is the way to run without a screen).
+for driver in dummy offscreen evdev; do
+    expectNoDisplay "driver-$driver" "SDL_VIDEODRIVER=$driver"
+    grep -q -x -e "festo: cannot open graphics: the video driver \"$driver\" shows no window" \
+        -e "festo: cannot open graphics: cannot open the display.*" "$work/err" ||
+        fail "driver-$driver: expected the reason line, actual: $(head -n 2 "$work/err")"
+    expectNoDisplay "driver-$driver-windowed-with-x" "SDL_VIDEODRIVER=$driver DISPLAY=:$unused" --windowed --size 320x200
+done
 
 # serverGoesAway ROWS: a windowed run on an X server of its own, which ends once the trace has
 # ROWS rows. Whether the program then hung depended on where the broken connection was noticed,

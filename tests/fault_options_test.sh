@@ -143,6 +143,39 @@ expectRefused trace-on-a-full-device "*/dev/full*No space left on device*" --hea
 expectRefused screenshot-missing-beside-good-trace "*missing/x.png*" --headless --screenshot missing/x.png --trace keep.csv
 expectRefused trace-missing-beside-good-screenshot "*missing/x.csv*" --headless --trace missing/x.csv --screenshot keep.png
 
+# Standard streams closed or full. Each row: a command line with its redirections, the exit
+# code, and the stderr line expected (a glob; empty: none), run in $target, whose files must
+# stay as they are (a trace some rows write to new.csv is checked, then removed).
+while IFS='|' read -r name want pattern command; do
+    rows=$((rows + 1))
+    before=$(snapshot "$target")
+    (cd "$target" && eval "timeout 30 \"\$festo\" $command") 2>"$work/err"
+    code=$?
+    line=$(head -n 1 "$work/err")
+    [ "$code" -eq "$want" ] || fail "$name: exit code expected $want, actual $code; stderr: $(head -n 3 "$work/err")"
+    if [ -n "$pattern" ]; then
+        # shellcheck disable=SC2053 # a glob on purpose
+        [[ "$line" == $pattern ]] || fail "$name: stderr expected '$pattern', actual '$line'"
+    else
+        [ -s "$work/err" ] && fail "$name: stderr expected empty, actual '$line'"
+    fi
+    if [ -e "$target/new.csv" ]; then
+        grep -q "Runtime error" "$target/new.csv" && fail "$name: a message landed in the trace"
+        rm -f "$target/new.csv"
+    fi
+    [ "$before" = "$(snapshot "$target")" ] || fail "$name: the target folder changed"
+done <<'EOF'
+help-to-a-full-device|2|festo: cannot write to standard output: No space left on device|--help >/dev/full
+version-to-a-full-device|2|festo: cannot write to standard output: No space left on device|--version >/dev/full
+help-stdout-closed|2|festo: cannot write to standard output: it is closed|--help >&-
+version-stdout-closed|2|festo: cannot write to standard output: it is closed|--version >&-
+screenshot-to-closed-stdout|2|festo: --screenshot: cannot write screenshot "-": standard output is closed|--headless --size 320x200 --screenshot - >&-
+trace-to-full-stdout|2|festo: --trace: cannot write trace "-": No space left on device|--headless --size 320x200 --trace - >/dev/full
+stderr-closed-runtime-error|203||--headless --size 320x200 --trace new.csv --fail-node-after 10 2>&- >/dev/null
+stderr-closed-bad-option|2||--size 1x1 --trace new.csv 2>&-
+all-closed-normal-run|0||--headless --size 320x200 --trace new.csv <&- >&- 2>&-
+EOF
+
 # Read-only: a tmpfs with an earlier screenshot and trace in it, remounted read-only, in a
 # mount namespace that ends with the command.
 readOnlyRow() {

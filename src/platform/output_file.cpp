@@ -175,6 +175,7 @@ std::string checkRegular(const Output& out, const struct stat& status) {
 
 std::string prepare(Output& out) {
     if (out.path == "-") {
+        if (streamWasClosed(STDOUT_FILENO)) return "standard output is closed";
         out.stream = true;
         out.target = "/dev/stdout";
         out.fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
