@@ -314,7 +314,7 @@ std::string outputWrite(int id, const void* bytes, std::size_t size) {
         const std::string reason = writeAll(out->fd, data, size);
         return reason.empty() ? "" : fail(*out, reason);
     }
-    if (out->used + size > bufferSize)
+    if (size > bufferSize - out->used)  // used <= bufferSize: no wrap-around
         if (std::string reason = flushBuffer(*out); !reason.empty()) return fail(*out, reason);
     if (size >= bufferSize) {
         const std::string reason = writeAll(out->fd, data, size);
