@@ -78,6 +78,18 @@ for driver in dummy offscreen evdev; do
     expectNoDisplay "driver-$driver-windowed-with-x" "SDL_VIDEODRIVER=$driver DISPLAY=:$unused" --windowed --size 320x200
 done
 
+# An earlier trace and screenshot stay as they were when the display cannot be opened (their
+# temporaries, made before graphics opens, are removed at that exit).
+rows=$((rows + 1))
+echo earlier >"$work/keep.csv" && echo earlier >"$work/keep.png"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 "$festo" --trace "$work/keep.csv" \
+    --screenshot "$work/keep.png" >"$work/out" 2>"$work/err"
+code=$?
+[ "$code" -eq 1 ] || fail "earlier-outputs-kept: exit code expected 1, actual $code"
+[ "$(cat "$work/keep.csv" "$work/keep.png")" = "$(printf 'earlier\nearlier')" ] ||
+    fail "earlier-outputs-kept: an earlier output changed"
+[ -z "$(find "$work" -name '.festo-*')" ] || fail "earlier-outputs-kept: temporaries left: $(find "$work" -name '.festo-*')"
+
 # serverGoesAway ROWS: a windowed run on an X server of its own, which ends once the trace has
 # ROWS rows. Whether the program then hung depended on where the broken connection was noticed,
 # so this runs at a few moments.

@@ -228,6 +228,20 @@ for ((i = 1; i <= scriptCount; ++i)); do
     check "random-$i" "${script% }"
 done
 
+# Key times at the clock's limit (2^63 - 1): the virtual clock jumps there and goes on counting,
+# never round past 2^64, so the trace's times never go back (sort -C compares them exactly).
+for script in "0:space 9223372036854775000:b" "0:space 9223372036854775807:b" \
+    "9223372036854775807:a 9223372036854775807:b"; do
+    runs=$((runs + 1))
+    timeout 30 "$festo" --headless --size $size --keys "$script" --trace "$work/trace.csv" >"$work/out" 2>"$work/err"
+    code=$?
+    [ "$code" -eq 0 ] || fail "--keys \"$script\": exit code expected 0, actual $code; stderr: $(tail -n 2 "$work/err")"
+    tail -n +2 "$work/trace.csv" | cut -d, -f8 >"$work/times"
+    sort -n -C "$work/times" || fail "--keys \"$script\": trace times go back: $(sort -n -c "$work/times" 2>&1)"
+    [[ "$script" == 0:space* ]] && ! grep -q '^92233720368547' "$work/times" &&
+        fail "--keys \"$script\": no trace time after the paused key's time"
+done
+
 echo "runs: $runs; ended with 0: ${counts[0]:-0}, with 255: ${counts[255]:-0}"
 if [ "$failures" -ne 0 ]; then
     echo "fault_keys_test: $failures failure(s) (seed $seed)"

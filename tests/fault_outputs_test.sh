@@ -71,6 +71,8 @@ modeIs() { [ "$(stat -c %a "$1")" = "$2" ]; }
 checkRun() {
     local name=$1 want=$2 pattern=$3 check=$4 lines line
     rows=$((rows + 1))
+    # A sanitizer build warns once about the deep stack's context switch: not ours to check.
+    sed -i '/^==[0-9]*==WARNING: ASan/d' "$work/err"
     lines=$(wc -l <"$work/err")
     line=$(head -n 1 "$work/err")
     [ "$code" -eq "$want" ] || fail "$name: exit code expected $want, actual $code; stderr: $(head -n 3 "$work/err")"

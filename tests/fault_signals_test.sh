@@ -4,7 +4,8 @@
 # SIGINT, SIGTERM and SIGHUP end a run as a break does: exit 255 (or 0 when the run had ended
 # already), nothing on stderr, the screenshot a whole PNG of the screen as it was, the trace a
 # whole CSV of the rows so far (every line complete), and no temporary left. SIGPIPE and
-# SIGXFSZ sent from outside never end a run: it ends normally (0). The headless rows use a
+# SIGXFSZ sent from outside never end a run: it ends normally (0). Signals that end the process
+# by default (SIGUSR1, SIGALRM, SIGSEGV, SIGABRT) still do, but leave no temporary. The headless rows use a
 # 7680x4320 screen (a run of about half a second), the window rows a paced 320x200 window on an
 # X server of its own (Xvfb; skipped without it). The moments come from $RANDOM and are printed
 # with any failure, so a failing row can be run again.
@@ -61,6 +62,8 @@ signalRow() {
     fi
     wait "$pid"
     local code=$?
+    # A sanitizer build warns once about the deep stack's context switch: not ours to check.
+    sed -i '/^==[0-9]*==WARNING: ASan/d' "$work/err"
     [[ " $codes " == *" $code "* ]] || fail "$name (SIG$signal after $delay s): exit code expected one of $codes, actual $code; stderr: $(head -n 3 "$work/err")"
     [ -s "$work/err" ] && fail "$name (SIG$signal after $delay s): stderr expected empty, actual: $(head -n 3 "$work/err")"
     isPng "$work/o/shot.png" || fail "$name (SIG$signal after $delay s): the screenshot is not a whole PNG"
@@ -82,6 +85,35 @@ for signal in INT TERM HUP; do
 done
 for signal in PIPE XFSZ; do
     for _ in 1 2; do signalRow "headless-ignored" "$signal" "$(moment 20 500)" "0" "${headless[@]}"; done
+done
+# Signals whose default ends the process at once (no program end: the earlier files stay as
+# they were), caught only to remove the temporaries before the signal takes its course.
+fatal=(USR1 ALRM SEGV ABRT)
+# A sanitizer's own handler takes SIGSEGV (its report, its exit code).
+ldd "$festo" 2>/dev/null | grep -q libasan && fatal=(USR1 ALRM ABRT)
+for signal in "${fatal[@]}"; do
+    rows=$((rows + 1))
+    rm -rf "$work/o" && mkdir "$work/o"
+    echo "earlier" >"$work/o/shot.png"
+    echo "earlier" >"$work/o/trace.csv"
+    delay=$(moment 20 500)
+    "$festo" "${headless[@]}" --screenshot "$work/o/shot.png" --trace "$work/o/trace.csv" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    sleep "$delay"
+    kill "-$signal" "$pid"
+    { wait "$pid"; } 2>/dev/null  # without bash's own line about the signal
+    code=$?
+    want=$((128 + $(kill -l "$signal")))
+    # A run that was over before the signal ends with 0 and whole files.
+    if [ "$code" -eq 0 ]; then
+        isPng "$work/o/shot.png" && isTrace "$work/o/trace.csv" || fail "fatal SIG$signal after $delay s: exit 0 but outputs not whole"
+    else
+        [ "$code" -eq "$want" ] || fail "fatal SIG$signal after $delay s: exit code expected $want, actual $code"
+        [ "$(cat "$work/o/shot.png" "$work/o/trace.csv")" = "$(printf 'earlier\nearlier')" ] ||
+            fail "fatal SIG$signal after $delay s: the earlier files changed"
+    fi
+    left=$(find "$work/o" -name '.festo-*')
+    [ -z "$left" ] || fail "fatal SIG$signal after $delay s: temporaries left: $left"
 done
 # A signal while the program sits at its final wait (keys make the wait long in virtual time
 # only, so this is the window's case below) and right at the start, before anything is drawn.

@@ -25,6 +25,7 @@ struct Output {
     std::string label, path;  // as the program named them
     std::string target;       // the file finally written, links resolved
     std::string temp;         // the temporary beside target; "" when there is none
+    int tempSlot = -1;        // its entry in tempSlots, -1 for none
     int fd = -1;
     bool stream = false;
     bool open = false;     // accepting writes: neither committed nor abandoned
@@ -46,6 +47,26 @@ std::vector<Output>& registry() {
 }
 
 int failureExitCode = 1;
+
+// The temporaries' names where a fatal signal's handler can reach them without allocating or
+// locking: a fixed table of C strings, an empty string for a free slot.
+constexpr int tempSlotCount = 16;
+char tempSlots[tempSlotCount][PATH_MAX];
+
+int rememberTemporary(const std::string& temp) {
+    if (temp.size() >= PATH_MAX) return -1;
+    for (int slot = 0; slot < tempSlotCount; ++slot)
+        if (tempSlots[slot][0] == '\0') {
+            std::memcpy(tempSlots[slot], temp.c_str(), temp.size() + 1);
+            return slot;
+        }
+    return -1;
+}
+
+void forgetTemporary(int& slot) {
+    if (slot >= 0) tempSlots[slot][0] = '\0';
+    slot = -1;
+}
 
 std::string failureLine(const Output& out, const std::string& reason) {
     return "cannot write " + out.label + " \"" + out.path + "\": " + reason;
@@ -155,6 +176,7 @@ std::string createTemporary(Output& out) {
     }
     out.fd = fd;
     out.temp = temp;
+    out.tempSlot = rememberTemporary(temp);
     out.used = 0;
     out.written = false;
     return "";
@@ -207,6 +229,7 @@ void discard(Output& out) {
     closeQuietly(out.fd);
     if (!out.temp.empty()) unlink(out.temp.c_str());
     out.temp.clear();
+    forgetTemporary(out.tempSlot);
     out.open = false;
     out.used = 0;
 }
@@ -270,6 +293,7 @@ std::string commitRegular(Output& out) {
         return "it is no longer a regular file";
     if (rename(out.temp.c_str(), out.target.c_str()) != 0) return errorText(errno);
     out.temp.clear();
+    forgetTemporary(out.tempSlot);
     out.existed = true;  // a later restart keeps the mode given now
     if (stat(out.target.c_str(), &now) == 0) {
         out.mode = now.st_mode;
@@ -388,5 +412,10 @@ std::vector<std::string> outputFinishAll(bool commit) {
 }
 
 void setOutputFailureExitCode(int code) { failureExitCode = code; }
+
+void outputRemoveTemporariesNow() {
+    for (auto& slot : tempSlots)
+        if (slot[0] != '\0') unlink(slot);
+}
 
 int outputFailureExitCode() { return failureExitCode; }

@@ -39,6 +39,10 @@ bool outputIsOpen(int id);
 // written to since it was opened (or restarted) is abandoned, not committed empty.
 std::vector<std::string> outputFinishAll(bool commit);
 
+// Removes every temporary at once, and nothing else: async-signal-safe, for the handler of a
+// signal that ends the process without the program's own end (SIGQUIT, SIGSEGV, ...).
+void outputRemoveTemporariesNow();
+
 // The exit code for an end at which an output could not be finished (see
 // setOutputFailureExitCode); 1 until the program sets one.
 int outputFailureExitCode();

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "output_file.h"
 #include "runtime.h"
 
 namespace {
@@ -20,6 +21,40 @@ bool closedAtStart[3] = {false, false, false};
 const char* place = "startProgram";
 
 void onBreakSignal(int) { signalled = 1; }
+
+// Signals whose default is to end the process at once: the temporaries go first, then the
+// signal does what it would have done (SA_RESETHAND restored the default; SA_NODEFER lets the
+// raise through). SIGKILL and SIGSTOP cannot be caught. Under a sanitizer, the crash signals
+// are its own.
+void onFatalSignal(int number) {
+    outputRemoveTemporariesNow();
+    raise(number);
+}
+
+constexpr int fatalSignals[] = {
+    SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS, SIGTRAP, SIGABRT,
+#if !defined(FESTO_SANITIZE) && !defined(__SANITIZE_ADDRESS__)
+    SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+#endif
+};
+
+// An overflowed stack cannot run a handler: the crash signals get a stack of their own.
+void catchFatalSignals() {
+    static char alternate[64 * 1024];
+    stack_t stack{};
+    stack.ss_sp = alternate;
+    stack.ss_size = sizeof alternate;
+    sigaltstack(&stack, nullptr);
+    for (const int number : fatalSignals) {
+        struct sigaction current {};
+        if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = onFatalSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND | SA_NODEFER | SA_ONSTACK;
+        sigaction(number, &action, nullptr);
+    }
+}
 
 // No SA_RESTART: a blocking wait wakes up and looks at the flag; writes retry on EINTR.
 void catchSignal(int number, void (*handler)(int)) {
@@ -73,6 +108,7 @@ void startProgram() {
     if (sigaction(SIGHUP, nullptr, &hangUp) == 0 && hangUp.sa_handler != SIG_IGN) catchSignal(SIGHUP, onBreakSignal);
     catchSignal(SIGPIPE, SIG_IGN);
     catchSignal(SIGXFSZ, SIG_IGN);
+    catchFatalSignals();
     std::set_new_handler(onNoMemory);
 }
 
