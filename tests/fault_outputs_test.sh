@@ -85,7 +85,7 @@ checkRun() {
     fi
     (cd "$work/t" && eval "$check") || fail "$name: check failed: $check"
     local left
-    left=$(temporaries "$work" /tmp/.festo-* "$work/t")
+    left=$(temporaries "$work")
     [ -z "$left" ] || fail "$name: temporaries left: $left"
 }
 
