@@ -16,15 +16,9 @@
 # either cannot be had, those rows say "skipped".
 set -u
 
-festo=${1:?usage: fault_outputs_test.sh FESTO_BINARY}
-festo=$(cd "$(dirname "$festo")" && pwd)/$(basename "$festo")
-work=$(mktemp -d "${TMPDIR:-/tmp}/festo-outputs.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0 rows=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+rows=0 skippedRows=()
 size=320x200
 long=$(printf 'n%.0s' $(seq 241))  # with ".png" or ".csv": 245 characters, under NAME_MAX
 
@@ -201,6 +195,7 @@ fullRow() {
         _ "$@" 2>"$work/full-setup" || [ ! -s "$work/full-code" ]; then
         if [ ! -s "$work/full-code" ]; then
             echo "$name: skipped (no tmpfs mount here: $(head -n 1 "$work/full-setup"))"
+            skippedRows+=("$name")
             return
         fi
     fi
@@ -220,6 +215,7 @@ readOnlyRow() {
     if [ "$(id -u)" -eq 0 ]; then
         if ! command -v setpriv >/dev/null; then
             echo "$name: skipped (no setpriv to run as nobody)"
+            skippedRows+=("$name")
             return
         fi
         as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
@@ -236,8 +232,7 @@ readOnlyRow() {
 readOnlyRow screenshot-read-only-file --screenshot old.png
 readOnlyRow trace-read-only-file --trace old.csv
 
-if [ "$failures" -ne 0 ]; then
-    echo "fault_outputs_test: $failures failure(s) in $rows rows"
-    exit 1
+if [ ${#skippedRows[@]} -ne 0 ]; then
+    skip "${#skippedRows[@]} of $rows rows need a tmpfs mount or setpriv (${skippedRows[*]}); the other rows passed"
 fi
 echo "fault_outputs_test: all $rows rows passed"

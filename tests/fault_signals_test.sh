@@ -10,21 +10,11 @@
 # X server of its own (Xvfb; skipped without it). The moments come from $RANDOM and are printed
 # with any failure, so a failing row can be run again.
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+# shellcheck source=xdriver.sh
 . "$(dirname "$0")/xdriver.sh"
-
-festo=${1:?usage: fault_signals_test.sh FESTO_BINARY}
-work=$(mktemp -d "${TMPDIR:-/tmp}/festo-signals.XXXXXX")
-xvfb=
-cleanup() {
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
-failures=0 rows=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+rows=0
 
 isPng() { [ "$(head -c 8 "$1" | od -An -c | tr -d ' ')" = '211PNG\r\n032\n' ]; }
 isTrace() {
@@ -46,6 +36,7 @@ signalRow() {
     echo "earlier" >"$work/o/trace.csv"
     "$festo" "$@" --screenshot "$work/o/shot.png" --trace "$work/o/trace.csv" </dev/null >"$work/out" 2>"$work/err" &
     local pid=$!
+    track "$pid"
     sleep "$delay"
     local each
     for each in ${signal//,/ }; do
@@ -99,6 +90,7 @@ for signal in "${fatal[@]}"; do
     delay=$(moment 20 500)
     "$festo" "${headless[@]}" --screenshot "$work/o/shot.png" --trace "$work/o/trace.csv" </dev/null >/dev/null 2>&1 &
     pid=$!
+    track "$pid"
     sleep "$delay"
     kill "-$signal" "$pid"
     { wait "$pid"; } 2>/dev/null  # without bash's own line about the signal
@@ -119,27 +111,20 @@ done
 # only, so this is the window's case below) and right at the start, before anything is drawn.
 signalRow "headless-at-start" INT 0.005 "255 0" "${headless[@]}"
 
-if ! command -v Xvfb >/dev/null; then
-    echo "window rows: skipped (Xvfb is not installed)"
+command -v Xvfb >/dev/null || skip "the window rows need Xvfb, which is not installed; the $rows headless rows passed"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+track $!
+if waitFor 20 test -s "$work/display"; then
+    export DISPLAY=:$(head -n 1 "$work/display")
+    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+    window=(--windowed --size 320x200)
+    for signal in INT TERM HUP; do
+        for _ in 1 2; do signalRow "window" "$signal" "$(moment 200 4000)" "255" "${window[@]}"; done
+    done
+    # Ignored signals first: the run goes on, and the SIGTERM after them ends it.
+    signalRow "window-ignored" PIPE,XFSZ,TERM 1.5 "255" "${window[@]}"
 else
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    xvfb=$!
-    if waitFor 20 test -s "$work/display"; then
-        export DISPLAY=:$(head -n 1 "$work/display")
-        unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-        window=(--windowed --size 320x200)
-        for signal in INT TERM HUP; do
-            for _ in 1 2; do signalRow "window" "$signal" "$(moment 200 4000)" "255" "${window[@]}"; done
-        done
-        # Ignored signals first: the run goes on, and the SIGTERM after them ends it.
-        signalRow "window-ignored" PIPE,XFSZ,TERM 1.5 "255" "${window[@]}"
-    else
-        fail "Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
-    fi
+    fail "Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
 fi
 
-if [ "$failures" -ne 0 ]; then
-    echo "fault_signals_test: $failures failure(s) in $rows rows"
-    exit 1
-fi
 echo "fault_signals_test: all $rows rows passed"

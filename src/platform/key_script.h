@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-// The latest key time: the range of a signed 64-bit millisecond count (about 292 million
-// years), so that no run's waits after it can take the unsigned virtual clock past its end.
-constexpr std::uint64_t maxKeyTimeMs = 9223372036854775807ULL;
+// The latest key time a script may give: the virtual clock counts microseconds in 64 bits,
+// with room to go on for as long again after the last key.
+constexpr std::uint64_t maxKeyTimeMs = UINT64_MAX / 1000 / 2;
 
 // One key of a headless key script: pressed at `time` (virtual ms), waiting from then on.
 struct ScriptedKey {

@@ -27,13 +27,13 @@ public:
     virtual ~Presenter() = default;
     // Shows the changed part of the screen (a no-op where nothing is shown), then marks it clean.
     virtual void present(Framebuffer& screen) = 0;
-    // Returns ms milliseconds after it was called, collecting keys meanwhile.
-    virtual void wait(unsigned ms) = 0;
+    // Returns us microseconds after it was called, collecting keys meanwhile.
+    virtual void wait(std::uint64_t us) = 0;
     // Collects whatever input has arrived, without waiting.
     virtual void poll() = 0;
     // Returns once keys.waiting() is true.
     virtual void waitForKey() = 0;
-    virtual std::uint64_t now() = 0;  // milliseconds since the presenter opened
+    virtual std::uint64_t now() = 0;  // microseconds since the presenter opened
 };
 
 // Each returns null and sets `error` when the back end cannot open.

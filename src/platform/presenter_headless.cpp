@@ -1,7 +1,7 @@
 // presenter_headless.cpp - the back end without a window: a virtual clock and scripted keys.
 //
 // Nothing is shown; the screen lives only in the framebuffer (and in the screenshot, if one
-// is asked for). Time is virtual: it starts at 0 and moves only when the program waits, so a
+// is asked for). Time is virtual (in microseconds): it starts at 0 and moves only when the program waits, so a
 // run takes as long as the computer needs, and the same script gives the same run every time.
 // A scripted key becomes waiting once the clock has reached its time. When the program waits
 // for a key and the script has none left, an Enter (13) is pressed, so a run never hangs.
@@ -25,10 +25,9 @@ public:
 
     void present(Framebuffer& screen) override { screen.markClean(); }
 
-    // Key times are at most maxKeyTimeMs (key_script.h), far below the clock's limit; the
-    // addition saturates all the same, so the clock never wraps round and goes back.
-    void wait(unsigned ms) override {
-        clock_ = clock_ > UINT64_MAX - ms ? UINT64_MAX : clock_ + ms;
+    // The clock stops at its end rather than wrap: time never goes backwards.
+    void wait(std::uint64_t us) override {
+        clock_ = us > UINT64_MAX - clock_ ? UINT64_MAX : clock_ + us;
         deliverDueKeys();
     }
 
@@ -41,7 +40,7 @@ public:
             keys_.codes.push_back(enterCode);
             return;
         }
-        clock_ = std::max(clock_, script_[next_].time);
+        clock_ = std::max(clock_, microseconds(script_[next_].time));
         deliverDueKeys();
     }
 
@@ -51,7 +50,7 @@ private:
     // A signal (SIGINT, SIGTERM, SIGHUP) is a break request, as in the window.
     void deliverDueKeys() {
         if (breakSignalled()) keys_.breakRequested = true;
-        for (; next_ < script_.size() && script_[next_].time <= clock_; ++next_) {
+        for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;
             keys_.codes.insert(keys_.codes.end(), key.codes.begin(), key.codes.end());
@@ -60,7 +59,9 @@ private:
 
     std::vector<ScriptedKey> script_;
     std::size_t next_ = 0;  // the first key not yet pressed
-    std::uint64_t clock_ = 0;
+    static std::uint64_t microseconds(std::uint64_t ms) { return ms * 1000; }  // ms <= maxKeyTimeMs
+
+    std::uint64_t clock_ = 0;  // microseconds
     KeyBuffer& keys_;
 };
 

@@ -20,14 +20,16 @@ void showScreen(GraphicsState& s) {
 }
 }  // namespace
 
-void delayMs(unsigned ms) {
+void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
+
+void delayUs(std::uint64_t us) {
     GraphicsState& s = graphicsState();
     if (!s.presenter) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
         return;
     }
     showScreen(s);
-    s.presenter->wait(ms);
+    s.presenter->wait(us);
 }
 
 bool keyPressed() {
@@ -54,13 +56,15 @@ std::uint8_t readKey() {
     return code;
 }
 
-std::uint64_t clockMs() {
+std::uint64_t clockUs() {
     GraphicsState& s = graphicsState();
     if (s.presenter) return s.presenter->now();
     static const auto start = std::chrono::steady_clock::now();
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
 }
+
+std::uint64_t clockMs() { return clockUs() / 1000; }
 
 void reportLine(std::string_view message) {
     std::string line = "festo: ";
