@@ -89,7 +89,7 @@ else
         if (ulimit -v $mid && "$festo" --version >/dev/null 2>&1); then hi=$mid; else lo=$mid; fi
     done
     least=$hi
-    longScript=$(for i in $(seq 20000); do printf '0:a '; done)
+    longScript=$(for _ in $(seq 20000); do printf '0:a '; done)
     sweep() {
         local name=$1 span=$2 step=$3
         shift 3
@@ -105,9 +105,10 @@ else
             local where="$name at ulimit -v $limit"
             case $code in
                 0 | 255) [ -s "$work/err" ] && fail "$where: exit $code with stderr: $first" ;;
-                1) [ "$last" = "BGI Error: Graphics not initialized (use InitGraph)" ] &&
-                    [[ "$first" == "festo: cannot open graphics: "* ]] ||
-                    fail "$where: exit 1 expected the reason then the BGI line, actual: $(head -n 3 "$work/err")" ;;
+                1) if [ "$last" != "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+                    [[ "$first" != "festo: cannot open graphics: "* ]]; then
+                    fail "$where: exit 1 expected the reason then the BGI line, actual: $(head -n 3 "$work/err")"
+                fi ;;
                 203) [[ "$last" == "Runtime error 203 at "* ]] ||
                     fail "$where: exit 203 expected 'Runtime error 203 at <place>' last, actual '$last'" ;;
                 *) grep -q "error while loading shared libraries" "$work/err" ||

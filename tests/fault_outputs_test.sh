@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# shellcheck disable=SC2016 # the rows' checks are single-quoted: checkRun evaluates them after the run
 # fault_outputs_test.sh FESTO: the outputs' rule, for the screenshot and the trace alike.
 #
 # A regular file (directly or through symbolic links, which stay links) is written to a
@@ -20,6 +21,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 rows=0 skippedRows=()
 size=320x200
+# shellcheck disable=SC2034 # used by the table's rows, through eval
 long=$(printf 'n%.0s' $(seq 241))  # with ".png" or ".csv": 245 characters, under NAME_MAX
 
 # The fixture, made afresh for every row in $work/t: an earlier output of each kind, kept at
@@ -224,6 +226,7 @@ readOnlyRow() {
     chmod 444 "$work/t/$file"
     chmod 777 "$work/t"
     chmod 755 "$work"
+    # shellcheck disable=SC2034 # read by the check, through eval
     before=$(snapshot "$work/t")
     (cd "$work/t" && timeout 60 "${as[@]}" "$festo" --headless --size $size "$option" "$file" >"$work/out" 2>"$work/err")
     code=$?

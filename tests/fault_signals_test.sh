@@ -43,14 +43,8 @@ signalRow() {
         kill "-$each" "$pid" 2>/dev/null
         [ "$each" = "${signal##*,}" ] || sleep 0.5
     done
-    local i
-    for i in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$pid" 2>/dev/null; then
-        fail "$name (SIG$signal after $delay s): still running 30 s later"
-        kill -KILL "$pid"
-        wait "$pid" 2>/dev/null
-        return
-    fi
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "$name (SIG$signal after $delay s): still running 30 s later"
     wait "$pid"
     local code=$?
     # A sanitizer build warns once about the deep stack's context switch: not ours to check.
@@ -98,7 +92,9 @@ for signal in "${fatal[@]}"; do
     want=$((128 + $(kill -l "$signal")))
     # A run that was over before the signal ends with 0 and whole files.
     if [ "$code" -eq 0 ]; then
-        isPng "$work/o/shot.png" && isTrace "$work/o/trace.csv" || fail "fatal SIG$signal after $delay s: exit 0 but outputs not whole"
+        if ! isPng "$work/o/shot.png" || ! isTrace "$work/o/trace.csv"; then
+            fail "fatal SIG$signal after $delay s: exit 0 but outputs not whole"
+        fi
     else
         [ "$code" -eq "$want" ] || fail "fatal SIG$signal after $delay s: exit code expected $want, actual $code"
         [ "$(cat "$work/o/shot.png" "$work/o/trace.csv")" = "$(printf 'earlier\nearlier')" ] ||
@@ -115,7 +111,8 @@ command -v Xvfb >/dev/null || skip "the window rows need Xvfb, which is not inst
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 track $!
 if waitFor 20 test -s "$work/display"; then
-    export DISPLAY=:$(head -n 1 "$work/display")
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
     window=(--windowed --size 320x200)
     for signal in INT TERM HUP; do

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -19,7 +20,7 @@
 namespace {
 
 // Regular files collect writes up to this size before each system call.
-constexpr std::size_t bufferSize = 64 * 1024;
+constexpr std::size_t bufferSize = std::size_t{64} * 1024;
 
 struct Output {
     std::string label, path;  // as the program named them
@@ -132,12 +133,10 @@ std::string resolveTarget(Output& out) {
 }
 
 bool sameFileAsAnother(const Output& out) {
-    for (const Output& other : registry()) {
-        if (!other.open) continue;
-        if (other.target == out.target) return true;
-        if (out.existed && other.existed && other.device == out.device && other.inode == out.inode) return true;
-    }
-    return false;
+    return std::ranges::any_of(registry(), [&](const Output& other) {
+        const bool sameInode = out.existed && other.existed && other.device == out.device && other.inode == out.inode;
+        return other.open && (other.target == out.target || sameInode);
+    });
 }
 
 // Opens a stream target without blocking (a FIFO with no reader, a terminal without carrier)
@@ -164,8 +163,7 @@ std::string createTemporary(Output& out) {
     std::string temp = (folder == "/" ? "" : folder) + "/.festo-XXXXXX";
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return errorText(errno);
-    if (out.existed && (out.owner != geteuid() || out.group != getegid()) &&
-        fchown(fd, out.owner, out.group) != 0) {
+    if (out.existed && (out.owner != geteuid() || out.group != getegid()) && fchown(fd, out.owner, out.group) != 0) {
         // Best effort: only a privileged process may give a file away.
     }
     if (fchmod(fd, out.existed ? out.mode & 07777 : usualMode()) != 0) {
@@ -187,8 +185,7 @@ std::string createTemporary(Output& out) {
 // file opened without O_TRUNC is not changed.
 std::string checkRegular(const Output& out, const struct stat& status) {
     if (status.st_nlink > 1)
-        return "it has " + std::to_string(status.st_nlink) +
-               " hard links, which replacing it would split";
+        return "it has " + std::to_string(status.st_nlink) + " hard links, which replacing it would split";
     const int fd = open(out.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errorText(errno);
     close(fd);
@@ -276,7 +273,7 @@ std::string fail(Output& out, const std::string& reason) {
 }
 
 std::string flushBuffer(Output& out) {
-    const std::string reason = writeAll(out.fd, out.buffer.get(), out.used);
+    std::string reason = writeAll(out.fd, out.buffer.get(), out.used);
     out.used = 0;
     return reason;
 }
@@ -289,8 +286,7 @@ std::string commitRegular(Output& out) {
     if (close(fd) != 0) return errorText(errno);
     // Whatever took the target's place since it was checked (a FIFO, a folder) is not replaced.
     struct stat now {};
-    if (lstat(out.target.c_str(), &now) == 0 && !S_ISREG(now.st_mode))
-        return "it is no longer a regular file";
+    if (lstat(out.target.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) return "it is no longer a regular file";
     if (rename(out.temp.c_str(), out.target.c_str()) != 0) return errorText(errno);
     out.temp.clear();
     forgetTemporary(out.tempSlot);
