@@ -4,7 +4,8 @@
 # SIGINT, SIGTERM and SIGHUP end a run as a break does: exit 255 (or 0 when the run had ended
 # already), nothing on stderr, the screenshot a whole PNG of the screen as it was, the trace a
 # whole CSV of the rows so far (every line complete), and no temporary left. SIGPIPE and
-# SIGXFSZ sent from outside never end a run: it ends normally (0). Signals that end the process
+# SIGXFSZ sent from outside never end a run: it ends normally (0). A signal also ends a run held
+# up by a trace FIFO whose reader has stopped reading. Signals that end the process
 # by default (SIGUSR1, SIGALRM, SIGSEGV, SIGABRT) still do, but leave no temporary. The headless rows use a
 # 7680x4320 screen (a run of about half a second), the window rows a paced 320x200 window on an
 # X server of its own (Xvfb; skipped without it). The moments come from $RANDOM and are printed
@@ -102,6 +103,33 @@ for signal in "${fatal[@]}"; do
     fi
     left=$(find "$work/o" -name '.festo-*')
     [ -z "$left" ] || fail "fatal SIG$signal after $delay s: temporaries left: $left"
+done
+# A trace FIFO whose reader holds it but never reads: the run blocks once the pipe is full,
+# and a signal still ends it (255), the stream cut where it was, the screenshot whole.
+for signal in INT TERM; do
+    rows=$((rows + 1))
+    rm -rf "$work/o" && mkdir "$work/o" && mkfifo "$work/o/stalled"
+    sleep 600 <>"$work/o/stalled" &
+    stalled=$!
+    track "$stalled"
+    for _ in $(seq 50); do [ "$(readlink "/proc/$stalled/fd/0")" = "$work/o/stalled" ] && break; sleep 0.1; done
+    "$festo" "${headless[@]}" --screenshot "$work/o/shot.png" --trace "$work/o/stalled" </dev/null >"$work/out" 2>"$work/err" &
+    pid=$!
+    track "$pid"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "stalled-reader: the run did not block on the full FIFO"
+    kill "-$signal" "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "stalled-reader (SIG$signal): still running 10 s after the signal"
+    wait "$pid"
+    code=$?
+    sed -i '/^==[0-9]*==WARNING: ASan/d' "$work/err"
+    [ "$code" -eq 255 ] || fail "stalled-reader (SIG$signal): exit code expected 255, actual $code; stderr: $(head -n 2 "$work/err")"
+    [ -s "$work/err" ] && fail "stalled-reader (SIG$signal): stderr expected empty, actual: $(head -n 2 "$work/err")"
+    isPng "$work/o/shot.png" || fail "stalled-reader (SIG$signal): the screenshot is not a whole PNG"
+    [ -p "$work/o/stalled" ] || fail "stalled-reader (SIG$signal): the FIFO was replaced"
+    kill "$stalled" 2>/dev/null
+    { wait "$stalled"; } 2>/dev/null
 done
 # A signal while the program sits at its final wait (keys make the wait long in virtual time
 # only, so this is the window's case below) and right at the start, before anything is drawn.

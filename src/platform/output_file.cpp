@@ -17,6 +17,8 @@
 #include <cstring>
 #include <memory>
 
+#include "process.h"
+
 namespace {
 
 // Regular files collect writes up to this size before each system call.
@@ -231,22 +233,28 @@ void discard(Output& out) {
     out.used = 0;
 }
 
-// Writes all of it, through interruptions by signals and short writes; a descriptor that
-// someone else made non-blocking is waited on. "" or the reason.
-std::string writeAll(int fd, const char* bytes, std::size_t size) {
+// What writeAll answers when a break request (a signal) interrupts a write that was waiting.
+constexpr const char* interruptedByBreak = "interrupted by a break request";
+
+// Writes all of it, through short writes and interruptions by signals; a descriptor that
+// someone else made non-blocking is waited on. A stream (`stopOnBreak`) whose reader has
+// stopped reading would hold the run for ever: a signal that asks for a break ends the wait.
+// "" or the reason.
+std::string writeAll(int fd, const char* bytes, std::size_t size, bool stopOnBreak = false) {
     while (size > 0) {
         const ssize_t n = write(fd, bytes, size);
         if (n > 0) {
             bytes += n;
             size -= static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EAGAIN) {
-            pollfd ready{fd, POLLOUT, 0};
-            poll(&ready, 1, -1);
-        } else if (n < 0 && errno != EINTR) {
-            return errorText(errno);
-        } else if (n == 0) {
-            return errorText(EIO);
+            continue;
         }
+        if (n == 0) return errorText(EIO);
+        if (errno != EINTR && errno != EAGAIN) return errorText(errno);
+        if (errno == EAGAIN) {
+            pollfd ready{fd, POLLOUT, 0};
+            if (poll(&ready, 1, -1) < 0 && errno != EINTR) return errorText(errno);
+        }
+        if (stopOnBreak && breakSignalled()) return interruptedByBreak;
     }
     return "";
 }
@@ -324,7 +332,12 @@ std::string outputWrite(int id, const void* bytes, std::size_t size) {
     const char* data = static_cast<const char*>(bytes);
     if (out->stream) {
         out->written = out->written || size > 0;
-        const std::string reason = writeAll(out->fd, data, size);
+        const std::string reason = writeAll(out->fd, data, size, true);
+        // A break cuts a stream where it is, as it cuts the run: closed, not a failure.
+        if (reason == interruptedByBreak) {
+            discard(*out);
+            return "";
+        }
         return reason.empty() ? "" : fail(*out, reason);
     }
     // The first bytes go to the file at once, so that a full disk shows at the first write
