@@ -1,7 +1,7 @@
 // Output files: what each kind of target becomes after a commit and after an abandon, what is
 // refused at open, and that no temporary is ever left beside the target.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,10 +96,8 @@ TEST_F(OutputFileTest, ExistingTargetsAreReplacedKeepingModeAndLinks) {
         std::string path, file;  // named path; the file that must hold the new text
         mode_t mode;
     } rows[] = {
-        {"private.csv", "private.csv", 0600},
-        {"odd-mode.csv", "odd-mode.csv", 0751},
-        {"link.csv", "pointed.csv", 0640},
-        {"sub/chain.csv", "pointed.csv", 0640},
+        {"private.csv", "private.csv", 0600}, {"odd-mode.csv", "odd-mode.csv", 0751},
+        {"link.csv", "pointed.csv", 0640},    {"sub/chain.csv", "pointed.csv", 0640},
         {longName, longName, 0644},
     };
     for (const Row& row : rows) {
@@ -250,7 +248,8 @@ TEST_F(OutputFileTest, AReaderThatQuitsIsAFailedWriteNotASignal) {
     const int id = open(at("fifo"), line);
     ASSERT_GE(id, 0) << line;
     close(reader);
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     line = outputWrite(id, "x", 1);

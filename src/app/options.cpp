@@ -98,9 +98,9 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("SCRIPT")
         ->needs(headless);
     app.add_option("--screenshot", options.screen.screenshotPath,
-                   "Write the screen as a PNG at the final wait (or at a break or signal)")
+                   "Write the screen as a PNG at the final wait (or at a break or signal); - is stdout")
         ->type_name("FILE.png");
-    app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV")
+    app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV; - is stdout")
         ->type_name("FILE.csv");
     std::string scene, start;
     app.add_option("--scene", scene,

@@ -34,7 +34,7 @@ void onFatalSignal(int number) {
 constexpr int fatalSignals[] = {
     SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGPOLL, SIGPWR, SIGSYS, SIGTRAP, SIGABRT,
 #if !defined(FESTO_SANITIZE) && !defined(__SANITIZE_ADDRESS__)
-    SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,
 #endif
 };
 
