@@ -210,10 +210,12 @@ fullRow screenshot-on-a-full-disk 256 'cannot write screenshot "old.png": No spa
 # The trace fails first; its temporary gone, the screenshot is written as at a break.
 fullRow trace-fails-screenshot-written 200 'cannot write trace "old.csv": No space left on device' old.png --headless --size 1920x1080 --screenshot old.png --trace old.csv
 
-# A file this user may not write: refused before anything is drawn (root may write any file, so
-# the row runs as nobody).
-readOnlyRow() {
-    local name=$1 option=$2 file=$3 as=()
+# Files this user may not replace, refused before anything is drawn: a read-only file, and in a
+# sticky folder (as /tmp) a file of another user's. Root may write any file, so as root the
+# rows run as nobody (through setpriv); the sticky rows need root to give the file away.
+# otherUserRow NAME OPTION FILE FILE_MODE FOLDER_MODE REASON
+otherUserRow() {
+    local name=$1 option=$2 file=$3 fileMode=$4 folderMode=$5 reason=$6 as=()
     if [ "$(id -u)" -eq 0 ]; then
         if ! command -v setpriv >/dev/null; then
             echo "$name: skipped (no setpriv to run as nobody)"
@@ -221,19 +223,25 @@ readOnlyRow() {
             return
         fi
         as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+    elif [ "$folderMode" = 1777 ]; then
+        echo "$name: skipped (only root can make a file of another user's)"
+        skippedRows+=("$name")
+        return
     fi
     makeFixture
-    chmod 444 "$work/t/$file"
-    chmod 777 "$work/t"
+    chmod "$fileMode" "$work/t/$file"
+    chmod "$folderMode" "$work/t"
     chmod 755 "$work"
     # shellcheck disable=SC2034 # read by the check, through eval
     before=$(snapshot "$work/t")
     (cd "$work/t" && timeout 60 "${as[@]}" "$festo" --headless --size $size "$option" "$file" >"$work/out" 2>"$work/err")
     code=$?
-    checkRun "$name" 2 "$option: cannot write * \"$file\": Permission denied" '[ "$before" = "$(snapshot "$work/t")" ]'
+    checkRun "$name" 2 "$option: cannot write * \"$file\": $reason" '[ "$before" = "$(snapshot "$work/t")" ]'
 }
-readOnlyRow screenshot-read-only-file --screenshot old.png
-readOnlyRow trace-read-only-file --trace old.csv
+otherUserRow screenshot-read-only-file --screenshot old.png 444 777 "Permission denied"
+otherUserRow trace-read-only-file --trace old.csv 444 777 "Permission denied"
+otherUserRow screenshot-sticky-folder-other-owner --screenshot old.png 666 1777 "it belongs to another user in a sticky folder*"
+otherUserRow trace-sticky-folder-other-owner --trace old.csv 666 1777 "it belongs to another user in a sticky folder*"
 
 if [ ${#skippedRows[@]} -ne 0 ]; then
     skip "${#skippedRows[@]} of $rows rows need a tmpfs mount or setpriv (${skippedRows[*]}); the other rows passed"

@@ -191,6 +191,12 @@ std::string checkRegular(const Output& out, const struct stat& status) {
     const int fd = open(out.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errorText(errno);
     close(fd);
+    // In a sticky folder (/tmp) only the file's or the folder's owner may rename over it.
+    struct stat folder {};
+    const uid_t me = geteuid();
+    if (stat(folderOf(out.target).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && me != 0 &&
+        status.st_uid != me && folder.st_uid != me)
+        return "it belongs to another user in a sticky folder, where only they may replace it";
     return "";
 }
 
