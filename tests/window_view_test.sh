@@ -140,7 +140,9 @@ expectExit 20 0
 # release then holds some 60 steps of 15 ms, where buffered repeats would leave about 9.
 testCase=held
 trace=$dir/held.csv
-startFesto --size $size --trace "$trace"
+followTrace "$dir/held.fifo" "$trace" || fail "the trace reader did not start"
+track "$traceReader"
+startFesto --size $size --trace "$dir/held.fifo"
 waitFor 30 traceComplete "$trace" 3 || fail "no trace rows after 30 s"
 xdotool key space
 sleep 0.5

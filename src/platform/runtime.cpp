@@ -9,8 +9,11 @@
 #include <thread>
 #include <utility>
 
-#include "runtime.h"
 #include "graphics_state.h"
+#include "output_file.h"
+#include "process.h"
+#include "runtime.h"
+#include "screen_config.h"
 
 namespace {
 void showScreen(GraphicsState& s) {
@@ -102,17 +105,42 @@ void reportLine(std::string_view message) {
 
 namespace {
 void (*endReport)() = nullptr;
+bool ending = false;
+
+// A second end while the first is finishing the outputs (memory ran out while writing the
+// screenshot): nothing more is written, no temporary stays.
+[[noreturn]] void endAgain(int code) {
+    outputFinishAll(false);
+    std::fflush(stdout);
+    std::_Exit(code);
+}
 }  // namespace
 
 void setEndReport(void (*report)()) { endReport = report; }
 
 void haltProgram(int code) {
+    if (ending) endAgain(code);
+    ending = true;
     // Taken out first, so that the report is made at most once.
     if (void (*report)() = std::exchange(endReport, nullptr)) report();
-    if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
+    bool failed = outputFailed();
+    if (const std::string error = writeRequestedScreenshot(); !error.empty()) {
+        reportLine(error);
+        failed = true;
+    }
+    for (const std::string& line : outputFinishAll(true)) {
+        reportLine(line);
+        failed = true;
+    }
     shutDownGraphics();
     std::fflush(stdout);
-    std::exit(code);
+    const bool runError = code == exitTooDeep || code == exitOutOfMemory;
+    std::exit(failed && !runError ? outputFailureExitCode() : code);
+}
+
+void haltOnOutputError(const std::string& line) {
+    reportLine(line);
+    haltProgram(outputFailureExitCode());
 }
 
 void runtimeError(int code, const char* place) {
