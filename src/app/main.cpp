@@ -11,6 +11,7 @@
 
 #include "demo.h"
 #include "options.h"
+#include "run_plot.h"
 #include "run_stats.h"
 #include "runtime.h"
 
@@ -52,6 +53,10 @@ int main(int argc, char** argv) {
     runDemonstration(!options.tracePath.empty());
     if (const std::string statsError = statsReport(); !statsError.empty()) {
         reportLine(statsError);
+        haltProgram(exitBadCommandLine);
+    }
+    if (const std::string plotError = plotReport(true); !plotError.empty()) {
+        reportLine(plotError);
         haltProgram(exitBadCommandLine);
     }
     // Finishes whatever output is still open; one that was not written makes the end 2.

@@ -5,6 +5,7 @@
 
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "run_plot.h"
 #include "runtime.h"
 #include "trace.h"
 
@@ -29,7 +30,7 @@ constexpr const char* footer =
     "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"
     "\n"
-    "Output files (--screenshot, --trace; - is standard output):\n"
+    "Output files (--screenshot, --trace, --record, --plot; - is standard output):\n"
     "  A regular file is written beside itself as .festo-XXXXXX and renamed over it once\n"
     "  complete, at every end; it keeps its permissions, and a symbolic link to it stays.\n"
     "  A file with several hard links, a dangling link and a FIFO nobody reads are refused.\n"
@@ -109,6 +110,10 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     app.add_option("--screenshot", options.screen.screenshotPath,
                    "Write the screen as a PNG at the final wait (or at a break or signal); - is stdout")
         ->type_name("FILE.png");
+    app.add_option("--record", options.screen.recordPath,
+                   "Record what is shown (the screen, the status strip and the waiting points; the screen "
+                   "alone with --plain) as an animated GIF timed by the paced clock, headless too; - is stdout")
+        ->type_name("FILE.gif");
     app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV; - is stdout")
         ->type_name("FILE.csv");
     std::string speed;
@@ -124,6 +129,10 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("[FILE.csv]")
         ->expected(0, 1)
         ->default_str(statsToStandardOutput);
+    app.add_option("--plot", options.plotPath,
+                   "After the run (or at a break), a PNG chart of the points waiting in each fill "
+                   "against the step number, one line per fill in its panel's colour; - is stdout")
+        ->type_name("FILE.png");
     std::string scene, start;
     app.add_option("--scene", scene,
                    "What every panel holds instead of the figure: figure (default), square, "
@@ -191,11 +200,13 @@ std::string configureRun(const Options& options) {
         case ScreenSetting::keys: return "--keys: " + error.reason;
         case ScreenSetting::size: return "--size: " + error.reason;
         case ScreenSetting::screenshot: return "--screenshot: " + error.reason;
+        case ScreenSetting::recording: return "--record: " + error.reason;
     }
     activeScene = options.scene;
     if (std::string reason = sceneLoad(activeScene); !reason.empty()) return reason;
     startOption = options.start;
     if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
+    if (std::string reason = plotConfigure(options.plotPath); !reason.empty()) return "--plot: " + reason;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
     paceConfigure(options.speed, options.stepMode);

@@ -18,6 +18,7 @@ struct Options {
     int speed = 0;               // the waits' speed factor 2^speed (pixel_access.h), maxSpeed: none
     bool stepMode = false;       // every wait a wait for a key
     StatsRequest stats;          // --stats: the table on stdout, or a CSV file
+    std::string plotPath;        // --plot: PNG chart of the waiting points (empty: none)
     Scene scene;                 // what the panels hold instead of the figure (--scene)
     StartOption start;           // where the fills start instead of the seed rule (--start)
     long long failNodeAfter = -1;  // hidden test hook: node requests after which memory runs out

@@ -11,6 +11,7 @@
 
 #include "fills.h"
 #include "progress.h"
+#include "run_plot.h"
 #include "runtime.h"
 
 namespace {
@@ -41,17 +42,20 @@ std::string directoryRefused(const std::string& path) {
     return "";
 }
 
-// The end hook: only a run that has begun its fills has numbers to report.
+// The end hook, for the stats and the plot (run_plot.h): only a run that has begun its fills
+// has numbers to report.
 void reportAtAbnormalEnd() {
     bool begun = false;
     for (const FillEntry& entry : fillTable) begun = begun || progressOfPanel(entry.panel).started;
     if (!begun) return;
     if (const std::string error = statsReport(); !error.empty()) reportLine(error);
+    if (const std::string error = plotReport(false); !error.empty()) reportLine(error);
 }
 }  // namespace
 
 std::string statsConfigure(const StatsRequest& request) {
     statsState = StatsState{request, false};
+    setEndReport(reportAtAbnormalEnd);
     if (!request.wanted) return "";
     const std::string& path = request.csvPath;
     if (!path.empty()) {
@@ -62,7 +66,6 @@ std::string statsConfigure(const StatsRequest& request) {
         ::close(fd);
         ::unlink(temp.c_str());
     }
-    setEndReport(reportAtAbnormalEnd);
     return "";
 }
 

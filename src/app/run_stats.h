@@ -3,7 +3,8 @@
 //
 // Who calls it: configureRun (statsConfigure, before anything is drawn), main at the normal
 // end (statsReport). The ends inside the platform (a break 255, 202, 203) report through the
-// platform's end hook (setEndReport), which statsConfigure arms; a run that ends before any
+// platform's end hook (setEndReport), which statsConfigure arms, for the stats and the plot
+// (run_plot.h); a run that ends before any
 // fill began (the display cannot be opened) reports nothing.
 //
 // The numbers come from the fills' progress records (progress.h): for panel i, the fill's code

@@ -483,7 +483,26 @@ CanvasBox CanvasChange::bounds() const {
     return all;
 }
 
-CanvasChange composeCanvas(Composer& composer, Framebuffer& screen) {
+StripStates stripStatesOf(const ViewState& view) {
+    StripStates states;
+    for (std::size_t panel = 0; panel < view.panels.size(); ++panel) states.states[panel] = view.panels[panel].state;
+    states.activePanel = view.activePanel;
+    states.speed = view.speed;
+    states.stepMode = view.stepMode;
+    states.finished = view.finished;
+    return states;
+}
+
+namespace {
+// A new state at once, new counts once the interval has passed (or the clock went back).
+bool stripDue(Composer& composer, std::uint64_t nowUs) {
+    if (nowUs == composeUntimed || composer.fresh) return true;
+    if (stripStatesOf(composer.view) != composer.shownStates) return true;
+    return nowUs < composer.stripDrawnUs || nowUs - composer.stripDrawnUs >= stripIntervalUs;
+}
+}  // namespace
+
+CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_t nowUs) {
     CanvasChange changed;
     if (!composer.open) return changed;
     CanvasBox fromScreen = composer.markBox;
@@ -491,8 +510,12 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen) {
     if (!fromScreen.empty()) changed.screen = copyScreen(composer, screen, fromScreen);
     screen.markClean();
     composer.markBox = {};
-    if (composer.viewChanged) changed.strip = drawStrip(composer);
-    composer.viewChanged = false;
+    if (composer.viewChanged && stripDue(composer, nowUs)) {
+        changed.strip = drawStrip(composer);
+        composer.viewChanged = false;
+        composer.shownStates = stripStatesOf(composer.view);
+        composer.stripDrawnUs = nowUs;
+    }
     if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}};
     composer.fresh = false;
     Framebuffer& canvas = composer.canvas;

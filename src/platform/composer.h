@@ -94,6 +94,23 @@ std::string stripRowString(const StripRow& row);
 // The window title in UTF-8: "Festô program - fillByQueue: running".
 std::string windowTitleText(const ViewState& view);
 
+// What the strip shows that is redrawn as soon as it changes: each fill's state, the active
+// panel, the speed, step mode and the end. Counts alone are redrawn at most every
+// stripIntervalUs of paced time, so that they stay readable and a recording's frames do not
+// join a step's pixel with the strip at every step.
+struct StripStates {
+    std::array<FillState, 5> states{};
+    int activePanel = 0;
+    std::string speed;
+    bool stepMode = false;
+    bool finished = false;
+    bool operator==(const StripStates&) const = default;
+};
+StripStates stripStatesOf(const ViewState& view);
+inline constexpr std::uint64_t stripIntervalUs = 100000;
+// composeCanvas's time for a caller without a clock: the strip is redrawn at every change.
+inline constexpr std::uint64_t composeUntimed = UINT64_MAX;
+
 struct Composer {
     bool open = false;
     CanvasLayout layout;
@@ -105,6 +122,8 @@ struct Composer {
     std::vector<std::uint8_t> markCount, markColour;
     CanvasBox markBox;                // screen pixels whose marks changed since the last composition
     std::vector<StripRow> shownText;  // the strip as drawn into the canvas
+    StripStates shownStates;          // the states the strip was last drawn with
+    std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
 };
 
 // The program's one composer, which viewer.cpp and the back ends share.
@@ -126,7 +145,9 @@ struct CanvasChange {
 };
 // Brings the canvas up to date: the screen's changed box (then marked clean), the marks that
 // changed, the strip cells whose text changed. Returns what it changed (also added to the
-// canvas's dirty box); the first composition changes all of it (in `screen`).
-CanvasChange composeCanvas(Composer& composer, Framebuffer& screen);
+// canvas's dirty box); the first composition changes all of it (in `screen`). `nowUs` is the
+// paced clock (clockUs): a strip whose states are as drawn and that was drawn less than
+// stripIntervalUs before waits for a later composition (the view stays changed until then).
+CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_t nowUs = composeUntimed);
 // Whether composeCanvas has something to do.
 bool composerPending(const Composer& composer, const Framebuffer& screen);

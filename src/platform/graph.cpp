@@ -6,6 +6,7 @@
 #include "key_script.h"
 #include "output_file.h"
 #include "png_writer.h"
+#include "recording.h"
 #include "runtime.h"
 
 WindowOpener windowOpener = nullptr;
@@ -61,6 +62,8 @@ ScreenConfigError configureScreen(const ScreenOptions& options) {
         state.screenshotOutput = outputOpen("screenshot", options.screenshotPath, line);
         if (state.screenshotOutput < 0) return {ScreenSetting::screenshot, line};
     }
+    if (std::string line = recordingConfigure(options.recordPath); !line.empty())
+        return {ScreenSetting::recording, line};
     state.options = options;
     configured = true;
     return {};
@@ -94,6 +97,7 @@ std::string openScreen() {
         error = "this build has no window back end";
     if (!state.presenter) return error;
     state.screen.resize(w, h);
+    recordingStart(w, h, state.options.plain);
     return "";
 }
 }  // namespace
@@ -144,6 +148,15 @@ void writeScreenshot() {
 
 bool outputFailed() { return state.outputFailed; }
 
+std::string finishRequestedRecording() {
+    if (!state.open || !recordingActive()) return "";
+    const std::uint64_t now = clockUs();
+    recordingCompose(state.screen, now);
+    std::string error = recordingFinish(now);
+    if (!error.empty()) state.outputFailed = true;
+    return error;
+}
+
 void shutDownGraphics() {
     state.presenter.reset();
     state.open = false;
@@ -154,6 +167,7 @@ void shutDownGraphics() {
 void closegraph() {
     requireGraphics();
     if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
+    if (const std::string error = finishRequestedRecording(); !error.empty()) reportLine(error);
     shutDownGraphics();
 }
 

@@ -56,3 +56,6 @@ inline void plotClipped(GraphicsState& g, int x, int y, int colour) {
 std::string writeRequestedScreenshot();
 // Closes the back end and forgets the screen.
 void shutDownGraphics();
+// Records the screen as it is now and ends the recording (recording.h), if one is under way.
+// "" or the failure line; a failure also counts as outputFailed.
+std::string finishRequestedRecording();

@@ -1,7 +1,8 @@
 // presenter_headless.cpp - the back end without a window: a virtual clock and scripted keys.
 //
 // Nothing is shown; the screen lives only in the framebuffer (and in the screenshot, if one
-// is asked for). Time is virtual (in microseconds): it starts at 0 and moves only when the program waits, so a
+// is asked for). With a recording (--record), each present, wait and key wait composes the
+// canvas and records it at the virtual clock's time; without one nothing is composed. Time is virtual (in microseconds): it starts at 0 and moves only when the program waits, so a
 // run takes as long as the computer needs, and the same script gives the same run every time.
 // A scripted key becomes waiting once the clock has reached its time. When the program waits
 // for a key and the script has none left, an Enter (13) is pressed, so a run never hangs.
@@ -14,6 +15,7 @@
 #include "key_script.h"
 #include "presenter.h"
 #include "process.h"
+#include "recording.h"
 
 namespace {
 
@@ -23,10 +25,17 @@ class HeadlessPresenter final : public Presenter {
 public:
     HeadlessPresenter(std::vector<ScriptedKey> script, KeyBuffer& keys) : script_(std::move(script)), keys_(keys) {}
 
-    void present(Framebuffer& screen) override { screen.markClean(); }
+    // Composed only for a recording; otherwise nothing is shown.
+    void present(Framebuffer& screen) override {
+        shown_ = &screen;
+        if (recordingActive()) recordingCompose(screen, clock_);
+        screen.markClean();
+    }
 
-    // The clock stops at its end rather than wrap: time never goes backwards.
+    // The clock stops at its end rather than wrap: time never goes backwards. What changed
+    // without a present (the strip, the marks) is recorded as the wait begins.
     void wait(std::uint64_t us) override {
+        record();
         clock_ = us > UINT64_MAX - clock_ ? UINT64_MAX : clock_ + us;
         deliverDueKeys();
     }
@@ -34,6 +43,7 @@ public:
     void poll() override { deliverDueKeys(); }
 
     void waitForKey() override {
+        record();
         deliverDueKeys();
         if (keys_.waiting()) return;
         if (next_ == script_.size()) {
@@ -57,6 +67,11 @@ private:
         }
     }
 
+    void record() {
+        if (shown_ && recordingActive()) recordingCompose(*shown_, clock_);
+    }
+
+    Framebuffer* shown_ = nullptr;  // the screen of the last present
     std::vector<ScriptedKey> script_;
     std::size_t next_ = 0;  // the first key not yet pressed
     static std::uint64_t microseconds(std::uint64_t ms) { return ms * 1000; }  // ms <= maxKeyTimeMs

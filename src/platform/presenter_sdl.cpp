@@ -56,6 +56,7 @@
 #include "key_codes.h"
 #include "presenter.h"
 #include "process.h"
+#include "recording.h"
 #include "scaling.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
@@ -424,7 +425,8 @@ void SdlPresenter::showPicture(Clock::time_point at) {
     pictureWaiting = false;
     nextPictureAt = at + frameTime;
     updateTitle();
-    const CanvasChange change = composeCanvas(composer, *shown);
+    const CanvasChange change = composeCanvas(composer, *shown, now());
+    recordingPicture(composer.canvas, now());
     if (!attachSurface()) return;  // no surface (a minimised window): drawn whole once back
     if (redrawPending) {
         redraw();

@@ -128,6 +128,10 @@ void haltProgram(int code) {
         reportLine(error);
         failed = true;
     }
+    if (const std::string error = finishRequestedRecording(); !error.empty()) {
+        reportLine(error);
+        failed = true;
+    }
     for (const std::string& line : outputFinishAll(true)) {
         reportLine(line);
         failed = true;

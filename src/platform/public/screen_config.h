@@ -19,13 +19,14 @@ struct ScreenOptions {
     std::string keys;            // headless back end: key script, e.g. "0:space 5000:a 9000:break"
     std::string screenshotPath;  // PNG written when the program ends (empty: none)
     bool plain = false;          // show exactly the screen: no status strip, no waiting points
+    std::string recordPath;      // animated GIF of what is shown, written at the end (empty: none)
 };
 
 constexpr int minScreenWidth = 320, minScreenHeight = 200;
 constexpr int maxScreenWidth = 7680, maxScreenHeight = 4320;
 
 // Which setting configureScreen refused, and why (one line, naming the value, not an option).
-enum class ScreenSetting { none, size, keys, screenshot };
+enum class ScreenSetting { none, size, keys, screenshot, recording };
 struct ScreenConfigError {
     ScreenSetting setting = ScreenSetting::none;
     std::string reason;
@@ -34,7 +35,7 @@ struct ScreenConfigError {
 // Checks and stores the options; draws nothing. The screenshot's output is opened here
 // (outputOpen, runtime.h: its checks made, its temporary created). On failure nothing is stored
 // and the result names the setting that is wrong (bad size, malformed key script, unwritable
-// screenshot path).
+// screenshot or recording path). The recording's output is opened here too.
 ScreenConfigError configureScreen(const ScreenOptions& options);
 
 // Makes the SDL2 window back end available. Defined in the window back end's file, so only a

@@ -1,0 +1,101 @@
+// recording.cpp - the composed canvas into a GIF recorder, its bytes into an output.
+#include "recording.h"
+
+#include "composer.h"
+#include "gif_recorder.h"
+#include "runtime.h"
+
+namespace {
+struct RecordingState {
+    int output = -1;      // outputOpen's id, -1 for none
+    bool started = false;  // gifBegin called
+    bool ownsComposer = false;  // opened the composer (headless), so closes it at the end
+    GifRecorder recorder;
+    std::string writeError;  // the output's failure line, which names the file
+};
+RecordingState recording;
+
+bool writeBytes(void* /*user*/, const std::uint8_t* bytes, std::size_t count) {
+    if (!recording.writeError.empty()) return false;
+    recording.writeError = outputWrite(recording.output, bytes, count);
+    return recording.writeError.empty();
+}
+
+// The line to report for a recorder failure: the output's own line when a write failed.
+std::string failureLine(const std::string& recorderError) {
+    if (!recording.writeError.empty()) return recording.writeError;
+    return "cannot write recording: " + recorderError;
+}
+
+// A failure during the run ends it, like a trace row that cannot be written: a recording
+// with a hole would mislead. The output is dropped first, so the end does not try it again.
+void haltOnFailure(const std::string& recorderError) {
+    const std::string line = failureLine(recorderError);
+    outputAbandon(recording.output);
+    recording.output = -1;
+    if (recording.ownsComposer) composerClose(programComposer());
+    recording.ownsComposer = false;
+    haltOnOutputError(line);
+}
+
+GifBox dirtyBox(const Framebuffer& canvas) {
+    if (!canvas.isDirty()) return GifBox{};
+    return GifBox{canvas.dirtyX1, canvas.dirtyY1, canvas.dirtyX2, canvas.dirtyY2};
+}
+}  // namespace
+
+std::string recordingConfigure(const std::string& path) {
+    outputAbandon(recording.output);
+    recording = RecordingState{};
+    if (path.empty()) return "";
+    std::string line;
+    recording.output = outputOpen("recording", path, line);
+    return recording.output < 0 ? line : "";
+}
+
+bool recordingActive() { return recording.output >= 0; }
+
+void recordingStart(int screenW, int screenH, bool plain) {
+    if (!recordingActive() || recording.started) return;
+    Composer& composer = programComposer();
+    if (!composer.open) {
+        composerOpen(composer, screenW, screenH, headlessLayout(screenW, screenH, plain));
+        recording.ownsComposer = true;
+    }
+    recording.started = true;
+    const std::string error =
+        gifBegin(recording.recorder, composer.canvas.width, composer.canvas.height, writeBytes, nullptr);
+    if (!error.empty()) haltOnFailure(error);
+}
+
+void recordingCompose(Framebuffer& screen, std::uint64_t nowUs) {
+    if (!recordingActive() || !recording.started) return;
+    Composer& composer = programComposer();
+    if (!composerPending(composer, screen)) return;
+    composeCanvas(composer, screen, nowUs);
+    recordingPicture(composer.canvas, nowUs);
+    composer.canvas.markClean();
+}
+
+void recordingPicture(const Framebuffer& canvas, std::uint64_t nowUs) {
+    if (!recordingActive() || !recording.started || !canvas.isDirty()) return;
+    const std::string error = gifPicture(recording.recorder, canvas.pixels.data(), nowUs, dirtyBox(canvas));
+    if (!error.empty()) haltOnFailure(error);
+}
+
+std::string recordingFinish(std::uint64_t endUs) {
+    if (!recordingActive()) return "";
+    const int output = recording.output;
+    recording.output = -1;
+    if (recording.ownsComposer) composerClose(programComposer());
+    recording.ownsComposer = false;
+    if (!recording.started) {  // the back end never opened: nothing was recorded
+        outputAbandon(output);
+        return "";
+    }
+    if (const std::string error = gifEnd(recording.recorder, endUs); !error.empty()) {
+        outputAbandon(output);
+        return failureLine(error);
+    }
+    return outputCommit(output);
+}
