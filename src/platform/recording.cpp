@@ -1,6 +1,8 @@
 // recording.cpp - the composed canvas into a GIF recorder, its bytes into an output.
 #include "recording.h"
 
+#include <utility>
+
 #include "composer.h"
 #include "gif_recorder.h"
 #include "runtime.h"
@@ -85,15 +87,16 @@ void recordingPicture(const Framebuffer& canvas, std::uint64_t nowUs) {
 
 std::string recordingFinish(std::uint64_t endUs) {
     if (!recordingActive()) return "";
-    const int output = recording.output;
-    recording.output = -1;
     if (recording.ownsComposer) composerClose(programComposer());
     recording.ownsComposer = false;
+    // The last frame and the trailer go through the output, which is given up only after.
+    const std::string error = recording.started ? gifEnd(recording.recorder, endUs) : "";
+    const int output = std::exchange(recording.output, -1);
     if (!recording.started) {  // the back end never opened: nothing was recorded
         outputAbandon(output);
         return "";
     }
-    if (const std::string error = gifEnd(recording.recorder, endUs); !error.empty()) {
+    if (!error.empty()) {
         outputAbandon(output);
         return failureLine(error);
     }

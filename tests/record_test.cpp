@@ -1,0 +1,269 @@
+// --record and --plot, run as the program does them and read back independently: the GIF
+// through giflib's decoder (DGifSlurp), frame by frame against the trace's times; the last
+// frame against the composed canvas and, with --plain, against the screenshot; the chart
+// through libpng. Whole runs are headless (the virtual clock), at 320x200 to stay quick.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app_screen.h"
+#include "chart.h"
+#include "composer.h"
+#include "demo.h"
+#include "graph.h"
+#include "runtime.h"
+#include "viewer.h"
+
+namespace {
+
+std::string pathFor(const std::string& name) {
+    return ::testing::TempDir() + "festo_record_" + std::to_string(::getpid()) + "_" + name;
+}
+
+std::vector<std::uint8_t> fileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs the program with `arguments`; its exit code (-1 when it did not exit).
+int runFesto(const std::string& arguments) {
+    const std::string command = std::string(FESTO_BINARY) + " " + arguments + " >/dev/null 2>&1";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The GIF as a viewer plays it: each frame's delay and the canvas after it.
+struct Played {
+    std::string error;
+    int width = 0, height = 0;
+    std::vector<int> delaysCs;
+    std::vector<std::vector<std::uint8_t>> canvases;
+};
+
+struct ReadCursor {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t at = 0;
+};
+
+int readBytes(GifFileType* gif, GifByteType* into, int count) {
+    auto* cursor = static_cast<ReadCursor*>(gif->UserData);
+    const std::size_t n = std::min(static_cast<std::size_t>(count), cursor->bytes->size() - cursor->at);
+    std::copy_n(cursor->bytes->data() + cursor->at, n, into);
+    cursor->at += n;
+    return static_cast<int>(n);
+}
+
+// Draws each frame over the canvas before it (the recorder's frames are never disposed).
+void playFrames(const GifFileType* gif, Played& out) {
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(gif->SWidth) * gif->SHeight, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+        GraphicsControlBlock control{};
+        control.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), i, &control);
+        const SavedImage& image = gif->SavedImages[i];
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height; ++y)
+            for (int x = 0; x < d.Width; ++x) {
+                const int index = image.RasterBits[y * d.Width + x];
+                if (index != control.TransparentColor)
+                    canvas[static_cast<std::size_t>(d.Top + y) * gif->SWidth + d.Left + x] =
+                        static_cast<std::uint8_t>(index);
+            }
+        out.delaysCs.push_back(control.DelayTime);
+        out.canvases.push_back(canvas);
+    }
+}
+
+Played playGif(const std::string& path) {
+    Played out;
+    const std::vector<std::uint8_t> bytes = fileBytes(path);
+    ReadCursor cursor{&bytes};
+    int code = 0;
+    GifFileType* gif = DGifOpen(&cursor, readBytes, &code);
+    if (!gif) {
+        out.error = std::string("DGifOpen: ") + GifErrorString(code);
+        return out;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        out.error = std::string("DGifSlurp: ") + GifErrorString(gif->Error);
+    } else {
+        out.width = gif->SWidth;
+        out.height = gif->SHeight;
+        playFrames(gif, out);
+    }
+    DGifCloseFile(gif, &code);
+    return out;
+}
+
+// The trace's time_ms column, in microseconds.
+std::vector<std::uint64_t> traceTimesUs(const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    std::getline(in, line);  // the header
+    std::vector<std::uint64_t> times;
+    while (std::getline(in, line)) times.push_back(std::stoull(line.substr(line.rfind(',') + 1)) * 1000);
+    return times;
+}
+
+// Each frame's start in microseconds from the first: the sums of the delays before it.
+std::vector<std::uint64_t> frameStartsUs(const Played& gif) {
+    std::vector<std::uint64_t> starts;
+    std::uint64_t at = 0;
+    for (const int delay : gif.delaysCs) {
+        starts.push_back(at);
+        at += static_cast<std::uint64_t>(delay) * 10000;
+    }
+    starts.push_back(at);  // the end
+    return starts;
+}
+
+struct RgbImage {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgb;
+};
+
+RgbImage readPng(const std::string& path) {
+    RgbImage out;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
+    out.width = static_cast<int>(image.width);
+    out.height = static_cast<int>(image.height);
+    out.rgb = std::move(rgb);
+    return out;
+}
+
+std::vector<std::uint8_t> asRgb(const std::vector<std::uint8_t>& indices) {
+    std::vector<std::uint8_t> rgb;
+    for (const std::uint8_t i : indices) {
+        const Rgb c = defaultPalette()[i];
+        rgb.insert(rgb.end(), {c.r, c.g, c.b});
+    }
+    return rgb;
+}
+
+class Record : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const std::string& path : {gif, trace, png, plot}) std::remove(path.c_str());
+    }
+    std::string gif = pathFor("run.gif"), trace = pathFor("run.csv"), png = pathFor("shot.png"),
+                plot = pathFor("plot.png");
+};
+
+// A whole run: each step's row of the trace opens a frame, or falls into one that began less
+// than 20 ms before it (pictures that close are merged), so every frame starts where the trace
+// says its picture was made; no frame is shorter than 20 ms; and the delays add up to the paced
+// time of the run: the last row's time, the last span's 75 ms, and the final picture's 20 ms
+// at least.
+TEST_F(Record, FramesFollowTheTraceAndAddUpToThePacedTime) {
+    ASSERT_EQ(runFesto("--headless --size 320x200 --record " + gif + " --trace " + trace), 0);
+    const Played played = playGif(gif);
+    ASSERT_EQ(played.error, "");
+    const std::vector<std::uint64_t> times = traceTimesUs(trace);
+    ASSERT_FALSE(times.empty());
+    const std::uint64_t endUs = times.back() + 75000;
+    ASSERT_GT(played.delaysCs.size(), endUs / 100000) << "frames at least every 100 ms";
+    for (std::size_t i = 0; i < played.delaysCs.size(); ++i) ASSERT_GE(played.delaysCs[i], 2) << "frame " << i;
+    const std::vector<std::uint64_t> starts = frameStartsUs(played);
+    for (const std::uint64_t t : times) {
+        // The last frame that starts by t (with the 5 ms of rounding) began less than 20 ms before.
+        const auto after = std::upper_bound(starts.begin(), starts.end() - 1, t + 5000);
+        ASSERT_NE(after, starts.begin());
+        EXPECT_LT(t + 5000 - *(after - 1), 25000u) << "the step at " << t << " us has no frame of its own";
+    }
+    const std::uint64_t lastStart = starts[starts.size() - 2];
+    const std::uint64_t expectedEnd = std::max(endUs, lastStart + 20000);
+    EXPECT_NEAR(static_cast<double>(starts.back()), static_cast<double>(expectedEnd), 10000.0);
+}
+
+// With --plain the recording is the screen alone, and its last frame is the screenshot.
+TEST_F(Record, PlainLastFrameIsTheScreenshot) {
+    ASSERT_EQ(runFesto("--headless --size 320x200 --plain --record " + gif + " --screenshot " + png), 0);
+    const Played played = playGif(gif);
+    ASSERT_EQ(played.error, "");
+    const RgbImage shot = readPng(png);
+    ASSERT_EQ(played.width, shot.width);
+    ASSERT_EQ(played.height, shot.height);
+    EXPECT_TRUE(asRgb(played.canvases.back()) == shot.rgb);
+}
+
+// In process: the last frame is the canvas as composed at the final wait ("done"), the strip
+// beside the screen included.
+TEST_F(Record, LastFrameIsTheComposedCanvas) {
+    ScreenOptions o;
+    o.width = 320, o.height = 200, o.backend = Backend::headless, o.recordPath = gif;
+    ASSERT_EQ(configureScreen(o).reason, "");
+    setupScreen();
+    runFills(false);
+    viewSetFinished();
+    readKey();  // Enter: the final picture is composed as the wait begins
+    const Framebuffer canvas = programComposer().canvas;
+    closegraph();
+    EXPECT_FALSE(programComposer().open) << "the recording's composer is closed with the screen";
+    ASSERT_EQ(configureScreen(ScreenOptions{}).reason, "");
+    const Played played = playGif(gif);
+    ASSERT_EQ(played.error, "");
+    ASSERT_EQ(played.width, canvas.width);
+    ASSERT_EQ(played.height, canvas.height);
+    EXPECT_GT(canvas.width, 320) << "the strip beside the screen";
+    EXPECT_TRUE(played.canvases.back() == canvas.pixels);
+}
+
+// How many pixels of the image are within 24 of the colour in each channel.
+long pixelsNear(const RgbImage& image, ChartColour c) {
+    long count = 0;
+    for (std::size_t i = 0; i + 2 < image.rgb.size(); i += 3)
+        if (std::abs(image.rgb[i] - c.r) < 24 && std::abs(image.rgb[i + 1] - c.g) < 24 &&
+            std::abs(image.rgb[i + 2] - c.b) < 24)
+            ++count;
+    return count;
+}
+
+// A break (255) ends the recording where the run was: a complete GIF as long as the run so
+// far, and a chart of the fills so far.
+TEST_F(Record, ABreakLeavesAGifAndAChartOfTheRunSoFar) {
+    ASSERT_EQ(runFesto("--headless --size 320x200 --keys 3000:break --record " + gif + " --plot " + plot), 255);
+    const Played played = playGif(gif);
+    ASSERT_EQ(played.error, "");
+    const std::vector<std::uint64_t> starts = frameStartsUs(played);
+    EXPECT_NEAR(static_cast<double>(starts.back()), 3000000.0, 25000.0);
+    const RgbImage chart = readPng(plot);
+    EXPECT_EQ(chart.width, ChartOptions{}.width);
+    EXPECT_GT(pixelsNear(chart, chartSeriesOfPanel(1).colour), 200) << "the first fill's line, under way";
+}
+
+// The chart of a whole run: the chart's size, a line in each panel's colour.
+TEST_F(Record, PlotHasEachPanelsColour) {
+    ASSERT_EQ(runFesto("--headless --size 320x200 --speed max --plot " + plot), 0);
+    const RgbImage chart = readPng(plot);
+    ASSERT_EQ(chart.width, ChartOptions{}.width);
+    ASSERT_EQ(chart.height, ChartOptions{}.height);
+    for (int panel = 1; panel <= 4; ++panel)
+        EXPECT_GT(pixelsNear(chart, chartSeriesOfPanel(panel).colour), 200) << "panel " << panel;
+}
+
+// An output that cannot be written: refused before anything is drawn, or, failing during the
+// run (a full device), the run ends with 2.
+TEST_F(Record, UnwritableOutputsEndWith2) {
+    EXPECT_EQ(runFesto("--headless --record /nonexistent/dir/r.gif"), 2);
+    EXPECT_EQ(runFesto("--headless --plot /nonexistent/dir/p.png"), 2);
+    EXPECT_EQ(runFesto("--headless --size 320x200 --record /dev/full"), 2);
+    EXPECT_EQ(runFesto("--headless --size 320x200 --plot /dev/full"), 2);
+}
+
+}  // namespace
