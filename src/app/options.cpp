@@ -20,6 +20,11 @@ constexpr const char* description =
     "With no options it runs full screen at 640x480.\n";
 
 constexpr const char* footer =
+    "Examples:\n"
+    "  festo --headless --speed 4 --record run.gif     a whole run as an animated GIF\n"
+    "  festo --windowed --record run.gif               what the window shows, as it is shown\n"
+    "  festo --headless --speed max --plot chart.png   the points waiting in each fill, charted\n"
+    "\n"
     "Keys:\n"
     "  space                 pauses the running fill until another key is pressed\n"
     "  other keys            are taken one per fill step, 100 ms each\n"
