@@ -82,18 +82,24 @@ done
 if ldd "$festo" 2>/dev/null | grep -q -e libasan -e libtsan; then
     echo "address-space sweeps: skipped (a sanitizer build cannot run under ulimit -v)"
 else
-    # The least limit (KiB) at which the program loads and prints its version.
-    lo=1024 hi=1048576
-    while [ $((hi - lo)) -gt 256 ]; do
-        mid=$(((lo + hi) / 2))
-        if (ulimit -v $mid && "$festo" --version >/dev/null 2>&1); then hi=$mid; else lo=$mid; fi
-    done
-    least=$hi
+    # leastLimit ARGS...: the least limit (KiB) at which the program loads with these arguments
+    # and prints its version. Measured with the sweep's own arguments: their bytes are part of
+    # what loading takes, and below that a library's initializer (cairo's pixman) may crash
+    # before the program runs at all.
+    leastLimit() {
+        local lo=1024 hi=1048576 mid
+        while [ $((hi - lo)) -gt 256 ]; do
+            mid=$(((lo + hi) / 2))
+            if (ulimit -v $mid && "$festo" "$@" --version >/dev/null 2>&1); then hi=$mid; else lo=$mid; fi
+        done
+        echo "$hi"
+    }
     longScript=$(for _ in $(seq 20000); do printf '0:a '; done)
     sweep() {
         local name=$1 span=$2 step=$3
         shift 3
-        local limit ends=""
+        local limit ends="" least
+        least=$(leastLimit "$@")
         for ((limit = least; limit <= least + span; limit += step)); do
             checked=$((checked + 1))
             rm -rf "$work/v" && mkdir "$work/v"
