@@ -69,7 +69,8 @@ windowShot() {
 differing() { compare -metric AE "$1" "$2" null: 2>&1; }
 title() { xdotool getwindowname "$window"; }
 titleIs() { [ "$(title)" = "$1" ]; }
-traceRows() { echo $(($(wc -l <"$1") - 1)); }
+# A trace to a regular file appears once complete: until then it has no rows.
+traceRows() { echo $(($({ wc -l <"$1"; } 2>/dev/null || echo 1) - 1)); }
 traceComplete() { [ "$(traceRows "$1")" -ge "$2" ]; }
 
 # expectExit SECONDS CODE: the program ends within SECONDS with CODE.
@@ -135,6 +136,24 @@ n=$(differing "$dir/plain.png" "$dir/reference-plain.png")
 titleIs "Festô program" || fail "--plain title: expected 'Festô program', actual '$(title)'"
 xdotool key space
 expectExit 20 0
+
+# record: --record in the window records what the window shows; its last frame, scaled as the
+# window scales the canvas, is the window's picture at the final wait, and the GIF ends whole.
+testCase=record
+saved=("${fast[@]}")
+fast=(--speed 16)  # a second of steps: many frames, some with the strip's numbers
+runToTheEnd --record "$dir/record.gif"
+fast=("${saved[@]}")
+xdotool key space
+expectExit 20 0
+scale=$((W / logicalW))
+convert "$dir/record.gif" -coalesce -delete 0--2 +repage -sample "$((scale * 100))%" "$dir/record-last.png" ||
+    fail "the recording cannot be read"
+frames=$(identify "$dir/record.gif" | wc -l)
+n=$(differing "$dir/record-last.png" "$dir/record.png")
+[ "$n" = 0 ] || fail "the recording's last frame differs from the window in $n pixels (scale $scale, $frames frames)"
+[ "$frames" -ge 10 ] || fail "a second of steps recorded in only $frames frames"
+say "recording of $frames frames, its last frame the window's picture"
 
 # held: space pauses; the letter held down resumes the fill, once. A second of trace after the
 # release then holds some 60 steps of 15 ms, where buffered repeats would leave about 9.
