@@ -234,17 +234,25 @@ long pixelsNear(const RgbImage& image, ChartColour c) {
     return count;
 }
 
-// A break (255) ends the recording where the run was: a complete GIF as long as the run so
-// far, and a chart of the fills so far.
-TEST_F(Record, ABreakLeavesAGifAndAChartOfTheRunSoFar) {
+// A break (255) and a runtime error (203) end the recording where the run was: a complete GIF
+// as long as the run so far, and a chart of the fills so far.
+TEST_F(Record, AnAbnormalEndLeavesAGifAndAChartOfTheRunSoFar) {
     ASSERT_EQ(runFesto("--headless --size 320x200 --keys 3000:break --record " + gif + " --plot " + plot), 255);
-    const Played played = playGif(gif);
+    Played played = playGif(gif);
     ASSERT_EQ(played.error, "");
-    const std::vector<std::uint64_t> starts = frameStartsUs(played);
-    EXPECT_NEAR(static_cast<double>(starts.back()), 3000000.0, 25000.0);
-    const RgbImage chart = readPng(plot);
+    EXPECT_NEAR(static_cast<double>(frameStartsUs(played).back()), 3000000.0, 25000.0);
+    RgbImage chart = readPng(plot);
     EXPECT_EQ(chart.width, ChartOptions{}.width);
     EXPECT_GT(pixelsNear(chart, chartSeriesOfPanel(1).colour), 200) << "the first fill's line, under way";
+
+    // The queue's 100th node fails in panel 2: panel 1's line and part of panel 2's.
+    ASSERT_EQ(runFesto("--headless --size 320x200 --fail-node-after 100 --record " + gif + " --plot " + plot), 203);
+    played = playGif(gif);
+    ASSERT_EQ(played.error, "");
+    EXPECT_GT(played.delaysCs.size(), 10u);
+    chart = readPng(plot);
+    EXPECT_EQ(chart.height, ChartOptions{}.height);
+    EXPECT_GT(pixelsNear(chart, chartSeriesOfPanel(1).colour), 200);
 }
 
 // The chart of a whole run: the chart's size, a line in each panel's colour.

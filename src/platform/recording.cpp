@@ -9,8 +9,8 @@
 
 namespace {
 struct RecordingState {
-    int output = -1;      // outputOpen's id, -1 for none
-    bool started = false;  // gifBegin called
+    int output = -1;            // outputOpen's id, -1 for none
+    bool started = false;       // gifBegin called
     bool ownsComposer = false;  // opened the composer (headless), so closes it at the end
     GifRecorder recorder;
     std::string writeError;  // the output's failure line, which names the file
