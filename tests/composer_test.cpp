@@ -235,6 +235,32 @@ TEST(Canvas, ScreenAndStripChangesComeApart) {
     EXPECT_GE(change.strip.y1, scene.composer.layout.strip.y) << "the strip's box stays in the strip";
 }
 
+// By the paced clock: new counts wait until 100 ms after the strip was last drawn (the view
+// stays changed meanwhile, so a later composition draws them); a new state is drawn at once.
+TEST(Canvas, TheStripsCountsWaitForTheIntervalItsStatesDoNot) {
+    Scene scene(smallLayout());
+    composeCanvas(scene.composer, scene.screen, 1000000);
+    struct Step {
+        std::uint64_t atUs;
+        bool newState;
+        bool drawn;
+    };
+    const Step steps[] = {
+        {1015000, false, false}, {1099999, false, false}, {1100000, false, true}, {1115000, false, false},
+        {1130000, true, true},   {1145000, false, false}, {900000, false, true},  // a clock that went back does not hold the strip
+    };
+    long count = 7;
+    for (const Step& step : steps) {
+        scene.composer.view.panels[2].steps = ++count;
+        if (step.newState) scene.composer.view.panels[2].state = FillState::paused;
+        scene.composer.viewChanged = true;
+        const CanvasChange change = composeCanvas(scene.composer, scene.screen, step.atUs);
+        EXPECT_EQ(!change.strip.empty(), step.drawn) << "at " << step.atUs << " us";
+        EXPECT_EQ(scene.composer.viewChanged, !step.drawn) << "at " << step.atUs << " us";
+        EXPECT_EQ(composerPending(scene.composer, scene.screen), !step.drawn);
+    }
+}
+
 TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
     Scene scene(smallLayout());
     composerMark(scene.composer, {0, 0, 319, 199}, 1, true);
