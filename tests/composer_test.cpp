@@ -72,17 +72,19 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
 TEST(Strip, KeysLineSaysSpeedKeysAndTheEnd) {
     struct Case {
         const char* speed;
-        bool step, finished;
+        bool step, paused, finished;
         const char* line;
     };
     const Case cases[] = {
-        {"1", false, false, "  speed 1   space pause   + faster   - slower   Ctrl+C quit"},
-        {"1/8", true, false, "  speed 1/8 step   space pause   + faster   - slower   Ctrl+C quit"},
-        {"max", false, true, "  speed max   done: press a key to leave"},
+        {"1", false, false, false, "  speed 1   space pause   + faster   - slower   Ctrl+C quit"},
+        {"1/8", true, false, false, "  speed 1/8 step   space pause   + faster   - slower   Ctrl+C quit"},
+        {"2", false, true, false, "  speed 2   key resume   + faster   - slower   Ctrl+C quit"},
+        {"max", false, false, true, "  speed max   done: press a key to leave"},
     };
     for (const Case& c : cases) {
         ViewState view = sampleView();
         view.speed = c.speed, view.stepMode = c.step, view.finished = c.finished;
+        if (c.paused) view.panels[2].state = FillState::paused;
         EXPECT_EQ(lines(view, 78)[5], c.line);
     }
 }

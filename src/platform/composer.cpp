@@ -162,7 +162,7 @@ void putCard(std::vector<StripRow>& rows, const ViewState& view, int p, int top,
     put(first, left + columns[0].width, stateName(state), stateColour(state));
     for (int i = 0; i < cardRows - 1; ++i) {
         StripRow& row = rows[static_cast<std::size_t>(top) + 1 + static_cast<std::size_t>(i)];
-        put(row, left + 2, cardLabels[i], cyan);
+        put(row, left + 2, cardLabels[i], state == FillState::waiting ? darkGrey : cyan);
         const std::string value = cellText(view, p, i + 2);
         put(row, left + cardWidth - static_cast<int>(value.size()), value, valueColour(view, p));
     }
@@ -198,7 +198,11 @@ std::vector<Item> keyItems(const ViewState& view, const std::string& speed) {
         items.push_back({{"done: press a key to leave", yellow}});
         return items;
     }
-    items.push_back({{"space", white}, {" pause", grey}});
+    // While a fill is paused, any key but the space resumes it.
+    const bool paused = view.activePanel >= 1 && view.activePanel <= 4 &&
+                        view.panels[static_cast<std::size_t>(view.activePanel)].state == FillState::paused;
+    if (paused) items.push_back({{"key", white}, {" resume", grey}});  // no longer than the next
+    else items.push_back({{"space", white}, {" pause", grey}});
     items.push_back({{"+", white}, {" faster", grey}});
     items.push_back({{"-", white}, {" slower", grey}});
     items.push_back({{"Ctrl+C", white}, {" quit", grey}});
