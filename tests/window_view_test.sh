@@ -140,7 +140,9 @@ expectExit 20 0
 # release then holds some 60 steps of 15 ms, where buffered repeats would leave about 9.
 testCase=held
 trace=$dir/held.csv
-startFesto --size $size --trace "$trace"
+followTrace "$dir/held.fifo" "$trace" || fail "the trace reader did not start"
+track "$traceReader"
+startFesto --size $size --trace "$dir/held.fifo"
 waitFor 30 traceComplete "$trace" 3 || fail "no trace rows after 30 s"
 xdotool key space
 sleep 0.5
@@ -154,6 +156,7 @@ say "$steps trace rows in the second after the key was released"
 [ "$steps" -ge 30 ] || fail "only $steps rows in the second after a held key: its repeats were taken as presses"
 kill -TERM "$festoPid"
 expectExit 20 255
+stopTrace
 
 # toggle: F11 full screen and back; Alt+Enter the same.
 testCase=toggle

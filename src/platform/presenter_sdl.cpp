@@ -31,19 +31,20 @@
 //     A held key's auto-repeat is not a new press: SDL marks the repeated SDL_KEYDOWN, and the
 //     SDL_TEXTINPUT that follows a marked one is dropped with it. Keys go into the type-ahead
 //     (KeyBuffer), which drops what comes while it holds 16 keys.
-//   - Break requests: Ctrl+Break or Ctrl+Pause, Ctrl+C, closing the window, SIGINT, SIGTERM.
-//     SDL's own signal handlers are off: SDL installs them only over the default action, so a
-//     job whose shell ignores SIGINT would lose the signal.
+//   - Break requests: Ctrl+Break or Ctrl+Pause, Ctrl+C, closing the window, and the signals
+//     that startProgram catches (SIGINT, SIGTERM, SIGHUP; process.h). SDL's own signal
+//     handlers are off: SDL installs them only over the default action, so a job whose shell
+//     ignores SIGINT would lose the signal.
 //   - Opening fails with a reason when no real display answers: SDL then falls back to its
-//     offscreen driver without complaint, which is accepted only if SDL_VIDEODRIVER asked for it.
+//     offscreen driver without complaint. Drivers that show no window to a person (offscreen,
+//     dummy, evdev) are refused even when SDL_VIDEODRIVER names them: such a run could be
+//     neither watched nor ended with a key.
 #include <SDL.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -54,6 +55,7 @@
 #include "composer.h"
 #include "key_codes.h"
 #include "presenter.h"
+#include "process.h"
 #include "scaling.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
@@ -72,10 +74,6 @@ constexpr const char* windowTitle = "Fest\xC3\xB4 program";
 constexpr milliseconds longestBlock{20};
 // Longest gap between one wait's deadline and the next wait that still continues its schedule.
 constexpr std::chrono::microseconds scheduleSlack{5000};
-
-volatile std::sig_atomic_t breakSignalled = 0;
-
-void onBreakSignal(int) { breakSignalled = 1; }
 
 // The window's keys by their names in the one table of PC key codes (key_codes.h).
 struct NamedSdlKey {
@@ -191,7 +189,6 @@ private:
     void placeWindow();
     void toggleFullScreen();
     bool attachSurface();
-    void installSignalHandlers();
     void measureFrameRate();
 
     void pollEvents();
@@ -231,9 +228,6 @@ private:
     Framebuffer* shown = nullptr;
     std::string title = windowTitle;
     bool videoStarted = false;
-    bool handlersInstalled = false;
-    struct sigaction previousInt {
-    }, previousTerm{};
     Clock::time_point openedAt = Clock::now();
     bool redrawPending = false;            // the window needs drawing whole again
     const PcKey* keypadPending = nullptr;  // a keypad key's cursor key, unless text follows it
@@ -251,10 +245,6 @@ SdlPresenter::~SdlPresenter() {
     composerClose(composer);
     if (window) SDL_DestroyWindow(window);  // frees its surface too
     if (videoStarted) SDL_Quit();
-    if (handlersInstalled) {
-        sigaction(SIGINT, &previousInt, nullptr);
-        sigaction(SIGTERM, &previousTerm, nullptr);
-    }
 }
 
 std::string SdlPresenter::open(const ScreenOptions& options) {
@@ -262,7 +252,6 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     height = options.height;
     plain = options.plain;
     fullScreen = !options.windowed;
-    installSignalHandlers();
     if (std::string error = startVideo(); !error.empty()) return error;
     // The window comes first at the screen's size: a window's room is known only once the
     // window manager has framed it, and the canvas is laid out for that room.
@@ -297,17 +286,6 @@ CanvasLayout SdlPresenter::chooseCanvas(const ScreenOptions& options) {
     return chooseLayout(width, height, {desktop.w, desktop.h}, false, 16);
 }
 
-void SdlPresenter::installSignalHandlers() {
-    breakSignalled = 0;
-    struct sigaction action {};
-    action.sa_handler = onBreakSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking wait should wake up and look at the flag
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
-    handlersInstalled = true;
-}
-
 std::string SdlPresenter::startVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool driverChosen = envSet("SDL_VIDEODRIVER");
@@ -318,11 +296,13 @@ std::string SdlPresenter::startVideo() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return displayFailure("cannot open");
     videoStarted = true;
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const bool windowless = driver == "offscreen" || driver == "dummy";
+    // Drivers that draw into memory only would make a run nobody can see, that no key can end.
+    const bool windowless = driver == "offscreen" || driver == "dummy" || driver == "evdev";
     if (windowless && !driverChosen) {
         SDL_ClearError();  // whatever SDL says here is about its fallback, not the display
         return displayFailure("cannot open");
     }
+    if (windowless) return "the video driver \"" + driver + "\" shows no window";
     // Left alone, SDL backs an X11 window surface with an OpenGL texture whenever OpenGL
     // claims acceleration, and then shows every update as a whole-window copy (software
     // OpenGL under Xvfb). X11's own surface pushes just the changed rectangles. Other drivers
@@ -518,7 +498,7 @@ void SdlPresenter::pollEvents() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
-    if (breakSignalled) keys.breakRequested = true;
+    if (breakSignalled()) keys.breakRequested = true;
     if (redrawPending) redraw();
 }
 
