@@ -296,6 +296,10 @@ TEST(CanvasLayout, TheShapeOfTheRoomDecidesBelowOrBeside) {
     EXPECT_EQ(window.place, StripPlace::below);
     EXPECT_EQ(window.width, 640);
     EXPECT_EQ(window.height, 540);
+    // 320x200 shows at scale 1 in any of them there: the most compact canvas, two cards beside.
+    const CanvasLayout small = chooseLayout(320, 200, {1024, 768}, true, 8);
+    EXPECT_EQ(small.place, StripPlace::beside);
+    EXPECT_EQ(small.height, 200);
 }
 
 // The viewer.h calls on a headless screen: marks in viewport coordinates, cut to it, kept only

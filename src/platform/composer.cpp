@@ -400,7 +400,7 @@ CanvasLayout bestFontScale(int screenW, int screenH, StripPlace place, int colum
 }
 }  // namespace
 
-// Readable candidates before the others, then the larger screen; on a tie the earlier one.
+// Readable candidates before the others, then the larger screen, then the smaller canvas.
 CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph) {
     struct Candidate {
         StripPlace place;
@@ -419,7 +419,10 @@ CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeSc
         bool readable = false;
         const CanvasLayout layout =
             bestFontScale(screenW, screenH, c.place, c.columns, area, wholeScale, minGlyph, shown, readable);
-        if ((readable && !bestReadable) || (readable == bestReadable && smaller(bestShown, shown)))
+        const bool tie = readable == bestReadable && !smaller(bestShown, shown) && !smaller(shown, bestShown);
+        const bool smallerCanvas = long(layout.width) * layout.height < long(best.width) * best.height;
+        if ((readable && !bestReadable) || (readable == bestReadable && smaller(bestShown, shown)) ||
+            (tie && smallerCanvas))
             best = layout, bestShown = shown, bestReadable = readable;
     }
     return best;
