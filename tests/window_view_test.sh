@@ -11,7 +11,7 @@
 #             the screenshot scaled; the title is the program's name only.
 #   held      a letter held down for 2 s (auto-repeat: some 35 key events) is one press: the
 #             fill goes on at its pace afterwards, where 16 buffered repeats would cost 100 ms
-#             each step.
+#             each step. The title says the fill is paused by the space, running after the key.
 #   toggle    F11 makes the window cover the X screen and F11 again gives back the window of
 #             the same size; Alt+Enter does the same.
 #   fits      a 1024x768 screen (--plain) windowed on the 1024x768 X screen: the window shrinks
@@ -151,9 +151,17 @@ startFesto --size $size --trace "$dir/held.fifo"
 waitFor 30 traceComplete "$trace" 3 || fail "no trace rows after 30 s"
 xdotool key space
 sleep 0.5
+titleSays() { case "$(title)" in "Festô program - "*": $1") return 0 ;; *) return 1 ;; esac; }
+if [ ${#fast[@]} -gt 0 ]; then  # fills that report their state
+    waitFor 5 titleSays paused || fail "title while paused: '$(title)'"
+fi
 xdotool keydown a
 sleep 2
 xdotool keyup a
+if [ ${#fast[@]} -gt 0 ]; then
+    waitFor 5 titleSays running || fail "title once resumed: '$(title)'"
+    say "title '$(title)'"
+fi
 released=$(tail -n 1 "$trace" | cut -d, -f8)
 sleep 1.5
 steps=$(awk -F, -v from="$released" 'NR > 1 && $8 > from && $8 <= from + 1000' "$trace" | wc -l)
