@@ -8,6 +8,8 @@
 
 #include "composer.h"
 #include "graph.h"
+#include "graphics_state.h"
+#include "runtime.h"
 #include "screen_config.h"
 #include "viewer.h"
 
@@ -324,6 +326,15 @@ TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
     EXPECT_EQ(count(109, 59), 1);
     EXPECT_EQ(count(110, 59), 0);
     EXPECT_EQ(count(109, 60), 0);
+    // A headless present leaves the screen's changes to the composition (a recording's).
+    setviewport(0, 0, 319, 199, 1);
+    putpixel(5, 6, 14);
+    delayMs(1);
+    Framebuffer& screen = graphicsState().screen;
+    EXPECT_TRUE(screen.isDirty());
+    composeCanvas(composer, screen);
+    EXPECT_FALSE(screen.isDirty());
+    EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 5, composer.layout.screen.y + 6), 14);
     setcolor(1);  // as activating panel 2 leaves it
     viewSetActivePanel(2);
     EXPECT_EQ(composer.view.panelColours[2], 1) << "the panel's colour, for its name in the strip";

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "composer.h"
 #include "key_script.h"
 #include "presenter.h"
 #include "process.h"
@@ -23,7 +24,11 @@ class HeadlessPresenter final : public Presenter {
 public:
     HeadlessPresenter(std::vector<ScriptedKey> script, KeyBuffer& keys) : script_(std::move(script)), keys_(keys) {}
 
-    void present(Framebuffer& screen) override { screen.markClean(); }
+    // Shows nothing. While a recording has the composer open, the screen's changed box is left
+    // for its composition (composeCanvas takes it and marks the screen clean).
+    void present(Framebuffer& screen) override {
+        if (!programComposer().open) screen.markClean();
+    }
 
     // The clock stops at its end rather than wrap: time never goes backwards.
     void wait(std::uint64_t us) override {
@@ -58,7 +63,7 @@ private:
     }
 
     std::vector<ScriptedKey> script_;
-    std::size_t next_ = 0;  // the first key not yet pressed
+    std::size_t next_ = 0;                                                     // the first key not yet pressed
     static std::uint64_t microseconds(std::uint64_t ms) { return ms * 1000; }  // ms <= maxKeyTimeMs
 
     std::uint64_t clock_ = 0;  // microseconds
