@@ -24,6 +24,8 @@ constexpr const char* footer =
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"
+    "  F11, Alt+Enter        switch between full screen and a window (and are read as keys)\n"
+    "  a held key            is one press: its auto-repeat is not read; at most 16 keys wait\n"
     "\n"
     "Output files (--screenshot, --trace; - is standard output):\n"
     "  A regular file is written beside itself as .festo-XXXXXX and renamed over it once\n"
