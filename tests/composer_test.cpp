@@ -8,6 +8,8 @@
 
 #include "composer.h"
 #include "graph.h"
+#include "graphics_state.h"
+#include "runtime.h"
 #include "screen_config.h"
 #include "viewer.h"
 
@@ -72,17 +74,19 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
 TEST(Strip, KeysLineSaysSpeedKeysAndTheEnd) {
     struct Case {
         const char* speed;
-        bool step, finished;
+        bool step, paused, finished;
         const char* line;
     };
     const Case cases[] = {
-        {"1", false, false, "  speed 1   space pause   + faster   - slower   Ctrl+C quit"},
-        {"1/8", true, false, "  speed 1/8 step   space pause   + faster   - slower   Ctrl+C quit"},
-        {"max", false, true, "  speed max   done: press a key to leave"},
+        {"1", false, false, false, "  speed 1   space pause   + faster   - slower   Ctrl+C quit"},
+        {"1/8", true, false, false, "  speed 1/8 step   space pause   + faster   - slower   Ctrl+C quit"},
+        {"2", false, true, false, "  speed 2   key resume   + faster   - slower   Ctrl+C quit"},
+        {"max", false, false, true, "  speed max   done: press a key to leave"},
     };
     for (const Case& c : cases) {
         ViewState view = sampleView();
         view.speed = c.speed, view.stepMode = c.step, view.finished = c.finished;
+        if (c.paused) view.panels[2].state = FillState::paused;
         EXPECT_EQ(lines(view, 78)[5], c.line);
     }
 }
@@ -320,6 +324,10 @@ TEST(CanvasLayout, TheShapeOfTheRoomDecidesBelowOrBeside) {
     EXPECT_EQ(window.place, StripPlace::below);
     EXPECT_EQ(window.width, 640);
     EXPECT_EQ(window.height, 540);
+    // 320x200 shows at scale 1 in any of them there: the most compact canvas, two cards beside.
+    const CanvasLayout small = chooseLayout(320, 200, {1024, 768}, true, 8);
+    EXPECT_EQ(small.place, StripPlace::beside);
+    EXPECT_EQ(small.height, 200);
 }
 
 // The viewer.h calls on a headless screen: marks in viewport coordinates, cut to it, kept only
@@ -344,6 +352,15 @@ TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
     EXPECT_EQ(count(109, 59), 1);
     EXPECT_EQ(count(110, 59), 0);
     EXPECT_EQ(count(109, 60), 0);
+    // A headless present leaves the screen's changes to the composition (a recording's).
+    setviewport(0, 0, 319, 199, 1);
+    putpixel(5, 6, 14);
+    delayMs(1);
+    Framebuffer& screen = graphicsState().screen;
+    EXPECT_TRUE(screen.isDirty());
+    composeCanvas(composer, screen);
+    EXPECT_FALSE(screen.isDirty());
+    EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 5, composer.layout.screen.y + 6), 14);
     setcolor(1);  // as activating panel 2 leaves it
     viewSetActivePanel(2);
     EXPECT_EQ(composer.view.panelColours[2], 1) << "the panel's colour, for its name in the strip";

@@ -3,14 +3,15 @@
 # of its own (Xvfb, 1024x768, openbox) with xwd and xdotool. Cases, one program run each, at
 # 320x200:
 #   picture   windowed, to the final wait: the window's screen region equals a headless
-#             --screenshot of the same run pixel for pixel, the status strip below it has text,
+#             --screenshot of the same run pixel for pixel, the status strip beside or below it
+#             has text,
 #             the title names the program (and, from the fills that report it, the fill and its
 #             state, "done" at the end); a key ends the run with 0.
 #   plain     the same with --plain: the window is the screen alone, at a whole scale, equal to
 #             the screenshot scaled; the title is the program's name only.
 #   held      a letter held down for 2 s (auto-repeat: some 35 key events) is one press: the
 #             fill goes on at its pace afterwards, where 16 buffered repeats would cost 100 ms
-#             each step.
+#             each step. The title says the fill is paused by the space, running after the key.
 #   toggle    F11 makes the window cover the X screen and F11 again gives back the window of
 #             the same size; Alt+Enter does the same.
 #   fits      a 1024x768 screen (--plain) windowed on the 1024x768 X screen: the window shrinks
@@ -69,8 +70,7 @@ windowShot() {
 differing() { compare -metric AE "$1" "$2" null: 2>&1; }
 title() { xdotool getwindowname "$window"; }
 titleIs() { [ "$(title)" = "$1" ]; }
-# A trace to a regular file appears once complete: until then it has no rows.
-traceRows() { echo $(($({ wc -l <"$1"; } 2>/dev/null || echo 1) - 1)); }
+traceRows() { if [ -f "$1" ]; then echo $(($(wc -l <"$1") - 1)); else echo -1; fi; }
 traceComplete() { [ "$(traceRows "$1")" -ge "$2" ]; }
 
 # expectExit SECONDS CODE: the program ends within SECONDS with CODE.
@@ -99,19 +99,23 @@ runToTheEnd() {
 
 testCase=picture
 runToTheEnd
-if [ "$W" -lt $logicalW ] || [ "$H" -le $logicalH ]; then
-    fail "window ${W}x$H: no room for the strip below the screen"
+# The screen at the window's top left, the strip below it or beside it (whichever makes the
+# window smaller at the same scale).
+scale=$((W / logicalW < H / logicalH ? W / logicalW : H / logicalH))
+screenW=$((logicalW * scale)) screenH=$((logicalH * scale))
+if [ "$W" -gt "$screenW" ]; then
+    strip="$((W - screenW))x$H+$screenW+0" place=beside
+elif [ "$H" -gt "$screenH" ]; then
+    strip="${W}x$((H - screenH))+0+$screenH" place=below
+else
+    fail "window ${W}x$H at scale $scale: no room for the strip beside or below the screen"
 fi
-scale=$((W / logicalW))
-convert "$dir/picture.png" -crop "$((logicalW * scale))x$((logicalH * scale))+0+0" +repage \
-    -sample "$logicalW"x"$logicalH"! "$dir/picture-screen.png"
-convert "$dir/picture.png" -crop "$((logicalW * scale))x$((logicalH * scale))+0+0" +repage "$dir/picture-screen-big.png"
+convert "$dir/picture.png" -crop "${screenW}x$screenH+0+0" +repage "$dir/picture-screen.png"
 convert "$dir/reference.png" -sample "$((scale * 100))%" "$dir/reference-big.png"
-n=$(differing "$dir/picture-screen-big.png" "$dir/reference-big.png")
+n=$(differing "$dir/picture-screen.png" "$dir/reference-big.png")
 [ "$n" = 0 ] || fail "the window's screen region differs from the headless screenshot in $n pixels (scale $scale)"
-stripColours=$(convert "$dir/picture.png" -crop "${W}x$((H - logicalH * scale))+0+$((logicalH * scale))" +repage \
-    -format %k info:)
-[ "$stripColours" -ge 3 ] || fail "the strip below the screen shows $stripColours colours: no text"
+stripColours=$(convert "$dir/picture.png" -crop "$strip" +repage -format %k info:)
+[ "$stripColours" -ge 3 ] || fail "the strip $place the screen shows $stripColours colours: no text"
 name=$(title)
 case "$name" in
     "Festô program"*) ;;
@@ -120,7 +124,7 @@ esac
 if [ ${#fast[@]} -gt 0 ]; then  # fills that report their state
     [ "$name" = "Festô program - done" ] || fail "title at the final wait: expected 'Festô program - done', actual '$name'"
 fi
-say "window ${W}x$H, title '$name'"
+say "window ${W}x$H, strip $place the screen, title '$name'"
 xdotool key --window "$window" space 2>/dev/null || xdotool key space
 expectExit 20 0
 
@@ -146,7 +150,8 @@ runToTheEnd --record "$dir/record.gif"
 fast=("${saved[@]}")
 xdotool key space
 expectExit 20 0
-scale=$((W / logicalW))
+gifW=$(identify -format "%W\n" "$dir/record.gif" | head -n 1)
+scale=$((W / gifW))
 convert "$dir/record.gif" -coalesce -delete 0--2 +repage -sample "$((scale * 100))%" "$dir/record-last.png" ||
     fail "the recording cannot be read"
 frames=$(identify "$dir/record.gif" | wc -l)
@@ -165,9 +170,17 @@ startFesto --size $size --trace "$dir/held.fifo"
 waitFor 30 traceComplete "$trace" 3 || fail "no trace rows after 30 s"
 xdotool key space
 sleep 0.5
+titleSays() { case "$(title)" in "Festô program - "*": $1") return 0 ;; *) return 1 ;; esac; }
+if [ ${#fast[@]} -gt 0 ]; then  # fills that report their state
+    waitFor 5 titleSays paused || fail "title while paused: '$(title)'"
+fi
 xdotool keydown a
 sleep 2
 xdotool keyup a
+if [ ${#fast[@]} -gt 0 ]; then
+    waitFor 5 titleSays running || fail "title once resumed: '$(title)'"
+    say "title '$(title)'"
+fi
 released=$(tail -n 1 "$trace" | cut -d, -f8)
 sleep 1.5
 steps=$(awk -F, -v from="$released" 'NR > 1 && $8 > from && $8 <= from + 1000' "$trace" | wc -l)
@@ -175,6 +188,7 @@ say "$steps trace rows in the second after the key was released"
 [ "$steps" -ge 30 ] || fail "only $steps rows in the second after a held key: its repeats were taken as presses"
 kill -TERM "$festoPid"
 expectExit 20 255
+stopTrace
 
 # toggle: F11 full screen and back; Alt+Enter the same.
 testCase=toggle

@@ -11,8 +11,6 @@
 
 #include "demo.h"
 #include "options.h"
-#include "run_plot.h"
-#include "run_stats.h"
 #include "runtime.h"
 
 namespace {
@@ -51,14 +49,7 @@ int main(int argc, char** argv) {
     }
     setRuntimePlace("runDemonstration");
     runDemonstration(!options.tracePath.empty());
-    if (const std::string statsError = statsReport(); !statsError.empty()) {
-        reportLine(statsError);
-        haltProgram(exitBadCommandLine);
-    }
-    if (const std::string plotError = plotReport(true); !plotError.empty()) {
-        reportLine(plotError);
-        haltProgram(exitBadCommandLine);
-    }
-    // Finishes whatever output is still open; one that was not written makes the end 2.
+    // Finishes whatever output is still open, the stats first (their end report); one that was
+    // not written makes the end 2.
     haltProgram(exitNormal);
 }

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <charconv>
+#include <utility>
 
 #include "node_memory.h"
 #include "pixel_access.h"
@@ -34,6 +35,8 @@ constexpr const char* footer =
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"
+    "  F11, Alt+Enter        switch between full screen and a window (and are read as keys)\n"
+    "  a held key            is one press: its auto-repeat is not read; at most 16 keys wait\n"
     "\n"
     "Output files (--screenshot, --trace, --record, --plot; - is standard output):\n"
     "  A regular file is written beside itself as .festo-XXXXXX and renamed over it once\n"
@@ -71,6 +74,37 @@ bool readNumber(const char* first, const char* last, T& value) {
 
 constexpr const char* statsToStandardOutput = "-";
 
+// The texts of --speed and --stats, read once the command line is parsed.
+struct PaceTexts {
+    std::string speed, statsPath;
+};
+
+// --speed, --step and --stats.
+void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
+    app.add_option("--speed", texts.speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
+                                           "(no waits); + and - change it while the fills run (default 1)")
+        ->type_name("S");
+    app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
+    // Given without a value, the option reads "-": the table on standard output. An empty name
+    // (--stats "$UNSET") is refused, like the other file options'.
+    app.add_option("--stats", texts.statsPath, "At the end, each panel's numbers: a table on standard output "
+                                               "(no FILE.csv, or -), or CSV into FILE.csv")
+        ->type_name("[FILE.csv]")
+        ->expected(0, 1)
+        ->default_str(statsToStandardOutput);
+}
+
+// "" or the reason the texts are refused.
+std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options& options) {
+    if (app.count("--speed") > 0 && !paceSpeedFromText(texts.speed, options.speed))
+        return "--speed " + texts.speed + ": expected 1/8, 1/4, 1/2, 1, 2, 4, 8, 16, 32, 64 or max";
+    if (app.count("--stats") > 0) {
+        if (texts.statsPath.empty()) return "--stats: no file name given";
+        options.stats = StatsRequest{true, texts.statsPath == statsToStandardOutput ? "" : texts.statsPath};
+    }
+    return "";
+}
+
 ParseOutcome failure(const std::string& reason) {
     return ParseOutcome{false, exitBadCommandLine, "", reason};
 }
@@ -90,6 +124,25 @@ std::string parseSize(const std::string& text, int& width, int& height) {
                " to " + std::to_string(maxScreenHeight);
     return "";
 }
+
+namespace {
+// An empty name would otherwise read as "no file" and the run would end with 0 having written
+// nothing that was asked for (e.g. --screenshot "$UNSET"). The --stats table goes to standard
+// output, so no output file may be "-" beside it: the two would be mixed.
+std::string fileOptionsRefused(const CLI::App& app, const Options& options) {
+    const std::pair<const char*, const std::string*> files[] = {{"--screenshot", &options.screen.screenshotPath},
+                                                                {"--trace", &options.tracePath},
+                                                                {"--record", &options.screen.recordPath},
+                                                                {"--plot", &options.plotPath}};
+    const bool tableOnStdout = options.stats.wanted && options.stats.csvPath.empty();
+    for (const auto& [name, path] : files) {
+        if (app.count(name) > 0 && path->empty()) return std::string(name) + ": no file name given";
+        if (tableOnStdout && *path == "-")
+            return std::string(name) + " -: standard output already takes the --stats table";
+    }
+    return "";
+}
+}  // namespace
 
 ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) {
     CLI::App app(description, "festo");
@@ -121,19 +174,8 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("FILE.gif");
     app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV; - is stdout")
         ->type_name("FILE.csv");
-    std::string speed;
-    app.add_option("--speed", speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
-                                     "(no waits); + and - change it while the fills run (default 1)")
-        ->type_name("S");
-    app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
-    std::string statsPath;
-    // Given without a value, the option reads "-": the table on standard output. An empty name
-    // (--stats "$UNSET") is refused below, like the other file options'.
-    app.add_option("--stats", statsPath, "At the end, each panel's numbers: a table on standard output "
-                                         "(no FILE.csv, or -), or CSV into FILE.csv")
-        ->type_name("[FILE.csv]")
-        ->expected(0, 1)
-        ->default_str(statsToStandardOutput);
+    PaceTexts paceTexts;
+    addPaceOptions(app, paceTexts, options);
     app.add_option("--plot", options.plotPath,
                    "After the run (or at a break), a PNG chart of the points waiting in each fill "
                    "against the step number, one line per fill in its panel's colour; - is stdout")
@@ -166,12 +208,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             !reason.empty())
             return failure(reason);
     }
-    if (app.count("--speed") > 0 && !paceSpeedFromText(speed, options.speed))
-        return failure("--speed " + speed + ": expected 1/8, 1/4, 1/2, 1, 2, 4, 8, 16, 32, 64 or max");
-    if (app.count("--stats") > 0) {
-        if (statsPath.empty()) return failure("--stats: no file name given");
-        options.stats = StatsRequest{true, statsPath == statsToStandardOutput ? "" : statsPath};
-    }
+    if (std::string reason = readPaceOptions(app, paceTexts, options); !reason.empty()) return failure(reason);
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;
         const char* text = failNodeAfter.c_str();
@@ -188,12 +225,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
                 startParse(start, options.screen.width, options.screen.height, options.start);
             !reason.empty())
             return failure(reason);
-    // An empty name would otherwise read as "no file" and the run would end with 0 having
-    // written nothing that was asked for (e.g. --screenshot "$UNSET").
-    if (app.count("--screenshot") > 0 && options.screen.screenshotPath.empty())
-        return failure("--screenshot: no file name given");
-    if (app.count("--trace") > 0 && options.tracePath.empty())
-        return failure("--trace: no file name given");
+    if (std::string reason = fileOptionsRefused(app, options); !reason.empty()) return failure(reason);
     options.screen.backend = headlessFlag ? Backend::headless : Backend::window;
     options.screen.windowed = windowedFlag;
     return ParseOutcome{};

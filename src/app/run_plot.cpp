@@ -40,7 +40,7 @@ std::vector<ChartSeries> plotSeriesOfRun() {
     return series;
 }
 
-std::string plotReport(bool commit) {
+std::string plotReport() {
     if (plotState.output < 0 || plotState.reported) return "";
     plotState.reported = true;
     std::vector<unsigned char> png;
@@ -48,6 +48,5 @@ std::string plotReport(bool commit) {
         outputAbandon(plotState.output);
         return "cannot draw the plot: " + why;
     }
-    if (std::string line = outputWrite(plotState.output, png.data(), png.size()); !line.empty()) return line;
-    return commit ? outputCommit(plotState.output) : "";
+    return outputWrite(plotState.output, png.data(), png.size());
 }

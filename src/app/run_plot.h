@@ -2,9 +2,9 @@
 // by step, written as a PNG after the run.
 //
 // Who calls it: configureRun (plotConfigure, before anything is drawn: the output is opened
-// and the fills' waiting counts are kept from then on), main at the normal end (plotReport),
-// and the end hook that run_stats.cpp arms (plotReport at a break 255, 202 or 203: a chart of
-// what was done so far; its output is then committed by the program's end with the others).
+// and the fills' waiting counts are kept from then on), and the end hook that run_stats.cpp
+// arms (plotReport at every end: the normal end, a break 255, 202 or 203, where it charts what
+// was done so far). The program's end then commits the output with the others.
 #pragma once
 
 #include <string>
@@ -18,7 +18,5 @@ std::string plotConfigure(const std::string& path);
 // Panels 1 to 4's series as far as their fills have come: the waiting counts after each step.
 std::vector<ChartSeries> plotSeriesOfRun();
 
-// Draws the chart and writes it, once; later calls do nothing. `commit`: the output is
-// completed here (the normal end); otherwise the program's end commits it. "" or the
-// failure line.
-std::string plotReport(bool commit);
+// Draws the chart and writes it, once; later calls do nothing. "" or the failure line.
+std::string plotReport();

@@ -1,8 +1,10 @@
 // composer.cpp - the canvas: the screen, the waiting points over it, the status strip beside it.
 //
-// The strip is a grid of text cells. A composition formats the status into a new grid and
-// draws only the cells that differ from the grid already drawn, so a status that changes every
-// step costs a few glyphs a frame, and the dirty box covers just them.
+// The strip is a grid of text cells: a table of the four panels where it is wide enough (78
+// cells), else a card per panel (two side by side where 50 cells fit, like the panels), then
+// the keys line. A composition formats the status into a new grid and draws only the cells
+// that differ from the grid already drawn, so a status that changes every step costs a few
+// glyphs a frame, and the dirty box covers just them.
 #include "composer.h"
 
 #include <algorithm>
@@ -22,7 +24,7 @@ constexpr int keySeparator = 3;       // spaces between two items of the keys li
 constexpr std::uint8_t black = 0, cyan = 3, darkGrey = 8, grey = 7, white = 15, yellow = 14, lightCyan = 11;
 constexpr int indent = 2;  // the keys line starts under the panels' names
 
-// The table's columns: the first (marker and name) starts every block of wrapped columns.
+// The table's columns, one row a panel; a strip narrower than the table shows cards instead.
 struct Column {
     const char* header;
     int width;  // cells, the space before the next column included
@@ -84,7 +86,7 @@ std::string seconds(double ms) {
 std::string cellText(const ViewState& view, int p, int c) {
     const PanelStatus& s = view.panels[static_cast<std::size_t>(p)];
     switch (c) {
-        case 0: return std::string(p == view.activePanel ? "\x10 " : "  ") + s.shortName;
+        case 0: return std::string(p == view.activePanel ? "\x10 " : "  ") + (s.shortName ? s.shortName : "");
         case 1: return stateName(s.state);
         case 2: return number(s.steps);
         case 3: return number(s.painted) + (p == 4 ? " spans" : " px");
@@ -162,7 +164,7 @@ void putCard(std::vector<StripRow>& rows, const ViewState& view, int p, int top,
     put(first, left + columns[0].width, stateName(state), stateColour(state));
     for (int i = 0; i < cardRows - 1; ++i) {
         StripRow& row = rows[static_cast<std::size_t>(top) + 1 + static_cast<std::size_t>(i)];
-        put(row, left + 2, cardLabels[i], cyan);
+        put(row, left + 2, cardLabels[i], state == FillState::waiting ? darkGrey : cyan);
         const std::string value = cellText(view, p, i + 2);
         put(row, left + cardWidth - static_cast<int>(value.size()), value, valueColour(view, p));
     }
@@ -198,7 +200,11 @@ std::vector<Item> keyItems(const ViewState& view, const std::string& speed) {
         items.push_back({{"done: press a key to leave", yellow}});
         return items;
     }
-    items.push_back({{"space", white}, {" pause", grey}});
+    // While a fill is paused, any key but the space resumes it.
+    const bool paused = view.activePanel >= 1 && view.activePanel <= 4 &&
+                        view.panels[static_cast<std::size_t>(view.activePanel)].state == FillState::paused;
+    if (paused) items.push_back({{"key", white}, {" resume", grey}});  // no longer than the next
+    else items.push_back({{"space", white}, {" pause", grey}});
     items.push_back({{"+", white}, {" faster", grey}});
     items.push_back({{"-", white}, {" slower", grey}});
     items.push_back({{"Ctrl+C", white}, {" quit", grey}});
@@ -327,7 +333,7 @@ std::string windowTitleText(const ViewState& view) {
     if (view.finished) return title + " - done";
     if (view.activePanel < 1 || view.activePanel > 4) return title;
     const PanelStatus& s = view.panels[static_cast<std::size_t>(view.activePanel)];
-    const char* name = s.name && *s.name ? s.name : s.shortName;
+    const char* name = s.name && *s.name ? s.name : (s.shortName ? s.shortName : "");
     return title + " - " + name + ": " + stateName(s.state);
 }
 
@@ -396,7 +402,7 @@ CanvasLayout bestFontScale(int screenW, int screenH, StripPlace place, int colum
 }
 }  // namespace
 
-// Readable candidates before the others, then the larger screen; on a tie the earlier one.
+// Readable candidates before the others, then the larger screen, then the smaller canvas.
 CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph) {
     struct Candidate {
         StripPlace place;
@@ -415,7 +421,10 @@ CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeSc
         bool readable = false;
         const CanvasLayout layout =
             bestFontScale(screenW, screenH, c.place, c.columns, area, wholeScale, minGlyph, shown, readable);
-        if ((readable && !bestReadable) || (readable == bestReadable && smaller(bestShown, shown)))
+        const bool tie = readable == bestReadable && !smaller(bestShown, shown) && !smaller(shown, bestShown);
+        const bool smallerCanvas = long(layout.width) * layout.height < long(best.width) * best.height;
+        if ((readable && !bestReadable) || (readable == bestReadable && smaller(bestShown, shown)) ||
+            (tie && smallerCanvas))
             best = layout, bestShown = shown, bestReadable = readable;
     }
     return best;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "composer.h"
 #include "key_script.h"
 #include "presenter.h"
 #include "process.h"
@@ -25,11 +26,13 @@ class HeadlessPresenter final : public Presenter {
 public:
     HeadlessPresenter(std::vector<ScriptedKey> script, KeyBuffer& keys) : script_(std::move(script)), keys_(keys) {}
 
-    // Composed only for a recording; otherwise nothing is shown.
+    // Composed only for a recording, which takes the screen's changed box (composeCanvas marks
+    // the screen clean). Otherwise nothing is shown; while the composer is open the changed box
+    // is left for whoever composes.
     void present(Framebuffer& screen) override {
         shown_ = &screen;
         if (recordingActive()) recordingCompose(screen, clock_);
-        screen.markClean();
+        if (!programComposer().open) screen.markClean();
     }
 
     // The clock stops at its end rather than wrap: time never goes backwards. What changed
@@ -73,7 +76,7 @@ private:
 
     Framebuffer* shown_ = nullptr;  // the screen of the last present
     std::vector<ScriptedKey> script_;
-    std::size_t next_ = 0;  // the first key not yet pressed
+    std::size_t next_ = 0;                                                     // the first key not yet pressed
     static std::uint64_t microseconds(std::uint64_t ms) { return ms * 1000; }  // ms <= maxKeyTimeMs
 
     std::uint64_t clock_ = 0;  // microseconds

@@ -104,8 +104,8 @@ void reportLine(std::string_view message) {
 }
 
 namespace {
-void (*endReport)() = nullptr;
 bool ending = false;
+std::string (*endReport)() = nullptr;
 
 // A second end while the first is finishing the outputs (memory ran out while writing the
 // screenshot): nothing more is written, no temporary stays.
@@ -116,14 +116,18 @@ bool ending = false;
 }
 }  // namespace
 
-void setEndReport(void (*report)()) { endReport = report; }
+void setEndReport(std::string (*report)()) { endReport = report; }
 
 void haltProgram(int code) {
     if (ending) endAgain(code);
     ending = true;
-    // Taken out first, so that the report is made at most once.
-    if (void (*report)() = std::exchange(endReport, nullptr)) report();
     bool failed = outputFailed();
+    // First, so that what it writes is finished with the other outputs; at most once.
+    if (std::string (*report)() = std::exchange(endReport, nullptr))
+        if (const std::string line = report(); !line.empty()) {
+            reportLine(line);
+            failed = true;
+        }
     if (const std::string error = writeRequestedScreenshot(); !error.empty()) {
         reportLine(error);
         failed = true;
