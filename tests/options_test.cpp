@@ -41,7 +41,7 @@ TEST(Options, EveryOptionSetsItsValue) {
     Options o;
     const ParseOutcome r =
         parse({"--size", "1024x768", "--headless", "--keys", "0:space 10:a", "--screenshot",
-               "s.png", "--trace", "t.csv", "--fail-node-after", "12"},
+               "s.png", "--trace", "t.csv", "--fail-node-after", "12", "--record", "r.gif", "--plot", "p.png"},
               o);
     ASSERT_TRUE(r.run) << r.error;
     EXPECT_EQ(o.screen.width, 1024);
@@ -51,6 +51,8 @@ TEST(Options, EveryOptionSetsItsValue) {
     EXPECT_EQ(o.screen.screenshotPath, "s.png");
     EXPECT_EQ(o.tracePath, "t.csv");
     EXPECT_EQ(o.failNodeAfter, 12);
+    EXPECT_EQ(o.screen.recordPath, "r.gif");
+    EXPECT_EQ(o.plotPath, "p.png");
 
     Options w;
     ASSERT_TRUE(parse({"--windowed", "--size=320x200"}, w).run);
@@ -94,6 +96,11 @@ TEST(Options, MistakesGiveOneLineAndExitCode2) {
         {{"extra"}, "The following argument was not expected: extra"},
         {{"--fail-node-after", "-1"}, "--fail-node-after -1: expected a count, 0 or more"},
         {{"--fail-node-after", "many"}, "--fail-node-after many: expected a count, 0 or more"},
+        {{"--record", ""}, "--record: no file name given"},
+        {{"--plot", ""}, "--plot: no file name given"},
+        {{"--stats", "--record", "-"}, "--record -: standard output already takes the --stats table"},
+        {{"--plot", "-", "--stats"}, "--plot -: standard output already takes the --stats table"},
+        {{"--stats", "-", "--trace", "-"}, "--trace -: standard output already takes the --stats table"},
     };
     for (const auto& c : cases) {
         Options o;
