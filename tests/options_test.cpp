@@ -40,8 +40,8 @@ TEST(Options, NoArgumentsRunFullScreenAt640x480) {
 TEST(Options, EveryOptionSetsItsValue) {
     Options o;
     const ParseOutcome r =
-        parse({"--size", "1024x768", "--headless", "--keys", "0:space 10:a", "--screenshot",
-               "s.png", "--trace", "t.csv", "--fail-node-after", "12", "--record", "r.gif", "--plot", "p.png"},
+        parse({"--size", "1024x768", "--headless", "--keys", "0:space 10:a", "--screenshot", "s.png", "--trace",
+               "t.csv", "--fail-node-after", "12", "--record", "r.gif", "--plot", "p.png"},
               o);
     ASSERT_TRUE(r.run) << r.error;
     EXPECT_EQ(o.screen.width, 1024);
