@@ -137,6 +137,10 @@ expectRefused trace-to-a-fifo-nobody-reads "*pipe*no process is reading it" --he
 expectRefused trace-on-a-full-device "*/dev/full*No space left on device*" --headless --trace /dev/full --screenshot new.png
 expectRefused screenshot-missing-beside-good-trace "*missing/x.png*" --headless --screenshot missing/x.png --trace keep.csv
 expectRefused trace-missing-beside-good-screenshot "*missing/x.csv*" --headless --trace missing/x.csv --screenshot keep.png
+expectRefused record-missing-beside-good-trace "--record: *missing/x.gif*" --headless --record missing/x.gif --trace keep.csv
+expectRefused plot-missing-beside-good-record "--plot: *missing/x.png*" --headless --plot missing/x.png --record keep.gif
+expectRefused record-and-screenshot-one-file "*same*" --headless --record one.png --screenshot one.png
+expectRefused record-empty-name "--record: no file name given" --headless --record "" --plot new.png
 
 # Standard streams closed or full. Each row: a command line with its redirections, the exit
 # code, and the stderr line expected (a glob; empty: none), run in $target, whose files must
