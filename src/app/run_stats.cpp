@@ -22,8 +22,8 @@ std::string reportAtEnd() {
     bool begun = false;
     for (const FillEntry& entry : fillTable) begun = begun || progressOfPanel(entry.panel).started;
     if (!begun) return "";
-    const std::string statsLine = statsReport();
-    const std::string plotLine = plotReport();
+    std::string statsLine = statsReport();
+    std::string plotLine = plotReport();
     if (statsLine.empty()) return plotLine;
     if (!plotLine.empty()) reportLine(statsLine);
     return plotLine.empty() ? statsLine : plotLine;
