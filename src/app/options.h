@@ -13,14 +13,14 @@
 #include "screen_config.h"
 
 struct Options {
-    ScreenOptions screen;        // size, back end, window mode, key script, screenshot path
-    std::string tracePath;       // CSV of the fills' steps (empty: no trace)
-    int speed = 0;               // the waits' speed factor 2^speed (pixel_access.h), maxSpeed: none
-    bool stepMode = false;       // every wait a wait for a key
-    StatsRequest stats;          // --stats: the table on stdout, or a CSV file
-    std::string plotPath;        // --plot: PNG chart of the waiting points (empty: none)
-    Scene scene;                 // what the panels hold instead of the figure (--scene)
-    StartOption start;           // where the fills start instead of the seed rule (--start)
+    ScreenOptions screen;          // size, back end, window mode, key script, screenshot path
+    std::string tracePath;         // CSV of the fills' steps (empty: no trace)
+    int speed = 0;                 // the waits' speed factor 2^speed (pixel_access.h), maxSpeed: none
+    bool stepMode = false;         // every wait a wait for a key
+    StatsRequest stats;            // --stats: the table on stdout, or a CSV file
+    std::string plotPath;          // --plot: PNG chart of the waiting points (empty: none)
+    Scene scene;                   // what the panels hold instead of the figure (--scene)
+    StartOption start;             // where the fills start instead of the seed rule (--start)
     long long failNodeAfter = -1;  // hidden test hook: node requests after which memory runs out
 };
 
