@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framebuffer.h"
+#include "runtime.h"
 #include "screen_config.h"
 
 // Key codes waiting to be read, as the program sees them: a key without a character has
@@ -20,7 +21,13 @@ struct KeyBuffer {
     std::deque<std::uint8_t> codes;
     bool breakRequested = false;
     bool waiting() const { return breakRequested || !codes.empty(); }
+    std::deque<PointerEvent> pointer;  // the mouse's events, oldest first (runtime.h)
 };
+
+// Adds a pointer event unless maxPointerEvents are waiting already.
+inline void pointerPush(KeyBuffer& buffer, const PointerEvent& event) {
+    if (buffer.pointer.size() < maxPointerEvents) buffer.pointer.push_back(event);
+}
 
 class Presenter {
 public:
@@ -33,6 +40,8 @@ public:
     virtual void poll() = 0;
     // Returns once keys.waiting() is true.
     virtual void waitForKey() = 0;
+    // Returns once keys.waiting() is true or a pointer event is waiting.
+    virtual void waitForInput() = 0;
     virtual std::uint64_t now() = 0;  // microseconds since the presenter opened
 };
 

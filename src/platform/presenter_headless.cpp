@@ -5,6 +5,7 @@
 // run takes as long as the computer needs, and the same script gives the same run every time.
 // A scripted key becomes waiting once the clock has reached its time. When the program waits
 // for a key and the script has none left, an Enter (13) is pressed, so a run never hangs.
+// Pointer events in the script wait in their own queue from their time on, like keys.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -31,25 +32,34 @@ public:
 
     void poll() override { deliverDueKeys(); }
 
-    void waitForKey() override {
-        deliverDueKeys();
-        if (keys_.waiting()) return;
-        if (next_ == script_.size()) {
-            keys_.codes.push_back(enterCode);
-            return;
-        }
-        clock_ = std::max(clock_, microseconds(script_[next_].time));
-        deliverDueKeys();
-    }
+    void waitForKey() override { waitUntil([this] { return keys_.waiting(); }); }
+    void waitForInput() override { waitUntil([this] { return keys_.waiting() || !keys_.pointer.empty(); }); }
 
     std::uint64_t now() override { return clock_; }
 
 private:
+    // Moves the clock on to the script's next entries until `ready` (the entries in between,
+    // pointer events while a key is awaited, wait in their queues); with the script at its
+    // end, presses Enter.
+    template <typename Ready>
+    void waitUntil(Ready ready) {
+        deliverDueKeys();
+        while (!ready()) {
+            if (next_ == script_.size()) {
+                keys_.codes.push_back(enterCode);
+                return;
+            }
+            clock_ = std::max(clock_, microseconds(script_[next_].time));
+            deliverDueKeys();
+        }
+    }
+
     void deliverDueKeys() {
         for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;
             keys_.codes.insert(keys_.codes.end(), key.codes.begin(), key.codes.end());
+            for (const PointerEvent& event : key.pointer) pointerPush(keys_, event);
         }
     }
 

@@ -19,6 +19,10 @@
 //   - Characters come from SDL_TEXTINPUT (UTF-8, turned into code page 437; characters that
 //     code page lacks are dropped). Named keys come from SDL_KEYDOWN: Enter, Esc, Backspace,
 //     Tab and Ctrl+letter give one code, cursor and function keys give 0 then a second code.
+//   - The mouse: button and motion events become pointer events (runtime.h) at the logical
+//     pixel under the pointer, found in the same column and row edges that the picture is
+//     drawn with; over the bars, a point just off the screen. Full screen hides the cursor
+//     except while the scene editor runs (viewIsEditing).
 //   - Break requests: Ctrl+Break or Ctrl+Pause, Ctrl+C, closing the window, SIGINT, SIGTERM.
 //     SDL's own signal handlers are off: SDL installs them only over the default action, so a
 //     job whose shell ignores SIGINT would lose the signal.
@@ -42,6 +46,7 @@
 #include "key_codes.h"
 #include "presenter.h"
 #include "scaling.h"
+#include "viewer.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -158,6 +163,7 @@ public:
     void wait(std::uint64_t us) override;
     void poll() override;
     void waitForKey() override;
+    void waitForInput() override;
     std::uint64_t now() override;
 
 private:
@@ -172,6 +178,8 @@ private:
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleKeyDown(const SDL_Keysym& keysym);
     void handleText(const char* utf8);
+    void handlePointer(PointerAction action, int button, int x, int y);
+    void showCursorWhenEditing();
     void pushKey(const PcKey& key);
     void settleKeypad(bool typedText);
     SDL_Rect draw(const Framebuffer& screen, int x1, int y1, int x2, int y2);
@@ -200,6 +208,8 @@ private:
     Clock::time_point presentStartedAt;
     Clock::time_point lastDeadline;  // where the last wait ended
     bool justPresented = false;  // nothing but present() since the last wait or poll
+    bool windowedMode = false;
+    bool cursorShown = true;
 };
 
 SdlPresenter::~SdlPresenter() {
@@ -221,8 +231,9 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         return displayFailure("cannot show a " + size + " screen in a window on");
     }
+    windowedMode = options.windowed;
     if (options.windowed) placeWindow();
-    else SDL_ShowCursor(SDL_DISABLE);
+    else showCursorWhenEditing();
     SDL_StartTextInput();
     SDL_RaiseWindow(window);
     redraw();  // black until the first present
@@ -398,7 +409,15 @@ void SdlPresenter::poll() {
     while (SDL_PollEvent(&event)) handle(event);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
     if (breakSignalled) keys.breakRequested = true;
+    if (!windowedMode) showCursorWhenEditing();
     if (redrawPending) redraw();
+}
+
+void SdlPresenter::showCursorWhenEditing() {
+    const bool wanted = viewIsEditing();
+    if (wanted == cursorShown) return;
+    SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
+    cursorShown = wanted;
 }
 
 // Sleeps until an event arrives or the timeout passes, and handles that one event.
@@ -436,6 +455,14 @@ void SdlPresenter::waitForKey() {
     }
 }
 
+void SdlPresenter::waitForInput() {
+    for (;;) {
+        poll();
+        if (keys.waiting() || !keys.pointer.empty()) return;
+        block(longestBlock);
+    }
+}
+
 std::uint64_t SdlPresenter::now() {
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - openedAt).count());
@@ -448,6 +475,12 @@ void SdlPresenter::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
         case SDL_KEYDOWN: handleKeyDown(event.key.keysym); break;  // repeats count as presses
         case SDL_TEXTINPUT: handleText(event.text.text); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            handlePointer(event.type == SDL_MOUSEBUTTONDOWN ? PointerAction::press : PointerAction::release,
+                          event.button.button, event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEMOTION: handlePointer(PointerAction::move, 0, event.motion.x, event.motion.y); break;
         // SDL's texture behind a surface on drivers without their own (see startVideo).
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET: redrawPending = true; break;
@@ -510,6 +543,33 @@ void SdlPresenter::handleText(const char* utf8) {
         const auto byte = static_cast<std::uint8_t>(utf8[i]);
         if (byte < 0x80) keys.codes.push_back(byte);
     }
+}
+
+// The logical pixel whose column (row) edges hold the surface position: edges[i] <= at <
+// edges[i + 1]; -1 before the first edge, count after the last.
+int logicalAt(const std::vector<int>& edges, int at) {
+    if (edges.empty()) return -1;
+    return static_cast<int>(std::upper_bound(edges.begin(), edges.end(), at) - edges.begin()) - 1;
+}
+
+// SDL numbers the buttons left 1, middle 2, right 3, as PointerEvent does; others are dropped.
+// Window coordinates become surface pixels by the ratio of their sizes (equal but on high-DPI
+// screens).
+void SdlPresenter::handlePointer(PointerAction action, int button, int x, int y) {
+    if (action != PointerAction::move && (button < 1 || button > 3)) return;
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(window, &windowW, &windowH);
+    if (windowW > 0 && windowH > 0 && surfaceW > 0 && surfaceH > 0) {
+        x = static_cast<int>(std::int64_t{x} * surfaceW / windowW);
+        y = static_cast<int>(std::int64_t{y} * surfaceH / windowH);
+    }
+    PointerEvent event;
+    event.action = action;
+    event.button = action == PointerAction::move ? 0 : button;
+    event.x = std::min(logicalAt(columnEdges, x), width);
+    event.y = std::min(logicalAt(rowEdges, y), height);
+    event.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+    pointerPush(keys, event);
 }
 
 std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys,

@@ -4,6 +4,7 @@
 #include "viewer.h"
 
 #include <array>
+#include <string>
 
 namespace {
 struct ViewerState {
@@ -12,6 +13,8 @@ struct ViewerState {
     const char* speed = "1";
     bool stepMode = false;
     bool finished = false;
+    bool editing = false;
+    std::string editHelp;
 };
 ViewerState viewer;
 }  // namespace
@@ -28,6 +31,13 @@ void viewSetSpeed(const char* factor, bool stepMode) {
 }
 
 void viewSetFinished() { viewer.finished = true; }
+
+void viewSetEditing(bool editing, const char* help) {
+    viewer.editing = editing;
+    viewer.editHelp = editing && help ? help : "";
+}
+
+bool viewIsEditing() { return viewer.editing; }
 
 void viewMarkWaiting(int, int, int, bool) {}
 void viewMarkWaitingBand(int, int, int, int, int, bool) {}
