@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include "editor.h"
 #include "fills.h"
 #include "graph.h"
 #include "screen_config.h"
@@ -33,6 +34,7 @@ void runFills(bool tracing) {
 
 void runDemonstration(bool tracing) {
     setupScreen();
+    if (editOptions.enabled) editScene();
     runFills(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();

@@ -24,6 +24,6 @@ void chooseSeed(const Panel& panel);
 // each panel is announced to the trace before its fill starts.
 void runFills(bool tracing);
 
-// The whole run: setupScreen, runFills, the final readKey (its code discarded), closegraph.
+// The whole run: setupScreen, the scene editor (with --edit, editor.h), runFills, the final readKey (its code discarded), closegraph.
 // A break request at a key read ends the program inside (exit code 255).
 void runDemonstration(bool tracing);

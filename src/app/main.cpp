@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "demo.h"
+#include "editor.h"
 #include "options.h"
 #include "runtime.h"
 
@@ -24,5 +25,5 @@ int main(int argc, char** argv) {
     }
     runDemonstration(!options.tracePath.empty());
     // The run itself succeeded, but a file that was asked for is missing: said already.
-    return outputFailed() ? exitBadCommandLine : exitNormal;
+    return outputFailed() || sceneSaveFailed() ? exitBadCommandLine : exitNormal;
 }

@@ -25,6 +25,16 @@ constexpr const char* footer =
     "  Ctrl+C, Ctrl+Break, closing the window\n"
     "                        quit at once with exit code 255\n"
     "\n"
+    "With --edit, before the fills (in all four panels at once):\n"
+    "  left button           draws wall, 3 pixels wide; drag for a stroke\n"
+    "  right button          erases wall (frames and titles stay)\n"
+    "  middle button, Shift+left\n"
+    "                        sets the start of all four fills (as --start)\n"
+    "  Enter                 runs the fills; other keys are ignored\n"
+    "  Headless, --keys names the mouse too: T:pressB@X,Y T:releaseB@X,Y T:clickB@X,Y\n"
+    "  T:move@X,Y (B 1 left, 2 middle, 3 right; X,Y on the screen; shift+pressB, shift+clickB),\n"
+    "  e.g. --keys \"0:press1@40,60 10:move@120,60 20:release1@120,60 30:enter\"\n"
+    "\n"
     "Exit codes:\n"
     "  0    normal end\n"
     "  1    the display cannot be opened\n"
@@ -105,6 +115,14 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
                    "y from 2 inside the frame) instead of two pixels left of and above the "
                    "figure's centre")
         ->type_name("X,Y");
+    CLI::Option* edit = app.add_flag("--edit", options.edit.enabled,
+                                     "Before the fills, draw the scene with the mouse (see below); "
+                                     "starts from --scene");
+    app.add_option("--save-scene", options.edit.savePath,
+                   "With --edit: write the drawn scene as a PNG when the fills start; --scene "
+                   "FILE.png reads it back")
+        ->type_name("FILE.png")
+        ->needs(edit);
     // A test hook: memory for container nodes runs out after N requests. Hidden options have
     // no name in CLI11's validation messages, so the count is checked here.
     std::string failNodeAfter;
@@ -143,6 +161,13 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     // written nothing that was asked for (e.g. --screenshot "$UNSET").
     if (app.count("--screenshot") > 0 && options.screen.screenshotPath.empty())
         return failure("--screenshot: no file name given");
+    if (app.count("--save-scene") > 0) {
+        const std::string& path = options.edit.savePath;
+        Scene saved;
+        if (path.empty()) return failure("--save-scene: no file name given");
+        if (!sceneParse(path, saved).empty() || saved.kind != SceneKind::picture)
+            return failure("--save-scene " + path + ": the name must end in .png, so that --scene reads it back");
+    }
     if (app.count("--trace") > 0 && options.tracePath.empty())
         return failure("--trace: no file name given");
     options.screen.backend = headlessFlag ? Backend::headless : Backend::window;
@@ -160,6 +185,9 @@ std::string configureRun(const Options& options) {
     activeScene = options.scene;
     if (std::string reason = sceneLoad(activeScene); !reason.empty()) return reason;
     startOption = options.start;
+    editOptions = options.edit;
+    if (!editOptions.savePath.empty())
+        if (std::string reason = sceneSaveCheck(editOptions.savePath); !reason.empty()) return reason;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return reason;
     // Armed last: nothing before the fills may use up the counted requests.
