@@ -57,7 +57,7 @@ run --edit --save-scene "$work/noscript.png" --screenshot "$work/noscript-shot.p
 [ "$code" -eq 0 ] || fail "exit code $code: $(head -n 3 "$work/err")"
 [ -s "$work/noscript.png" ] || fail "no scene saved"
 
-testCase=break
+testCase="break"
 run --edit --keys "0:press1@60,120 10:move@150,125 20:break" --save-scene "$work/break.png"
 [ "$code" -eq 255 ] || fail "exit code expected 255, actual $code"
 [ ! -e "$work/break.png" ] || fail "a scene was saved although the fills never started"

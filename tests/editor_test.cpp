@@ -62,7 +62,8 @@ std::string outsideAreas() {
     for (int y = 0; y <= getmaxy(); ++y)
         for (int x = 0; x <= getmaxx(); ++x) {
             bool inArea = false;
-            for (int i = 1; i <= 4; ++i) inArea = inArea || sceneArea(panels[i]).contains(x - panels[i].x1, y - panels[i].y1);
+            for (int i = 1; i <= 4; ++i)
+                inArea = inArea || sceneArea(panels[i]).contains(x - panels[i].x1, y - panels[i].y1);
             pixels += inArea ? '-' : static_cast<char>('a' + screenPixel(x, y));
         }
     return pixels;
@@ -107,9 +108,9 @@ protected:
 TEST_F(EditorTest, StrokesAndErasuresShowInAllFourPanelsAtTheSamePlace) {
     edit("square", [] {
         return "0:press1@" + at(1, 38, 50) + " 10:move@" + at(1, 80, 50) + " 20:release1@" + at(1, 118, 50) +
-               " 30:click3@" + at(3, 78, 50) + " 40:press1@" + at(4, 200, 100) + " 50:release1@" +
-               at(4, 200, 160) + " 60:press1@" + at(2, 20, 20) + " 61:move@" + at(2, 60, 60) + " 62:release1@" +
-               at(2, 60, 60) + " 70:enter";
+               " 30:click3@" + at(3, 78, 50) + " 40:press1@" + at(4, 200, 100) + " 50:release1@" + at(4, 200, 160) +
+               " 60:press1@" + at(2, 20, 20) + " 61:move@" + at(2, 60, 60) + " 62:release1@" + at(2, 60, 60) +
+               " 70:enter";
     });
     const auto wall = [](int x, int y) {
         const bool horizontal = y >= 49 && y <= 51 && x >= 37 && x <= 119 && !(x >= 77 && x <= 79);
@@ -130,9 +131,9 @@ TEST_F(EditorTest, StrokesAndErasuresShowInAllFourPanelsAtTheSamePlace) {
 TEST_F(EditorTest, FramesAndTitlesCannotBeDrawnOnOrErased) {
     edit("square", [] {
         return "0:press1@" + at(1, 1, 1) + " 1:move@0,0 2:move@639,0 3:move@639,479 4:move@0,479 5:release1@0,0" +
-               " 10:press1@" + at(1, 100, 100) + " 11:move@639,110 12:move@639,479 13:release1@0,479" +
-               " 20:press3@" + at(4, 150, 5) + " 21:move@" + at(4, 150, 3000) + " 22:release3@0,0" +
-               " 30:press1@317,100 31:move@317,300 32:release1@317,300" +  // between the panels
+               " 10:press1@" + at(1, 100, 100) + " 11:move@639,110 12:move@639,479 13:release1@0,479" + " 20:press3@" +
+               at(4, 150, 5) + " 21:move@" + at(4, 150, 3000) + " 22:release3@0,0" +
+               " 30:press1@317,100 31:move@317,300 32:release1@317,300" +              // between the panels
                " 40:press3@" + at(2, 150, 300) + " 41:release3@" + at(2, 2000, 300) +  // below the areas
                " 50:enter";
     });
@@ -148,9 +149,7 @@ TEST_F(EditorTest, FramesAndTitlesCannotBeDrawnOnOrErased) {
 }
 
 TEST_F(EditorTest, MiddleAndShiftLeftClicksSetTheStart) {
-    edit("square", [] {
-        return "0:click2@" + at(3, 100, 80) + " 10:enter";
-    });
+    edit("square", [] { return "0:click2@" + at(3, 100, 80) + " 10:enter"; });
     EXPECT_TRUE(startOption.given);
     EXPECT_EQ(startOption.x, 100);
     EXPECT_EQ(startOption.y, 80);
@@ -185,7 +184,8 @@ TEST_F(EditorTest, AllFourPanelsHoldTheLargestPanelsSceneFromTheStart) {
     for (int i = 1; i <= 4; ++i) {
         EXPECT_EQ(wrongPixels(i, [&](int x, int y) { return largest.wall(x - 3, y - 11); }), "") << "panel " << i;
         for (int y = 2; y <= panels[i].y2 - panels[i].y1 - 6; ++y)
-            ASSERT_EQ(screenPixel(panels[i].x1 + 2, panels[i].y1 + y), panels[i].colour) << "panel " << i << " row " << y;
+            ASSERT_EQ(screenPixel(panels[i].x1 + 2, panels[i].y1 + y), panels[i].colour)
+                << "panel " << i << " row " << y;
     }
 }
 

@@ -79,7 +79,8 @@ void showChanges(const SceneEditor& editor, const std::vector<Pixel>& changed) {
         const SceneArea area = sceneArea(panels[i]);
         for (const Pixel& p : changed)
             if (area.contains(p.x, p.y))
-                putpixel(p.x, p.y, editor.walls.wall(p.x - editor.bounds.left, p.y - editor.bounds.top) ? panels[i].colour : 0);
+                putpixel(p.x, p.y,
+                         editor.walls.wall(p.x - editor.bounds.left, p.y - editor.bounds.top) ? panels[i].colour : 0);
     }
 }
 
@@ -88,7 +89,8 @@ void press(SceneEditor& editor, const PointerEvent& event) {
     if (editor.strokePanel != 0 || panel == 0) return;
     const int x = event.x - panels[panel].x1, y = event.y - panels[panel].y1;
     if (event.button == 2 || (event.button == 1 && event.shift)) {
-        if (startAllowed(x, y)) startOption = StartOption{true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+        if (startAllowed(x, y))
+            startOption = StartOption{true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
         return;
     }
     editor.strokePanel = panel;

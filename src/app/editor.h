@@ -35,10 +35,10 @@ extern EditOptions editOptions;
 
 // The editor's state between pointer events.
 struct SceneEditor {
-    SceneArea bounds{};  // sceneBounds(): where walls can be, viewport coordinates
-    WallMap walls;       // bounds' pixels, 1 wall
-    int strokePanel = 0;   // the panel the held button's point is taken in (0: no stroke)
-    int strokeButton = 0;  // 1 drawing, 3 erasing
+    SceneArea bounds{};        // sceneBounds(): where walls can be, viewport coordinates
+    WallMap walls;             // bounds' pixels, 1 wall
+    int strokePanel = 0;       // the panel the held button's point is taken in (0: no stroke)
+    int strokeButton = 0;      // 1 drawing, 3 erasing
     int lastX = 0, lastY = 0;  // the stroke's last point, viewport coordinates
 };
 
