@@ -66,6 +66,15 @@ ParseOutcome failure(const std::string& reason) {
     return ParseOutcome{false, exitBadCommandLine, "", reason};
 }
 
+// A name that --scene would read back as a picture: "" or the reason.
+std::string saveSceneNameCheck(const std::string& path) {
+    if (path.empty()) return "--save-scene: no file name given";
+    Scene saved;
+    if (!sceneParse(path, saved).empty() || saved.kind != SceneKind::picture)
+        return "--save-scene " + path + ": the name must end in .png, so that --scene reads it back";
+    return "";
+}
+
 }  // namespace
 
 std::string parseSize(const std::string& text, int& width, int& height) {
@@ -161,13 +170,8 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     // written nothing that was asked for (e.g. --screenshot "$UNSET").
     if (app.count("--screenshot") > 0 && options.screen.screenshotPath.empty())
         return failure("--screenshot: no file name given");
-    if (app.count("--save-scene") > 0) {
-        const std::string& path = options.edit.savePath;
-        Scene saved;
-        if (path.empty()) return failure("--save-scene: no file name given");
-        if (!sceneParse(path, saved).empty() || saved.kind != SceneKind::picture)
-            return failure("--save-scene " + path + ": the name must end in .png, so that --scene reads it back");
-    }
+    if (app.count("--save-scene") > 0)
+        if (std::string reason = saveSceneNameCheck(options.edit.savePath); !reason.empty()) return failure(reason);
     if (app.count("--trace") > 0 && options.tracePath.empty())
         return failure("--trace: no file name given");
     options.screen.backend = headlessFlag ? Backend::headless : Backend::window;
