@@ -10,6 +10,8 @@
 #              answers Enter) and saves the scene as the largest panel holds it
 #   break      a break while editing: exit 255, no scene saved (it is saved as the fills start)
 #   refused    a --save-scene that cannot be written: exit 2 before anything is drawn
+#   full       a write that fails when the fills start (a file size limit of 0): exit 2 there,
+#              no file and no temporary left
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -66,8 +68,20 @@ run --edit --keys "0:press1@60,120 10:move@150,125 20:break" --save-scene "$work
 testCase=refused
 run --edit --save-scene "$work/missing/s.png" --screenshot "$work/refused.png"
 [ "$code" -eq 2 ] || fail "exit code expected 2, actual $code"
-[ "$(cat "$work/err")" = "festo: --save-scene: cannot write \"$work/missing/s.png\": No such file or directory" ] ||
+[ "$(cat "$work/err")" = "festo: --save-scene: cannot write scene \"$work/missing/s.png\": No such file or directory" ] ||
     fail "stderr: $(cat "$work/err")"
 [ ! -e "$work/refused.png" ] || fail "the screen was drawn although the command line was refused"
+testCase=full
+# Standard error through a pipe: the limit would cut a file as well.
+{
+    (ulimit -f 0 && exec timeout 120 "$festo" --headless --edit --save-scene "$work/full.png") 2>&1 >/dev/null
+    echo $? >"$work/code"
+} | cat >"$work/err"
+code=$(cat "$work/code")
+[ "$code" -eq 2 ] || fail "exit code expected 2, actual $code"
+[ "$(cat "$work/err")" = "festo: cannot write scene \"$work/full.png\": File too large" ] || fail "stderr: $(cat "$work/err")"
+[ ! -e "$work/full.png" ] || fail "a scene was left although it could not be written"
+[ -z "$(find "$work" -name '*.festo-*')" ] || fail "a temporary was left behind"
+
 say "all cases passed"
 exit 0

@@ -1,9 +1,6 @@
 #include "editor.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
@@ -18,7 +15,8 @@ EditOptions editOptions;
 
 namespace {
 
-bool saveFailed = false;
+int saveOutput = -1;   // the --save-scene output, once opened
+std::string savePath;  // its name, for a failure line of the editor's own
 
 constexpr std::uint8_t enterCode = 13;
 
@@ -159,33 +157,6 @@ std::string encodeWalls(const WallMap& walls, PngBytes& out) {
     return out.message[0] ? out.message : std::strerror(ENOMEM);
 }
 
-// The one place that writes a file for the user: a temporary beside the target (the usual
-// permissions, not mkstemp's owner-only), flushed to disk, then renamed over the target, so a
-// reader never sees half a file and a failure leaves an earlier file as it was. "" or the
-// reason. An existing target must be a regular file: a rename would replace a device or FIFO.
-std::string replaceFile(const std::string& path, const std::vector<unsigned char>& bytes) {
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        return S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
-    std::string temp = path + ".festo-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return std::strerror(errno);
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-    std::string why;
-    for (std::size_t done = 0; why.empty() && done < bytes.size();) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno != EINTR) why = std::strerror(errno);
-        if (n > 0) done += static_cast<std::size_t>(n);
-    }
-    if (why.empty() && fsync(fd) != 0) why = std::strerror(errno);
-    if (close(fd) != 0 && why.empty()) why = std::strerror(errno);
-    if (why.empty() && std::rename(temp.c_str(), path.c_str()) != 0) why = std::strerror(errno);
-    if (!why.empty()) unlink(temp.c_str());
-    return why;
-}
-
 }  // namespace
 
 void editorBegin(SceneEditor& editor) {
@@ -254,31 +225,25 @@ void editScene() {
         waitForInput();
     }
     viewSetEditing(false);
-    if (editOptions.savePath.empty()) return;
-    if (const std::string why = sceneSave(editor.walls, editOptions.savePath); !why.empty()) {
-        reportLine(why);
-        saveFailed = true;
-    }
+    if (saveOutput < 0) return;
+    if (const std::string line = sceneSave(editor.walls); !line.empty()) haltOnOutputError(line);
 }
 
-bool sceneSaveFailed() { return saveFailed; }
+std::string sceneSaveOpen(const std::string& path) {
+    std::string line;
+    savePath = path;
+    saveOutput = outputOpen("scene", path, line);
+    return line;
+}
 
-std::string sceneSave(const WallMap& walls, const std::string& path) {
+std::string sceneSave(const WallMap& walls) {
+    const int output = saveOutput;
+    saveOutput = -1;  // written once
     PngBytes png;
-    std::string why = encodeWalls(walls, png);
-    if (why.empty()) why = replaceFile(path, png.bytes);
-    return why.empty() ? "" : "cannot write scene \"" + path + "\": " + why;
-}
-
-std::string sceneSaveCheck(const std::string& path) {
-    const auto failed = [&](const std::string& why) { return "--save-scene: cannot write \"" + path + "\": " + why; };
-    struct stat status;
-    if (stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
-        return failed(S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file");
-    std::string temp = path + ".festo-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return failed(std::strerror(errno));
-    close(fd);
-    unlink(temp.c_str());
-    return "";
+    if (std::string why = encodeWalls(walls, png); !why.empty()) {
+        outputAbandon(output);
+        return "cannot write scene \"" + savePath + "\": " + why;
+    }
+    if (std::string line = outputWrite(output, png.bytes.data(), png.bytes.size()); !line.empty()) return line;
+    return outputCommit(output);
 }

@@ -51,13 +51,14 @@ void editorHandle(SceneEditor& editor, const PointerEvent& event);
 std::string editorHelp();
 
 // The whole editing, when editOptions.enabled: editorBegin, pointer events and keys until
-// Enter, then the scene saved if --save-scene asked for it. A failed save is reported (one
-// line) and sceneSaveFailed() tells; the fills run all the same.
+// Enter, then the scene saved if --save-scene opened its output. A scene that cannot be
+// written ends the run there, as any output's failure does (haltOnOutputError, exit code 2).
 void editScene();
-bool sceneSaveFailed();
 
-// Writes the walls as a black and white PNG (white: wall), atomically: a temporary file beside
-// the target, renamed over it when complete. "" or the reason, one line naming the file.
-std::string sceneSave(const WallMap& walls, const std::string& path);
-// Whether sceneSave could write there (a temporary is created and removed): "" or the reason.
-std::string sceneSaveCheck(const std::string& path);
+// Opens the --save-scene output (runtime.h's rule for output files: checked now, before
+// anything is drawn; written through a temporary beside it and renamed when complete; a break
+// before the fills start leaves it unwritten). "" or the failure line.
+std::string sceneSaveOpen(const std::string& path);
+// Writes the walls to that output as a black and white PNG (white: wall) and completes it. ""
+// or the failure line.
+std::string sceneSave(const WallMap& walls);

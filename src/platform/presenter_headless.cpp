@@ -6,6 +6,7 @@
 // A scripted key becomes waiting once the clock has reached its time. When the program waits
 // for a key and the script has none left, an Enter (13) is pressed, so a run never hangs.
 // Pointer events in the script wait in their own queue from their time on, like keys.
+// SIGINT, SIGTERM and SIGHUP are break requests, seen at the next wait, poll or key read.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "key_script.h"
 #include "presenter.h"
+#include "process.h"
 
 namespace {
 
@@ -54,7 +56,9 @@ private:
         }
     }
 
+    // A signal (SIGINT, SIGTERM, SIGHUP) is a break request, as in the window.
     void deliverDueKeys() {
+        if (breakSignalled()) keys_.breakRequested = true;
         for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;

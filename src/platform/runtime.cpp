@@ -8,8 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "runtime.h"
 #include "graphics_state.h"
+#include "output_file.h"
+#include "process.h"
+#include "runtime.h"
+#include "screen_config.h"
 
 namespace {
 void showScreen(GraphicsState& s) {
@@ -101,11 +104,39 @@ void reportLine(std::string_view message) {
     std::fputs(line.c_str(), stderr);
 }
 
+namespace {
+bool ending = false;
+
+// A second end while the first is finishing the outputs (memory ran out while writing the
+// screenshot): nothing more is written, no temporary stays.
+[[noreturn]] void endAgain(int code) {
+    outputFinishAll(false);
+    std::fflush(stdout);
+    std::_Exit(code);
+}
+}  // namespace
+
 void haltProgram(int code) {
-    if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
+    if (ending) endAgain(code);
+    ending = true;
+    bool failed = outputFailed();
+    if (const std::string error = writeRequestedScreenshot(); !error.empty()) {
+        reportLine(error);
+        failed = true;
+    }
+    for (const std::string& line : outputFinishAll(true)) {
+        reportLine(line);
+        failed = true;
+    }
     shutDownGraphics();
     std::fflush(stdout);
-    std::exit(code);
+    const bool runError = code == exitTooDeep || code == exitOutOfMemory;
+    std::exit(failed && !runError ? outputFailureExitCode() : code);
+}
+
+void haltOnOutputError(const std::string& line) {
+    reportLine(line);
+    haltProgram(outputFailureExitCode());
 }
 
 void runtimeError(int code, const char* place) {
