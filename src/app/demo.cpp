@@ -3,10 +3,10 @@
 #include "editor.h"
 #include "fills.h"
 #include "graph.h"
-#include "screen_config.h"
 #include "rounding.h"
 #include "runtime.h"
 #include "scene.h"
+#include "screen_config.h"
 #include "trace.h"
 
 std::int16_t seedX, seedY;

@@ -34,8 +34,12 @@ public:
 
     void poll() override { deliverDueKeys(); }
 
-    void waitForKey() override { waitUntil([this] { return keys_.waiting(); }); }
-    void waitForInput() override { waitUntil([this] { return keys_.waiting() || !keys_.pointer.empty(); }); }
+    void waitForKey() override {
+        waitUntil([this] { return keys_.waiting(); });
+    }
+    void waitForInput() override {
+        waitUntil([this] { return keys_.waiting() || !keys_.pointer.empty(); });
+    }
 
     std::uint64_t now() override { return clock_; }
 
