@@ -3,6 +3,7 @@
 #include "neighbours.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "progress.h"
 #include "point_stack.h"
 #include "trace.h"
 
@@ -15,14 +16,17 @@ void fillByStack(std::int16_t x, std::int16_t y) {
     plot(p.x, p.y);
     tracePixel(p.x, p.y, nodesInUse() + 1);  // the points waiting once it is in
     stackPush(p, stack);
+    progressPointWaits(p.x, p.y);
     while (!stackEmpty(stack)) {
         pace(15);
         stackPop(stack, p);
+        progressPointLeaves(p.x, p.y);
         for (const Point& n : sideNeighbours(p)) {
             if (!isFillable(n.x, n.y)) continue;
             plot(n.x, n.y);
             tracePixel(n.x, n.y, nodesInUse() + 1);
             stackPush(n, stack);
+            progressPointWaits(n.x, n.y);
         }
     }
 }

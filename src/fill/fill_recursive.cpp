@@ -2,10 +2,13 @@
 #include "deep_stack.h"
 #include "fills.h"
 #include "pixel_access.h"
+#include "progress.h"
 #include "trace.h"
 
 namespace {
+// The call's pixel waits from its start until the call returns: the chain of open calls.
 void fillFrom(std::int16_t x, std::int16_t y, long depth) {
+    progressPointWaits(x, y);
     plot(x, y);
     tracePixel(x, y, depth);
     pace(15);
@@ -13,6 +16,7 @@ void fillFrom(std::int16_t x, std::int16_t y, long depth) {
     if (isFillable(x, y - 1)) descend(fillFrom, x, y - 1, depth + 1);
     if (isFillable(x + 1, y)) descend(fillFrom, x + 1, y, depth + 1);
     if (isFillable(x, y + 1)) descend(fillFrom, x, y + 1, depth + 1);
+    progressPointLeaves(x, y);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "deep_stack.h"
 #include "fills.h"
 #include "pixel_access.h"
+#include "progress.h"
 #include "trace.h"
 
 namespace {
@@ -18,6 +19,7 @@ void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
     scanColumn(+1, x, y, bottom);
     drawColumn(x, top, x, bottom);
     traceSpan(x, y, top, bottom, depth);
+    progressSpanOpens(x, top, bottom);  // open, and shown as waiting, until this call returns
     pace(75);
     // The span is painted before any look sideways, so the calls started here find it painted
     // and a neighbouring span, once drawn, is not started again from a later row.
@@ -25,6 +27,7 @@ void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
         if (isFillable(x - lineThickness, i)) descend(fillSpansFrom, static_cast<std::int16_t>(x - lineThickness), i, depth + 1);
         if (isFillable(x + lineThickness, i)) descend(fillSpansFrom, static_cast<std::int16_t>(x + lineThickness), i, depth + 1);
     }
+    progressSpanCloses(x, top, bottom);
 }
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "graphics_state.h"
 #include "output_file.h"
@@ -106,6 +107,7 @@ void reportLine(std::string_view message) {
 
 namespace {
 bool ending = false;
+std::string (*endReport)() = nullptr;
 
 // A second end while the first is finishing the outputs (memory ran out while writing the
 // screenshot): nothing more is written, no temporary stays.
@@ -116,10 +118,18 @@ bool ending = false;
 }
 }  // namespace
 
+void setEndReport(std::string (*report)()) { endReport = report; }
+
 void haltProgram(int code) {
     if (ending) endAgain(code);
     ending = true;
     bool failed = outputFailed();
+    // First, so that what it writes is finished with the other outputs; at most once.
+    if (std::string (*report)() = std::exchange(endReport, nullptr))
+        if (const std::string line = report(); !line.empty()) {
+            reportLine(line);
+            failed = true;
+        }
     if (const std::string error = writeRequestedScreenshot(); !error.empty()) {
         reportLine(error);
         failed = true;

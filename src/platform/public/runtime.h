@@ -137,3 +137,10 @@ void reportLine(std::string_view message);
 // the exit code is the output failure code instead, unless `code` is a runtime error's (202,
 // 203), which stays.
 [[noreturn]] void haltProgram(int code);
+
+// The program's last words at every end through haltProgram (the normal end, a break or a
+// signal, 202, 203): set once by the program, called first thing in haltProgram, at most once,
+// before the outputs are finished, so that what it writes into one of them is committed with
+// the rest. It returns "" or one line saying what it could not write; that line is reported
+// and the end counts as an output failure. It must not end the program itself.
+void setEndReport(std::string (*report)());
