@@ -80,11 +80,11 @@ void printOurs(std::ostream& out, const Results& results, const std::vector<Scre
     say(out, "%-10s %-14s %9s %8s %8s %12s %8s %10s %10s %10s\n", "size", "fill", "painted", "ns/px", "reads/px",
         "peak bytes", "bytes/px", "faults/kpx", "ours/peer", "ours/+mask");
     for (const ScreenSize& size : sizes)
-        for (int panel = 1; panel <= 4; ++panel) {
+        for (const FillEntry& f : fillTable) {
+            const int panel = f.panel;
             const Row ours = rowOf(results, fillBenchName(panel, size));
             if (!ours.present) continue;
-            say(out, "%-10s %-14s %9.0f %8.2f %8.2f %12.0f %8.2f %10.2f %10s %10s\n", size.name().c_str(),
-                panelFill(panel).name, ours.painted, ours.nsPerPixel, ours.readsPerPixel, ours.peakBytes,
+            say(out, "%-10s %-14s %9.0f %8.2f %8.2f %12.0f %8.2f %10.2f %10s %10s\n", size.name().c_str(), f.name, ours.painted, ours.nsPerPixel, ours.readsPerPixel, ours.peakBytes,
                 ours.peakBytes / ours.painted, ours.faultsPerKpx,
                 ratio(ours, rowOf(results, peerBenchName(panel, size))).c_str(),
                 ratio(ours, rowOf(results, peerMaskBenchName(panel, size))).c_str());
@@ -134,7 +134,8 @@ void printGrowth(std::ostream& out, const Results& results, const std::vector<Sc
              "exponent a in cost ~ painted^a, 1 = linear)\n");
     say(out, "%-22s %8s %8s %8s %7s  %9s %9s %7s  %6s %6s\n", "fill", "area", "ns/px", "ns/px", "ratio",
         "bytes/px", "bytes/px", "ratio", "a time", "a peak");
-    for (int panel = 1; panel <= 4; ++panel) {
+    for (const FillEntry& f : fillTable) {
+        const int panel = f.panel;
         std::vector<Row> ours, peer, masked;
         for (const ScreenSize& size : sizes) {
             ours.push_back(rowOf(results, fillBenchName(panel, size)));
@@ -142,7 +143,7 @@ void printGrowth(std::ostream& out, const Results& results, const std::vector<Sc
             masked.push_back(rowOf(results, peerMaskBenchName(panel, size)));
         }
         const std::string p = std::to_string(panel);
-        printGrowthLine(out, panelFill(panel).name, ours);
+        printGrowthLine(out, f.name, ours);
         printGrowthLine(out, ("peer, panel " + p).c_str(), peer);
         printGrowthLine(out, ("peer+mask, panel " + p).c_str(), masked);
     }
@@ -170,7 +171,7 @@ long minorPageFaults() {
 }
 
 std::string fillBenchName(int panel, ScreenSize size) {
-    return std::string(panelFill(panel).name) + "/" + size.name();
+    return std::string(fillOfPanel(panel).name) + "/" + size.name();
 }
 
 std::string peerBenchName(int panel, ScreenSize size) {
