@@ -70,6 +70,7 @@ void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is
         driver = -2;
         return;
     }
+    state.virtualClock = state.presenter->virtualClock();
     state.screen.resize(state.options.width, state.options.height);
     state.screenshotSaved = false;
     state.open = true;
@@ -110,6 +111,7 @@ void writeScreenshot() {
 }
 
 void shutDownSurface() {
+    state.virtualClock = nullptr;
     state.presenter.reset();
     state.open = false;
 }

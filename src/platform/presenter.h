@@ -23,9 +23,20 @@ struct KeyBuffer {
     bool waiting() const { return breakRequested || !codes.empty(); }
 };
 
+// The clock of a back end whose time is virtual: it moves only by the waits.
+struct VirtualClock {
+    std::uint64_t now = 0;                // milliseconds since the presenter opened
+    std::uint64_t nextKeyDue = UINT64_MAX;  // when the next scripted key falls due; max: none left
+};
+
 class Presenter {
 public:
     virtual ~Presenter() = default;
+    // The clock of a back end that shows nothing (its present only marks the screen clean) and
+    // whose time moves only by its waits, or null. While no key falls due, delayMs and
+    // keyPressed step and read that clock themselves instead of calling present, wait and poll:
+    // the same effect, without three virtual calls per step of a fill.
+    virtual VirtualClock* virtualClock() { return nullptr; }
     // Shows the changed part of the screen (a no-op where nothing is shown), then marks it clean.
     virtual void present(Framebuffer& screen) = 0;
     // Returns ms milliseconds after it was called, collecting keys meanwhile.

@@ -18,12 +18,15 @@ constexpr std::uint8_t enterCode = 13;
 
 class HeadlessPresenter final : public Presenter {
 public:
-    HeadlessPresenter(std::vector<ScriptedKey> script, KeyBuffer& keys) : script_(std::move(script)), keys_(keys) {}
+    HeadlessPresenter(std::vector<ScriptedKey> script, KeyBuffer& keys) : script_(std::move(script)), keys_(keys) {
+        noteNextKey();
+    }
 
+    // Only this, as virtualClock() promises: delayMs does the same itself when it skips the call.
     void present(Framebuffer& screen) override { screen.markClean(); }
 
     void wait(unsigned ms) override {
-        clock_ += ms;
+        clock_.now += ms;
         deliverDueKeys();
     }
 
@@ -36,24 +39,29 @@ public:
             keys_.codes.push_back(enterCode);
             return;
         }
-        clock_ = std::max(clock_, script_[next_].time);
+        clock_.now = std::max(clock_.now, script_[next_].time);
         deliverDueKeys();
     }
 
-    std::uint64_t now() override { return clock_; }
+    std::uint64_t now() override { return clock_.now; }
+
+    VirtualClock* virtualClock() override { return &clock_; }
 
 private:
     void deliverDueKeys() {
-        for (; next_ < script_.size() && script_[next_].time <= clock_; ++next_) {
+        for (; next_ < script_.size() && script_[next_].time <= clock_.now; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;
             keys_.codes.insert(keys_.codes.end(), key.codes.begin(), key.codes.end());
         }
+        noteNextKey();
     }
+
+    void noteNextKey() { clock_.nextKeyDue = next_ < script_.size() ? script_[next_].time : UINT64_MAX; }
 
     std::vector<ScriptedKey> script_;
     std::size_t next_ = 0;  // the first key not yet pressed
-    std::uint64_t clock_ = 0;
+    VirtualClock clock_;
     KeyBuffer& keys_;
 };
 

@@ -18,6 +18,13 @@ void showScreen(Surface& s) {
 
 void delayMs(unsigned ms) {
     Surface& s = surface();
+    // A virtual clock that no key falls due on: presenting would only mark the screen clean, and
+    // the wait only move the clock.
+    if (VirtualClock* clock = s.virtualClock; clock && clock->now + ms < clock->nextKeyDue) {
+        s.screen.markClean();
+        clock->now += ms;
+        return;
+    }
     if (!s.presenter) {
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
         return;
@@ -28,6 +35,8 @@ void delayMs(unsigned ms) {
 
 bool keyPressed() {
     Surface& s = surface();
+    // No key has fallen due since the last poll, so polling would collect nothing.
+    if (VirtualClock* clock = s.virtualClock; clock && clock->now < clock->nextKeyDue) return s.keys.waiting();
     if (!s.presenter) return false;
     s.presenter->poll();
     return s.keys.waiting();

@@ -15,6 +15,7 @@ struct Surface {
     Framebuffer screen;
     KeyBuffer keys;
     std::unique_ptr<Presenter> presenter;
+    VirtualClock* virtualClock = nullptr;  // presenter->virtualClock(), asked once at initgraph
     bool open = false;
     int result = grOk;
 
