@@ -38,15 +38,29 @@ struct Framebuffer {
         if (p == colour) return;
         p = colour;
         ++version;
-        if (!isDirty()) {
-            dirtyX1 = dirtyX2 = x;
-            dirtyY1 = dirtyY2 = y;
-        } else {
-            dirtyX1 = std::min(dirtyX1, x);
-            dirtyX2 = std::max(dirtyX2, x);
-            dirtyY1 = std::min(dirtyY1, y);
-            dirtyY2 = std::max(dirtyY2, y);
+        markDirty(x, y, x, y);
+    }
+    // set(x, y, colour) on every pixel of the box x1..x2, y1..y2 (inclusive), which the caller
+    // has clipped to the screen; an empty box changes nothing. One pass over the rows, for the
+    // straight lines of the span fill.
+    void fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+        int changedX1 = x2 + 1, changedX2 = x1 - 1, changedY1 = y2 + 1, changedY2 = y1 - 1;
+        std::uint64_t changes = 0;
+        for (int y = y1; y <= y2; ++y) {
+            std::uint8_t* row = &pixels[index(0, y)];
+            for (int x = x1; x <= x2; ++x) {
+                if (row[x] == colour) continue;
+                row[x] = colour;
+                ++changes;
+                changedX1 = std::min(changedX1, x);
+                changedX2 = std::max(changedX2, x);
+                changedY1 = std::min(changedY1, y);
+                changedY2 = y;
+            }
         }
+        if (changes == 0) return;
+        version += changes;
+        markDirty(changedX1, changedY1, changedX2, changedY2);
     }
     bool isDirty() const { return dirtyX1 <= dirtyX2; }
     void markAll() {
@@ -56,6 +70,17 @@ struct Framebuffer {
     void markClean() { dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = -1, dirtyY2 = -1; }
 
 private:
+    // Grows the changed box to take in the (non-empty) box x1..x2, y1..y2.
+    void markDirty(int x1, int y1, int x2, int y2) {
+        if (!isDirty()) {
+            dirtyX1 = x1, dirtyY1 = y1, dirtyX2 = x2, dirtyY2 = y2;
+            return;
+        }
+        dirtyX1 = std::min(dirtyX1, x1);
+        dirtyX2 = std::max(dirtyX2, x2);
+        dirtyY1 = std::min(dirtyY1, y1);
+        dirtyY2 = std::max(dirtyY2, y2);
+    }
     std::size_t index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
     }

@@ -3,6 +3,7 @@
 // graph.cpp owns it; raster.cpp (lines, arcs), text.cpp and runtime.cpp draw into or read it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -41,6 +42,19 @@ inline void plotClipped(Surface& s, int x, int y, int colour) {
     if (s.clip && (sx < s.viewLeft || sx > s.viewRight || sy < s.viewTop || sy > s.viewBottom)) return;
     if (!s.screen.contains(sx, sy)) return;
     s.screen.set(sx, sy, static_cast<std::uint8_t>(colour & 15));
+}
+
+// Sets every pixel of the viewport-relative box x1..x2, y1..y2 (inclusive) that plotClipped
+// would set, in one pass: the box cut to the viewport (when clipping is on) and the screen.
+inline void fillClipped(Surface& s, int x1, int y1, int x2, int y2, int colour) {
+    int left = s.viewLeft + x1, top = s.viewTop + y1, right = s.viewLeft + x2, bottom = s.viewTop + y2;
+    if (s.clip) {
+        left = std::max(left, s.viewLeft), right = std::min(right, s.viewRight);
+        top = std::max(top, s.viewTop), bottom = std::min(bottom, s.viewBottom);
+    }
+    left = std::max(left, 0), right = std::min(right, s.screen.width - 1);
+    top = std::max(top, 0), bottom = std::min(bottom, s.screen.height - 1);
+    s.screen.fillBox(left, top, right, bottom, static_cast<std::uint8_t>(colour & 15));
 }
 
 // Writes the screenshot if one was asked for and the screen changed since it was last
