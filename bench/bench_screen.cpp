@@ -12,6 +12,7 @@
 #include "layout.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "screen_config.h"
 
 namespace {
 bool screenOpen = false;
@@ -92,7 +93,7 @@ void useScreen(ScreenSize size) {
     options.width = size.width;
     options.height = size.height;
     options.backend = Backend::headless;
-    if (const std::string error = configureScreen(options); !error.empty()) {
+    if (const std::string error = configureScreen(options).reason; !error.empty()) {
         std::fprintf(stderr, "festo_bench: %s\n", error.c_str());
         std::exit(2);
     }

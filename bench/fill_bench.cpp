@@ -58,14 +58,13 @@ void benchmarkPace(benchmark::State& state, int, ScreenSize size) {
 
 void doNothing(void*) {}
 
-// What the recursive fills pay per call besides their pixels: mapping a deep stack sized for
-// the panel (a few hundred bytes a level; the mapping is lazy, so the exact figure hardly
-// matters), entering it, leaving it, measuring it and unmapping it.
+// What the recursive fills pay per call besides their pixels: finding a kept stack sized for
+// the panel's nesting (mapped on the first call only), entering it and leaving it.
 void benchmarkDeepStack(benchmark::State& state, int, ScreenSize size) {
     quietPixel(size);
     constexpr std::size_t bytesPerLevel = 256;
     const auto bytes = static_cast<std::size_t>(enclosedRegionBound() + 1) * bytesPerLevel;
-    for (auto _ : state) runOnDeepStack(bytes, "benchmarkDeepStack", doNothing, nullptr);
+    for (auto _ : state) runOnStack(bytes, doNothing, nullptr);
 }
 
 // What timeEachRun counts besides the run itself: two readings of the steady clock.

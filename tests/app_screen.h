@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "graph.h"
+#include "screen_config.h"
 #include "layout.h"
 
 // Configures a headless screen of w x h; the caller then opens it (setupScreen or initgraph).
 inline void configureHeadless(int w, int h, const std::string& keys = "") {
     ScreenOptions o;
     o.width = w, o.height = h, o.backend = Backend::headless, o.keys = keys;
-    ASSERT_EQ(configureScreen(o), "") << "at " << w << "x" << h;
+    ASSERT_EQ(configureScreen(o).reason, "") << "at " << w << "x" << h;
 }
 
 // A headless screen of w x h laid out by setupScreen, closed when this goes out of scope.

@@ -7,6 +7,7 @@
 #include <chrono>
 
 #include "deep_stack.h"
+#include "stacks.h"
 #include "fill_fixture.h"
 
 namespace {
@@ -154,6 +155,7 @@ TEST_F(DeepFill, BothRecursiveFillsFinishInAPanelOfTheLargestScreen) {
 using DeepFillDeathTest = DeepFill;
 
 void fillWithoutAddressSpace(FillFunction fill) {
+    releaseIdleStacks();  // the stacks of earlier fills would otherwise be used again
     const rlimit tight{std::size_t{1} << 20, std::size_t{1} << 20};  // below what is mapped already
     ::setrlimit(RLIMIT_AS, &tight);
     fill(300, 200);

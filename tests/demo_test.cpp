@@ -147,7 +147,7 @@ TEST(Demo, WholeRunEndsAfterTheFinalKey) {
     const std::string shot = temporaryPath("run.png");
     ScreenOptions o;
     o.width = 320, o.height = 200, o.backend = Backend::headless, o.screenshotPath = shot;
-    ASSERT_EQ(configureScreen(o), "");
+    ASSERT_EQ(configureScreen(o).reason, "");
     runDemonstration(false);
     std::ifstream png(shot, std::ios::binary);
     char signature[8] = {};

@@ -21,6 +21,7 @@
 
 #include "fills.h"
 #include "graph.h"
+#include "screen_config.h"
 #include "node_memory.h"
 #include "pixel_access.h"
 #include "runtime.h"
@@ -121,7 +122,7 @@ struct FillRun {
 inline void openScene(int w, int h, int left, int top, int right, int bottom, const std::string& keys = "") {
     ScreenOptions o;
     o.width = w, o.height = h, o.backend = Backend::headless, o.keys = keys;
-    ASSERT_EQ(configureScreen(o), "");
+    ASSERT_EQ(configureScreen(o).reason, "");
     int driver = DETECT, mode = 0;
     initgraph(driver, mode, "");
     ASSERT_EQ(graphresult(), grOk);

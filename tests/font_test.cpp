@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "presenter.h"
+#include "font.h"
 
 namespace {
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "graph.h"
+#include "screen_config.h"
 
 namespace {
 
@@ -15,7 +16,7 @@ protected:
     void open(int w = 640, int h = 480) {
         ScreenOptions o;
         o.width = w, o.height = h, o.backend = Backend::headless;
-        ASSERT_EQ(configureScreen(o), "");
+        ASSERT_EQ(configureScreen(o).reason, "");
         int driver = DETECT, mode = 0;
         initgraph(driver, mode, "");
         ASSERT_EQ(graphresult(), grOk);
@@ -204,7 +205,7 @@ TEST(GraphFailure, DrawingWithoutGraphicsEndsWithTheClassicMessage) {
 
 TEST(GraphFailure, WindowBackendMissingLeavesGraphicsClosed) {
     ScreenOptions o;  // window back end, which this test program does not link
-    ASSERT_EQ(configureScreen(o), "");
+    ASSERT_EQ(configureScreen(o).reason, "");
     int driver = DETECT, mode = 0;
     testing::internal::CaptureStderr();
     initgraph(driver, mode, "C:\\LANGS\\QZ\\BGI");
@@ -218,12 +219,12 @@ TEST(GraphOptions, RejectsSizesOutOfRange) {
     for (auto [w, h] : {std::pair{319, 200}, {320, 199}, {7681, 4320}, {7680, 4321}, {0, 0}, {-640, 480}}) {
         ScreenOptions o;
         o.width = w, o.height = h, o.backend = Backend::headless;
-        EXPECT_NE(configureScreen(o), "") << w << "x" << h;
+        EXPECT_NE(configureScreen(o).reason, "") << w << "x" << h;
     }
     for (auto [w, h] : {std::pair{320, 200}, {7680, 4320}, {641, 351}}) {
         ScreenOptions o;
         o.width = w, o.height = h, o.backend = Backend::headless;
-        EXPECT_EQ(configureScreen(o), "") << w << "x" << h;
+        EXPECT_EQ(configureScreen(o).reason, "") << w << "x" << h;
     }
 }
 

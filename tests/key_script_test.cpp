@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "key_script.h"
 #include "presenter.h"
 
 namespace {
@@ -66,7 +67,7 @@ TEST(KeyScript, GoodScriptsGiveTheirKeys) {
 TEST(KeyScript, OnlyTheFirstColonSeparatesTimeFromKey) {
     // "10::" is the key ':', but "14:x:y" is neither x nor y: it is a name, and an unknown one.
     std::vector<ScriptedKey> keys;
-    EXPECT_EQ(parseKeyScript("14:x:y", keys), "--keys: \"14:x:y\": unknown key \"x:y\"");
+    EXPECT_EQ(parseKeyScript("14:x:y", keys), "\"14:x:y\": unknown key \"x:y\"");
 }
 
 TEST(KeyScript, BadEntriesAreNamedWithTheReason) {
@@ -75,20 +76,20 @@ TEST(KeyScript, BadEntriesAreNamedWithTheReason) {
         const char* error;
     };
     const Case cases[] = {
-        {"5000:xyz", "--keys: \"5000:xyz\": unknown key \"xyz\""},
-        {"0:space 100:f11 200:a", "--keys: \"100:f11\": unknown key \"f11\""},
-        {"0:\xC3\xA9", "--keys: \"0:\xC3\xA9\": unknown key \"\xC3\xA9\""},
-        {"space", "--keys: \"space\": expected TIME:KEY, e.g. 5000:space"},
-        {":a", "--keys: \":a\": missing time before ':'"},
-        {"5:", "--keys: \"5:\": missing key after ':'"},
-        {"-5:a", "--keys: \"-5:a\": time \"-5\" is not a whole number of milliseconds"},
-        {"+5:a", "--keys: \"+5:a\": time \"+5\" is not a whole number of milliseconds"},
-        {"1.5:a", "--keys: \"1.5:a\": time \"1.5\" is not a whole number of milliseconds"},
-        {"1e3:a", "--keys: \"1e3:a\": time \"1e3\" is not a whole number of milliseconds"},
-        {"18446744073709551616:a", "--keys: \"18446744073709551616:a\": time \"18446744073709551616\" is too large"},
+        {"5000:xyz", "\"5000:xyz\": unknown key \"xyz\""},
+        {"0:space 100:f13 200:a", "\"100:f13\": unknown key \"f13\""},
+        {"0:\xC3\xA9", "\"0:\xC3\xA9\": unknown key \"\xC3\xA9\""},
+        {"space", "\"space\": expected TIME:KEY, e.g. 5000:space"},
+        {":a", "\":a\": missing time before ':'"},
+        {"5:", "\"5:\": missing key after ':'"},
+        {"-5:a", "\"-5:a\": time \"-5\" is not a whole number of milliseconds"},
+        {"+5:a", "\"+5:a\": time \"+5\" is not a whole number of milliseconds"},
+        {"1.5:a", "\"1.5:a\": time \"1.5\" is not a whole number of milliseconds"},
+        {"1e3:a", "\"1e3:a\": time \"1e3\" is not a whole number of milliseconds"},
+        {"18446744073709551616:a", "\"18446744073709551616:a\": time \"18446744073709551616\" is too large"},
         {"99999999999999999999999:a",
-         "--keys: \"99999999999999999999999:a\": time \"99999999999999999999999\" is too large"},
-        {"10:a 20:b 5:c", "--keys: \"5:c\": time 5 is before the previous key's 20"},
+         "\"99999999999999999999999:a\": time \"99999999999999999999999\" is too large"},
+        {"10:a 20:b 5:c", "\"5:c\": time 5 is before the previous key's 20"},
     };
     for (const Case& c : cases) {
         std::vector<ScriptedKey> keys;
@@ -201,7 +202,7 @@ TEST(HeadlessOpen, ABadScriptIsRefused) {
     KeyBuffer keys;
     std::string error;
     EXPECT_EQ(openHeadlessPresenter(options, keys, error), nullptr);
-    EXPECT_EQ(error, "--keys: \"10:nokey\": unknown key \"nokey\"");
+    EXPECT_EQ(error, "\"10:nokey\": unknown key \"nokey\"");
 }
 
 }  // namespace

@@ -18,7 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "presenter.h"
+#include "png_writer.h"
+#include "screen_config.h"
 
 namespace fs = std::filesystem;
 

@@ -2,6 +2,7 @@
 
 #include "fills.h"
 #include "graph.h"
+#include "screen_config.h"
 #include "rounding.h"
 #include "runtime.h"
 #include "trace.h"

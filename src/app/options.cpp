@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "node_memory.h"
+#include "runtime.h"
 #include "trace.h"
 
 namespace {
@@ -131,7 +132,12 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
 }
 
 std::string configureRun(const Options& options) {
-    if (std::string reason = configureScreen(options.screen); !reason.empty()) return reason;
+    switch (const ScreenConfigError error = configureScreen(options.screen); error.setting) {
+        case ScreenSetting::none: break;
+        case ScreenSetting::keys: return "--keys: " + error.reason;
+        case ScreenSetting::size: return "--size: " + error.reason;
+        case ScreenSetting::screenshot: return "--screenshot: " + error.reason;
+    }
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return reason;
     // Armed last: nothing before the fills may use up the counted requests.

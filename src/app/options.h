@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "graph.h"
+#include "screen_config.h"
 
 struct Options {
     ScreenOptions screen;        // size, back end, window mode, key script, screenshot path
@@ -24,8 +24,6 @@ struct ParseOutcome {
     std::string output;
     std::string error;
 };
-
-constexpr int exitBadCommandLine = 2;
 
 ParseOutcome parseOptions(int argc, const char* const argv[], Options& options);
 

@@ -89,7 +89,7 @@ PointNode* nodeRequest(const char* place) {
         if (node == nullptr && addBlock()) node = takeHeldNode();
     }
     if (node == nullptr) {
-        if (failureMode == NodeFailure::halt) runtimeError(203, place);
+        if (failureMode == NodeFailure::halt) runtimeError(exitOutOfMemory, place);
         return nullptr;
     }
     if (requestsLeft > 0) --requestsLeft;

@@ -1,46 +1,79 @@
-// deep_stack.h - a stack of its own for a deep recursion, entered on the calling thread.
+// deep_stack.h - the recursive fills' nesting: true recursion on stacks of their own.
 //
 // Who calls it: fillRecursive and fillSpans, whose nesting can reach the pixel count of the
-// region they fill (millions of levels on a large screen), far beyond the thread's stack. The
-// stack is mapped lazily (only the pages the recursion touches take memory), with a guard page
-// below it, and entered with makecontext/swapcontext, so everything (the window, the keys)
-// stays on the one thread. Under AddressSanitizer the switches are announced to it.
+// region they fill (millions of levels on a large screen), far beyond the thread's stack.
+// runRecursiveFill enters the first level on a stack from the platform (runOnStack); every
+// deeper level is entered through descend, a plain call while the stack has room, and the
+// first call on a further stack when it runs low. So the address space taken grows with the
+// depth reached, not with the area the region could have.
 //
-// The body may end the program (exit 255 at a key read, 203) while on the deep stack; there is
-// room on it for everything that runs at exit.
+// The nesting rule: each level of a recursive fill paints pixels of its own, so an enclosed
+// region allows no more levels than it has pixels. A deeper call means the region is open and
+// the fill would never end; the run ends with "Runtime error 202 at <fill>" instead. No stack
+// to go on with ends it with "Runtime error 203 at <fill>".
+//
+// The body may end the program (exit 255 at a key read, 202, 203) while on a deep stack; each
+// stack keeps room below its deepest level for everything that runs at exit.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+
+#include "runtime.h"
 
 // Stack that one level of fillRecursive or fillSpans may take, with room to spare over what
 // deep_fill_test measures: AddressSanitizer's red zones make frames several times larger.
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t deepLevelBytes = 1024;
+constexpr std::size_t stackReserveBytes = std::size_t{4} << 20;
+constexpr std::size_t stackSegmentBytes = std::size_t{16} << 20;
 #else
 constexpr std::size_t deepLevelBytes = 512;
+// Room kept below the deepest level of a stack: a pace that presents the screen through the
+// window system, or a program end (exit handlers, the screenshot) from there.
+constexpr std::size_t stackReserveBytes = std::size_t{1} << 20;
+// The most that one stack is asked for; a deeper nesting goes on on a further one.
+constexpr std::size_t stackSegmentBytes = std::size_t{8} << 20;
 #endif
 
 // The most pixels an enclosed region can have: the area of the active viewport (cut to the
 // screen) when clipping is on, else of the screen. It bounds any fill's nesting depth.
 long enclosedRegionBound();
 
-// Runs body(arg) on a fresh stack of at least `bytes` bytes plus room for the calls below the
-// deepest level, and returns when body returns. When the stack cannot be mapped the run ends
-// with runtimeError(203, place).
-void runOnDeepStack(std::size_t bytes, const char* place, void (*body)(void*), void* arg);
-
 // The body of a recursive fill: fills from (x, y), `depth` levels deep (the seed's call is 1).
 using RecursiveFill = void (*)(std::int16_t x, std::int16_t y, long depth);
 
-// Runs fill(x, y, 1) on a deep stack with room for the deepest nesting that an enclosed region
-// of the active viewport allows. `name` is the fill's, for the runtime error messages.
+// Runs the seed's level, descend(fill, x, y, 1), on a stack of its own. `name` is the fill's,
+// for the runtime error messages.
 void runRecursiveFill(const char* name, RecursiveFill fill, std::int16_t x, std::int16_t y);
 
-// Each level of a recursive fill paints pixels of its own, so an enclosed region allows no
-// more levels than it has pixels: a deeper call means the region is open and the fill would
-// never end. Then the run ends with "Runtime error 202 at <name>" instead of overflowing.
-void checkNesting(long depth);
+// The nesting of the recursive fill in progress.
+struct Nesting {
+    long limit = 0;            // deepest level an enclosed region allows
+    const char* name = "";     // the fill, for the runtime error messages
+    std::size_t below = 0;     // stack bytes used on the stacks below the current one
+    std::size_t top = 0;       // room that the current stack had when its first level began
+    std::size_t peak = 0;      // most stack bytes in use at once so far
+};
+extern Nesting nesting;
 
-// Bytes of the last deep stack that the body used at its deepest (a measure for tests).
+[[noreturn]] void nestingTooDeep();
+// Enters fill(x, y, depth) on a further stack, the current one having `room` bytes left.
+void descendOnNewStack(RecursiveFill fill, std::int16_t x, std::int16_t y, long depth, std::size_t room);
+
+// Calls fill(x, y, depth) as the next level of the recursion.
+inline void descend(RecursiveFill fill, std::int16_t x, std::int16_t y, long depth) {
+    if (depth > nesting.limit) nestingTooDeep();
+    const std::size_t room = stackRoomLeft();
+    if (room < stackReserveBytes + deepLevelBytes) {
+        descendOnNewStack(fill, x, y, depth, room);
+        return;
+    }
+    if (const std::size_t used = nesting.below + (nesting.top - std::min(room, nesting.top)); used > nesting.peak)
+        nesting.peak = used;
+    fill(x, y, depth);
+}
+
+// Bytes of stack that the last recursive fill used at its deepest (a measure for tests).
 std::size_t deepStackUsed();

@@ -6,14 +6,13 @@
 
 namespace {
 void fillFrom(std::int16_t x, std::int16_t y, long depth) {
-    checkNesting(depth);
     plot(x, y);
     tracePixel(x, y, depth);
     pace(15);
-    if (isFillable(x - 1, y)) fillFrom(x - 1, y, depth + 1);
-    if (isFillable(x, y - 1)) fillFrom(x, y - 1, depth + 1);
-    if (isFillable(x + 1, y)) fillFrom(x + 1, y, depth + 1);
-    if (isFillable(x, y + 1)) fillFrom(x, y + 1, depth + 1);
+    if (isFillable(x - 1, y)) descend(fillFrom, x - 1, y, depth + 1);
+    if (isFillable(x, y - 1)) descend(fillFrom, x, y - 1, depth + 1);
+    if (isFillable(x + 1, y)) descend(fillFrom, x + 1, y, depth + 1);
+    if (isFillable(x, y + 1)) descend(fillFrom, x, y + 1, depth + 1);
 }
 }  // namespace
 

@@ -13,7 +13,6 @@ void scanColumn(int direction, std::int16_t x, std::int16_t y, std::int16_t& edg
 }
 
 void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
-    checkNesting(depth);
     std::int16_t top = 0, bottom = 0;
     scanColumn(-1, x, y, top);
     scanColumn(+1, x, y, bottom);
@@ -23,8 +22,8 @@ void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
     // The span is painted before any look sideways, so the calls started here find it painted
     // and a neighbouring span, once drawn, is not started again from a later row.
     for (std::int16_t i = top; i <= bottom; ++i) {
-        if (isFillable(x - lineThickness, i)) fillSpansFrom(x - lineThickness, i, depth + 1);
-        if (isFillable(x + lineThickness, i)) fillSpansFrom(x + lineThickness, i, depth + 1);
+        if (isFillable(x - lineThickness, i)) descend(fillSpansFrom, static_cast<std::int16_t>(x - lineThickness), i, depth + 1);
+        if (isFillable(x + lineThickness, i)) descend(fillSpansFrom, static_cast<std::int16_t>(x + lineThickness), i, depth + 1);
     }
 }
 }  // namespace

@@ -2,7 +2,10 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "surface.h"
+#include "graphics_state.h"
+#include "key_script.h"
+#include "png_writer.h"
+#include "runtime.h"
 
 WindowOpener windowOpener = nullptr;
 
@@ -11,7 +14,7 @@ namespace {
 // an SDL call; destroying the window back end at that exit would talk to the broken connection
 // again, and that call never returns. The program's own ends close the back end first
 // (closegraph, haltProgram), so nothing is left undone.
-Surface& state = *new Surface;
+GraphicsState& state = *new GraphicsState;
 bool configured = false;
 
 constexpr int grError = -11;
@@ -21,7 +24,7 @@ bool sizeInRange(int w, int h) {
 }
 }  // namespace
 
-Surface& surface() { return state; }
+GraphicsState& graphicsState() { return state; }
 
 const std::array<Rgb, 16>& defaultPalette() {
     static const std::array<Rgb, 16> palette{{
@@ -37,20 +40,23 @@ void requireGraphics() {
     if (state.open) return;
     std::fflush(stdout);
     std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);
-    std::exit(1);
+    std::exit(exitNoGraphics);
 }
 
-std::string configureScreen(const ScreenOptions& options) {
+ScreenConfigError configureScreen(const ScreenOptions& options) {
     if (!sizeInRange(options.width, options.height))
-        return "screen size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
-               " is out of range: width 320 to 7680, height 200 to 4320";
+        return {ScreenSetting::size,
+                "screen size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
+                    " is out of range: width 320 to 7680, height 200 to 4320"};
     std::vector<ScriptedKey> keys;
-    if (std::string error = parseKeyScript(options.keys, keys); !error.empty()) return error;
+    if (std::string error = parseKeyScript(options.keys, keys); !error.empty())
+        return {ScreenSetting::keys, error};
     if (!options.screenshotPath.empty())
-        if (std::string error = checkWritable(options.screenshotPath); !error.empty()) return error;
+        if (std::string error = checkWritable(options.screenshotPath); !error.empty())
+            return {ScreenSetting::screenshot, error};
     state.options = options;
     configured = true;
-    return "";
+    return {};
 }
 
 void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is loaded*/) {
@@ -63,9 +69,9 @@ void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is
     else if (windowOpener)
         state.presenter = windowOpener(state.options, state.keys, error);
     else
-        error = "this build has no window back end (try --headless)";
+        error = "this build has no window back end";
     if (!state.presenter) {
-        std::fprintf(stderr, "festo: cannot open graphics: %s\n", error.c_str());
+        reportLine("cannot open graphics: " + error);
         state.result = grNotDetected;
         driver = -2;
         return;
@@ -75,16 +81,10 @@ void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is
     state.screenshotSaved = false;
     state.open = true;
     state.result = grOk;
-    state.colour = 15;
-    state.background = 0;
-    state.viewLeft = state.viewTop = 0;
-    state.viewRight = state.options.width - 1;
-    state.viewBottom = state.options.height - 1;
-    state.clip = true;
-    state.currentX = state.currentY = 0;
-    state.lineSettings = LineSettingsType{0, 0xFFFF, 1};
-    state.textHorizontal = LEFT_TEXT;
-    state.textVertical = TOP_TEXT;
+    DrawingState& drawing = state;
+    drawing = DrawingState{};
+    drawing.viewRight = state.options.width - 1;
+    drawing.viewBottom = state.options.height - 1;
     driver = 9;  // VGA
     mode = 2;    // its 16-colour high-resolution mode
 }
@@ -95,36 +95,37 @@ int graphresult() {
     return r;
 }
 
+// A picture that failed is not tried again unchanged, so its line is said once.
 std::string writeRequestedScreenshot() {
     if (!state.open || state.options.screenshotPath.empty()) return "";
-    if (state.screenshotSaved && state.savedVersion == state.screen.version) return "";
+    if (state.savedVersion == state.screen.version && (state.screenshotSaved || state.outputFailed))
+        return "";
     std::string error = writePng(state.screen, state.options.screenshotPath);
     state.screenshotSaved = error.empty();
     state.savedVersion = state.screen.version;
+    if (!error.empty()) state.outputFailed = true;
     return error;
 }
 
 void writeScreenshot() {
     requireGraphics();
-    if (const std::string error = writeRequestedScreenshot(); !error.empty())
-        std::fprintf(stderr, "festo: %s\n", error.c_str());
+    if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
 }
 
-void shutDownSurface() {
+bool outputFailed() { return state.outputFailed; }
+
+void shutDownGraphics() {
     state.virtualClock = nullptr;
     state.presenter.reset();
     state.open = false;
 }
 
+// A screenshot that cannot be written is said here; whether the run then fails is the
+// program's decision (outputFailed).
 void closegraph() {
     requireGraphics();
-    const std::string error = writeRequestedScreenshot();
-    shutDownSurface();
-    if (!error.empty()) {
-        // The run itself succeeded, but a file that was asked for is missing: say so.
-        std::fprintf(stderr, "festo: %s\n", error.c_str());
-        std::exit(2);
-    }
+    if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
+    shutDownGraphics();
 }
 
 void setbkcolor(int colour) {

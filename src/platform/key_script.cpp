@@ -5,7 +5,7 @@
 // likely a typing slip than a wish, so it is refused rather than sorted). KEY is one printable
 // ASCII character other than a space, taken as it is ("10::" presses ':', "0:A" a capital A),
 // or a key name, in any case: space enter esc plus minus tab backspace, the cursor and editing
-// keys left right up down home end pgup pgdn ins del, f1 to f10 (each of these yields 0 and a
+// keys left right up down home end pgup pgdn ins del, f1 to f12 (each of these yields 0 and a
 // second code), or break (a break request).
 #include <algorithm>
 #include <cctype>
@@ -13,26 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "presenter.h"
+#include "key_codes.h"
+#include "key_script.h"
 
 namespace {
-
-struct NamedKey {
-    const char* name;
-    std::vector<std::uint8_t> codes;  // empty: a break request
-};
-
-const std::vector<NamedKey>& namedKeys() {
-    static const std::vector<NamedKey> keys = {
-        {"space", {32}},  {"enter", {13}},    {"esc", {27}},   {"plus", {43}},    {"minus", {45}},
-        {"tab", {9}},     {"backspace", {8}}, {"left", {0, 75}}, {"right", {0, 77}}, {"up", {0, 72}},
-        {"down", {0, 80}}, {"home", {0, 71}}, {"end", {0, 79}}, {"pgup", {0, 73}}, {"pgdn", {0, 81}},
-        {"ins", {0, 82}}, {"del", {0, 83}},   {"f1", {0, 59}}, {"f2", {0, 60}},   {"f3", {0, 61}},
-        {"f4", {0, 62}},  {"f5", {0, 63}},    {"f6", {0, 64}}, {"f7", {0, 65}},   {"f8", {0, 66}},
-        {"f9", {0, 67}},  {"f10", {0, 68}},   {"break", {}},
-    };
-    return keys;
-}
 
 std::string lowerCase(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -60,12 +44,15 @@ std::string parseKey(const std::string& text, ScriptedKey& key) {
         return "";
     }
     const std::string name = lowerCase(text);
-    for (const NamedKey& named : namedKeys())
-        if (name == named.name) {
-            key.codes = named.codes;
-            key.isBreak = named.codes.empty();
-            return "";
-        }
+    if (name == "break") {
+        key.codes.clear();
+        key.isBreak = true;
+        return "";
+    }
+    if (const PcKey* pc = findPcKey(name)) {
+        key.codes = pc->extended ? std::vector<std::uint8_t>{0, pc->code} : std::vector<std::uint8_t>{pc->code};
+        return "";
+    }
     return "unknown key \"" + text + "\"";
 }
 
@@ -95,7 +82,7 @@ std::string parseKeyScript(const std::string& script, std::vector<ScriptedKey>& 
         ScriptedKey key;
         const std::uint64_t earliest = parsed.empty() ? 0 : parsed.back().time;
         if (std::string error = parseEntry(entry, earliest, key); !error.empty())
-            return "--keys: \"" + entry + "\": " + error;
+            return "\"" + entry + "\": " + error;
         parsed.push_back(std::move(key));
     }
     keys = std::move(parsed);

@@ -10,10 +10,9 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "framebuffer.h"
-#include "graph.h"
+#include "screen_config.h"
 
 // Key codes waiting to be read, as the program sees them: a key without a character has
 // already been expanded into its two codes (0, then the second code).
@@ -48,16 +47,6 @@ public:
     virtual std::uint64_t now() = 0;  // milliseconds since the presenter opened
 };
 
-// One key of a headless key script: pressed at `time` (virtual ms), waiting from then on.
-struct ScriptedKey {
-    std::uint64_t time = 0;
-    std::vector<std::uint8_t> codes;  // one code, or 0 and a second code
-    bool isBreak = false;
-};
-
-// Parses "T:KEY T:KEY ...". Returns "" on success, otherwise one line naming the bad entry.
-std::string parseKeyScript(const std::string& script, std::vector<ScriptedKey>& keys);
-
 // Each returns null and sets `error` when the back end cannot open.
 std::unique_ptr<Presenter> openHeadlessPresenter(const ScreenOptions& options, KeyBuffer& keys,
                                                  std::string& error);
@@ -65,13 +54,3 @@ using WindowOpener = std::unique_ptr<Presenter> (*)(const ScreenOptions& options
                                                      std::string& error);
 // Set by useWindowBackend(); null in programs that do not link the window back end.
 extern WindowOpener windowOpener;
-
-// Writes the screen as a 16-colour PNG with the default palette, atomically (a temporary file
-// beside the target, then a rename). Returns "" on success, otherwise the reason.
-std::string writePng(const Framebuffer& screen, const std::string& path);
-// Whether a file can be created at path: "" if so, otherwise the reason. Leaves nothing behind.
-std::string checkWritable(const std::string& path);
-
-// The 8x8 glyphs of code page 437: font8x8[code][row], bit 7 the leftmost pixel.
-// Generated at build time from a Debian console font.
-extern const std::uint8_t font8x8[256][8];

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "key_script.h"
 #include "presenter.h"
 
 namespace {

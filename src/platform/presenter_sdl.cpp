@@ -35,10 +35,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
+#include "key_codes.h"
 #include "presenter.h"
+#include "scaling.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -61,42 +64,33 @@ volatile std::sig_atomic_t breakSignalled = 0;
 
 void onBreakSignal(int) { breakSignalled = 1; }
 
-// Keys without a character: their second code, as PC keyboards number them.
-struct ExtendedKey {
+// The window's keys by their names in the one table of PC key codes (key_codes.h).
+struct NamedSdlKey {
     SDL_Keycode key;
-    std::uint8_t second;
+    std::string_view name;
 };
-constexpr ExtendedKey extendedKeys[] = {
-    {SDLK_UP, 72},     {SDLK_DOWN, 80},     {SDLK_LEFT, 75},   {SDLK_RIGHT, 77},
-    {SDLK_HOME, 71},   {SDLK_END, 79},      {SDLK_PAGEUP, 73}, {SDLK_PAGEDOWN, 81},
-    {SDLK_INSERT, 82}, {SDLK_DELETE, 83},   {SDLK_F1, 59},     {SDLK_F2, 60},
-    {SDLK_F3, 61},     {SDLK_F4, 62},       {SDLK_F5, 63},     {SDLK_F6, 64},
-    {SDLK_F7, 65},     {SDLK_F8, 66},       {SDLK_F9, 67},     {SDLK_F10, 68},
-    {SDLK_F11, 133},   {SDLK_F12, 134},
+// Keys without a character, and keys with a control character, which SDL never sends as text.
+constexpr NamedSdlKey namedKeys[] = {
+    {SDLK_UP, "up"},         {SDLK_DOWN, "down"},     {SDLK_LEFT, "left"},     {SDLK_RIGHT, "right"},
+    {SDLK_HOME, "home"},     {SDLK_END, "end"},       {SDLK_PAGEUP, "pgup"},   {SDLK_PAGEDOWN, "pgdn"},
+    {SDLK_INSERT, "ins"},    {SDLK_DELETE, "del"},    {SDLK_F1, "f1"},         {SDLK_F2, "f2"},
+    {SDLK_F3, "f3"},         {SDLK_F4, "f4"},         {SDLK_F5, "f5"},         {SDLK_F6, "f6"},
+    {SDLK_F7, "f7"},         {SDLK_F8, "f8"},         {SDLK_F9, "f9"},         {SDLK_F10, "f10"},
+    {SDLK_F11, "f11"},       {SDLK_F12, "f12"},       {SDLK_RETURN, "enter"},  {SDLK_KP_ENTER, "enter"},
+    {SDLK_ESCAPE, "esc"},    {SDLK_BACKSPACE, "backspace"}, {SDLK_TAB, "tab"},
 };
 // The keypad acts as the cursor block when it types no digit (Num Lock off).
-constexpr ExtendedKey keypadKeys[] = {
-    {SDLK_KP_8, 72}, {SDLK_KP_2, 80}, {SDLK_KP_4, 75}, {SDLK_KP_6, 77}, {SDLK_KP_7, 71},
-    {SDLK_KP_1, 79}, {SDLK_KP_9, 73}, {SDLK_KP_3, 81}, {SDLK_KP_0, 82}, {SDLK_KP_PERIOD, 83},
+constexpr NamedSdlKey keypadKeys[] = {
+    {SDLK_KP_8, "up"},   {SDLK_KP_2, "down"}, {SDLK_KP_4, "left"}, {SDLK_KP_6, "right"},
+    {SDLK_KP_7, "home"}, {SDLK_KP_1, "end"},  {SDLK_KP_9, "pgup"}, {SDLK_KP_3, "pgdn"},
+    {SDLK_KP_0, "ins"},  {SDLK_KP_PERIOD, "del"},
 };
 
-// Keys with a control character, which SDL never sends as text.
-std::uint8_t controlCode(SDL_Keycode key) {
-    switch (key) {
-        case SDLK_RETURN:
-        case SDLK_KP_ENTER: return 13;
-        case SDLK_ESCAPE: return 27;
-        case SDLK_BACKSPACE: return 8;
-        case SDLK_TAB: return 9;
-        default: return 0;
-    }
-}
-
 template <std::size_t n>
-std::uint8_t secondCode(const ExtendedKey (&table)[n], SDL_Keycode key) {
-    for (const ExtendedKey& entry : table)
-        if (entry.key == key) return entry.second;
-    return 0;
+const PcKey* pcKeyOf(const NamedSdlKey (&table)[n], SDL_Keycode key) {
+    for (const NamedSdlKey& entry : table)
+        if (entry.key == key) return findPcKey(entry.name);
+    return nullptr;
 }
 
 bool envSet(const char* name) {
@@ -118,35 +112,6 @@ std::string displayFailure(const std::string& what) {
     std::string line = what + " the display " + name;
     if (const char* reason = SDL_GetError(); *reason) line += std::string(": ") + reason;
     return line;
-}
-
-// The window size for windowed mode: the largest integer multiple of the screen that fits
-// `room`; a screen larger than `room` shrinks to fit, keeping its aspect ratio.
-SDL_Point windowedSize(int width, int height, SDL_Point room) {
-    const int scale = std::min(room.x / width, room.y / height);
-    if (scale >= 1) return {width * scale, height * scale};
-    const double fit = std::min(double(room.x) / width, double(room.y) / height);
-    return {std::max(1, int(width * fit)), std::max(1, int(height * fit))};
-}
-
-// Where the picture goes in a surface of outW x outH: as large as fits with square pixels,
-// centred. Integer arithmetic, so an exact integer scale gives exactly that size.
-SDL_Rect pictureRect(int width, int height, int outW, int outH) {
-    const std::int64_t w = width, h = height;
-    std::int64_t pw = outW, ph = outH;
-    if (outW * h <= outH * w) ph = (2 * h * outW + w) / (2 * w);  // width-bound: round h*outW/w
-    else pw = (2 * w * outH + h) / (2 * h);
-    pw = std::max<std::int64_t>(1, pw);
-    ph = std::max<std::int64_t>(1, ph);
-    return {int((outW - pw) / 2), int((outH - ph) / 2), int(pw), int(ph)};
-}
-
-// edges[i] = first + floor(i * span / count) for i = 0..count: where logical column (or row) i
-// starts in the surface; i ends where i + 1 starts, so the edges tile [first, first + span).
-std::vector<int> scaledEdges(int count, int first, int span) {
-    std::vector<int> edges(static_cast<std::size_t>(count) + 1);
-    for (int i = 0; i <= count; ++i) edges[i] = first + int(std::int64_t(i) * span / count);
-    return edges;
 }
 
 // A colour as the surface stores it: SDL keeps a pixel of n bytes as the low n bytes of the
@@ -207,7 +172,7 @@ private:
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleKeyDown(const SDL_Keysym& keysym);
     void handleText(const char* utf8);
-    void pushExtended(std::uint8_t second);
+    void pushKey(const PcKey& key);
     void settleKeypad(bool typedText);
     SDL_Rect draw(const Framebuffer& screen, int x1, int y1, int x2, int y2);
     template <int bytes>
@@ -231,7 +196,7 @@ private:
     struct sigaction previousInt {}, previousTerm {};
     Clock::time_point openedAt = Clock::now();
     bool redrawPending = false;  // the window needs drawing whole again
-    std::uint8_t keypadPending = 0;  // second code of a keypad key, unless text follows it
+    const PcKey* keypadPending = nullptr;  // a keypad key's cursor key, unless text follows it
     Clock::time_point presentStartedAt;
     Clock::time_point lastDeadline;  // where the last wait ended
     bool justPresented = false;  // nothing but present() since the last wait or poll
@@ -302,7 +267,7 @@ std::string SdlPresenter::startVideo() {
 std::string SdlPresenter::createWindow(bool windowed) {
     const int display = 0;
     Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
-    SDL_Point size{width, height};
+    PixelSize size{width, height};
     if (SDL_DisplayMode desktop; !windowed && SDL_GetDesktopDisplayMode(display, &desktop) == 0)
         size = {desktop.w, desktop.h};
     if (windowed) {
@@ -312,7 +277,7 @@ std::string SdlPresenter::createWindow(bool windowed) {
         size = windowedSize(width, height, {usable.w, usable.h});
     }
     window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
-                              SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.x, size.y, flags);
+                              SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.w, size.h, flags);
     if (!window) return displayFailure("cannot open a window on");
     return "";
 }
@@ -330,15 +295,15 @@ void SdlPresenter::placeWindow() {
     }
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return;
-    const SDL_Point room{usable.w - left - right, usable.h - top - bottom};
-    SDL_Point size;
-    SDL_GetWindowSize(window, &size.x, &size.y);
-    if (size.x > room.x || size.y > room.y) {
+    const PixelSize room{usable.w - left - right, usable.h - top - bottom};
+    PixelSize size;
+    SDL_GetWindowSize(window, &size.w, &size.h);
+    if (size.w > room.w || size.h > room.h) {
         size = windowedSize(width, height, room);
-        SDL_SetWindowSize(window, size.x, size.y);
+        SDL_SetWindowSize(window, size.w, size.h);
     }
-    SDL_SetWindowPosition(window, usable.x + left + (room.x - size.x) / 2,
-                          usable.y + top + (room.y - size.y) / 2);
+    SDL_SetWindowPosition(window, usable.x + left + (room.w - size.w) / 2,
+                          usable.y + top + (room.h - size.h) / 2);
 }
 
 // Fetches the window's surface (SDL replaces it after a resize) and, when it is a new one,
@@ -353,7 +318,7 @@ bool SdlPresenter::attachSurface() {
     surfaceW = current->w;
     surfaceH = current->h;
     surfaceFormat = current->format->format;
-    const SDL_Rect picture = pictureRect(width, height, surfaceW, surfaceH);
+    const PixelRect picture = pictureRect(width, height, surfaceW, surfaceH);
     columnEdges = scaledEdges(width, picture.x, picture.w);
     rowEdges = scaledEdges(height, picture.y, picture.h);
     for (std::size_t i = 0; i < colours.size(); ++i)
@@ -392,8 +357,8 @@ SDL_Rect SdlPresenter::draw(const Framebuffer& screen, int x1, int y1, int x2, i
         default: drawRows<4>(screen, x1, y1, x2, y2); break;
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    return {columnEdges[x1], rowEdges[y1], columnEdges[x2 + 1] - columnEdges[x1],
-            rowEdges[y2 + 1] - rowEdges[y1]};
+    const PixelRect box = scaledBox(columnEdges, rowEdges, x1, y1, x2, y2);
+    return {box.x, box.y, box.w, box.h};
 }
 
 // Each logical row is written once into its first surface row, then copied to the rest.
@@ -513,27 +478,23 @@ void SdlPresenter::handleKeyDown(const SDL_Keysym& keysym) {
         keys.codes.push_back(static_cast<std::uint8_t>(key - SDLK_a + 1));
         return;
     }
-    if (const std::uint8_t code = controlCode(key)) {
-        keys.codes.push_back(code);
-        return;
-    }
-    if (const std::uint8_t second = secondCode(extendedKeys, key)) {
-        pushExtended(second);
+    if (const PcKey* pc = pcKeyOf(namedKeys, key)) {
+        pushKey(*pc);
         return;
     }
     // Whether a keypad key types a digit shows only in the TEXTINPUT that follows it: SDL's
     // Num Lock modifier can disagree with the X server's after a lock change while unfocused.
-    keypadPending = secondCode(keypadKeys, key);
+    keypadPending = pcKeyOf(keypadKeys, key);
 }
 
-void SdlPresenter::pushExtended(std::uint8_t second) {
-    keys.codes.push_back(0);
-    keys.codes.push_back(second);
+void SdlPresenter::pushKey(const PcKey& key) {
+    if (key.extended) keys.codes.push_back(0);
+    keys.codes.push_back(key.code);
 }
 
 void SdlPresenter::settleKeypad(bool typedText) {
-    if (keypadPending && !typedText) pushExtended(keypadPending);
-    keypadPending = 0;
+    if (keypadPending && !typedText) pushKey(*keypadPending);
+    keypadPending = nullptr;
 }
 
 // One TEXTINPUT may carry several characters; each becomes its code page 437 byte. SDL's

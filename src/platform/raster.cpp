@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "surface.h"
+#include "graphics_state.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ unsigned patternOf(const LineSettingsType& settings) {
 }
 
 // One stroke pixel with its thickness copies.
-void plotStroke(Surface& s, int x, int y, bool acrossIsVertical) {
+void plotStroke(GraphicsState& s, int x, int y, bool acrossIsVertical) {
     plotClipped(s, x, y, s.colour);
     if (s.lineSettings.thickness != 3) return;
     if (acrossIsVertical) {
@@ -41,7 +41,7 @@ void plotStroke(Surface& s, int x, int y, bool acrossIsVertical) {
 
 // A solid line along a row or a column, with its thickness copies, covers a box: drawn in one
 // pass it gives exactly the pixels of the stroke loop below. False for any other line.
-bool drawStraightLine(Surface& s, int x1, int y1, int x2, int y2) {
+bool drawStraightLine(GraphicsState& s, int x1, int y1, int x2, int y2) {
     if (patternOf(s.lineSettings) != 0xFFFF || (x1 != x2 && y1 != y2)) return false;
     const int across = s.lineSettings.thickness == 3 ? 1 : 0;
     int left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
@@ -54,7 +54,7 @@ bool drawStraightLine(Surface& s, int x1, int y1, int x2, int y2) {
     return true;
 }
 
-void drawLine(Surface& s, int x1, int y1, int x2, int y2) {
+void drawLine(GraphicsState& s, int x1, int y1, int x2, int y2) {
     if (drawStraightLine(s, x1, y1, x2, y2)) return;
     const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
@@ -125,28 +125,28 @@ bool withinArc(double a, int start, int end) {
 
 void moveto(int x, int y) {
     requireGraphics();
-    surface().currentX = x;
-    surface().currentY = y;
+    graphicsState().currentX = x;
+    graphicsState().currentY = y;
 }
 
 int getx() {
     requireGraphics();
-    return surface().currentX;
+    return graphicsState().currentX;
 }
 
 int gety() {
     requireGraphics();
-    return surface().currentY;
+    return graphicsState().currentY;
 }
 
 void line(int x1, int y1, int x2, int y2) {
     requireGraphics();
-    drawLine(surface(), x1, y1, x2, y2);
+    drawLine(graphicsState(), x1, y1, x2, y2);
 }
 
 void lineto(int x, int y) {
     requireGraphics();
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     drawLine(s, s.currentX, s.currentY, x, y);
     s.currentX = x;
     s.currentY = y;
@@ -154,12 +154,12 @@ void lineto(int x, int y) {
 
 void linerel(int dx, int dy) {
     requireGraphics();
-    lineto(surface().currentX + dx, surface().currentY + dy);
+    lineto(graphicsState().currentX + dx, graphicsState().currentY + dy);
 }
 
 void rectangle(int left, int top, int right, int bottom) {
     requireGraphics();
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     drawLine(s, left, top, right, top);
     drawLine(s, right, top, right, bottom);
     drawLine(s, right, bottom, left, bottom);
@@ -168,7 +168,7 @@ void rectangle(int left, int top, int right, int bottom) {
 
 void ellipse(int x, int y, int startAngle, int endAngle, int xRadius, int yRadius) {
     requireGraphics();
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     const int rx = std::abs(xRadius), ry = std::abs(yRadius);
     int start = ((startAngle % 360) + 360) % 360, end = endAngle;
     while (end < start) end += 360;

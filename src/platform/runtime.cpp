@@ -5,19 +5,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 #include "runtime.h"
-#include "surface.h"
+#include "graphics_state.h"
 
 namespace {
-void showScreen(Surface& s) {
+void showScreen(GraphicsState& s) {
     if (s.screen.isDirty()) s.presenter->present(s.screen);
 }
 }  // namespace
 
 void delayMs(unsigned ms) {
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     // A virtual clock that no key falls due on: presenting would only mark the screen clean, and
     // the wait only move the clock.
     if (VirtualClock* clock = s.virtualClock; clock && clock->now + ms < clock->nextKeyDue) {
@@ -34,7 +35,7 @@ void delayMs(unsigned ms) {
 }
 
 bool keyPressed() {
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     // No key has fallen due since the last poll, so polling would collect nothing.
     if (VirtualClock* clock = s.virtualClock; clock && clock->now < clock->nextKeyDue) return s.keys.waiting();
     if (!s.presenter) return false;
@@ -43,7 +44,7 @@ bool keyPressed() {
 }
 
 std::uint8_t readKey() {
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     if (!s.presenter) {
         const int c = std::getchar();
         return static_cast<std::uint8_t>(c == EOF ? 13 : c);
@@ -53,24 +54,42 @@ std::uint8_t readKey() {
         showScreen(s);
         s.presenter->waitForKey();
     }
-    if (s.keys.breakRequested) haltProgram(255);
+    if (s.keys.breakRequested) haltProgram(exitBreak);
     const std::uint8_t code = s.keys.codes.front();
     s.keys.codes.pop_front();
     return code;
 }
 
 std::uint64_t clockMs() {
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     if (s.presenter) return s.presenter->now();
     static const auto start = std::chrono::steady_clock::now();
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
+void reportLine(std::string_view message) {
+    std::string line = "festo: ";
+    for (const char c : message) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (c == '\n') line += "\\n";
+        else if (c == '\r') line += "\\r";
+        else if (c == '\t') line += "\\t";
+        else if (byte < 0x20 || byte == 0x7F) {
+            static const char hex[] = "0123456789abcdef";
+            line += "\\x";
+            line += hex[byte >> 4];
+            line += hex[byte & 15];
+        } else line += c;
+    }
+    line += '\n';
+    std::fflush(stdout);
+    std::fputs(line.c_str(), stderr);
+}
+
 void haltProgram(int code) {
-    if (const std::string error = writeRequestedScreenshot(); !error.empty())
-        std::fprintf(stderr, "festo: %s\n", error.c_str());
-    shutDownSurface();
+    if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
+    shutDownGraphics();
     std::fflush(stdout);
     std::exit(code);
 }

@@ -4,7 +4,8 @@
 // viewport like every other drawing.
 #include <cstring>
 
-#include "surface.h"
+#include "font.h"
+#include "graphics_state.h"
 
 namespace {
 constexpr int glyphSize = 8;
@@ -28,7 +29,7 @@ int startY(int y, int justify) {
 
 void settextjustify(int horizontal, int vertical) {
     requireGraphics();
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     if (horizontal < 0 || horizontal > 2 || vertical < 0 || vertical > 2) {
         s.result = -11;
         return;
@@ -49,7 +50,7 @@ int textwidth(const char* text) {
 
 void outtextxy(int x, int y, const char* text) {
     requireGraphics();
-    Surface& s = surface();
+    GraphicsState& s = graphicsState();
     const int n = static_cast<int>(std::strlen(text));
     const int left = startX(x, glyphSize * n, s.textHorizontal), top = startY(y, s.textVertical);
     for (int i = 0; i < n; ++i) {

@@ -1,4 +1,4 @@
-// screenshot.cpp - the screen as a 16-colour PNG file, and the check that one can be written.
+// png_writer.cpp - the screen as a 16-colour PNG file, and the check that one can be written.
 //
 // The image is palette-indexed at 4 bits per pixel with the default palette, so its pixel
 // values are the screen's palette indices. It is written to a temporary file beside the
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "presenter.h"
+#include "png_writer.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
-// runtime.h - keyboard, timer and program end: the services beside the graphics surface.
+// runtime.h - keyboard, timer, deep stacks and program end: the services beside the graphics
+// surface.
 //
 // Who calls it: the fill engine's pacing (delayMs, keyPressed, readKey), the main sequence
-// (the final readKey), the point containers (runtimeError when a node cannot be had).
+// (the final readKey), the point containers (runtimeError when a node cannot be had), the
+// recursive fills (runOnStack), the program's entry (exit codes, reportLine).
 //
 // Keys: a key that produces a character yields that character's code (space 32, Enter 13,
 // Esc 27). A key that produces none (cursor and function keys) yields two codes: 0, then at
@@ -14,7 +16,19 @@
 // add up drift; the headless back end has a virtual clock that delayMs advances at once.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
+
+// Every way the program ends.
+enum ExitCode : int {
+    exitNormal = 0,
+    exitNoGraphics = 1,       // the display cannot be opened
+    exitBadCommandLine = 2,   // bad command line, or an output file that cannot be written
+    exitTooDeep = 202,        // a recursive fill nested deeper than its region allows
+    exitOutOfMemory = 203,    // no memory for a fill's pending points or its stack
+    exitBreak = 255,          // a break request at a key read
+};
 
 // Waits ms milliseconds; shows every change to the screen at the start of the wait.
 void delayMs(unsigned ms);
@@ -24,6 +38,17 @@ bool keyPressed();
 std::uint8_t readKey();
 // Milliseconds since graphics was opened: virtual time headless, real time in the window.
 std::uint64_t clockMs();
+
+// Runs body(arg) on a stack of its own of at least `bytes` bytes, entered on this thread, and
+// returns true when body returns; false, without running body, when no such stack can be had.
+// Calls may nest (body may call runOnStack again). The stacks are kept for later calls.
+bool runOnStack(std::size_t bytes, void (*body)(void*), void* arg);
+// Bytes left below the caller's frame on the innermost runOnStack stack; 0 when not on one.
+std::size_t stackRoomLeft();
+
+// "festo: <message>" as one line on stderr; control bytes in the message are shown escaped
+// (\n, \x1b), so a line never splits and never sends the terminal a command.
+void reportLine(std::string_view message);
 
 // Ends the run at once: "Runtime error <code> at <place>" on stderr, the screenshot (if asked
 // for) written as the screen is, exit code `code`.

@@ -7,7 +7,8 @@
 // colours when it presents them.
 //
 // Who calls it: the demonstration driver (layout, figure, main sequence) and the fill engine's
-// pixel access. Call configureScreen once, then initgraph; everything else needs graphics open.
+// pixel access. Call configureScreen (screen_config.h) once, then initgraph; everything else
+// needs graphics open.
 //
 // Conventions of the interface kept here:
 //   - after setviewport every point is relative to the viewport's corner; with clipping on,
@@ -21,30 +22,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-
-// How the screen is shown. Chosen once, before initgraph.
-enum class Backend { window, headless };
-
-struct ScreenOptions {
-    int width = 640;             // logical screen size in pixels
-    int height = 480;
-    Backend backend = Backend::window;
-    bool windowed = false;       // window back end: a window instead of full screen
-    std::string keys;            // headless back end: key script, e.g. "0:space 5000:a 9000:break"
-    std::string screenshotPath;  // PNG written when the program ends (empty: none)
-};
-
-constexpr int minScreenWidth = 320, minScreenHeight = 200;
-constexpr int maxScreenWidth = 7680, maxScreenHeight = 4320;
-
-// Checks and stores the options; draws nothing. Returns "" on success, otherwise one line
-// saying what is wrong (bad size, malformed key script, unwritable screenshot path).
-std::string configureScreen(const ScreenOptions& options);
-
-// Makes the SDL2 window back end available. Defined in the window back end's file, so only a
-// program that links it (the demonstration, not the unit tests) can open a window.
-void useWindowBackend();
 
 // Driver and error codes as the classic interface has them.
 constexpr int DETECT = 0;
@@ -58,10 +35,6 @@ constexpr int grNotDetected = -2;
 void initgraph(int& driver, int& mode, const char* driverDirectory);
 int graphresult();
 void closegraph();  // writes the screenshot, if asked for, and closes the window
-// Writes the screenshot now, if one was asked for; the program calls it as it starts waiting
-// for its final key. closegraph and the program's abnormal ends write it again only if the
-// screen has changed since. A failure is reported on stderr here and is fatal at closegraph.
-void writeScreenshot();
 
 void setbkcolor(int colour);
 void cleardevice();  // clears the whole screen to the background colour, position (0, 0)

@@ -1,0 +1,19 @@
+// key_script.h - the headless back end's key script (internal to src/platform).
+//
+// Who calls it: configureScreen, to check a script before anything is drawn, and the headless
+// back end, which presses the keys as its virtual clock reaches their times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One key of a headless key script: pressed at `time` (virtual ms), waiting from then on.
+struct ScriptedKey {
+    std::uint64_t time = 0;
+    std::vector<std::uint8_t> codes;  // one code, or 0 and a second code
+    bool isBreak = false;
+};
+
+// Parses "T:KEY T:KEY ...". Returns "" on success, otherwise one line naming the bad entry.
+std::string parseKeyScript(const std::string& script, std::vector<ScriptedKey>& keys);

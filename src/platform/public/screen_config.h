@@ -1,0 +1,48 @@
+// screen_config.h - how the program's screen is set up before graphics opens.
+//
+// Who calls it: the program's entry (src/app), once, after reading its command line and before
+// initgraph: the screen size, the back end (a window or headless), the headless key script,
+// the screenshot file. Every check that can fail is made here, before anything is drawn; a
+// failure comes back as one line of text, and the caller decides what to do with it.
+#pragma once
+
+#include <string>
+
+// How the screen is shown. Chosen once, before initgraph.
+enum class Backend { window, headless };
+
+struct ScreenOptions {
+    int width = 640;  // logical screen size in pixels
+    int height = 480;
+    Backend backend = Backend::window;
+    bool windowed = false;       // window back end: a window instead of full screen
+    std::string keys;            // headless back end: key script, e.g. "0:space 5000:a 9000:break"
+    std::string screenshotPath;  // PNG written when the program ends (empty: none)
+};
+
+constexpr int minScreenWidth = 320, minScreenHeight = 200;
+constexpr int maxScreenWidth = 7680, maxScreenHeight = 4320;
+
+// Which setting configureScreen refused, and why (one line, naming the value, not an option).
+enum class ScreenSetting { none, size, keys, screenshot };
+struct ScreenConfigError {
+    ScreenSetting setting = ScreenSetting::none;
+    std::string reason;
+};
+
+// Checks and stores the options; draws nothing. On failure nothing is stored and the result
+// names the setting that is wrong (bad size, malformed key script, unwritable screenshot path).
+ScreenConfigError configureScreen(const ScreenOptions& options);
+
+// Makes the SDL2 window back end available. Defined in the window back end's file, so only a
+// program that links it (the demonstration, not the unit tests) can open a window.
+void useWindowBackend();
+
+// Writes the screenshot now, if one was asked for; the program calls it as it starts waiting
+// for its final key. closegraph and the program's abnormal ends write it again only if the
+// screen has changed since. A failure is reported on stderr, once.
+void writeScreenshot();
+
+// Whether an output that was asked for (the screenshot) could not be written; the caller
+// decides the exit code.
+bool outputFailed();

@@ -1,0 +1,8 @@
+// stacks.h - the stacks that runOnStack keeps for later calls (internal to src/platform).
+//
+// Who calls it: tests that need the next runOnStack to map afresh (under a tight address-space
+// limit, say).
+#pragma once
+
+// Unmaps every kept stack that no call is using.
+void releaseIdleStacks();

@@ -1,0 +1,125 @@
+// The window's arithmetic without a window: the dirty box that a present uploads, the picture
+// rectangle, the scaled edges and the windowed size. A box that misses one changed pixel leaves
+// it stale on the screen, so the box is checked against every pixel that changed.
+#include <gtest/gtest.h>
+
+#include <tuple>
+#include <vector>
+
+#include "framebuffer.h"
+#include "scaling.h"
+
+namespace {
+
+struct Change {
+    int x, y;
+    std::uint8_t colour;
+};
+
+struct DirtyCase {
+    const char* name;
+    std::vector<Change> changes;
+    int x1, y1, x2, y2;  // expected box; x1 > x2 when nothing changed
+};
+
+TEST(DirtyBox, IsTheBoundingBoxOfTheChangedPixels) {
+    const DirtyCase cases[] = {
+        {"nothing", {}, 0, 0, -1, -1},
+        {"one pixel", {{5, 7, 3}}, 5, 7, 5, 7},
+        {"same colour again is no change", {{5, 7, 0}}, 0, 0, -1, -1},
+        {"grows left and up", {{5, 7, 3}, {2, 9, 3}, {8, 1, 3}}, 2, 1, 8, 9},
+        {"grows right and down", {{2, 1, 3}, {9, 3, 3}, {4, 11, 3}}, 2, 1, 9, 11},
+        {"each side once", {{6, 6, 1}, {0, 6, 1}, {6, 0, 1}, {15, 6, 1}, {6, 11, 1}}, 0, 0, 15, 11},
+        {"corners", {{15, 11, 2}, {0, 0, 2}}, 0, 0, 15, 11},
+    };
+    for (const DirtyCase& c : cases) {
+        Framebuffer screen;
+        screen.resize(16, 12);
+        screen.markClean();
+        for (const Change& ch : c.changes) screen.set(ch.x, ch.y, ch.colour);
+        EXPECT_EQ(screen.dirtyX1, c.x1) << c.name;
+        EXPECT_EQ(screen.dirtyY1, c.y1) << c.name;
+        EXPECT_EQ(screen.dirtyX2, c.x2) << c.name;
+        EXPECT_EQ(screen.dirtyY2, c.y2) << c.name;
+        EXPECT_EQ(screen.isDirty(), c.x1 <= c.x2) << c.name;
+    }
+}
+
+TEST(DirtyBox, StartsWholeCleansAndCountsVersions) {
+    Framebuffer screen;
+    screen.resize(16, 12);
+    EXPECT_EQ((std::vector<int>{screen.dirtyX1, screen.dirtyY1, screen.dirtyX2, screen.dirtyY2}),
+              (std::vector<int>{0, 0, 15, 11}));
+    const auto version = screen.version;
+    screen.markClean();
+    EXPECT_FALSE(screen.isDirty());
+    screen.set(3, 4, 0);  // unchanged: neither dirty nor a new version
+    EXPECT_FALSE(screen.isDirty());
+    EXPECT_EQ(screen.version, version);
+    screen.set(3, 4, 9);
+    EXPECT_EQ(screen.version, version + 1);
+    screen.markAll();
+    EXPECT_EQ(screen.dirtyX2, 15);
+    EXPECT_EQ(screen.dirtyY2, 11);
+}
+
+TEST(Scaling, PictureRectangleKeepsSquarePixelsAndCentres) {
+    struct Case {
+        int w, h, outW, outH;
+        PixelRect expected;
+    };
+    const Case cases[] = {
+        {640, 480, 640, 480, {0, 0, 640, 480}},        // 1:1
+        {640, 480, 1280, 960, {0, 0, 1280, 960}},      // exact 2x
+        {640, 480, 1920, 1080, {240, 0, 1440, 1080}},  // bars left and right
+        {640, 350, 1920, 1080, {0, 15, 1920, 1050}},   // bars above and below
+        {320, 200, 1366, 768, {68, 0, 1229, 768}},     // a fractional scale, rounded
+        {7680, 4320, 1280, 1024, {0, 152, 1280, 720}}, // scaled down
+        {640, 480, 1, 1, {0, 0, 1, 1}},                // never empty
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(pictureRect(c.w, c.h, c.outW, c.outH), c.expected)
+            << c.w << "x" << c.h << " in " << c.outW << "x" << c.outH;
+}
+
+TEST(Scaling, EdgesTileTheSpanWithoutGapsOrOverlaps) {
+    for (const auto& [count, first, span] : {std::tuple{640, 240, 1440}, std::tuple{320, 68, 1229},
+                                            std::tuple{7680, 0, 1280}, std::tuple{5, 3, 5}}) {
+        const std::vector<int> edges = scaledEdges(count, first, span);
+        ASSERT_EQ(edges.size(), static_cast<std::size_t>(count) + 1);
+        EXPECT_EQ(edges.front(), first);
+        EXPECT_EQ(edges.back(), first + span);
+        for (int i = 0; i < count; ++i) {
+            const int width = edges[i + 1] - edges[i];
+            EXPECT_GE(width, span / count) << i;
+            EXPECT_LE(width, span / count + 1) << i;
+        }
+    }
+}
+
+TEST(Scaling, ABoxCoversExactlyTheSurfacePixelsOfItsScreenPixels) {
+    const std::vector<int> columns = scaledEdges(640, 240, 1440);  // 2.25 surface pixels a column
+    const std::vector<int> rows = scaledEdges(480, 0, 1080);
+    EXPECT_EQ(scaledBox(columns, rows, 0, 0, 0, 0), (PixelRect{240, 0, 2, 2}));
+    EXPECT_EQ(scaledBox(columns, rows, 0, 0, 639, 479), (PixelRect{240, 0, 1440, 1080}));
+    EXPECT_EQ(scaledBox(columns, rows, 3, 3, 3, 3), (PixelRect{246, 6, 3, 3}));
+    EXPECT_EQ(scaledBox(columns, rows, 10, 20, 12, 21), (PixelRect{262, 45, 7, 4}));
+}
+
+TEST(Scaling, WindowedSizeIsTheLargestWholeScaleThatFits) {
+    struct Case {
+        int w, h;
+        PixelSize room, expected;
+    };
+    const Case cases[] = {
+        {640, 480, {1920, 1050}, {1280, 960}},
+        {320, 200, {1920, 1050}, {1600, 1000}},
+        {640, 480, {640, 480}, {640, 480}},
+        {1920, 1080, {1918, 1050}, {1866, 1050}},  // below scale 1: shrinks keeping the shape
+        {7680, 4320, {1920, 1080}, {1920, 1080}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(windowedSize(c.w, c.h, c.room), c.expected) << c.w << "x" << c.h;
+}
+
+}  // namespace
