@@ -13,8 +13,15 @@ namespace {
 // Never destroyed. When the X server goes away, Xlib ends the program with exit(1) from inside
 // an SDL call; destroying the window back end at that exit would talk to the broken connection
 // again, and that call never returns. The program's own ends close the back end first
-// (closegraph, haltProgram), so nothing is left undone.
-GraphicsState& state = *new GraphicsState;
+// (closegraph, haltProgram), so nothing is left undone. A union member is not destroyed with
+// the union; unlike a heap object, a static one is reached without loading its address first,
+// which every pixel call does.
+union NeverDestroyed {
+    GraphicsState state;
+    NeverDestroyed() : state() {}
+    ~NeverDestroyed() {}
+} holder;
+GraphicsState& state = holder.state;
 bool configured = false;
 
 constexpr int grError = -11;

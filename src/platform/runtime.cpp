@@ -17,6 +17,26 @@ void showScreen(GraphicsState& s) {
 }
 }  // namespace
 
+namespace {
+// The waits and polls that the back end serves (or, without graphics open, real time); kept
+// out of line so that the fast paths of delayMs and keyPressed stay small enough to be inlined
+// into the fills' pacing.
+[[gnu::noinline]] void waitOnBackEnd(GraphicsState& s, unsigned ms) {
+    if (!s.presenter) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        return;
+    }
+    showScreen(s);
+    s.presenter->wait(ms);
+}
+
+[[gnu::noinline]] bool pollBackEnd(GraphicsState& s) {
+    if (!s.presenter) return false;
+    s.presenter->poll();
+    return s.keys.waiting();
+}
+}  // namespace
+
 void delayMs(unsigned ms) {
     GraphicsState& s = graphicsState();
     // A virtual clock that no key falls due on: presenting would only mark the screen clean, and
@@ -26,21 +46,14 @@ void delayMs(unsigned ms) {
         clock->now += ms;
         return;
     }
-    if (!s.presenter) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        return;
-    }
-    showScreen(s);
-    s.presenter->wait(ms);
+    waitOnBackEnd(s, ms);
 }
 
 bool keyPressed() {
     GraphicsState& s = graphicsState();
     // No key has fallen due since the last poll, so polling would collect nothing.
     if (VirtualClock* clock = s.virtualClock; clock && clock->now < clock->nextKeyDue) return s.keys.waiting();
-    if (!s.presenter) return false;
-    s.presenter->poll();
-    return s.keys.waiting();
+    return pollBackEnd(s);
 }
 
 std::uint8_t readKey() {
