@@ -149,6 +149,16 @@ void printGrowth(std::ostream& out, const Results& results, const std::vector<Sc
     }
 }
 
+void printScreenshots(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
+    for (const ScreenSize& size : sizes) {
+        const auto it = results.find(screenshotBenchName(size));
+        if (it == results.end() || !it->second.error.empty()) continue;
+        const auto bytes = it->second.counters.find("png_bytes");
+        say(out, "Screenshot of the finished screen at %s: encoded in %.1f ms, %.0f bytes\n", size.name().c_str(),
+            it->second.nsPerRun / 1e6, bytes == it->second.counters.end() ? NAN : bytes->second);
+    }
+}
+
 void printOperations(std::ostream& out, const Results& results) {
     const auto ns = [&](const char* name) {
         const auto it = results.find(name);
@@ -177,6 +187,8 @@ std::string fillBenchName(int panel, ScreenSize size) {
 std::string peerBenchName(int panel, ScreenSize size) {
     return "cvFloodFill/panel" + std::to_string(panel) + "/" + size.name();
 }
+
+std::string screenshotBenchName(ScreenSize size) { return "screenshot/encodePng/" + size.name(); }
 
 std::string peerMaskBenchName(int panel, ScreenSize size) {
     return "cvFloodFill+mask/panel" + std::to_string(panel) + "/" + size.name();
@@ -209,6 +221,7 @@ bool SummaryReporter::printSummary(std::ostream& out, const std::vector<ScreenSi
     if (peerBuilt) printPeer(out, results_, sizes);
     printGrowth(out, results_, sizes);
     printOperations(out, results_);
+    printScreenshots(out, results_, sizes);
     if (!peerBuilt)
         say(out, "\nThis binary has no peer: festo_bench_peer, built when OpenCV core and imgproc are found, "
                  "runs it beside our fills.\n");
