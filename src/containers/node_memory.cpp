@@ -81,18 +81,32 @@ void releaseAllBlocks() {
 }
 }  // namespace
 
-PointNode* nodeRequest(const char* place) {
-    ++requestsMade;
+namespace {
+// A request that no released node can meet: a fresh node of the newest block or of a new one, or
+// the failure, on purpose or for want of memory. Out of line, so that the common request, a
+// node given back earlier, stays a few instructions inline in the containers.
+[[gnu::noinline]] PointNode* requestWithoutReleasedNode(const char* place) {
     PointNode* node = nullptr;
     if (requestsLeft != 0) {
         node = takeHeldNode();
         if (node == nullptr && addBlock()) node = takeHeldNode();
     }
     if (node == nullptr) {
-        if (failureMode == NodeFailure::halt) runtimeError(exitOutOfMemory, place);
+        if (failureMode == NodeFailure::halt) runtimeError(203, place);
         return nullptr;
     }
     if (requestsLeft > 0) --requestsLeft;
+    ++inUse;
+    return node;
+}
+}  // namespace
+
+PointNode* nodeRequest(const char* place) {
+    ++requestsMade;
+    if (released == nullptr || requestsLeft >= 0) return requestWithoutReleasedNode(place);
+    PointNode* node = released;
+    FESTO_UNPOISON(node, sizeof(PointNode));
+    released = node->next;
     ++inUse;
     return node;
 }
