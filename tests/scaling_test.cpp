@@ -69,14 +69,17 @@ TEST(DirtyBox, FillBoxIsSetOnEveryPixelOfItsBox) {
     struct Box {
         int x1, y1, x2, y2;
     };
-    const Box boxes[] = {{4, 2, 6, 9}, {0, 0, 15, 11}, {3, 3, 3, 3}, {5, 5, 4, 5}, {2, 0, 14, 0}, {7, 1, 7, 11}};
+    // 3 columns and 1 (the span fill's bands and single columns), any other width, more than
+    // the 64 columns that are done at once, and none.
+    const Box boxes[] = {{4, 2, 6, 9},  {0, 0, 15, 11}, {3, 3, 3, 3},  {5, 5, 4, 5},
+                         {2, 0, 14, 0}, {7, 1, 7, 11},  {1, 2, 140, 7}, {60, 0, 149, 11}};
     for (const Box& b : boxes) {
         Framebuffer filled, set;
         for (Framebuffer* screen : {&filled, &set}) {
-            screen->resize(16, 12);
+            screen->resize(150, 12);
             // Some of the box is in the colour already: along its edges and across its middle.
-            for (int x = 0; x < 16; ++x) screen->set(x, 5, 9);
-            for (int y = 0; y < 12; ++y) screen->set(4, y, 9), screen->set(5, y, 9);
+            for (int x = 0; x < 150; ++x) screen->set(x, 5, 9);
+            for (int y = 0; y < 12; ++y) screen->set(4, y, 9), screen->set(5, y, 9), screen->set(149, y, 9);
             screen->markClean();
         }
         const auto version = filled.version;

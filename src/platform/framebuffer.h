@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <vector>
 
@@ -41,26 +42,11 @@ struct Framebuffer {
         markDirty(x, y, x, y);
     }
     // set(x, y, colour) on every pixel of the box x1..x2, y1..y2 (inclusive), which the caller
-    // has clipped to the screen; an empty box changes nothing. One pass over the rows, for the
-    // straight lines of the span fill.
+    // has clipped to the screen; an empty box changes nothing. One pass over the rows of each
+    // strip of up to 64 columns, without a branch per pixel: for the straight lines of the span
+    // fill, whose boxes are 3 columns wide.
     void fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
-        int changedX1 = x2 + 1, changedX2 = x1 - 1, changedY1 = y2 + 1, changedY2 = y1 - 1;
-        std::uint64_t changes = 0;
-        for (int y = y1; y <= y2; ++y) {
-            std::uint8_t* row = &pixels[index(0, y)];
-            for (int x = x1; x <= x2; ++x) {
-                if (row[x] == colour) continue;
-                row[x] = colour;
-                ++changes;
-                changedX1 = std::min(changedX1, x);
-                changedX2 = std::max(changedX2, x);
-                changedY1 = std::min(changedY1, y);
-                changedY2 = y;
-            }
-        }
-        if (changes == 0) return;
-        version += changes;
-        markDirty(changedX1, changedY1, changedX2, changedY2);
+        for (int left = x1; left <= x2; left += 64) fillStrip(left, y1, std::min(x2, left + 63), y2, colour);
     }
     bool isDirty() const { return dirtyX1 <= dirtyX2; }
     void markAll() {
@@ -70,6 +56,40 @@ struct Framebuffer {
     void markClean() { dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = -1, dirtyY2 = -1; }
 
 private:
+    // fillBox on at most 64 columns: bit i of a mask records a change in column x1 + i. The
+    // span fill's bands (3 columns) and single columns get loops of a fixed width, unrolled.
+    void fillStrip(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+        switch (x2 - x1 + 1) {
+        case 1: return fillStripOf<1>(x1, y1, y2, colour);
+        case 3: return fillStripOf<3>(x1, y1, y2, colour);
+        default: return fillStripOf<0>(x1, y1, y2, colour, x2 - x1 + 1);
+        }
+    }
+    // Fixed 0 means `columns` wide.
+    template <int fixed>
+    void fillStripOf(int x1, int y1, int y2, std::uint8_t colour, int columns = fixed) {
+        if constexpr (fixed != 0) columns = fixed;
+        std::uint64_t changedColumns = 0;
+        int changedY1 = -1, changedY2 = -1;
+        std::uint8_t* row = &pixels[index(x1, y1)];
+        for (int y = y1; y <= y2; ++y, row += width) {
+            std::uint64_t rowChanges = 0, count = 0;
+            for (int i = 0; i < columns; ++i) {
+                const bool changes = row[i] != colour;
+                rowChanges |= static_cast<std::uint64_t>(changes) << i;
+                count += changes;
+                row[i] = colour;
+            }
+            if (rowChanges == 0) continue;
+            changedColumns |= rowChanges;
+            version += count;
+            if (changedY1 < 0) changedY1 = y;
+            changedY2 = y;
+        }
+        if (changedColumns == 0) return;
+        markDirty(x1 + std::countr_zero(changedColumns), changedY1, x1 + 63 - std::countl_zero(changedColumns),
+                  changedY2);
+    }
     // Grows the changed box to take in the (non-empty) box x1..x2, y1..y2.
     void markDirty(int x1, int y1, int x2, int y2) {
         if (!isDirty()) {

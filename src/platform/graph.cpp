@@ -205,6 +205,10 @@ void putpixel(int x, int y, int colour) {
 
 unsigned getpixel(int x, int y) {
     requireGraphics();
-    const int sx = state.viewLeft + x, sy = state.viewTop + y;
-    return state.screen.contains(sx, sy) ? state.screen.at(sx, sy) : 0;
+    // Unsigned, a position left of or above the screen is as far out as one beyond it: one
+    // comparison per axis, for the call that the fills make four times per pixel.
+    const auto sx = static_cast<unsigned>(state.viewLeft + x), sy = static_cast<unsigned>(state.viewTop + y);
+    const Framebuffer& screen = state.screen;
+    if (sx >= static_cast<unsigned>(screen.width) || sy >= static_cast<unsigned>(screen.height)) return 0;
+    return screen.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(screen.width) + sx];
 }
