@@ -85,8 +85,8 @@ void printOurs(std::ostream& out, const Results& results, const std::vector<Scre
             const Row ours = rowOf(results, fillBenchName(panel, size));
             if (!ours.present) continue;
             say(out, "%-10s %-14s %9.0f %8.2f %8.2f %12.0f %8.2f %10.2f %10s %10s\n", size.name().c_str(), f.name,
-                ours.painted, ours.nsPerPixel, ours.readsPerPixel, ours.peakBytes, ours.peakBytes / ours.painted, ours.faultsPerKpx,
-                ratio(ours, rowOf(results, peerBenchName(panel, size))).c_str(),
+                ours.painted, ours.nsPerPixel, ours.readsPerPixel, ours.peakBytes, ours.peakBytes / ours.painted,
+                ours.faultsPerKpx, ratio(ours, rowOf(results, peerBenchName(panel, size))).c_str(),
                 ratio(ours, rowOf(results, peerMaskBenchName(panel, size))).c_str());
         }
 }

@@ -2,7 +2,8 @@
 # festo.sh - set up a Debian 12 machine, build festo, and start it or run its tests.
 #
 #   scripts/festo.sh run [FESTO OPTIONS...]   build into build/ and start build/festo with the options
-#   scripts/festo.sh test                     build build/ and build-asan/ (sanitizers) and run ctest in both
+#   scripts/festo.sh test                     check the house style (scripts/check-style.sh), then build
+#                                             build/ and build-asan/ (sanitizers) and run ctest in both
 #
 # Missing Debian packages are installed first with apt-get (as root, or through sudo); only what
 # dpkg does not list as installed is installed, and the package lists are updated only then.
@@ -14,13 +15,15 @@ usage() {
     exit 2
 }
 
-# What the build needs: compiler, build tools, the libraries, and the console font that the
-# build converts into the program's 8x8 glyphs.
-buildPackages=(g++ cmake ninja-build pkg-config libsdl2-dev libcli11-dev libpng-dev zlib1g-dev
-               libgtest-dev libgmock-dev console-setup-linux)
+# What the build needs: compiler, build tools, the libraries, the console font that the
+# build converts into the program's 8x8 glyphs, and the sans font of the --plot chart's text.
+buildPackages=(g++ cmake ninja-build pkg-config libsdl2-dev libcli11-dev libpng-dev libgif-dev zlib1g-dev
+               libcairo2-dev libgtest-dev libgmock-dev console-setup-linux fonts-dejavu-core)
 # What the tests need on top: an X server of their own, key injection, X screenshots and pixel
 # counts, a window manager for the full-screen case, a memory checker.
 testPackages=(xvfb xauth xdotool x11-apps imagemagick openbox valgrind)
+# What the style check needs: the formatter, the static checks, the shell linter.
+stylePackages=(clang-format clang-tidy shellcheck)
 
 missingPackages() {
     local package
@@ -103,18 +106,22 @@ run)
     ;;
 test)
     [ $# -eq 0 ] || usage
-    installPackages "${buildPackages[@]}" "${testPackages[@]}"
+    installPackages "${buildPackages[@]}" "${testPackages[@]}" "${stylePackages[@]}"
     failed=()
+    # The style first (clang-tidy reads build/compile_commands.json, so build/ is configured
+    # for it); its findings fail the command, but the tests still run.
+    { configureAndBuild "$root/build" -DFESTO_SANITIZE=OFF -- festo && "$root/scripts/check-style.sh" "$root/build"; } ||
+        failed+=(style)
     for tree in build build-asan; do
         sanitize=OFF
         [ "$tree" = build-asan ] && sanitize=ON
         { configureAndBuild "$root/$tree" -DFESTO_SANITIZE=$sanitize && runTests "$root/$tree"; } || failed+=("$tree")
     done
     if [ ${#failed[@]} -gt 0 ]; then
-        echo "festo.sh: tests FAILED in: ${failed[*]}" >&2
+        echo "festo.sh: FAILED: ${failed[*]}" >&2
         exit 1
     fi
-    echo "festo.sh: all tests passed in build and build-asan"
+    echo "festo.sh: style clean, all tests passed in build and build-asan"
     ;;
 *)
     usage

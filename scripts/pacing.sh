@@ -44,6 +44,7 @@ done
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/festo-pacing.XXXXXX")
 xvfbPid="" festoPid=""
+# shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
     [ -n "$festoPid" ] && kill -KILL "$festoPid" 2>/dev/null
     [ -n "$xvfbPid" ] && kill -TERM "$xvfbPid" 2>/dev/null
@@ -69,7 +70,8 @@ Xvfb -displayfd 3 -screen 0 "${xscreen}x24" -nolisten tcp 3>"$dir/display" >"$di
 xvfbPid=$!
 for _ in $(seq 100); do [ -s "$dir/display" ] && break; sleep 0.1; done
 [ -s "$dir/display" ] || die "Xvfb did not start: $(tail -n 2 "$dir/xvfb.log")"
-export DISPLAY=:$(head -n 1 "$dir/display")
+DISPLAY=:$(head -n 1 "$dir/display")
+export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 trace=$dir/window.csv

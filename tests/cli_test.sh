@@ -1,18 +1,9 @@
-#!/bin/bash
-# Process-level tests of the festo program: exit codes, one-line messages, --help/--version,
-# a headless run's screenshot, and the window back end without a display.
-# Usage: cli_test.sh /path/to/festo
+#!/usr/bin/env bash
+# cli_test.sh FESTO: process-level tests of the festo program: exit codes, one-line messages,
+# --help/--version, a headless run's screenshot, and the window back end without a display.
 set -u
-
-festo=${1:?usage: cli_test.sh /path/to/festo}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
 # run ARGS...: runs festo (at most 60 s), leaving $code, $out and $err.
 run() {
@@ -115,8 +106,4 @@ last=$(tail -n 1 "$work/err")
     fail "no display: last stderr line expected the BGI error, got '$last'"
 [ ! -e "$work/nodisplay.png" ] || fail "no display: a screenshot was written"
 
-if [ "$failures" -ne 0 ]; then
-    echo "$failures check(s) failed"
-    exit 1
-fi
-echo "all checks passed"
+echo "cli_test: all checks passed"

@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <map>
 
 #include "deep_stack.h"
 #include "stacks.h"
@@ -25,7 +26,7 @@ protected:
     // A w x h screen, the whole of it the clipped viewport, with a wall three pixels thick
     // along its edge: the inside is (3, 3) to (w - 4, h - 4).
     void openFramed(int w, int h, const std::string& keys = "") {
-        openScene(w, h, 0, 0, w - 1, h - 1, keys);
+        openSized(w, h, 0, 0, w - 1, h - 1, keys);
         rectangle(1, 1, w - 2, h - 2);
     }
     long countPainted(int left, int top, int right, int bottom) {
@@ -36,8 +37,16 @@ protected:
     }
 };
 
+// Each fill of the table that nests on the deep stack.
+class DeepFills : public DeepFill, public ::testing::WithParamInterface<FillEntry> {
+protected:
+    FillFunction fill() const { return GetParam().fill; }
+    const char* fillName() const { return GetParam().name; }
+};
+INSTANTIATE_TEST_SUITE_P(Table, DeepFills, ::testing::ValuesIn(fillsWhere(nestsDeeply)), fillCaseName);
+
 TEST_F(DeepFill, RegionBoundIsTheClippedViewportCutToTheScreen) {
-    openScene(640, 480, 0, 0, 639, 479);
+    openSized(640, 480, 0, 0, 639, 479);
     struct Case {
         int left, top, right, bottom, clip;
         long bound;
@@ -55,28 +64,30 @@ TEST_F(DeepFill, RegionBoundIsTheClippedViewportCutToTheScreen) {
 
 // The stack one level takes in this build, from two depths so that what the deepest level
 // calls drops out; the reserve per level must be at least three times as much.
-TEST_F(DeepFill, EachLevelFitsTheReserveWithRoomToSpare) {
-    struct Case {
-        FillFunction fill;
+TEST_P(DeepFills, EachLevelFitsTheReserveWithRoomToSpare) {
+    struct Corridors {
         int shortRun, longRun;  // corridor lengths; the span fill nests once per 3 pixels
         int pixelsPerLevel;
     };
-    for (const Case& c : {Case{fillRecursive, 1000, 6000, 1}, Case{fillSpans, 600, 6000, 3}}) {
-        std::size_t used[2];
-        for (int i = 0; i < 2; ++i) {
-            const int length = i == 0 ? c.shortRun : c.longRun;
-            openScene(6100, 200, 10, 10, 6099, 199);
-            drawHole(length, 1);
-            c.fill(static_cast<std::int16_t>(length - 2), 0);
-            used[i] = deepStackUsed();
-            closegraph();
-        }
-        const double perLevel = double(used[1] - used[0]) * c.pixelsPerLevel / (c.longRun - c.shortRun);
-        std::printf("%s: %.1f bytes per level (reserve %zu)\n", fillName(c.fill), perLevel, deepLevelBytes);
-        EXPECT_GT(perLevel, 8.0) << fillName(c.fill) << ": the recursion really nests";
-        EXPECT_LE(perLevel * 3, double(deepLevelBytes)) << fillName(c.fill);
+    const std::map<std::string, Corridors> corridorsOf = {
+        {"fillRecursive", {1000, 6000, 1}},
+        {"fillSpans", {600, 6000, 3}},
+    };
+    const auto found = corridorsOf.find(fillName());
+    ASSERT_NE(found, corridorsOf.end()) << "no corridors for " << fillName();
+    const Corridors& c = found->second;
+    std::size_t used[2];
+    for (int i = 0; i < 2; ++i) {
+        const int length = i == 0 ? c.shortRun : c.longRun;
+        openSized(6100, 200, 10, 10, 6099, 199);
+        drawHole(length, 1);
+        fill()(static_cast<std::int16_t>(length - 2), 0);
+        used[i] = deepStackUsed();
     }
-    open();
+    const double perLevel = double(used[1] - used[0]) * c.pixelsPerLevel / (c.longRun - c.shortRun);
+    std::printf("%s: %.1f bytes per level (reserve %zu)\n", fillName(), perLevel, deepLevelBytes);
+    EXPECT_GT(perLevel, 8.0) << "the recursion really nests";
+    EXPECT_LE(perLevel * 3, double(deepLevelBytes));
 }
 
 // 4 million levels: every pixel of the square one level deeper than the one before.
@@ -132,27 +143,25 @@ TEST_F(DeepFill, SpansThroughASerpentine) {
     EXPECT_GE(deepStackUsed(), static_cast<std::size_t>(spans) * 16) << "a level per span";
 }
 
-// A panel of the largest screen: 3840 x 2160, with its frame; 8 million levels.
-TEST_F(DeepFill, BothRecursiveFillsFinishInAPanelOfTheLargestScreen) {
-    for (FillFunction fill : {fillRecursive, fillSpans}) {
-        openScene(maxScreenWidth, maxScreenHeight, 3840, 2160, 7679, 4319);
-        rectangle(1, 1, 3838, 2158);
-        const auto start = std::chrono::steady_clock::now();
-        fill(1919, 1079);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%s: %.2f s, %zu MB of stack\n", fillName(fill), seconds, deepStackUsed() >> 20);
-        const long inside = 3834L * 2154;
-        if (fill == fillRecursive) {
-            EXPECT_EQ(countPainted(3, 3, 3836, 2156), inside);
-        } else {
-            EXPECT_GE(countPainted(3, 3, 3836, 2156), inside - 3 * 2154) << "at most a strip along the wall";
-        }
-        closegraph();
+// A panel of the largest screen: 3840 x 2160, with its frame; 8 million levels. The pixel fill
+// paints all of the inside, the span fill all but at most a strip along the wall.
+TEST_P(DeepFills, FinishesInAPanelOfTheLargestScreen) {
+    openSized(maxScreenWidth, maxScreenHeight, 3840, 2160, 7679, 4319);
+    rectangle(1, 1, 3838, 2158);
+    const auto start = std::chrono::steady_clock::now();
+    fill()(1919, 1079);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %.2f s, %zu MB of stack\n", fillName(), seconds, deepStackUsed() >> 20);
+    const long inside = 3834L * 2154;
+    if (paintsPixels(GetParam())) {
+        EXPECT_EQ(countPainted(3, 3, 3836, 2156), inside);
+    } else {
+        EXPECT_GE(countPainted(3, 3, 3836, 2156), inside - 3 * 2154) << "at most a strip along the wall";
     }
-    open();
 }
 
-using DeepFillDeathTest = DeepFill;
+using DeepFillDeathTest = DeepFills;
+INSTANTIATE_TEST_SUITE_P(Table, DeepFillDeathTest, ::testing::ValuesIn(fillsWhere(nestsDeeply)), fillCaseName);
 
 void fillWithoutAddressSpace(FillFunction fill) {
     releaseIdleStacks();  // the stacks of earlier fills would otherwise be used again
@@ -161,40 +170,30 @@ void fillWithoutAddressSpace(FillFunction fill) {
     fill(300, 200);
 }
 
-// A break is acted on at the key read deep inside the recursion, on the fill's own stack.
-TEST_F(DeepFillDeathTest, BreakDeepInTheRecursionEndsTheRunWith255) {
-    for (FillFunction fill : {fillRecursive, fillSpans}) {
-        openFramed(2006, 2006, fill == fillRecursive ? "1000000:break" : "10000:break");
-        EXPECT_EXIT(fill(1000, 1000), ::testing::ExitedWithCode(255), "") << fillName(fill);
-        closegraph();
-    }
-    open();
+// A break is acted on at the key read deep inside the recursion, on the fill's own stack: a
+// million pixels in, or ten thousand milliseconds of spans.
+TEST_P(DeepFillDeathTest, BreakDeepInTheRecursionEndsTheRunWith255) {
+    openFramed(2006, 2006, paintsPixels(GetParam()) ? "1000000:break" : "10000:break");
+    EXPECT_EXIT(fill()(1000, 1000), ::testing::ExitedWithCode(255), "");
 }
 
 // With no address space left for the stack, the run ends as it does for a node.
-TEST_F(DeepFillDeathTest, NoMemoryForTheStackEndsTheRunWith203) {
-    open();
+TEST_P(DeepFillDeathTest, NoMemoryForTheStackEndsTheRunWith203) {
     if (sanitized) GTEST_SKIP() << "the sanitizer runtime needs address space of its own";
-    closegraph();
-    for (FillFunction fill : {fillRecursive, fillSpans}) {
-        openFramed(640, 480);
-        const std::string message = std::string("Runtime error 203 at ") + fillName(fill) + "\n";
-        EXPECT_EXIT(fillWithoutAddressSpace(fill), ::testing::ExitedWithCode(203), message);
-        closegraph();
-    }
-    open();
+    openFramed(640, 480);
+    const std::string message = std::string("Runtime error 203 at ") + fillName() + "\n";
+    EXPECT_EXIT(fillWithoutAddressSpace(fill()), ::testing::ExitedWithCode(203), message);
 }
 
 // A region that is not enclosed would nest without end; past the most levels that an enclosed
 // region can need, the run ends with a message instead of overflowing the stack.
-TEST_F(DeepFillDeathTest, UnenclosedRegionEndsTheRunWith202) {
+TEST_P(DeepFillDeathTest, UnenclosedRegionEndsTheRunWith202) {
     // The viewport clips the paint, so beyond it the pixels stay fillable. Rows of wall above
     // and below, across the screen, keep the spans' scans on it.
-    openScene(2000, 200, 1000, 50, 1029, 59);
+    openSized(2000, 200, 1000, 50, 1029, 59);
     drawPicture(std::vector<std::string>(3, std::string(2000, '#')), -1000, -3);
     drawPicture(std::vector<std::string>(3, std::string(2000, '#')), -1000, 10);
-    EXPECT_EXIT(fillRecursive(5, 5), ::testing::ExitedWithCode(202), "Runtime error 202 at fillRecursive\n");
-    EXPECT_EXIT(fillSpans(5, 5), ::testing::ExitedWithCode(202), "Runtime error 202 at fillSpans\n");
+    EXPECT_EXIT(fill()(5, 5), ::testing::ExitedWithCode(202), std::string("Runtime error 202 at ") + fillName() + "\n");
 }
 
 }  // namespace

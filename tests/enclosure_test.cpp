@@ -8,11 +8,10 @@
 
 #include "app_screen.h"
 #include "demo.h"
+#include "fill_fixture.h"
 #include "fills.h"
 
 namespace {
-
-const FillFunction fillOf[5] = {nullptr, fillRecursive, fillByQueue, fillByStack, fillSpans};
 
 // Pixels of the panel's viewport that changed colour, as a mask over the viewport.
 std::vector<char> snapshot(const Box& box) {
@@ -22,17 +21,35 @@ std::vector<char> snapshot(const Box& box) {
     return pixels;
 }
 
-void checkPanels(int w, int h) {
-    LaidOutScreen screen(w, h);
-    for (int i = 1; i <= 4; ++i) {
-        const Panel& p = panels[i];
+// Every parity of width and height and many rounding cases of the radii.
+std::vector<std::pair<int, int>> screenSizes() {
+    std::vector<std::pair<int, int>> sizes{{640, 480}, {640, 350}, {320, 200}, {800, 600}, {1024, 768},
+                                           {1280, 1024}, {1920, 1080}, {321, 201}, {7680, 4320}};
+    for (int w = 320; w <= 1000; w += 37)
+        for (int h = 200; h <= 760; h += 41) sizes.push_back({w, h});
+    return sizes;
+}
+
+// Each fill of the table in its own panel of the real layout: nothing painted outside the
+// region around the seed, and the region painted: all of it by the pixel fills, nine tenths
+// at least by the span fill, which leaves a strip along the outline where its band would not fit.
+class Enclosure : public ::testing::TestWithParam<FillEntry> {};
+INSTANTIATE_TEST_SUITE_P(Table, Enclosure, ::testing::ValuesIn(fillTable), fillfixture::fillCaseName);
+
+TEST_P(Enclosure, FigureHoldsTheFillAtEverySize) {
+    const FillEntry& entry = GetParam();
+    const bool paintsAll = entry.fill != fillSpans;
+    for (auto [w, h] : screenSizes()) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h) + " panel " + std::to_string(entry.panel));
+        LaidOutScreen screen(w, h);
+        const Panel& p = panels[entry.panel];
         activatePanel(p);
         computeSeed(p);
         const Box view{0, 0, p.x2 - p.x1, p.y2 - p.y1};
         const Region region = floodRegion(seedX, seedY, p.colour, view);
-        ASSERT_FALSE(region.escaped) << w << "x" << h << " panel " << i;
+        ASSERT_FALSE(region.escaped);
         const std::vector<char> before = snapshot(view);
-        fillOf[i](seedX, seedY);
+        entry.fill(seedX, seedY);
         const std::vector<char> after = snapshot(view);
         int painted = 0, outside = 0, missed = 0;
         for (int y = view.top, k = 0; y <= view.bottom; ++y)
@@ -42,21 +59,10 @@ void checkPanels(int w, int h) {
                 if (changed && !region.contains(x, y)) ++outside;
                 if (!changed && region.contains(x, y)) ++missed;
             }
-        EXPECT_EQ(outside, 0) << w << "x" << h << " panel " << i << ": pixels painted outside the figure";
-        if (i != 4) EXPECT_EQ(missed, 0) << w << "x" << h << " panel " << i << ": region pixels left unpainted";
-        else EXPECT_GT(painted, int(region.pixels.size()) * 9 / 10) << w << "x" << h << " span fill";
-    }
-}
-
-TEST(Enclosure, FiguresHoldAllFourFillsAtEverySize) {
-    std::vector<std::pair<int, int>> sizes{{640, 480}, {640, 350}, {320, 200}, {800, 600}, {1024, 768},
-                                           {1280, 1024}, {1920, 1080}, {321, 201}, {7680, 4320}};
-    // Every parity of width and height and many rounding cases of the radii.
-    for (int w = 320; w <= 1000; w += 37)
-        for (int h = 200; h <= 760; h += 41) sizes.push_back({w, h});
-    for (auto [w, h] : sizes) {
-        checkPanels(w, h);
-        if (::testing::Test::HasFailure()) break;
+        EXPECT_EQ(outside, 0) << "pixels painted outside the figure";
+        if (paintsAll) EXPECT_EQ(missed, 0) << "region pixels left unpainted";
+        else EXPECT_GT(painted, int(region.pixels.size()) * 9 / 10) << "span fill";
+        if (HasFailure()) break;
     }
 }
 

@@ -11,17 +11,12 @@
 #
 # And a display that goes away in the middle of a run (its X server ends): the program must end
 # within seconds, with 1 (the display failed) or 255 (taken as a break), not spin on the lost
-# connection. Needs Xvfb; skipped without it.
+# connection. Needs Xvfb: without it those rows are skipped, and so, once the others have
+# passed, is the test (exit 77).
 set -u
-
-festo=${1:?usage: fault_display_test.sh FESTO_BINARY}
-work=$(mktemp -d "${TMPDIR:-/tmp}/festo-display.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0 rows=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+rows=0
 
 # An X display number that no server holds: no socket, no lock file.
 unused=4321
@@ -49,9 +44,7 @@ expectNoDisplay() {
     [ -s "$work/out" ] && fail "$name ($settings): stdout expected empty, actual: $(head -c 200 "$work/out")"
     local left
     left=$(ls -A "$work/shots")
-    [ -z "$left" ] && return
-    fail "$name ($settings): files written although nothing was drawn: $left"
-    rm -f "$work/shots/"*
+    [ -z "$left" ] || fail "$name ($settings): files written although nothing was drawn: $left"
 }
 
 expectNoDisplay x-no-server "DISPLAY=:$unused"
@@ -72,40 +65,29 @@ expectNoDisplay driver-unknown-with-x "SDL_VIDEODRIVER=nosuchdriver DISPLAY=:$un
 serverGoesAway() {
     local after=$1
     rows=$((rows + 1))
-    if ! command -v Xvfb >/dev/null; then
-        echo "x-server-goes-away: skipped (Xvfb is not installed)"
-        return
-    fi
+    rm -f "$work/display" "$work/lost.csv"
     Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    local xvfb=$! i
-    for i in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    if [ ! -s "$work/display" ]; then
-        kill "$xvfb" 2>/dev/null
-        fail "x-server-goes-away: Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
-        return
-    fi
+    local xvfb=$!
+    track "$xvfb"
+    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
+    [ -s "$work/display" ] || fail "x-server-goes-away: Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
     env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:"$(head -n 1 "$work/display")" \
         "$festo" --windowed --size 320x200 --trace "$work/lost.csv" </dev/null >"$work/out" 2>"$work/err" &
     local festoPid=$!
-    for i in $(seq 300); do [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -gt "$after" ] && break; sleep 0.02; done
+    track "$festoPid"
+    for _ in $(seq 300); do [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -gt "$after" ] && break; sleep 0.02; done
     kill -TERM "$xvfb"
     wait "$xvfb" 2>/dev/null
-    for i in $(seq 100); do kill -0 "$festoPid" 2>/dev/null || break; sleep 0.1; done
+    for _ in $(seq 100); do kill -0 "$festoPid" 2>/dev/null || break; sleep 0.1; done
     if kill -0 "$festoPid" 2>/dev/null; then
         fail "x-server-goes-away after $after rows: festo still running 10 s after its X server ended (CPU ticks so far: $(awk '{ print $14 + $15 }' "/proc/$festoPid/stat"))"
-        kill -KILL "$festoPid"
-        wait "$festoPid" 2>/dev/null
-        return
     fi
     wait "$festoPid"
     local code=$?
     [ "$code" -eq 1 ] || [ "$code" -eq 255 ] ||
         fail "x-server-goes-away after $after rows: exit code expected 1 or 255, actual $code; stderr: $(tail -n 2 "$work/err")"
 }
+command -v Xvfb >/dev/null || skip "the x-server-goes-away rows need Xvfb, which is not installed; the $rows no-display rows passed"
 for after in 2 15 60 150; do serverGoesAway "$after"; done
 
-if [ "$failures" -ne 0 ]; then
-    echo "fault_display_test: $failures failure(s) in $rows rows"
-    exit 1
-fi
 echo "fault_display_test: all $rows rows passed"

@@ -14,28 +14,19 @@
 # runs at exit (a leak would turn 203 into its own exit code); fault_valgrind_test.sh runs a
 # few under valgrind in the normal build.
 set -u
-
-festo=${1:?usage: fault_memory_test.sh FESTO_BINARY}
-work=$(mktemp -d "${TMPDIR:-/tmp}/festo-memory.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
 size=320x200
 if ! timeout 60 "$festo" --headless --size $size --trace "$work/trace.csv" >/dev/null 2>"$work/err"; then
-    echo "FAIL: the reference run failed: $(tail -n 3 "$work/err")"
-    exit 1
+    fail "the reference run failed: $(tail -n 3 "$work/err")"
 fi
 queued=$(awk -F, '$1 == 2' "$work/trace.csv" | wc -l)
 stacked=$(awk -F, '$1 == 3' "$work/trace.csv" | wc -l)
 requests=$((queued + 2 * stacked))
 echo "node requests of a whole run at $size: $queued (queue) + 2 x $stacked (stack) = $requests"
 if [ "$queued" -eq 0 ] || [ "$stacked" -eq 0 ]; then
-    echo "FAIL: the trace has no rows of panel 2 or 3"
-    exit 1
+    fail "the trace has no rows of panel 2 or 3"
 fi
 
 # expectedPlace N: the request that fails after N met ones, or "" when none fails.
@@ -78,8 +69,4 @@ for n in $(printf '%s\n' "${counts[@]}" | sort -n -u); do
     [ "$lines" -eq 1 ] || fail "N=$n: expected the one runtime error line on stderr, actual $lines lines: $(head -n 5 "$work/err")"
 done
 
-if [ "$failures" -ne 0 ]; then
-    echo "fault_memory_test: $failures failure(s) in $checked runs"
-    exit 1
-fi
 echo "fault_memory_test: all $checked runs passed"

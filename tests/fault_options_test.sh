@@ -11,18 +11,12 @@
 #
 # The read-only rows need a read-only mount: a tmpfs mounted read-only in a mount namespace of
 # its own (unshare, as root or in a user namespace), so nothing stays mounted if the test dies.
-# Where that cannot be made, those rows say "skipped".
+# Where that cannot be made, those rows are skipped, and so, once every other row has passed,
+# is the test (exit 77): never a pass that leaves rows out.
 set -u
-
-festo=${1:?usage: fault_options_test.sh FESTO_BINARY}
-festo=$(cd "$(dirname "$festo")" && pwd)/$(basename "$festo")
-work=$(mktemp -d "${TMPDIR:-/tmp}/festo-options.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0 rows=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+rows=0 skippedRows=()
 
 # The folder the paths point into: a subfolder, a regular file, and an earlier screenshot
 # and trace that a refused run must leave as they are.
@@ -68,8 +62,9 @@ checkRefusal() {
     # shellcheck disable=SC2053 # a glob on purpose
     [[ "$line" == "festo: "$pattern ]] || fail "$name: stderr expected 'festo: $pattern', actual '$line'"
     if [ "$4" != "$5" ]; then
-        fail "$name: the target folder changed:"
+        echo "$name: the target folder, before < > after:"
         diff <(echo "$4") <(echo "$5") | sed 's/^/    /'
+        fail "$name: the target folder changed (see above)"
     fi
 }
 
@@ -98,7 +93,7 @@ keys-no-key|--keys: "5000:": missing key*|5000:
 keys-swapped|--keys: "a:5000": time "a" is not a whole number*|a:5000
 keys-negative-time|--keys: "-5:a": time "-5" is not a whole number*|-5:a
 keys-fraction|--keys: "1.5:a": time "1.5" is not a whole number*|1.5:a
-keys-time-past-64-bits|--keys: "18446744073709551616:a": time * is too large|18446744073709551616:a
+keys-time-past-64-bits|--keys: "18446744073709551616:a": time * is too large*|18446744073709551616:a
 keys-out-of-order|--keys: "4000:b": time 4000 is before the previous key's 5000|5000:a 4000:b
 keys-unknown-name|--keys: "10:spacebar": unknown key "spacebar"|0:a 10:spacebar
 keys-two-letters|--keys: "10:ab": unknown key "ab"|10:ab
@@ -143,6 +138,7 @@ readOnlyRow() {
     local ro=$work/ro
     mkdir -p "$ro"
     # The whole row runs inside the namespace; its results come back through files in $work.
+    # shellcheck disable=SC2016 # expanded by the inner shell, from its environment
     local inner='
         mount -t tmpfs -o size=1m tmpfs "$ro" || exit 90
         echo "an earlier screenshot" >"$ro/old.png" && echo "an earlier trace" >"$ro/old.csv" || exit 90
@@ -158,6 +154,7 @@ readOnlyRow() {
         _ "$@" 2>"$work/ro-setup"; then
         [ -s "$work/ro-code" ] || {
             echo "$name: skipped (no read-only mount here: $(head -n 1 "$work/ro-setup"))"
+            skippedRows+=("$name")
             return
         }
     fi
@@ -168,8 +165,7 @@ readOnlyRow screenshot-read-only-existing "*Read-only file system" --headless --
 readOnlyRow trace-read-only-new "*Read-only file system" --headless --trace new.csv
 readOnlyRow trace-read-only-existing "*Read-only file system" --headless --trace old.csv --screenshot old.png
 
-if [ "$failures" -ne 0 ]; then
-    echo "fault_options_test: $failures failure(s) in $rows rows"
-    exit 1
+if [ ${#skippedRows[@]} -ne 0 ]; then
+    skip "${#skippedRows[@]} of $rows rows need a read-only mount (${skippedRows[*]}); the other rows passed"
 fi
 echo "fault_options_test: all $rows rows refused cleanly"

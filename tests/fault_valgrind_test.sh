@@ -11,24 +11,13 @@
 # precision, so the figures (and with them the pixel and node counts) can differ by a few
 # pixels from a native run; the node counts below are far from either end of both fills.
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
 
-festo=${1:?usage: fault_valgrind_test.sh FESTO_BINARY}
 if ldd "$festo" 2>/dev/null | grep -q -e libasan -e libubsan; then
-    echo "fault_valgrind_test: skipped (a sanitizer build; valgrind runs on the normal build)"
-    exit 0
+    skip "a sanitizer build; valgrind runs on the normal build"
 fi
-if ! command -v valgrind >/dev/null; then
-    echo "FAIL: valgrind is missing (scripts/festo.sh test installs what the tests need)"
-    exit 1
-fi
-
-work=$(mktemp -d "${TMPDIR:-/tmp}/festo-valgrind.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failures=0
-fail() {
-    echo "FAIL: $*"
-    failures=$((failures + 1))
-}
+requireTools valgrind
 
 # A memory error or a lost block makes valgrind end the run with this code instead of festo's.
 valgrindCode=99
@@ -43,10 +32,10 @@ check() {
         --log-file="$log" "$festo" --headless --size 320x200 "$@" >"$work/$name.out" 2>"$work/$name.err"
     local code=$?
     if [ "$code" -ne "$expected" ]; then
-        fail "$name: exit code expected $expected, actual $code; valgrind says:"
+        echo "$name: valgrind says:"
         grep -E -A12 'Invalid|uninitialised|definitely lost in|indirectly lost in|Process terminating' "$log" |
             head -n 40
-        return
+        fail "$name: exit code expected $expected, actual $code (valgrind's words above)"
     fi
     local summary
     summary=$(grep -o 'ERROR SUMMARY: [0-9]* errors' "$log")
@@ -62,8 +51,4 @@ check memory-out-in-stack 203 --fail-node-after 700
 grep -q "Runtime error 203 at stackFull\|Runtime error 203 at stackPush" "$work/memory-out-in-stack.err" ||
     fail "memory-out-in-stack: expected the failure in the stack fill, actual: $(tail -n 1 "$work/memory-out-in-stack.err")"
 
-if [ "$failures" -ne 0 ]; then
-    echo "fault_valgrind_test: $failures failure(s); logs: see above"
-    exit 1
-fi
 echo "fault_valgrind_test: all runs clean"

@@ -200,24 +200,59 @@ inline std::string joined(const std::vector<std::string>& picture) {
     return text;
 }
 
-// Names for the fills in messages.
-inline const char* fillName(FillFunction f) {
-    if (f == fillRecursive) return "fillRecursive";
-    if (f == fillByQueue) return "fillByQueue";
-    if (f == fillByStack) return "fillByStack";
-    if (f == fillSpans) return "fillSpans";
-    return "?";
+// The fills of the table for which `pick` holds, in panel order.
+inline std::vector<FillEntry> fillsWhere(bool (*pick)(const FillEntry&)) {
+    std::vector<FillEntry> fills;
+    for (const FillEntry& f : fillTable)
+        if (pick(f)) fills.push_back(f);
+    return fills;
 }
+inline bool anyFill(const FillEntry&) { return true; }
+// Paint pixel by pixel, one wait per painted pixel (every fill but the span fill).
+inline bool paintsPixels(const FillEntry& f) { return f.fill != fillSpans; }
+// Keep their pending points in a container of heap nodes.
+inline bool keepsAContainer(const FillEntry& f) { return f.fill == fillByQueue || f.fill == fillByStack; }
+// Nest once per pixel or span on a stack of their own (deep_stack.h).
+inline bool nestsDeeply(const FillEntry& f) { return f.fill == fillRecursive || f.fill == fillSpans; }
 
-// Every test opens its own screen and closes it again.
+// A test's name for a fill of the table: its code name ("fillByQueue").
+inline std::string fillCaseName(const ::testing::TestParamInfo<FillEntry>& info) { return info.param.name; }
+
+// Every test starts on a fresh headless screen of 640 x 480 with the viewport (100, 50) to
+// (399, 349), room for every scene, and ends with graphics closed, node requests never failing
+// and the screen configuration back to a plain headless one, whatever the test changed.
 class FillTest : public ::testing::Test {
 protected:
+    void SetUp() override { open(); }
     void TearDown() override {
-        closegraph();
+        if (isOpen_) closegraph();
+        isOpen_ = false;
         failNodeRequestsAfter(-1, NodeFailure::halt);
+        ScreenOptions plain;
+        plain.backend = Backend::headless;
+        configureScreen(plain);
     }
-    // A 640 x 480 screen with the viewport (100, 50) to (399, 349): room for every scene.
-    void open(const std::string& keys = "") { openScene(640, 480, 100, 50, 399, 349, keys); }
+    // Opens the standard screen anew (closing the one open), with the key script.
+    void open(const std::string& keys = "") { openSized(640, 480, 100, 50, 399, 349, keys); }
+    // Opens a w x h screen anew with (left, top) to (right, bottom) the clipped viewport.
+    void openSized(int w, int h, int left, int top, int right, int bottom, const std::string& keys = "") {
+        openScene(w, h, left, top, right, bottom, keys);
+        isOpen_ = !HasFatalFailure();
+    }
+
+private:
+    bool isOpen_ = false;
+};
+
+// A FillTest run once for each fill of the table that its INSTANTIATE picks: GetParam() is the
+// fill's entry, fill() its function.
+class EachFill : public FillTest, public ::testing::WithParamInterface<FillEntry> {
+protected:
+    FillFunction fill() const { return GetParam().fill; }
+    const char* fillName() const { return GetParam().name; }
 };
 
 }  // namespace fillfixture
+
+// How GoogleTest shows a fill of the table in its messages.
+inline void PrintTo(const FillEntry& f, std::ostream* out) { *out << f.name; }

@@ -152,10 +152,12 @@ std::vector<Xy> newestFirstOrder(const Scene& s) {
     return order;
 }
 
-class Reference : public FillTest {
+// What the reference tests share: a scene drawn inside a wall three pixels thick.
+template <typename Base>
+class SceneTest : public Base {
 protected:
     void draw(const Scene& s) {
-        open();
+        this->open();
         std::vector<std::string> picture(s.h + 6, std::string(s.w + 6, '#'));
         for (int y = 0; y < s.h; ++y) picture[y + 3].replace(3, s.w, s.rows[y]);
         drawPicture(picture, -3, -3);
@@ -179,8 +181,22 @@ protected:
     }
     static constexpr int scenes = 150;
 };
+using Reference = SceneTest<FillTest>;
 
-TEST_F(Reference, PixelFillsPaintTheComponentInTheirOwnOrder) {
+// Each fill of the table that paints pixel by pixel, on the same random scenes.
+class PixelFillReference : public SceneTest<EachFill> {};
+INSTANTIATE_TEST_SUITE_P(Table, PixelFillReference, ::testing::ValuesIn(fillsWhere(paintsPixels)), fillCaseName);
+
+// The order that a reference walk gives, for the fills whose order one gives exactly; the queue
+// fill's order is checked by its own property below.
+using OrderReference = std::vector<Xy> (*)(const Scene&);
+const std::map<std::string, OrderReference> orderReferences = {
+    {"fillRecursive", depthFirstOrder},
+    {"fillByStack", newestFirstOrder},
+};
+
+TEST_P(PixelFillReference, PaintsTheComponentInItsOwnOrder) {
+    const auto reference = orderReferences.find(fillName());
     std::mt19937 rng(20240601);
     for (int i = 0; i < scenes; ++i) {
         const Scene s = randomScene(rng);
@@ -188,28 +204,22 @@ TEST_F(Reference, PixelFillsPaintTheComponentInTheirOwnOrder) {
         std::set<Xy> regionOffWalls;
         for (const Xy& p : region)
             if (!s.wall(p.first, p.second)) regionOffWalls.insert(p);
-        for (FillFunction fill : {fillRecursive, fillByQueue, fillByStack}) {
-            draw(s);
-            const FillRun run = runFill(fill, s.seed.first, s.seed.second);
-            const std::vector<Xy> order = run.order();
-            const std::set<Xy> traced(order.begin(), order.end());
-            ASSERT_EQ(traced.size(), order.size()) << fillName(fill) << ": a pixel painted twice" << s.text();
-            ASSERT_EQ(traced, region) << fillName(fill) << s.text();
-            ASSERT_EQ(painted(s), regionOffWalls) << fillName(fill) << s.text();
-            expectWallUntouched(s);
-            const long n = static_cast<long>(region.size());
-            EXPECT_EQ(run.paces, n) << fillName(fill) << s.text();
-            EXPECT_EQ(run.fillableTests, 4 * n) << fillName(fill) << s.text();
-            EXPECT_EQ(run.nodesAfter, 0) << fillName(fill);
-            if (fill == fillRecursive) {
-                ASSERT_EQ(order, depthFirstOrder(s)) << s.text();
-            } else if (fill == fillByStack) {
-                ASSERT_EQ(order, newestFirstOrder(s)) << s.text();
-            }
-            closegraph();
+        draw(s);
+        const FillRun run = runFill(fill(), s.seed.first, s.seed.second);
+        const std::vector<Xy> order = run.order();
+        const std::set<Xy> traced(order.begin(), order.end());
+        ASSERT_EQ(traced.size(), order.size()) << "a pixel painted twice" << s.text();
+        ASSERT_EQ(traced, region) << s.text();
+        ASSERT_EQ(painted(s), regionOffWalls) << s.text();
+        expectWallUntouched(s);
+        const long n = static_cast<long>(region.size());
+        EXPECT_EQ(run.paces, n) << s.text();
+        EXPECT_EQ(run.fillableTests, 4 * n) << s.text();
+        EXPECT_EQ(run.nodesAfter, 0);
+        if (reference != orderReferences.end()) {
+            ASSERT_EQ(order, reference->second(s)) << s.text();
         }
     }
-    open();
 }
 
 // Breadth first: along the order the distance from the seed (fewest side steps through the
@@ -259,9 +269,7 @@ TEST_F(Reference, QueueFillPaintsInOrderOfDistance) {
             if (parents[k - 1] == parents[k - 2]) {
                 ASSERT_LT(side(k - 1), side(k)) << "at paint " << k << s.text();
             }
-        closegraph();
     }
-    open();
 }
 
 // Random walls inside are any thickness, so a look may step over one; the enclosure is three
@@ -296,9 +304,7 @@ TEST_F(Reference, SpanFillStaysInsideAndDrawsEachSpanOnce) {
             ASSERT_TRUE(s.wall(r.x, r.top - 1) && s.wall(r.x, r.bottom + 1)) << "span ends at the walls" << s.text();
         }
         EXPECT_EQ(run.paces, static_cast<long>(run.rows.size()));
-        closegraph();
     }
-    open();
 }
 
 }  // namespace

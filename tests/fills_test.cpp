@@ -2,6 +2,7 @@
 // waiting, waits, isFillable calls, and the pixels painted.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "fill_fixture.h"
@@ -10,27 +11,42 @@ namespace {
 
 using namespace fillfixture;
 
+// The pixel fills on a hole of 3 x 3 seeded in its middle: the order worked out by hand.
 struct WorkedExample {
-    FillFunction fill;
     std::vector<Xy> order;
     std::vector<long> steps;  // pace calls made before each paint
     long waitingOrDepthMax;
 };
+const std::map<std::string, WorkedExample> holeOf3x3 = {
+    // Depth first: each pixel one level deeper than the one before.
+    {"fillRecursive",
+     {{{1, 1}, {0, 1}, {0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}}, {0, 1, 2, 3, 4, 5, 6, 7, 8}, 9}},
+    // Breadth first: the seed, its four neighbours after the first wait, then the corners.
+    {"fillByQueue",
+     {{{1, 1}, {0, 1}, {1, 0}, {2, 1}, {1, 2}, {0, 0}, {0, 2}, {2, 0}, {2, 2}}, {0, 1, 1, 1, 1, 2, 2, 3, 4}, 5}},
+    // Newest first: down is expanded next, then right, up and left.
+    {"fillByStack",
+     {{{1, 1}, {0, 1}, {1, 0}, {2, 1}, {1, 2}, {0, 2}, {2, 2}, {2, 0}, {0, 0}}, {0, 1, 1, 1, 1, 2, 2, 5, 7}, 5}},
+};
 
-void PrintTo(const WorkedExample& c, std::ostream* out) { *out << fillName(c.fill); }
+// Each fill of the table that paints pixel by pixel.
+class PixelFill : public EachFill {};
+INSTANTIATE_TEST_SUITE_P(Table, PixelFill, ::testing::ValuesIn(fillsWhere(paintsPixels)), fillCaseName);
+// Each fill of the table that keeps its points in a container.
+class ContainerFill : public EachFill {};
+INSTANTIATE_TEST_SUITE_P(Table, ContainerFill, ::testing::ValuesIn(fillsWhere(keepsAContainer)), fillCaseName);
 
-class HoleOf3x3 : public FillTest, public ::testing::WithParamInterface<WorkedExample> {};
-
-TEST_P(HoleOf3x3, PaintsInTheWorkedOrderWithNineWaitsAnd36Tests) {
-    const WorkedExample& c = GetParam();
-    open();
+TEST_P(PixelFill, HoleOf3x3PaintsInTheWorkedOrderWithNineWaitsAnd36Tests) {
+    const auto worked = holeOf3x3.find(fillName());
+    ASSERT_NE(worked, holeOf3x3.end()) << "no worked example for " << fillName();
+    const WorkedExample& c = worked->second;
     drawHole(3, 3);
-    const FillRun run = runFill(c.fill, 1, 1);
-    EXPECT_EQ(run.order(), c.order) << fillName(c.fill);
+    const FillRun run = runFill(fill(), 1, 1);
+    EXPECT_EQ(run.order(), c.order);
     std::vector<long> steps;
     for (const TraceRow& r : run.rows) steps.push_back(r.step);
-    EXPECT_EQ(steps, c.steps) << fillName(c.fill);
-    EXPECT_EQ(run.maxDepth(), c.waitingOrDepthMax) << fillName(c.fill);
+    EXPECT_EQ(steps, c.steps);
+    EXPECT_EQ(run.maxDepth(), c.waitingOrDepthMax);
     EXPECT_EQ(run.paces, 9);
     EXPECT_EQ(run.elapsedMs, 9u * 15u);
     EXPECT_EQ(run.fillableTests, 36);
@@ -39,49 +55,22 @@ TEST_P(HoleOf3x3, PaintsInTheWorkedOrderWithNineWaitsAnd36Tests) {
     EXPECT_EQ(joined(readPicture(5, 5, -1, -1)), joined({"#####", "#####", "#####", "#####", "#####"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    PixelFills, HoleOf3x3,
-    ::testing::Values(
-        // Depth first: each pixel one level deeper than the one before.
-        WorkedExample{fillRecursive,
-                      {{1, 1}, {0, 1}, {0, 0}, {1, 0}, {2, 0}, {2, 1}, {2, 2}, {1, 2}, {0, 2}},
-                      {0, 1, 2, 3, 4, 5, 6, 7, 8},
-                      9},
-        // Breadth first: the seed, its four neighbours after the first wait, then the corners.
-        WorkedExample{fillByQueue,
-                      {{1, 1}, {0, 1}, {1, 0}, {2, 1}, {1, 2}, {0, 0}, {0, 2}, {2, 0}, {2, 2}},
-                      {0, 1, 1, 1, 1, 2, 2, 3, 4},
-                      5},
-        // Newest first: down is expanded next, then right, up and left.
-        WorkedExample{fillByStack,
-                      {{1, 1}, {0, 1}, {1, 0}, {2, 1}, {1, 2}, {0, 2}, {2, 2}, {2, 0}, {0, 0}},
-                      {0, 1, 1, 1, 1, 2, 2, 5, 7},
-                      5}),
-    [](const auto& p) { return std::string(fillName(p.param.fill)); });
-
 TEST_F(FillTest, RecursiveDepthsInTheHoleOf3x3) {
-    open();
     drawHole(3, 3);
     EXPECT_EQ(runFill(fillRecursive, 1, 1).depths(), (std::vector<long>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
-TEST_F(FillTest, SinglePixelRegionCostsOnePlotOneWaitFourTests) {
-    for (FillFunction fill : {fillRecursive, fillByQueue, fillByStack}) {
-        open();
-        drawHole(1, 1);
-        const FillRun run = runFill(fill, 0, 0);
-        EXPECT_EQ(run.plots, 1) << fillName(fill);
-        EXPECT_EQ(run.paces, 1) << fillName(fill);
-        EXPECT_EQ(run.elapsedMs, 15u) << fillName(fill);
-        EXPECT_EQ(run.fillableTests, 4) << fillName(fill);
-        EXPECT_EQ(run.order(), (std::vector<Xy>{{0, 0}})) << fillName(fill);
-        closegraph();
-    }
-    open();
+TEST_P(PixelFill, SinglePixelRegionCostsOnePlotOneWaitFourTests) {
+    drawHole(1, 1);
+    const FillRun run = runFill(fill(), 0, 0);
+    EXPECT_EQ(run.plots, 1);
+    EXPECT_EQ(run.paces, 1);
+    EXPECT_EQ(run.elapsedMs, 15u);
+    EXPECT_EQ(run.fillableTests, 4);
+    EXPECT_EQ(run.order(), (std::vector<Xy>{{0, 0}}));
 }
 
 TEST_F(FillTest, RecursiveSnakesThroughTheSquareOf10x10WithoutBackingUp) {
-    open();
     drawHole(10, 10);
     const FillRun run = runFill(fillRecursive, 5, 5);
     ASSERT_EQ(run.rows.size(), 100u);
@@ -97,19 +86,14 @@ TEST_F(FillTest, RecursiveSnakesThroughTheSquareOf10x10WithoutBackingUp) {
 }
 
 // A corridor one pixel wide, seeded at its left end, with n = 19 further pixels.
-TEST_F(FillTest, ContainerFillsRunAlongACorridorOnePixelPerWait) {
-    for (FillFunction fill : {fillByQueue, fillByStack}) {
-        open();
-        drawHole(20, 1);
-        const FillRun run = runFill(fill, 0, 0);
-        std::vector<Xy> expected;
-        for (int x = 0; x < 20; ++x) expected.push_back({x, 0});
-        EXPECT_EQ(run.order(), expected) << fillName(fill);
-        EXPECT_EQ(run.paces, 20) << fillName(fill);
-        EXPECT_EQ(run.maxDepth(), 1) << fillName(fill) << ": never more than one point waiting";
-        closegraph();
-    }
-    open();
+TEST_P(ContainerFill, RunsAlongACorridorOnePixelPerWait) {
+    drawHole(20, 1);
+    const FillRun run = runFill(fill(), 0, 0);
+    std::vector<Xy> expected;
+    for (int x = 0; x < 20; ++x) expected.push_back({x, 0});
+    EXPECT_EQ(run.order(), expected);
+    EXPECT_EQ(run.paces, 20);
+    EXPECT_EQ(run.maxDepth(), 1) << "never more than one point waiting";
 }
 
 // Two holes of 3 x 3 either side of a wall one pixel thick; the seed is on the wall.
@@ -122,43 +106,32 @@ const std::vector<std::string> twoHoles = {
 };
 bool inLeftHole(Xy p) { return p.first >= 1 && p.first <= 3; }
 
-TEST_F(FillTest, SeedOnAWallFillsBothHoles) {
-    for (FillFunction fill : {fillRecursive, fillByQueue, fillByStack}) {
-        open();
-        drawPicture(twoHoles);
-        const FillRun run = runFill(fill, 4, 2);
-        EXPECT_EQ(run.order().front(), Xy(4, 2)) << fillName(fill) << ": the seed is painted again";
-        EXPECT_EQ(run.rows.size(), 19u) << fillName(fill);
-        EXPECT_EQ(joined(readPicture(9, 5)), joined(std::vector<std::string>(5, "#########"))) << fillName(fill);
-        closegraph();
-    }
-    open();
+TEST_P(PixelFill, SeedOnAWallFillsBothHoles) {
+    drawPicture(twoHoles);
+    const FillRun run = runFill(fill(), 4, 2);
+    EXPECT_EQ(run.order().front(), Xy(4, 2)) << "the seed is painted again";
+    EXPECT_EQ(run.rows.size(), 19u);
+    EXPECT_EQ(joined(readPicture(9, 5)), joined(std::vector<std::string>(5, "#########")));
 }
 
-TEST_F(FillTest, SeedOnAWallFillsTheHolesInEachFillsOrder) {
-    struct Case {
-        FillFunction fill;
-        std::string holes;  // 'L' or 'R' for each paint after the seed
+TEST_P(PixelFill, SeedOnAWallFillsTheHolesInTheFillsOrder) {
+    // 'L' or 'R' for each paint after the seed.
+    const std::map<std::string, std::string> holesOf = {
+        {"fillRecursive", "LLLLLLLLLRRRRRRRRR"},  // the left hole first, completely
+        {"fillByQueue", "LRLLLRRRLLLRRRLLRR"},    // interleaved, breadth first
+        {"fillByStack", "LRRRRRRRRRLLLLLLLL"},    // one pixel each, then the right hole entirely
     };
-    const Case cases[] = {
-        {fillRecursive, "LLLLLLLLLRRRRRRRRR"},  // the left hole first, completely
-        {fillByQueue, "LRLLLRRRLLLRRRLLRR"},    // interleaved, breadth first
-        {fillByStack, "LRRRRRRRRRLLLLLLLL"},    // one pixel each, then the right hole entirely
-    };
-    for (const Case& c : cases) {
-        open();
-        drawPicture(twoHoles);
-        const FillRun run = runFill(c.fill, 4, 2);
-        std::string holes;
-        for (std::size_t i = 1; i < run.rows.size(); ++i) holes += inLeftHole(run.order()[i]) ? 'L' : 'R';
-        EXPECT_EQ(holes, c.holes) << fillName(c.fill);
-        closegraph();
-    }
-    open();
+    const auto expected = holesOf.find(fillName());
+    ASSERT_NE(expected, holesOf.end()) << "no worked example for " << fillName();
+    drawPicture(twoHoles);
+    const FillRun run = runFill(fill(), 4, 2);
+    std::string holes;
+    for (std::size_t i = 1; i < run.rows.size(); ++i) holes += inLeftHole(run.order()[i]) ? 'L' : 'R';
+    EXPECT_EQ(holes, expected->second);
 }
 
 // A region cut in two by a diagonal chain of wall pixels: the fills never step diagonally.
-TEST_F(FillTest, DiagonalChainHolds) {
+TEST_P(PixelFill, DiagonalChainHolds) {
     const std::vector<std::string> scene = {
         "##########",
         "##.......#",
@@ -175,19 +148,14 @@ TEST_F(FillTest, DiagonalChainHolds) {
     for (std::string& row : expected)
         for (std::size_t x = 0; x < row.size(); ++x)
             if (row[x] == '.' && x > static_cast<std::size_t>(&row - &expected[0])) row[x] = '#';
-    for (FillFunction fill : {fillRecursive, fillByQueue, fillByStack}) {
-        open();
-        drawPicture(scene);
-        runFill(fill, 7, 2);
-        EXPECT_EQ(joined(readPicture(10, 10)), joined(expected)) << fillName(fill);
-        closegraph();
-    }
-    open();
+    drawPicture(scene);
+    runFill(fill(), 7, 2);
+    EXPECT_EQ(joined(readPicture(10, 10)), joined(expected));
 }
 
 // Pixels of another colour inside are fillable; outside the region nothing changes, not even
 // the other colour.
-TEST_F(FillTest, OtherColoursInsideArePaintedAndNothingOutsideChanges) {
+TEST_P(PixelFill, OtherColoursInsideArePaintedAndNothingOutsideChanges) {
     const std::vector<std::string> scene = {
         "oo.....o.",
         ".#####...",
@@ -197,7 +165,7 @@ TEST_F(FillTest, OtherColoursInsideArePaintedAndNothingOutsideChanges) {
         ".#####...",
         "o......oo",
     };
-    std::vector<std::string> expected = {
+    const std::vector<std::string> expected = {
         ".........",
         ".#####...",
         ".#####...",
@@ -206,19 +174,14 @@ TEST_F(FillTest, OtherColoursInsideArePaintedAndNothingOutsideChanges) {
         ".#####...",
         ".........",
     };
-    for (FillFunction fill : {fillRecursive, fillByQueue, fillByStack}) {
-        open();
-        drawPicture(scene);
-        runFill(fill, 3, 3);
-        EXPECT_EQ(joined(readPicture(9, 7)), joined(expected)) << fillName(fill);
-        for (int x = 0; x < 9; ++x)
-            for (int y = 0; y < 7; ++y)
-                if (scene[y][x] == 'o' && expected[y][x] == '.') {
-                    EXPECT_EQ(getpixel(x, y), unsigned(otherColour)) << fillName(fill) << " changed " << x << "," << y;
-                }
-        closegraph();
-    }
-    open();
+    drawPicture(scene);
+    runFill(fill(), 3, 3);
+    EXPECT_EQ(joined(readPicture(9, 7)), joined(expected));
+    for (int x = 0; x < 9; ++x)
+        for (int y = 0; y < 7; ++y)
+            if (scene[y][x] == 'o' && expected[y][x] == '.') {
+                EXPECT_EQ(getpixel(x, y), unsigned(otherColour)) << "changed " << x << "," << y;
+            }
 }
 
 // The span fill's worked examples. Each span: centre column, top, bottom, depth.
@@ -240,7 +203,6 @@ std::vector<Span> spansOf(const FillRun& run) {
 }
 
 TEST_F(FillTest, SpansHoleOf3x3IsOneSpanTenTestsOneWait) {
-    open();
     drawHole(3, 3);
     const FillRun run = runFill(fillSpans, 1, 1);
     EXPECT_EQ(spansOf(run), (std::vector<Span>{{1, 0, 2, 1}}));
@@ -268,13 +230,10 @@ TEST_F(FillTest, SpansHoleOf9x3) {
         EXPECT_EQ(spansOf(run), c.spans) << "seed x " << c.seedX;
         EXPECT_EQ(joined(readPicture(9, 3)), joined({c.painted, c.painted, c.painted})) << "seed x " << c.seedX;
         EXPECT_EQ(run.elapsedMs, 3u * 75u);
-        closegraph();
     }
-    open();
 }
 
 TEST_F(FillTest, SpansHoleOf60x40) {
-    open();
     drawHole(60, 40);
     const FillRun run = runFill(fillSpans, 30, 20);
     std::vector<Span> expected{{30, 0, 39, 1}};
@@ -309,9 +268,7 @@ TEST_F(FillTest, SpansStepOverAWallThinnerThanTheLine) {
         runFill(fillSpans, 1, 0);
         const std::string rows = joined(readPicture(static_cast<int>(c.row.size()), 2, -3, 0));
         EXPECT_EQ(rows, joined({c.expected, c.expected})) << c.row;
-        closegraph();
     }
-    open();
 }
 
 TEST_F(FillTest, SpansSeedOnAHorizontalWallCrossesIt) {
@@ -328,7 +285,6 @@ TEST_F(FillTest, SpansSeedOnAHorizontalWallCrossesIt) {
         "#########",
         "#########",
     };
-    open();
     drawPicture(scene, -3, -3);
     const FillRun run = runFill(fillSpans, 1, 2);
     EXPECT_EQ(spansOf(run), (std::vector<Span>{{1, 0, 4, 1}}));

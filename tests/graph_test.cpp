@@ -129,9 +129,9 @@ TEST_F(Graph, StraightSolidLinesPaintWhatTheirPatternedHalvesPaintTogether) {
             cleardevice();
             draw(4, 0xF0F0);
             draw(4, 0x0F0F);
-            EXPECT_EQ(solid, pixelsOf(14)) << "thickness " << thickness << ", line " << c.x1 << "," << c.y1 << " to "
-                                           << c.x2 << "," << c.y2 << " in viewport " << c.viewLeft << ","
-                                           << c.viewTop << " clip " << c.clip;
+            EXPECT_EQ(solid, pixelsOf(14))
+                << "thickness " << thickness << ", line " << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2
+                << " in viewport " << c.viewLeft << "," << c.viewTop << " clip " << c.clip;
         }
 }
 

@@ -55,7 +55,7 @@ TEST(KeyScript, GoodScriptsGiveTheirKeys) {
         {"1:F1 2:f2 3:f5 4:f9 5:F10", {{1, {0, 59}}, {2, {0, 60}}, {3, {0, 63}}, {4, {0, 67}}, {5, {0, 68}}}},
         {"9000:break 9000:Break", {{9000, {}, true}, {9000, {}, true}}},
         {"007:a", {{7, {97}}}},
-        {"18446744073709551615:z", {{18446744073709551615ull, {'z'}}}},
+        {"9223372036854775:z", {{9223372036854775ull, {'z'}}}},  // the latest time the clock can hold
     };
     for (const Case& c : cases) {
         std::vector<ScriptedKey> keys{ScriptedKey{1, {1}, false}};  // stale content must go
@@ -86,9 +86,11 @@ TEST(KeyScript, BadEntriesAreNamedWithTheReason) {
         {"+5:a", "\"+5:a\": time \"+5\" is not a whole number of milliseconds"},
         {"1.5:a", "\"1.5:a\": time \"1.5\" is not a whole number of milliseconds"},
         {"1e3:a", "\"1e3:a\": time \"1e3\" is not a whole number of milliseconds"},
-        {"18446744073709551616:a", "\"18446744073709551616:a\": time \"18446744073709551616\" is too large"},
+        {"18446744073709551616:a",
+         "\"18446744073709551616:a\": time \"18446744073709551616\" is too large (at most 9223372036854775)"},
+        {"9223372036854776:a", "\"9223372036854776:a\": time \"9223372036854776\" is too large (at most 9223372036854775)"},
         {"99999999999999999999999:a",
-         "\"99999999999999999999999:a\": time \"99999999999999999999999\" is too large"},
+         "\"99999999999999999999999:a\": time \"99999999999999999999999\" is too large (at most 9223372036854775)"},
         {"10:a 20:b 5:c", "\"5:c\": time 5 is before the previous key's 20"},
     };
     for (const Case& c : cases) {
@@ -96,6 +98,9 @@ TEST(KeyScript, BadEntriesAreNamedWithTheReason) {
         EXPECT_EQ(parseKeyScript(c.script, keys), c.error) << "script \"" << c.script << "\"";
     }
 }
+
+// The headless back end's clock counts microseconds.
+constexpr std::uint64_t ms = 1000;
 
 // The headless back end on a virtual clock, with the key buffer that the runtime reads.
 class Headless : public ::testing::Test {
@@ -117,45 +122,45 @@ protected:
 
 TEST_F(Headless, KeysBecomeWaitingExactlyAtTheirTime) {
     open("0:s 100:a 250:left");
-    EXPECT_EQ(presenter->now(), 0u);
+    EXPECT_EQ(presenter->now(), 0 * ms);
     presenter->poll();
     EXPECT_EQ(waitingCodes(), Codes{'s'}) << "a key at time 0 waits from the start";
     keys.codes.clear();
-    presenter->wait(99);
+    presenter->wait(99 * ms);
     EXPECT_FALSE(keys.waiting()) << "at 99 ms";
-    presenter->wait(1);
+    presenter->wait(1 * ms);
     EXPECT_EQ(waitingCodes(), Codes{'a'}) << "at 100 ms";
     presenter->poll();
-    presenter->wait(149);
+    presenter->wait(149 * ms);
     EXPECT_EQ(waitingCodes(), Codes{'a'}) << "at 249 ms, polled";
-    presenter->wait(1);
+    presenter->wait(1 * ms);
     EXPECT_EQ(waitingCodes(), (Codes{'a', 0, 75})) << "at 250 ms";
-    EXPECT_EQ(presenter->now(), 250u);
+    EXPECT_EQ(presenter->now(), 250 * ms);
 }
 
 TEST_F(Headless, WaitForKeyMovesTheClockToTheNextKeyOnly) {
     open("100:a 5000:b 5000:c 9000:d");
     presenter->waitForKey();
-    EXPECT_EQ(presenter->now(), 100u);
+    EXPECT_EQ(presenter->now(), 100 * ms);
     EXPECT_EQ(waitingCodes(), Codes{'a'});
     presenter->waitForKey();
-    EXPECT_EQ(presenter->now(), 100u) << "a key is already waiting: no time passes";
+    EXPECT_EQ(presenter->now(), 100 * ms) << "a key is already waiting: no time passes";
     keys.codes.clear();
-    presenter->wait(50);
+    presenter->wait(50 * ms);
     presenter->waitForKey();
-    EXPECT_EQ(presenter->now(), 5000u);
+    EXPECT_EQ(presenter->now(), 5000 * ms);
     EXPECT_EQ(waitingCodes(), (Codes{'b', 'c'})) << "both keys of the same time";
     keys.codes.clear();
-    presenter->wait(8000);
+    presenter->wait(8000 * ms);
     EXPECT_EQ(waitingCodes(), Codes{'d'}) << "a wait past a key's time delivers it";
-    EXPECT_EQ(presenter->now(), 13000u) << "the clock moves by the whole wait, never back";
+    EXPECT_EQ(presenter->now(), 13000 * ms) << "the clock moves by the whole wait, never back";
 }
 
 TEST_F(Headless, AnExhaustedScriptAnswersEnter) {
     open("");
     presenter->waitForKey();
     EXPECT_EQ(waitingCodes(), Codes{13});
-    EXPECT_EQ(presenter->now(), 0u);
+    EXPECT_EQ(presenter->now(), 0 * ms);
 
     keys.codes.clear();
     open("20:x");
@@ -163,26 +168,26 @@ TEST_F(Headless, AnExhaustedScriptAnswersEnter) {
     keys.codes.clear();
     presenter->waitForKey();
     EXPECT_EQ(waitingCodes(), Codes{13}) << "after the last scripted key";
-    EXPECT_EQ(presenter->now(), 20u);
+    EXPECT_EQ(presenter->now(), 20 * ms);
 }
 
 TEST_F(Headless, BreakIsRequestedAtItsTime) {
     open("50:break 60:a");
-    presenter->wait(49);
+    presenter->wait(49 * ms);
     EXPECT_FALSE(keys.breakRequested);
-    presenter->wait(1);
+    presenter->wait(1 * ms);
     EXPECT_TRUE(keys.breakRequested);
     EXPECT_TRUE(keys.waiting()) << "a break counts as waiting";
     EXPECT_TRUE(keys.codes.empty()) << "a break is no key code";
     presenter->waitForKey();
-    EXPECT_EQ(presenter->now(), 50u) << "waitForKey returns at once on a break";
+    EXPECT_EQ(presenter->now(), 50 * ms) << "waitForKey returns at once on a break";
 
     KeyBuffer fresh;
     keys = fresh;
     open("70:break");
     presenter->waitForKey();
     EXPECT_TRUE(keys.breakRequested);
-    EXPECT_EQ(presenter->now(), 70u);
+    EXPECT_EQ(presenter->now(), 70 * ms);
 }
 
 TEST_F(Headless, PresentShowsNothingButMarksTheScreenClean) {

@@ -71,7 +71,6 @@ TEST_F(FillTest, PlusAndMinusNudgePaceDelayWhichEveryCallSetsAnew) {
         paceDelay = -7;
         pace(c.ms);
         EXPECT_EQ(paceDelay, c.expected) << '"' << c.keys << "\" pace(" << c.ms << ")";
-        closegraph();
     }
     open("0:plus");
     pace(15);
@@ -93,7 +92,6 @@ TEST_F(PaceDeathTest, BreakEndsTheRunWith255AtTheNextKeyRead) {
             },
             ::testing::ExitedWithCode(255), "")
             << keys;
-        closegraph();
     }
     open("0:break");
     EXPECT_TRUE(keyPressed()) << "a break request is waiting at once";
@@ -109,7 +107,6 @@ TEST_F(FillTest, IsFillableComparesTheReportedColourWithFillColour) {
         {2, 2, false}, {0, 2, true}, {4, 2, true}, {15, 2, true}, {0, 0, false},
         {2, 258, true},  // compared as reported, 0 to 255, with all 16 bits of fillColour
     };
-    open();
     for (const Case& c : cases) {
         putpixel(10, 10, c.pixel);
         fillColour = c.fill;
@@ -120,7 +117,6 @@ TEST_F(FillTest, IsFillableComparesTheReportedColourWithFillColour) {
 }
 
 TEST_F(FillTest, PlotPaintsOnePixelInFillColourInsideTheViewport) {
-    open();
     putpixel(5, 5, 4);
     plot(5, 5);
     plot(6, 5);
@@ -134,7 +130,6 @@ TEST_F(FillTest, PlotPaintsOnePixelInFillColourInsideTheViewport) {
 }
 
 TEST_F(FillTest, DrawColumnCoversThreeColumnsFromTopToBottom) {
-    open();
     drawColumn(10, 3, 10, 6);
     EXPECT_EQ(joined(readPicture(5, 9, 8, 1)),
               joined({".....", ".....", ".###.", ".###.", ".###.", ".###.", ".....", ".....", "....."}));

@@ -13,59 +13,31 @@
 #            with SIGINT ignored), SIGTERM, and closing the window under a window manager
 #            (openbox, when installed) each end the run with 255.
 #   display  DISPLAY naming no X server: exit 1 and a line naming that display.
-# Skips (exit 0) when Xvfb or xdotool is missing. Every process started here is ended on exit.
+# Skipped (exit 77) when Xvfb or xdotool is missing, and after the other cases when openbox is.
+# Every process started here is ended on exit.
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+# shellcheck source=xdriver.sh
 . "$(dirname "$0")/xdriver.sh"
+requireTools Xvfb xdotool
 
-festo=${1:?usage: window_keys_test.sh FESTO_BINARY}
-for tool in Xvfb xdotool; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "window_keys_test: skipped ($tool is not installed)"
-        exit 0
-    fi
-done
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/festo-keys.XXXXXX")
-failures=0
-cleanup() {
-    local pid
-    # Only the children still running, newest first (the program, its window manager, its X
-    # server): a pid that has been waited for may belong to another process by now.
-    for pid in $(jobs -rp | tac); do
-        kill -TERM "$pid" 2>/dev/null
-        wait "$pid" 2>/dev/null
-    done
-    if [ "$failures" -ne 0 ]; then echo "window_keys_test: files kept in $dir"; else rm -rf "$dir"; fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
-
-case=setup
-fail() {
-    echo "FAIL [$case]: $*"
-    failures=$((failures + 1))
-}
-
-
-
+dir=$work
+testCase=setup
 Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-if ! waitFor 20 test -s "$dir/display"; then
-    fail "Xvfb did not start: $(tail -n 3 "$dir/xvfb.log")"
-    exit 1
-fi
+track $!
+waitFor 20 test -s "$dir/display" || fail "Xvfb did not start: $(tail -n 3 "$dir/xvfb.log")"
 DISPLAY=:$(head -n 1 "$dir/display")
 export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
 # startFesto: a windowed run with a trace, focused; sets festoPid and window.
 startFesto() {
-    trace=$dir/$case.csv
-    "$festo" --windowed --size 320x200 --trace "$trace" >"$dir/$case.out" 2>"$dir/$case.err" </dev/null &
+    trace=$dir/$testCase.csv
+    "$festo" --windowed --size 320x200 --trace "$trace" >"$dir/$testCase.out" 2>"$dir/$testCase.err" </dev/null &
     festoPid=$!
-    if ! waitFor 30 windowOf; then
-        fail "no visible window; stderr: $(tail -n 3 "$dir/$case.err")"
-        return 1
-    fi
+    track "$festoPid"
+    waitFor 30 windowOf || fail "no visible window; stderr: $(tail -n 3 "$dir/$testCase.err")"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
     # Panel 1's fill has begun once its rows arrive.
     waitFor 30 hasRows 3 || fail "no trace rows of a fill after 30 s"
@@ -76,15 +48,10 @@ hasRows() { [ "$(rows)" -ge "$1" ]; }
 
 # expectExit SECONDS CODE WHAT: the program ends within SECONDS with CODE.
 expectExit() {
-    if ! waitFor "$1" festoEnded; then
-        fail "$3: still running after $1 s"
-        kill -KILL "$festoPid" 2>/dev/null
-        wait "$festoPid" 2>/dev/null
-        return 1
-    fi
+    waitFor "$1" festoEnded || fail "$3: still running after $1 s"
     wait "$festoPid"
     local code=$?
-    [ "$code" = "$2" ] || fail "$3: exit code expected $2, actual $code; stderr: $(tail -n 3 "$dir/$case.err")"
+    [ "$code" = "$2" ] || fail "$3: exit code expected $2, actual $code; stderr: $(tail -n 3 "$dir/$testCase.err")"
 }
 
 # expectPaused WHAT: no row for 0.7 s. expectRunning WHAT: rows keep coming.
@@ -120,8 +87,8 @@ timeOfRow() { sed -n "$(($1 + 1))p" "$trace" | awk -F, '{print $NF}'; }
 cpuTicks() { awk '{print $14 + $15}' "/proc/$festoPid/stat"; }
 
 caseCodes() {
-    case=codes
-    startFesto || return
+    testCase=codes
+    startFesto
     pause
     local key
     for key in Shift_L Control_L Alt_L EuroSign; do
@@ -161,37 +128,35 @@ caseCodes() {
 }
 
 caseBreaks() {
-    case=breaks
-    startFesto || return
+    testCase=breaks
+    startFesto
     xdotool key ctrl+Pause
     expectExit 10 255 "Ctrl+Pause while filling"
 
-    startFesto || return
+    startFesto
     kill -INT "$festoPid"
     expectExit 10 255 "SIGINT"
 
-    startFesto || return
+    startFesto
     kill -TERM "$festoPid"
     expectExit 10 255 "SIGTERM"
 
     if ! command -v openbox >/dev/null; then
-        echo "window_keys_test: closing the window skipped (openbox is not installed)"
+        openboxMissing=1
         return
     fi
     openbox >"$dir/openbox.log" 2>&1 &
+    track $!
     # openbox manages windows once the X screen has desktops (an EWMH property it sets);
     # an Alt+F4 sent before that reaches nobody.
-    if ! waitFor 10 windowManagerReady; then
-        fail "openbox did not start managing the screen within 10 s"
-        return
-    fi
-    startFesto || return
+    waitFor 10 windowManagerReady || fail "openbox did not start managing the screen within 10 s"
+    startFesto
     closeWindow
     expectExit 10 255 "closing the window"
 }
 
 caseDisplay() {
-    case=display
+    testCase=display
     # Far above the numbers that X servers started with -displayfd take (the lowest free ones).
     local unused=$((40000 + RANDOM))
     while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
@@ -202,12 +167,10 @@ caseDisplay() {
         fail "DISPLAY=:$unused (no server): expected a line naming the display, actual: $(cat "$dir/display.err")"
 }
 
+openboxMissing=0
 caseCodes
 caseBreaks
 caseDisplay
 
-if [ "$failures" -ne 0 ]; then
-    echo "window_keys_test: $failures failure(s)"
-    exit 1
-fi
+[ "$openboxMissing" = 0 ] || skip "closing the window needs openbox, which is not installed; the other cases passed"
 echo "window_keys_test: all cases passed"

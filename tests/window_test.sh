@@ -10,55 +10,27 @@
 #               the run with exit 0; the PNG equals a headless run's, the window shows it scaled.
 #   fullscreen  the default (640x480, full screen) under a window manager: the window covers the X
 #               screen, the picture is letterboxed with square pixels; closing the window gives 255.
-# Every wait has a time limit; every process started here is killed on exit.
+# Every wait has a time limit; a case ends at its first failure; every process started here is
+# ended on exit.
 set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+# shellcheck source=xdriver.sh
 . "$(dirname "$0")/xdriver.sh"
+requireTools Xvfb xdotool xwd convert compare openbox
 
-festo=${1:?usage: window_test.sh FESTO_BINARY}
-for tool in Xvfb xdotool xwd convert compare openbox; do
-    if ! command -v "$tool" >/dev/null; then
-        echo "FAIL: $tool is missing (scripts/festo.sh test installs what the tests need)"
-        exit 1
-    fi
-done
-
-dir=$(mktemp -d "${TMPDIR:-/tmp}/festo-window.XXXXXX")
-: >"$dir/pids"
-: >"$dir/failures"
-cleanup() {
-    local pid
-    # Newest first: festo before its window manager before its X server.
-    for pid in $(tac "$dir/pids"); do kill -KILL "$pid" 2>/dev/null; done
-    if [ -s "$dir/failures" ]; then
-        echo "window_test: files kept in $dir"
-    else
-        rm -rf "$dir"
-    fi
-}
-trap cleanup EXIT
-trap 'exit 1' INT TERM
+dir=$work
 
 # The logical screen of the windowed cases, and how long a whole paced run may take at that size.
 logicalW=320 logicalH=200 fullRunLimit=400
 
-case=main
-say() { echo "[$case] $*"; }
-fail() {
-    echo "FAIL [$case]: $*"
-    echo "$case: $*" >>"$dir/failures"
-}
-remember() { echo "$1" >>"$dir/pids"; }
-
 
 # startX WIDTHxHEIGHT: an X server on a free display (Xvfb picks it); sets DISPLAY.
 startX() {
-    local displayFile=$dir/$case.display
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$displayFile" >"$dir/$case.xvfb.log" 2>&1 &
-    remember $!
-    if ! waitFor 20 test -s "$displayFile"; then
-        fail "Xvfb did not start: $(tail -n 3 "$dir/$case.xvfb.log")"
-        return 1
-    fi
+    local displayFile=$dir/$testCase.display
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$displayFile" >"$dir/$testCase.xvfb.log" 2>&1 &
+    track $!
+    waitFor 20 test -s "$displayFile" || fail "Xvfb did not start: $(tail -n 3 "$dir/$testCase.xvfb.log")"
     DISPLAY=:$(head -n 1 "$displayFile")
     export DISPLAY
     say "X server on $DISPLAY ($1)"
@@ -66,18 +38,15 @@ startX() {
 
 # startFesto ARGS...: the program in the background; sets festoPid.
 startFesto() {
-    "$festo" "$@" >"$dir/$case.stdout" 2>"$dir/$case.stderr" </dev/null &
+    "$festo" "$@" >"$dir/$testCase.stdout" 2>"$dir/$testCase.stderr" </dev/null &
     festoPid=$!
-    remember "$festoPid"
+    track "$festoPid"
 }
 
 
 # findWindow: the program's visible window, focused; sets window.
 findWindow() {
-    if ! waitFor 30 windowOf; then
-        fail "no visible window of pid $festoPid; stderr: $(tail -n 3 "$dir/$case.stderr")"
-        return 1
-    fi
+    waitFor 30 windowOf || fail "no visible window of pid $festoPid; stderr: $(tail -n 3 "$dir/$testCase.stderr")"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
@@ -89,22 +58,16 @@ geometry() {
 festoRunning() { kill -0 "$festoPid" 2>/dev/null; }
 
 
-# waitExit SECONDS: the program's exit code in code; kills it and fails after SECONDS.
+# waitExit SECONDS: the program's exit code in code; fails after SECONDS.
 waitExit() {
-    if ! waitFor "$1" festoEnded; then
-        fail "festo still running after $1 s"
-        kill -KILL "$festoPid" 2>/dev/null
-        wait "$festoPid" 2>/dev/null
-        code=none
-        return 1
-    fi
+    waitFor "$1" festoEnded || fail "festo still running after $1 s"
     wait "$festoPid"
     code=$?
 }
 
 expectCode() {
     if [ "$code" != "$1" ]; then
-        fail "exit code: expected $1, actual $code; stderr: $(tail -n 3 "$dir/$case.stderr")"
+        fail "exit code: expected $1, actual $code; stderr: $(tail -n 3 "$dir/$testCase.stderr")"
     fi
 }
 
@@ -141,10 +104,7 @@ expectPanelColours() {
 expectPng() {
     local size
     size=$(convert "$1" -format '%wx%h' info: 2>/dev/null)
-    if [ "$size" != "$2x$3" ]; then
-        fail "screenshot $1: expected a $2x$3 PNG, actual '${size:-no readable image}'"
-        return 1
-    fi
+    [ "$size" = "$2x$3" ] || fail "screenshot $1: expected a $2x$3 PNG, actual '${size:-no readable image}'"
 }
 
 # expectWindowScaled: the window is an integer multiple of the logical screen; sets scale.
@@ -153,19 +113,19 @@ expectWindowScaled() {
     scale=$((WIDTH / logicalW))
     if [ "$scale" -lt 1 ] || [ "$WIDTH" -ne $((scale * logicalW)) ] || [ "$HEIGHT" -ne $((scale * logicalH)) ]; then
         fail "window size: expected an integer multiple of ${logicalW}x$logicalH, actual ${WIDTH}x$HEIGHT"
-        return 1
     fi
 }
 
 caseKeys() {
-    case=keys
-    startX 1024x768 || return
+    testCase=keys
+    startX 1024x768
     startFesto --windowed --size ${logicalW}x$logicalH --screenshot "$dir/keys.png"
-    findWindow || return
+    findWindow
     local title
     title=$(xdotool getwindowname "$window")
     [ "$title" = "Festô program" ] || fail "window title: expected 'Festô program', actual '$title'"
-    expectWindowScaled && say "window ${WIDTH}x$HEIGHT at scale $scale"
+    expectWindowScaled
+    say "window ${WIDTH}x$HEIGHT at scale $scale"
 
     # The first fill is running: the X screen changes from one moment to the next.
     sleep 1
@@ -190,14 +150,14 @@ caseKeys() {
     [ "$(differing "$dir/keys-4.png" "$dir/keys-5.png")" != 0 ] || fail "a letter after the space did not resume the fill"
 
     xdotool key ctrl+c
-    waitExit 20 && expectCode 255
-    if expectPng "$dir/keys.png" $logicalW $logicalH; then
-        expectPanelColours "$dir/keys.png" "PNG screenshot after the break"
-        local painted
-        painted=$(colourCount "$dir/keys.png" $red)
-        [ "$painted" -gt "$frameRed" ] ||
-            fail "PNG screenshot after the break: expected more red than the $frameRed pixels of panel 1's drawing, actual $painted"
-    fi
+    waitExit 20
+    expectCode 255
+    expectPng "$dir/keys.png" $logicalW $logicalH
+    expectPanelColours "$dir/keys.png" "PNG screenshot after the break"
+    local painted
+    painted=$(colourCount "$dir/keys.png" $red)
+    [ "$painted" -gt "$frameRed" ] ||
+        fail "PNG screenshot after the break: expected more red than the $frameRed pixels of panel 1's drawing, actual $painted"
 }
 
 # windowPicture FILE: what the window shows, cut out of an X screenshot.
@@ -206,11 +166,11 @@ windowPicture() {
 }
 
 caseFullRun() {
-    case=fullrun
-    startX 1024x768 || return
+    testCase=fullrun
+    startX 1024x768
     startFesto --windowed --size ${logicalW}x$logicalH --screenshot "$dir/fullrun.png"
-    findWindow || return
-    expectWindowScaled || return
+    findWindow
+    expectWindowScaled
 
     # The finished picture, as the headless run drew it, scaled as the window shows it.
     local expected=$dir/reference-scaled.png shown=$dir/fullrun-window.png
@@ -221,32 +181,25 @@ caseFullRun() {
         [ "$changed" = 0 ] && break
         sleep 2
     done
-    if [ "$changed" != 0 ]; then
-        fail "after $fullRunLimit s the window still differs from the finished picture in $changed pixels"
-        return
-    fi
+    [ "$changed" = 0 ] || fail "after $fullRunLimit s the window still differs from the finished picture in $changed pixels"
     say "the window shows the finished picture after $SECONDS s"
 
     # The final wait: nothing changes and nothing ends until a key.
     sleep 1
-    if festoEnded; then
-        fail "ended before a key was pressed at the final wait"
-        return
-    fi
+    festoEnded && fail "ended before a key was pressed at the final wait"
     windowPicture "$shown"
     changed=$(differing "$shown" "$expected")
     [ "$changed" = 0 ] || fail "the final picture changed while waiting for a key: $changed pixels"
     # The screenshot is written as the final wait begins, not only at the end.
-    if expectPng "$dir/fullrun.png" $logicalW $logicalH; then
-        changed=$(differing "$dir/fullrun.png" "$dir/reference.png")
-        [ "$changed" = 0 ] || fail "PNG screenshot at the final wait differs from the headless run's in $changed pixels"
-    fi
+    expectPng "$dir/fullrun.png" $logicalW $logicalH
+    changed=$(differing "$dir/fullrun.png" "$dir/reference.png")
+    [ "$changed" = 0 ] || fail "PNG screenshot at the final wait differs from the headless run's in $changed pixels"
     xdotool key Return
-    waitExit 20 && expectCode 0
-    if expectPng "$dir/fullrun.png" $logicalW $logicalH; then
-        changed=$(differing "$dir/fullrun.png" "$dir/reference.png")
-        [ "$changed" = 0 ] || fail "PNG screenshot of the window run differs from the headless run's in $changed pixels"
-    fi
+    waitExit 20
+    expectCode 0
+    expectPng "$dir/fullrun.png" $logicalW $logicalH
+    changed=$(differing "$dir/fullrun.png" "$dir/reference.png")
+    [ "$changed" = 0 ] || fail "PNG screenshot of the window run differs from the headless run's in $changed pixels"
 }
 
 # firstAndLast FILE ROW|COLUMN N RRGGBB: the first and last position of that colour along one
@@ -271,16 +224,13 @@ coversScreen() {
 }
 
 caseFullScreen() {
-    case=fullscreen
-    startX 1280x800 || return
+    testCase=fullscreen
+    startX 1280x800
     openbox >"$dir/openbox.log" 2>&1 &
-    remember $!
-    if ! waitFor 20 windowManagerReady; then
-        fail "openbox did not start: $(tail -n 3 "$dir/openbox.log")"
-        return
-    fi
+    track $!
+    waitFor 20 windowManagerReady || fail "openbox did not start: $(tail -n 3 "$dir/openbox.log")"
     startFesto --screenshot "$dir/fullscreen.png"
-    findWindow || return
+    findWindow
     # The window manager makes the window full screen after it shows it.
     waitFor 10 coversScreen ||
         fail "full-screen window: expected 1280x800+0+0, actual ${WIDTH}x$HEIGHT+$X+$Y"
@@ -305,27 +255,29 @@ caseFullScreen() {
 
     # Closing the window is a break request.
     closeWindow
-    waitExit 20 && expectCode 255
+    waitExit 20
+    expectCode 255
     expectPng "$dir/fullscreen.png" 640 480
 }
 
 # The reference: the same run headless, finished, and the same run broken before its second step.
-case=reference
+testCase=reference
 "$festo" --headless --size ${logicalW}x$logicalH --screenshot "$dir/reference.png" >/dev/null 2>&1 ||
     fail "headless reference run failed"
 "$festo" --headless --size ${logicalW}x$logicalH --keys 0:break --screenshot "$dir/start.png" >/dev/null 2>&1
 frameRed=$(colourCount "$dir/start.png" $red)
 
+# Each case in a subshell of its own, which its first failure ends.
+testCase=""
 caseKeys &
 keysJob=$!
 caseFullRun &
 fullRunJob=$!
 caseFullScreen &
 fullScreenJob=$!
-wait $keysJob $fullRunJob $fullScreenJob
-
-if [ -s "$dir/failures" ]; then
-    echo "window_test: $(wc -l <"$dir/failures") failure(s)"
-    exit 1
-fi
+failed=()
+wait "$keysJob" || failed+=(keys)
+wait "$fullRunJob" || failed+=(fullrun)
+wait "$fullScreenJob" || failed+=(fullscreen)
+[ ${#failed[@]} -eq 0 ] || fail "failed cases: ${failed[*]} (their reports above)"
 echo "window_test: all cases passed"

@@ -1,5 +1,7 @@
 # xdriver.sh: helpers shared by the window tests for driving the real program on an X server
-# with xdotool. Sourced, not run; the caller sets festoPid and window.
+# with xdotool. Sourced, not run, beside lib.sh; the caller sets festoPid and window.
+# shellcheck shell=bash
+# shellcheck disable=SC2154 # festoPid is set by the caller
 
 # waitFor SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
 waitFor() {
@@ -31,8 +33,7 @@ festoEnded() { ! kill -0 "$festoPid" 2>/dev/null; }
 # nobody (seen on a loaded 2-core machine), so it is sent again, up to 5 times, until the
 # program ends.
 closeWindow() {
-    local attempt
-    for attempt in 1 2 3 4 5; do
+    for _ in 1 2 3 4 5; do
         xdotool windowactivate --sync "$window" 2>/dev/null || true
         xdotool key alt+F4
         waitFor 2 festoEnded && return 0

@@ -60,9 +60,9 @@ private:
     // span fill's bands (3 columns) and single columns get loops of a fixed width, unrolled.
     void fillStrip(int x1, int y1, int x2, int y2, std::uint8_t colour) {
         switch (x2 - x1 + 1) {
-        case 1: return fillStripOf<1>(x1, y1, y2, colour);
-        case 3: return fillStripOf<3>(x1, y1, y2, colour);
-        default: return fillStripOf<0>(x1, y1, y2, colour, x2 - x1 + 1);
+            case 1: return fillStripOf<1>(x1, y1, y2, colour);
+            case 3: return fillStripOf<3>(x1, y1, y2, colour);
+            default: return fillStripOf<0>(x1, y1, y2, colour, x2 - x1 + 1);
         }
     }
     // Fixed 0 means `columns` wide.

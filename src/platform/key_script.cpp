@@ -30,7 +30,8 @@ std::string parseTime(const std::string& text, std::uint64_t& time) {
     for (const char c : text) {
         if (c < '0' || c > '9') return "time \"" + text + "\" is not a whole number of milliseconds";
         const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
-        if (time > (UINT64_MAX - digit) / 10) return "time \"" + text + "\" is too large";
+        if (time > (maxKeyTimeMs - digit) / 10)
+            return "time \"" + text + "\" is too large (at most " + std::to_string(maxKeyTimeMs) + ")";
         time = time * 10 + digit;
     }
     return "";

@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+// The latest key time a script may give: the virtual clock counts microseconds in 64 bits,
+// with room to go on for as long again after the last key.
+constexpr std::uint64_t maxKeyTimeMs = UINT64_MAX / 1000 / 2;
+
 // One key of a headless key script: pressed at `time` (virtual ms), waiting from then on.
 struct ScriptedKey {
     std::uint64_t time = 0;

@@ -24,7 +24,7 @@ struct KeyBuffer {
 
 // The clock of a back end whose time is virtual: it moves only by the waits.
 struct VirtualClock {
-    std::uint64_t now = 0;                // milliseconds since the presenter opened
+    std::uint64_t now = 0;                  // microseconds since the presenter opened
     std::uint64_t nextKeyDue = UINT64_MAX;  // when the next scripted key falls due; max: none left
 };
 
@@ -38,13 +38,13 @@ public:
     virtual VirtualClock* virtualClock() { return nullptr; }
     // Shows the changed part of the screen (a no-op where nothing is shown), then marks it clean.
     virtual void present(Framebuffer& screen) = 0;
-    // Returns ms milliseconds after it was called, collecting keys meanwhile.
-    virtual void wait(unsigned ms) = 0;
+    // Returns us microseconds after it was called, collecting keys meanwhile.
+    virtual void wait(std::uint64_t us) = 0;
     // Collects whatever input has arrived, without waiting.
     virtual void poll() = 0;
     // Returns once keys.waiting() is true.
     virtual void waitForKey() = 0;
-    virtual std::uint64_t now() = 0;  // milliseconds since the presenter opened
+    virtual std::uint64_t now() = 0;  // microseconds since the presenter opened
 };
 
 // Each returns null and sets `error` when the back end cannot open.

@@ -1,7 +1,7 @@
 // presenter_headless.cpp - the back end without a window: a virtual clock and scripted keys.
 //
 // Nothing is shown; the screen lives only in the framebuffer (and in the screenshot, if one
-// is asked for). Time is virtual: it starts at 0 and moves only when the program waits, so a
+// is asked for). Time is virtual (in microseconds): it starts at 0 and moves only when the program waits, so a
 // run takes as long as the computer needs, and the same script gives the same run every time.
 // A scripted key becomes waiting once the clock has reached its time. When the program waits
 // for a key and the script has none left, an Enter (13) is pressed, so a run never hangs.
@@ -26,8 +26,9 @@ public:
     // Only this, as virtualClock() promises: delayMs does the same itself when it skips the call.
     void present(Framebuffer& screen) override { screen.markClean(); }
 
-    void wait(unsigned ms) override {
-        clock_.now += ms;
+    // The clock stops at its end rather than wrap: time never goes backwards.
+    void wait(std::uint64_t us) override {
+        clock_.now = us > UINT64_MAX - clock_.now ? UINT64_MAX : clock_.now + us;
         deliverDueKeys();
     }
 
@@ -40,7 +41,7 @@ public:
             keys_.codes.push_back(enterCode);
             return;
         }
-        clock_.now = std::max(clock_.now, script_[next_].time);
+        clock_.now = std::max(clock_.now, microseconds(script_[next_].time));
         deliverDueKeys();
     }
 
@@ -50,7 +51,7 @@ public:
 
 private:
     void deliverDueKeys() {
-        for (; next_ < script_.size() && script_[next_].time <= clock_.now; ++next_) {
+        for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_.now; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;
             keys_.codes.insert(keys_.codes.end(), key.codes.begin(), key.codes.end());
@@ -58,11 +59,13 @@ private:
         noteNextKey();
     }
 
-    void noteNextKey() { clock_.nextKeyDue = next_ < script_.size() ? script_[next_].time : UINT64_MAX; }
+    void noteNextKey() { clock_.nextKeyDue = next_ < script_.size() ? microseconds(script_[next_].time) : UINT64_MAX; }
 
     std::vector<ScriptedKey> script_;
     std::size_t next_ = 0;  // the first key not yet pressed
-    VirtualClock clock_;
+    static std::uint64_t microseconds(std::uint64_t ms) { return ms * 1000; }  // ms <= maxKeyTimeMs
+
+    VirtualClock clock_;  // microseconds
     KeyBuffer& keys_;
 };
 

@@ -155,7 +155,7 @@ public:
     std::string open(const ScreenOptions& options);  // "" or the reason it failed
 
     void present(Framebuffer& screen) override;
-    void wait(unsigned ms) override;
+    void wait(std::uint64_t us) override;
     void poll() override;
     void waitForKey() override;
     std::uint64_t now() override;
@@ -411,10 +411,10 @@ void SdlPresenter::block(milliseconds timeout) {
 // (a whole redraw of a large window takes a millisecond or more) is part of the wait, not
 // added to it. A wait that starts within a moment of the previous one's deadline continues
 // that schedule, so the steps of a fill do not add up the little work between their waits.
-void SdlPresenter::wait(unsigned ms) {
+void SdlPresenter::wait(std::uint64_t us) {
     Clock::time_point start = justPresented ? presentStartedAt : Clock::now();
     if (start >= lastDeadline && start - lastDeadline <= scheduleSlack) start = lastDeadline;
-    const Clock::time_point deadline = start + milliseconds(ms);
+    const Clock::time_point deadline = start + std::chrono::microseconds(us);
     lastDeadline = deadline;
     for (;;) {
         poll();
@@ -438,7 +438,7 @@ void SdlPresenter::waitForKey() {
 
 std::uint64_t SdlPresenter::now() {
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<milliseconds>(Clock::now() - openedAt).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - openedAt).count());
 }
 
 void SdlPresenter::handle(const SDL_Event& event) {

@@ -46,10 +46,8 @@ bool drawStraightLine(GraphicsState& s, int x1, int y1, int x2, int y2) {
     const int across = s.lineSettings.thickness == 3 ? 1 : 0;
     int left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
     // As in drawLine: copies up and down where |dx| >= |dy| (a single point too), else sideways.
-    if (y1 == y2)
-        top -= across, bottom += across;
-    else
-        left -= across, right += across;
+    if (y1 == y2) top -= across, bottom += across;
+    else left -= across, right += across;
     fillClipped(s, left, top, right, bottom, s.colour);
     return true;
 }

@@ -19,15 +19,15 @@ void showScreen(GraphicsState& s) {
 
 namespace {
 // The waits and polls that the back end serves (or, without graphics open, real time); kept
-// out of line so that the fast paths of delayMs and keyPressed stay small enough to be inlined
+// out of line so that the fast paths of delayUs and keyPressed stay small enough to be inlined
 // into the fills' pacing.
-[[gnu::noinline]] void waitOnBackEnd(GraphicsState& s, unsigned ms) {
+[[gnu::noinline]] void waitOnBackEnd(GraphicsState& s, std::uint64_t us) {
     if (!s.presenter) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        std::this_thread::sleep_for(std::chrono::microseconds(us));
         return;
     }
     showScreen(s);
-    s.presenter->wait(ms);
+    s.presenter->wait(us);
 }
 
 [[gnu::noinline]] bool pollBackEnd(GraphicsState& s) {
@@ -37,16 +37,19 @@ namespace {
 }
 }  // namespace
 
-void delayMs(unsigned ms) {
+void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
+
+void delayUs(std::uint64_t us) {
     GraphicsState& s = graphicsState();
-    // A virtual clock that no key falls due on: presenting would only mark the screen clean, and
-    // the wait only move the clock.
-    if (VirtualClock* clock = s.virtualClock; clock && clock->now + ms < clock->nextKeyDue) {
+    // A virtual clock that no key falls due on before the wait ends: presenting would only mark
+    // the screen clean, and the wait only move the clock (nowhere near its end).
+    if (VirtualClock* clock = s.virtualClock;
+        clock && clock->now < clock->nextKeyDue && us < clock->nextKeyDue - clock->now) {
         s.screen.markClean();
-        clock->now += ms;
+        clock->now += us;
         return;
     }
-    waitOnBackEnd(s, ms);
+    waitOnBackEnd(s, us);
 }
 
 bool keyPressed() {
@@ -73,13 +76,15 @@ std::uint8_t readKey() {
     return code;
 }
 
-std::uint64_t clockMs() {
+std::uint64_t clockUs() {
     GraphicsState& s = graphicsState();
     if (s.presenter) return s.presenter->now();
     static const auto start = std::chrono::steady_clock::now();
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
 }
+
+std::uint64_t clockMs() { return clockUs() / 1000; }
 
 void reportLine(std::string_view message) {
     std::string line = "festo: ";

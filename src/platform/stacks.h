@@ -6,3 +6,6 @@
 
 // Unmaps every kept stack that no call is using.
 void releaseIdleStacks();
+// Forgets every fiber, ended or not (from the main line of control only): a test's next run
+// starts with none.
+void releaseFibers();

@@ -30,21 +30,35 @@ enum ExitCode : int {
     exitBreak = 255,          // a break request at a key read
 };
 
-// Waits ms milliseconds; shows every change to the screen at the start of the wait.
+// Waits ms milliseconds (us microseconds); shows every change to the screen at the start of
+// the wait.
 void delayMs(unsigned ms);
+void delayUs(std::uint64_t us);
 // True while a key code (or a break request) is waiting. Reads nothing.
 bool keyPressed();
 // Takes the next key code, waiting for a key press if none is waiting.
 std::uint8_t readKey();
-// Milliseconds since graphics was opened: virtual time headless, real time in the window.
+// Milliseconds (microseconds) since graphics was opened: virtual time headless, real time in
+// the window.
 std::uint64_t clockMs();
+std::uint64_t clockUs();
 
 // Runs body(arg) on a stack of its own of at least `bytes` bytes, entered on this thread, and
 // returns true when body returns; false, without running body, when no such stack can be had.
 // Calls may nest (body may call runOnStack again). The stacks are kept for later calls.
 bool runOnStack(std::size_t bytes, void (*body)(void*), void* arg);
-// Bytes left below the caller's frame on the innermost runOnStack stack; 0 when not on one.
+// Bytes left below the caller's frame on the innermost stack of the running line of control
+// (its runOnStack calls, or the fiber's own stack); 0 when on the thread's stack.
 std::size_t stackRoomLeft();
+
+// Fibers: bodies that take turns with the main line of control, each on a stack of its own,
+// all on this thread. fiberStart makes one (-1 when no stack can be had; at most 8 at once);
+// fiberResume, from the main line only, runs it until it calls fiberYield or its body returns,
+// and tells whether it has more to do. Inside a fiber, runOnStack and stackRoomLeft work on
+// that fiber's own chain of stacks.
+int fiberStart(std::size_t bytes, void (*body)(void*), void* arg);
+bool fiberResume(int fiber);
+void fiberYield();
 
 // "festo: <message>" as one line on stderr; control bytes in the message are shown escaped
 // (\n, \x1b), so a line never splits and never sends the terminal a command.

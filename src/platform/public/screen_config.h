@@ -18,6 +18,7 @@ struct ScreenOptions {
     bool windowed = false;       // window back end: a window instead of full screen
     std::string keys;            // headless back end: key script, e.g. "0:space 5000:a 9000:break"
     std::string screenshotPath;  // PNG written when the program ends (empty: none)
+    bool plain = false;          // show exactly the screen: no status strip, no waiting points
 };
 
 constexpr int minScreenWidth = 320, minScreenHeight = 200;

@@ -1,0 +1,70 @@
+// chart.h - a PNG chart of the points each fill keeps waiting, step by step: one line per fill
+// in its panel's colour, on round-numbered axes, with a title and a legend.
+//
+// Who calls it: the program at the end of a run asked for a plot, with the samples it gathered
+// during the fills; it decides where the returned bytes go. The chart is drawn with cairo in
+// memory and touches no file, no screen and no graphics state of the demonstration.
+//
+// A series may hold millions of samples: each is reduced to its first, last, lowest and highest
+// sample per pixel column before drawing, so every peak stays visible. Text is set in the
+// system's DejaVu Sans (Debian package fonts-dejavu-core); without any font, cairo draws it in
+// its own built-in face.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct ChartColour {
+    std::uint8_t r, g, b;
+};
+
+// One step of a fill: the waits it has had so far and the points waiting after it.
+struct ChartSample {
+    long long step;
+    long long waiting;
+};
+
+struct ChartSeries {
+    std::string name;  // legend text
+    ChartColour colour;
+    std::vector<ChartSample> samples;  // any order; negative values count as 0
+};
+
+// linear: 0 to a round maximum. logarithmic: the position of v follows log10(1 + v), so 0
+// stays on the axis and the ticks fall on 0, 1, 10, 100, ...
+enum class ChartScale { linear, logarithmic };
+
+struct ChartOptions {
+    int width = 1280;  // pixels, chartMinWidth to chartMaxSide
+    int height = 720;  // pixels, chartMinHeight to chartMaxSide
+    std::string title = "Points waiting in each fill, step by step";
+    ChartScale stepScale = ChartScale::linear;
+    ChartScale waitingScale = ChartScale::logarithmic;
+};
+
+constexpr int chartMinWidth = 640;  // room for the legend and the axes' labels
+constexpr int chartMinHeight = 360;
+constexpr int chartMaxSide = 8192;
+
+// Where the data go in the image: the plot area's edges in pixels (left < right, top < bottom)
+// and the values at its right and top edges; step 0 and waiting 0 sit on the left and bottom.
+struct ChartFrame {
+    double left, top, right, bottom;
+    double stepMax, waitingMax;
+    ChartScale stepScale, waitingScale;
+};
+
+// Panel 1 to 4's series with no samples yet: the legend text names the panel's fill and what
+// its waiting points are; the colour is the panel's (red, blue, green, yellow).
+ChartSeries chartSeriesOfPanel(int panel);
+
+// The frame that chartRenderPng uses for these series and options.
+ChartFrame chartFrameOf(const std::vector<ChartSeries>& series, const ChartOptions& options);
+double chartX(const ChartFrame& frame, double step);     // pixel column of a step
+double chartY(const ChartFrame& frame, double waiting);  // pixel row of a waiting count
+
+// Draws the chart and stores it as PNG bytes in png (RGB, 8 bits). Returns "" on success,
+// otherwise one line saying why not, with png left empty. Throws nothing.
+std::string chartRenderPng(const std::vector<ChartSeries>& series, const ChartOptions& options,
+                           std::vector<unsigned char>& png);

@@ -1,0 +1,84 @@
+// stats.cpp - the per-panel numbers as text.
+#include "stats.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace {
+
+constexpr std::size_t columnCount = 9;
+using Row = std::array<std::string, columnCount>;
+
+const Row tableHeader{"panel", "fill", "steps", "pixels", "spans", "fillable reads",
+                      "plots", "peak waiting", "time (ms)"};
+const Row csvHeader{"panel", "fill", "steps", "pixels", "spans", "fillable_reads",
+                    "plots", "peak_waiting", "time_ms"};
+constexpr std::size_t nameColumn = 1;  // the one column of text; the others hold numbers
+
+Row cellsOf(const PanelStats& s) {
+    return {std::to_string(s.panel),     s.fill,
+            std::to_string(s.steps),     std::to_string(s.pixels),
+            std::to_string(s.spans),     std::to_string(s.fillableReads),
+            std::to_string(s.plots),     std::to_string(s.peakWaiting),
+            formatMilliseconds(s.timeMs)};
+}
+
+std::string padded(const std::string& text, std::size_t width, bool leftAligned) {
+    const std::string fill(width - std::min(width, text.size()), ' ');
+    return leftAligned ? text + fill : fill + text;
+}
+
+// A trailing blank column would leave spaces at the line's end; the last column is a number,
+// right-aligned, so none do.
+std::string tableLine(const Row& row, const std::array<std::size_t, columnCount>& widths) {
+    std::string line;
+    for (std::size_t c = 0; c < columnCount; ++c) {
+        if (c > 0) line += "  ";
+        line += padded(row[c], widths[c], c == nameColumn);
+    }
+    return line + "\n";
+}
+
+std::string csvField(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (char ch : text) quoted += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return quoted + "\"";
+}
+
+std::string csvLine(const Row& row) {
+    std::string line;
+    for (std::size_t c = 0; c < columnCount; ++c) line += (c > 0 ? "," : "") + csvField(row[c]);
+    return line + "\n";
+}
+
+}  // namespace
+
+std::string formatMilliseconds(double ms) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", ms);
+    std::string s = text;
+    if (s.find('.') == std::string::npos) return s;  // inf, nan
+    s.erase(s.find_last_not_of('0') + 1);
+    if (s.back() == '.') s.pop_back();
+    return s == "-0" ? "0" : s;
+}
+
+std::string formatStatsTable(const std::vector<PanelStats>& stats) {
+    std::vector<Row> rows{tableHeader};
+    for (const PanelStats& s : stats) rows.push_back(cellsOf(s));
+    std::array<std::size_t, columnCount> widths{};
+    for (const Row& row : rows) {
+        for (std::size_t c = 0; c < columnCount; ++c) widths[c] = std::max(widths[c], row[c].size());
+    }
+    std::string table;
+    for (const Row& row : rows) table += tableLine(row, widths);
+    return table;
+}
+
+std::string formatStatsCsv(const std::vector<PanelStats>& stats) {
+    std::string csv = csvLine(csvHeader);
+    for (const PanelStats& s : stats) csv += csvLine(cellsOf(s));
+    return csv;
+}

@@ -1,0 +1,33 @@
+// stats.h - the numbers of a run, one record per panel, as an aligned table for standard output
+// (--stats) or as CSV.
+//
+// Who calls it: the program at the end of a run, with the counts it gathered during the fills.
+// Formatting only: no counting, no output of its own.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct PanelStats {
+    int panel = 0;               // 1 to 4
+    std::string fill;            // the fill's code name, e.g. "fillByQueue"
+    long long steps = 0;         // pace calls
+    long long pixels = 0;        // pixels painted
+    long long spans = 0;         // spans drawn
+    long long fillableReads = 0; // isFillable calls
+    long long plots = 0;         // plot calls
+    long long peakWaiting = 0;   // most points waiting at once: nesting depth or container size
+    double timeMs = 0.0;         // time spent in pace, in milliseconds
+};
+
+// Milliseconds with up to three decimals and no trailing zeros: 1500 -> "1500", 37.5 -> "37.5",
+// 0.0125 -> "0.013" (rounded to the nearest thousandth).
+std::string formatMilliseconds(double ms);
+
+// A header row, then one row per record in the order given; columns two spaces apart, numbers
+// right-aligned, names left-aligned; every line ends with "\n" and has no trailing spaces.
+std::string formatStatsTable(const std::vector<PanelStats>& stats);
+
+// The header "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms", then
+// one row per record; a fill name holding a comma, a quote or a line break is quoted.
+std::string formatStatsCsv(const std::vector<PanelStats>& stats);

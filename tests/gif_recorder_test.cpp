@@ -1,0 +1,492 @@
+// The GIF recorder, read back through giflib's decoder (DGifSlurp): frame delays against the
+// fed times, every frame's composed picture against the fed picture, the changed box per
+// frame, the palette, a complete stream after a break at any picture, and write failures.
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "framebuffer.h"
+#include "gif_recorder.h"
+
+namespace {
+
+constexpr std::uint64_t ms = 1000;
+
+// The write callback's side: the bytes, and optionally a failure once `acceptBytes` are in.
+struct Output {
+    std::vector<std::uint8_t> bytes;
+    std::size_t acceptBytes = SIZE_MAX;
+    int callsAfterFailure = 0;
+    bool failed = false;
+};
+
+bool writeOutput(void* user, const std::uint8_t* bytes, std::size_t count) {
+    auto* out = static_cast<Output*>(user);
+    if (out->failed) ++out->callsAfterFailure;
+    if (out->failed || out->bytes.size() + count > out->acceptBytes) {
+        out->failed = true;
+        return false;
+    }
+    out->bytes.insert(out->bytes.end(), bytes, bytes + count);
+    return true;
+}
+
+struct Picture {
+    std::uint64_t timeUs = 0;
+    std::vector<std::uint8_t> pixels;
+    GifBox hint = gifAnywhere;
+};
+
+// One decoded image, and the canvas after drawing it over the ones before.
+struct Frame {
+    GifBox box;
+    int delayCs = 0, transparent = NO_TRANSPARENT_COLOR, disposal = 0;
+    bool localPalette = false;
+    std::vector<std::uint8_t> canvas;
+};
+
+struct Decoded {
+    std::string error;  // "" when giflib read the whole stream
+    int width = 0, height = 0;
+    std::vector<Rgb> palette;
+    bool loops = false;  // the NETSCAPE2.0 extension asks for an endless loop
+    std::vector<Frame> frames;
+};
+
+struct ReadCursor {
+    const std::vector<std::uint8_t>* bytes;
+    std::size_t at = 0;
+};
+
+int readBytes(GifFileType* gif, GifByteType* into, int count) {
+    auto* cursor = static_cast<ReadCursor*>(gif->UserData);
+    const std::size_t n = std::min(static_cast<std::size_t>(count), cursor->bytes->size() - cursor->at);
+    std::memcpy(into, cursor->bytes->data() + cursor->at, n);
+    cursor->at += n;
+    return static_cast<int>(n);
+}
+
+// DGifSlurp keeps the extensions before an image with that image.
+bool hasLoopExtension(const GifFileType* gif) {
+    if (gif->ImageCount == 0) return false;
+    const SavedImage& first = gif->SavedImages[0];
+    for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
+        const ExtensionBlock& name = first.ExtensionBlocks[i];
+        const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
+        if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
+            std::memcmp(name.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3 && data.Bytes[0] == 1 &&
+            data.Bytes[1] == 0 && data.Bytes[2] == 0)
+            return true;
+    }
+    return false;
+}
+
+void drawFrame(const GifFileType* gif, const SavedImage& image, Frame& frame, std::vector<std::uint8_t>& canvas) {
+    const GifImageDesc& d = image.ImageDesc;
+    frame.box = {d.Left, d.Top, d.Left + d.Width - 1, d.Top + d.Height - 1};
+    frame.localPalette = d.ColorMap != nullptr;
+    for (int y = 0; y < d.Height; ++y)
+        for (int x = 0; x < d.Width; ++x) {
+            const int index = image.RasterBits[y * d.Width + x];
+            if (index != frame.transparent && d.Left + x < gif->SWidth && d.Top + y < gif->SHeight)
+                canvas[static_cast<std::size_t>((d.Top + y) * gif->SWidth + d.Left + x)] =
+                    static_cast<std::uint8_t>(index);
+        }
+    frame.canvas = canvas;
+}
+
+Decoded decode(const std::vector<std::uint8_t>& bytes) {
+    Decoded out;
+    ReadCursor cursor{&bytes};
+    int code = 0;
+    GifFileType* gif = DGifOpen(&cursor, readBytes, &code);
+    if (!gif) {
+        out.error = std::string("DGifOpen: ") + GifErrorString(code);
+        return out;
+    }
+    if (DGifSlurp(gif) != GIF_OK) {
+        out.error = std::string("DGifSlurp: ") + GifErrorString(gif->Error);
+    } else if (cursor.at != bytes.size()) {
+        out.error = "bytes after the trailer";
+    } else {
+        out.width = gif->SWidth;
+        out.height = gif->SHeight;
+        if (gif->SColorMap)
+            for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
+                const GifColorType& c = gif->SColorMap->Colors[i];
+                out.palette.push_back({c.Red, c.Green, c.Blue});
+            }
+        out.loops = hasLoopExtension(gif);
+        std::vector<std::uint8_t> canvas(static_cast<std::size_t>(gif->SWidth * gif->SHeight), 0);
+        for (int i = 0; i < gif->ImageCount; ++i) {
+            Frame frame;
+            GraphicsControlBlock control{};
+            if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) {
+                frame.delayCs = control.DelayTime;
+                frame.transparent = control.TransparentColor;
+                frame.disposal = control.DisposalMode;
+            }
+            drawFrame(gif, gif->SavedImages[i], frame, canvas);
+            out.frames.push_back(std::move(frame));
+        }
+    }
+    DGifCloseFile(gif, &code);
+    return out;
+}
+
+// Records the pictures and ends at endUs; fails the test on any error.
+std::vector<std::uint8_t> record(int width, int height, const std::vector<Picture>& pictures, std::uint64_t endUs) {
+    Output out;
+    GifRecorder recorder;
+    EXPECT_EQ(gifBegin(recorder, width, height, writeOutput, &out), "");
+    for (const Picture& p : pictures) EXPECT_EQ(gifPicture(recorder, p.pixels.data(), p.timeUs, p.hint), "");
+    EXPECT_EQ(gifEnd(recorder, endUs), "");
+    return out.bytes;
+}
+
+// The rule under test, in the plainest form: which picture each frame shows. A picture
+// opens a frame when it differs from the one before and comes 20 ms or more after the
+// frame's start; otherwise it replaces the frame's picture.
+std::vector<std::size_t> expectedFramePictures(const std::vector<Picture>& pictures) {
+    std::vector<std::size_t> shows{0};
+    std::uint64_t startUs = pictures[0].timeUs;
+    for (std::size_t i = 1; i < pictures.size(); ++i) {
+        if (pictures[i].pixels == pictures[shows.back()].pixels) continue;
+        const std::uint64_t t = std::max(pictures[i].timeUs, startUs);
+        if (t - startUs >= 20 * ms) {
+            shows.push_back(i);
+            startUs = t;
+        } else {
+            shows.back() = i;
+        }
+    }
+    return shows;
+}
+
+GifBox boundingBoxOfChange(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width) {
+    GifBox box;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
+        if (box.x1 > box.x2) box = {x, y, x, y};
+        box = {std::min(box.x1, x), std::min(box.y1, y), std::max(box.x2, x), std::max(box.y2, y)};
+    }
+    return box;
+}
+
+std::string describe(const GifBox& b) {
+    return "(" + std::to_string(b.x1) + "," + std::to_string(b.y1) + ")-(" + std::to_string(b.x2) + "," +
+           std::to_string(b.y2) + ")";
+}
+
+// Each frame shows its expected picture, drawn as the box of what changed from the frame before.
+void expectFramesShow(const Decoded& gif, const std::vector<Picture>& pictures, int width) {
+    ASSERT_EQ(gif.error, "");
+    const std::vector<std::size_t> shows = expectedFramePictures(pictures);
+    ASSERT_EQ(gif.frames.size(), shows.size());
+    for (std::size_t f = 0; f < shows.size(); ++f) {
+        const Frame& frame = gif.frames[f];
+        const std::vector<std::uint8_t>& want = pictures[shows[f]].pixels;
+        EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT) << "frame " << f;
+        EXPECT_FALSE(frame.localPalette) << "frame " << f;
+        EXPECT_GE(frame.delayCs, 2) << "frame " << f;
+        const auto wrong = std::mismatch(want.begin(), want.end(), frame.canvas.begin());
+        if (wrong.first != want.end()) {
+            const auto at = static_cast<int>(wrong.first - want.begin());
+            ADD_FAILURE() << "frame " << f << " (picture " << shows[f] << ") at (" << at % width << ","
+                          << at / width << "): expected " << int(*wrong.first) << ", decoded " << int(*wrong.second);
+            return;
+        }
+        if (f == 0) continue;
+        const GifBox changed = boundingBoxOfChange(pictures[shows[f - 1]].pixels, want, width);
+        if (changed.x1 <= changed.x2) {
+            EXPECT_EQ(describe(frame.box), describe(changed)) << "frame " << f << ": the box of what changed";
+        }
+    }
+}
+
+// ---- Timing: a table of fed times and the delays they must give -------------------------------
+
+struct TimingCase {
+    const char* name;
+    std::vector<std::uint64_t> timesUs;
+    std::uint64_t endUs;
+    std::vector<int> delaysCs;
+};
+
+const TimingCase timingCases[] = {
+    {"one picture", {0}, 1000 * ms, {100}},
+    {"15 ms steps merge in pairs", {0, 15 * ms, 30 * ms, 45 * ms, 60 * ms}, 100 * ms, {3, 3, 4}},
+    {"20 ms apart opens a frame", {0, 20 * ms, 40 * ms}, 60 * ms, {2, 2, 2}},
+    {"a microsecond under 20 ms merges", {0, 20 * ms - 1}, 40 * ms, {4}},
+    {"rounding carried on", {0, 25 * ms, 50 * ms, 75 * ms}, 100 * ms, {3, 2, 3, 2}},
+    {"rounding of microseconds", {0, 24999, 49998}, 74997, {2, 3, 2}},
+    {"waits of 75 and 100 ms", {0, 75 * ms, 175 * ms, 190 * ms, 205 * ms}, 305 * ms, {8, 10, 3, 10}},
+    {"first picture late in the run", {5000000 * ms, 5000030 * ms}, 5000100 * ms, {3, 7}},
+    {"end within 20 ms of the last frame lasts 20 ms", {0, 30 * ms}, 35 * ms, {3, 2}},
+    {"end before the last picture lasts 20 ms", {0, 30 * ms}, 10 * ms, {3, 2}},
+    {"an earlier time counts as the frame's start", {0, 30 * ms, 25 * ms}, 100 * ms, {3, 7}},
+    {"pause longer than one delay goes on in a second frame", {0}, 700000 * ms, {65535, 4465}},
+    {"pause one hundredth over one delay leaves no short frame", {0}, 655360 * ms, {65533, 3}},
+};
+
+// Pictures at the given times, each different from the one before.
+std::vector<Picture> countingPictures(const std::vector<std::uint64_t>& timesUs, int width, int height) {
+    std::vector<Picture> pictures;
+    for (std::size_t i = 0; i < timesUs.size(); ++i) {
+        Picture p{timesUs[i], std::vector<std::uint8_t>(static_cast<std::size_t>(width * height), 0)};
+        p.pixels[i % p.pixels.size()] = static_cast<std::uint8_t>(1 + i % 15);
+        pictures.push_back(std::move(p));
+    }
+    return pictures;
+}
+
+TEST(GifRecorder, DelaysFollowThePacedClock) {
+    for (const TimingCase& c : timingCases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<Picture> pictures = countingPictures(c.timesUs, 8, 4);
+        const Decoded gif = decode(record(8, 4, pictures, c.endUs));
+        ASSERT_EQ(gif.error, "");
+        std::vector<int> delays;
+        for (const Frame& f : gif.frames) delays.push_back(f.delayCs);
+        EXPECT_EQ(::testing::PrintToString(delays), ::testing::PrintToString(c.delaysCs));
+        EXPECT_EQ(gif.frames.back().canvas, pictures.back().pixels);
+    }
+}
+
+// Random paced runs: every delay at least 2, the total within 5 ms of the paced time.
+TEST(GifRecorder, DelaysTotalThePacedTime) {
+    std::mt19937 random(7);
+    const std::uint64_t stepsUs[] = {15 * ms, 15 * ms, 15 * ms, 75 * ms, 100 * ms, 3 * ms, 21 * ms, 19999, 12345};
+    for (int run = 0; run < 40; ++run) {
+        std::vector<std::uint64_t> times{static_cast<std::uint64_t>(random() % 1000000)};
+        const int count = 1 + static_cast<int>(random() % 200);
+        while (static_cast<int>(times.size()) < count) times.push_back(times.back() + stepsUs[random() % 9]);
+        const std::uint64_t endUs = times.back() + 20 * ms + random() % (500 * ms);
+        const std::vector<Picture> pictures = countingPictures(times, 16, 16);
+        const Decoded gif = decode(record(16, 16, pictures, endUs));
+        ASSERT_EQ(gif.error, "");
+        std::int64_t totalCs = 0;
+        for (const Frame& f : gif.frames) {
+            EXPECT_GE(f.delayCs, 2);
+            totalCs += f.delayCs;
+        }
+        const auto pacedUs = static_cast<std::int64_t>(endUs - times.front());
+        EXPECT_LE(std::abs(totalCs * 10000 - pacedUs), 5000) << "run " << run;
+        EXPECT_EQ(gif.frames.size(), expectedFramePictures(pictures).size()) << "run " << run;
+    }
+}
+
+// ---- Pictures: what each frame shows ------------------------------------------------------------
+
+enum class Hint { exact, none, loose };
+
+// A run of the demonstration's kind on a small canvas: a fill's few pixels per step, far
+// from a counter strip along the bottom; sometimes nothing changes, sometimes every colour,
+// sometimes the whole canvas.
+std::vector<Picture> paintingRun(int width, int height, int steps, Hint hint, std::uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<Picture> pictures;
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(width * height), 0);
+    std::uint64_t t = 1000 * ms;
+    for (int step = 0; step < steps; ++step) {
+        const std::vector<std::uint8_t> before = canvas;
+        const int kind = static_cast<int>(random() % 20);
+        const auto set = [&](int x, int y, int colour) {
+            canvas[static_cast<std::size_t>(y * width + x)] = static_cast<std::uint8_t>(colour);
+        };
+        if (kind == 0) {
+            for (auto& p : canvas) p = static_cast<std::uint8_t>(random() % 16);
+        } else if (kind == 1) {
+            for (int c = 0; c < 16; ++c) set(c % width, height / 2, (c + step) % 16);
+        } else if (kind > 2) {
+            const int n = 1 + static_cast<int>(random() % 6);
+            for (int i = 0; i < n; ++i)
+                set(static_cast<int>(random() % width), static_cast<int>(random() % (height - 2)),
+                    static_cast<int>(random() % 16));
+            set(width - 1 - step % 3, height - 1, step % 16);  // the counter
+        }  // kind 2: an unchanged picture
+        Picture p{t, canvas};
+        if (hint == Hint::exact) p.hint = boundingBoxOfChange(before, canvas, width);
+        if (hint == Hint::loose) p.hint = {-5, -5, width + 5, height + 5};
+        pictures.push_back(std::move(p));
+        const int wait = static_cast<int>(random() % 10);
+        t += wait < 7 ? 15 * ms : wait < 9 ? 75 * ms : 100 * ms;
+    }
+    return pictures;
+}
+
+TEST(GifRecorder, EveryFrameShowsItsPicture) {
+    const struct {
+        const char* name;
+        Hint hint;
+    } hints[] = {{"exact hints", Hint::exact}, {"no hints", Hint::none}, {"hints larger than the canvas", Hint::loose}};
+    for (const auto& h : hints) {
+        SCOPED_TRACE(h.name);
+        const std::vector<Picture> pictures = paintingRun(40, 30, 400, h.hint, 11);
+        const Decoded gif = decode(record(40, 30, pictures, pictures.back().timeUs + 500 * ms));
+        expectFramesShow(gif, pictures, 40);
+    }
+}
+
+TEST(GifRecorder, OneSixteenColourPaletteAndEndlessLoop) {
+    const std::vector<std::uint8_t> bytes = record(8, 8, countingPictures({0, 30 * ms}, 8, 8), 60 * ms);
+    ASSERT_GE(bytes.size(), 6u);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
+    const Decoded gif = decode(bytes);
+    ASSERT_EQ(gif.error, "");
+    EXPECT_EQ(gif.width, 8);
+    EXPECT_EQ(gif.height, 8);
+    ASSERT_EQ(gif.palette.size(), 16u);
+    for (std::size_t i = 0; i < 16; ++i) {
+        const Rgb& want = defaultPalette()[i];
+        EXPECT_TRUE(gif.palette[i].r == want.r && gif.palette[i].g == want.g && gif.palette[i].b == want.b)
+            << "colour " << i;
+    }
+    EXPECT_TRUE(gif.loops);
+    for (const Frame& f : gif.frames) EXPECT_FALSE(f.localPalette);
+}
+
+// Far-apart changes make one wide box whose unchanged pixels are transparent, in an index
+// that no changed pixel uses; when all 16 are used there is no transparency.
+TEST(GifRecorder, UnchangedPixelsOfTheBoxAreTransparent) {
+    std::vector<Picture> pictures = countingPictures({0, 30 * ms, 60 * ms}, 32, 16);
+    pictures[0].pixels.assign(pictures[0].pixels.size(), 0);
+    pictures[1].pixels = pictures[0].pixels;
+    pictures[1].pixels[1 * 32 + 2] = 0;   // unchanged
+    pictures[1].pixels[2 * 32 + 3] = 1;   // a pixel in a panel
+    pictures[1].pixels[14 * 32 + 28] = 2;  // digits in a strip
+    pictures[1].pixels[15 * 32 + 30] = 3;
+    pictures[2].pixels = pictures[1].pixels;
+    pictures[2].pixels[2 * 32 + 3] = 0;  // with colours 1 to 15 below, every index is a change
+    for (int c = 0; c < 15; ++c) pictures[2].pixels[static_cast<std::size_t>(5 * 32 + c)] = static_cast<std::uint8_t>(c + 1);
+    const Decoded gif = decode(record(32, 16, pictures, 100 * ms));
+    expectFramesShow(gif, pictures, 32);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(gif.frames[0].transparent, NO_TRANSPARENT_COLOR);  // the whole canvas
+    EXPECT_EQ(describe(gif.frames[1].box), describe({3, 2, 30, 15}));
+    EXPECT_NE(gif.frames[1].transparent, NO_TRANSPARENT_COLOR);
+    for (int used : {1, 2, 3}) EXPECT_NE(gif.frames[1].transparent, used);
+    EXPECT_EQ(gif.frames[2].transparent, NO_TRANSPARENT_COLOR);
+}
+
+// Changes undone within one frame leave a frame that changes nothing but keeps its time.
+TEST(GifRecorder, ChangesUndoneWithinAFrameKeepTheirTime) {
+    std::vector<Picture> pictures = countingPictures({0, 30 * ms, 40 * ms, 60 * ms}, 6, 6);
+    pictures[2].pixels = pictures[0].pixels;
+    const Decoded gif = decode(record(6, 6, pictures, 100 * ms));
+    expectFramesShow(gif, pictures, 6);
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(describe(gif.frames[1].box), describe({0, 0, 0, 0}));
+    EXPECT_EQ(gif.frames[1].delayCs, 3);
+    EXPECT_EQ(gif.frames[2].delayCs, 4);
+}
+
+// A hint says where to look: boxes outside the canvas, inverted or empty find no change.
+TEST(GifRecorder, HintsOutsideTheCanvasFindNoChange) {
+    const GifBox nowhere[] = {{}, {3, 3, 2, 2}, {5, 0, 9, 2}, {-9, -9, -1, -1}, {0, 4, 3, 90}, {2, 1, 1, 3}};
+    std::vector<Picture> pictures = countingPictures({0}, 4, 4);
+    for (const GifBox& hint : nowhere) {
+        Picture p{pictures.back().timeUs + 30 * ms, std::vector<std::uint8_t>(16, 9), hint};
+        pictures.push_back(std::move(p));
+    }
+    const Decoded gif = decode(record(4, 4, pictures, 300 * ms));
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.frames.size(), 1u);
+    EXPECT_EQ(gif.frames[0].canvas, pictures[0].pixels);
+    EXPECT_EQ(gif.frames[0].delayCs, 30);
+}
+
+// A break after any picture leaves a complete GIF of everything up to that moment.
+TEST(GifRecorder, StreamIsCompleteAfterABreakAtAnyPicture) {
+    const std::vector<Picture> run = paintingRun(24, 16, 60, Hint::exact, 5);
+    for (std::size_t count = 1; count <= run.size(); ++count) {
+        SCOPED_TRACE("break after picture " + std::to_string(count));
+        const std::vector<Picture> pictures(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(count));
+        const std::uint64_t breakUs = pictures.back().timeUs + 7 * ms;
+        const Decoded gif = decode(record(24, 16, pictures, breakUs));
+        expectFramesShow(gif, pictures, 24);
+    }
+}
+
+TEST(GifRecorder, NoPictureGivesOneBlackFrame) {
+    const Decoded gif = decode(record(5, 3, {}, 40 * ms));
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.frames.size(), 1u);
+    EXPECT_EQ(gif.frames[0].delayCs, 2);
+    EXPECT_EQ(gif.frames[0].canvas, std::vector<std::uint8_t>(15, 0));
+}
+
+// The recorder keeps giflib's output through a move (the sink stays where it was).
+TEST(GifRecorder, WorksAfterBeingMoved) {
+    Output out;
+    GifRecorder first;
+    ASSERT_EQ(gifBegin(first, 4, 4, writeOutput, &out), "");
+    const std::vector<Picture> pictures = countingPictures({0, 30 * ms, 60 * ms}, 4, 4);
+    ASSERT_EQ(gifPicture(first, pictures[0].pixels.data(), 0), "");
+    GifRecorder second = std::move(first);
+    ASSERT_EQ(gifPicture(second, pictures[1].pixels.data(), 30 * ms), "");
+    ASSERT_EQ(gifPicture(second, pictures[2].pixels.data(), 60 * ms), "");
+    ASSERT_EQ(gifEnd(second, 100 * ms), "");
+    expectFramesShow(decode(out.bytes), pictures, 4);
+}
+
+// ---- Failures -----------------------------------------------------------------------------------
+
+// The write fails once so many bytes are in: the failing call says so, every later call
+// repeats it, nothing more is written.
+TEST(GifRecorder, WriteFailureIsReported) {
+    const std::vector<Picture> pictures = paintingRun(24, 16, 40, Hint::none, 3);
+    const std::size_t whole = record(24, 16, pictures, pictures.back().timeUs + 100 * ms).size();
+    for (std::size_t accept : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{40}, whole / 3,
+                               whole / 2, whole - 2, whole - 1}) {
+        SCOPED_TRACE("accepting " + std::to_string(accept) + " of " + std::to_string(whole) + " bytes");
+        Output out;
+        out.acceptBytes = accept;
+        GifRecorder recorder;
+        std::string firstError = gifBegin(recorder, 24, 16, writeOutput, &out);
+        for (const Picture& p : pictures) {
+            const std::string error = gifPicture(recorder, p.pixels.data(), p.timeUs);
+            if (firstError.empty()) firstError = error;
+            if (!firstError.empty()) {
+                EXPECT_EQ(error, firstError);
+            }
+        }
+        const std::string endError = gifEnd(recorder, pictures.back().timeUs + 100 * ms);
+        if (firstError.empty()) firstError = endError;
+        EXPECT_EQ(firstError, "cannot write the GIF recording");
+        EXPECT_EQ(endError, firstError);
+        EXPECT_EQ(out.callsAfterFailure, 0);
+        EXPECT_LE(out.bytes.size(), accept);
+    }
+}
+
+TEST(GifRecorder, MisuseGivesReasons) {
+    Output out;
+    GifRecorder recorder;
+    const std::uint8_t pixel = 0;
+    EXPECT_EQ(gifPicture(recorder, &pixel, 0), "the GIF recording is not open");
+    for (const auto& size : {std::pair{0, 10}, std::pair{10, 0}, std::pair{65536, 1}, std::pair{-1, -1}}) {
+        GifRecorder bad;
+        EXPECT_NE(gifBegin(bad, size.first, size.second, writeOutput, &out), "");
+        EXPECT_NE(gifEnd(bad, 0), "");
+    }
+    EXPECT_TRUE(out.bytes.empty());
+    GifRecorder noWrite;
+    EXPECT_NE(gifBegin(noWrite, 4, 4, nullptr, nullptr), "");
+    GifRecorder twice;
+    ASSERT_EQ(gifBegin(twice, 1, 1, writeOutput, &out), "");
+    EXPECT_EQ(gifEnd(twice, 0), "");
+    EXPECT_EQ(gifEnd(twice, 0), "the GIF recording is not open");
+    EXPECT_EQ(gifPicture(twice, &pixel, 0), "the GIF recording is not open");
+    EXPECT_EQ(decode(out.bytes).error, "");
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+# lib.sh - what every shell test of festo shares: the program under test, failure reports, a
+# work folder of its own, the end of its child processes, and skips.
+#
+# Who uses it: every tests/*_test.sh, sourced first thing (". "$(dirname "$0")/lib.sh"), with
+# the script's own arguments still in place; CTest runs each script as "bash SCRIPT FESTO".
+#
+# After sourcing:
+#   testName     the script's name without ".sh", the first word of every report
+#   festo        the program under test (the first argument), as an absolute path
+#   work         a fresh folder, removed when the script ends however it ends (kept after a
+#                failure when FESTO_KEEP_WORK=1, to look at)
+#   testCase     optional: set it to name the case in progress; reports then carry it
+# Operations:
+#   fail MESSAGE       prints "FAIL testName [testCase]: MESSAGE" and ends the script with 1.
+#                      In a subshell (a case run with &) it ends that subshell only: wait for
+#                      it and fail on its status.
+#   skip REASON        prints "testName: skipped: REASON" and ends with 77, CTest's skip code
+#   requireTools T...  skips unless every T is on PATH: a missing tool is never a silent pass
+#   track PID          the process is ended (TERM, then KILL) when the script ends; also from
+#                      subshells. Children end newest first: the program before its window
+#                      manager before its X server.
+#   say MESSAGE        a progress line, with the case
+# shellcheck shell=bash
+
+testName=$(basename "$0" .sh)
+testCase=""
+festo=${1:?usage: $testName.sh FESTO_BINARY}
+festo=$(cd "$(dirname "$festo")" && pwd)/$(basename "$festo")
+
+say() { echo "[$testName${testCase:+ $testCase}] $*"; }
+
+fail() {
+    echo "FAIL $testName${testCase:+ [$testCase]}: $*"
+    exit 1
+}
+
+skip() {
+    echo "$testName: skipped: $*"
+    exit 77
+}
+
+requireTools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || skip "$tool is not installed (scripts/festo.sh test installs it)"
+    done
+}
+
+# A process's start time (field 22 of /proc/PID/stat), which tells it from a later process that
+# got the same id after it ended.
+processStart() { awk '{ print $22 }' "/proc/$1/stat" 2>/dev/null; }
+
+track() { echo "$1 $(processStart "$1")" >>"$work/.tracked"; }
+
+libEndTracked() {
+    [ -f "$work/.tracked" ] || return 0
+    local pid start alive=()
+    while read -r pid start; do
+        [ -n "$start" ] && [ "$(processStart "$pid")" = "$start" ] && alive=("$pid" "${alive[@]}")
+    done <"$work/.tracked"
+    [ ${#alive[@]} -eq 0 ] && return 0
+    for pid in "${alive[@]}"; do kill -TERM "$pid" 2>/dev/null; done
+    for _ in $(seq 20); do
+        libAnyAlive "${alive[@]}" || return 0
+        sleep 0.1
+    done
+    for pid in "${alive[@]}"; do kill -KILL "$pid" 2>/dev/null; done
+}
+
+libAnyAlive() {
+    local pid
+    for pid in "$@"; do kill -0 "$pid" 2>/dev/null && return 0; done
+    return 1
+}
+
+libCleanUp() {
+    local status=$?
+    libEndTracked
+    if [ "$status" -ne 0 ] && [ "$status" -ne 77 ] && [ "${FESTO_KEEP_WORK:-0}" = 1 ]; then
+        echo "$testName: files kept in $work"
+    else
+        rm -rf "$work"
+    fi
+    exit "$status"
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/festo-$testName.XXXXXX")
+trap libCleanUp EXIT
+trap 'exit 1' INT TERM HUP
