@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "node_memory.h"
@@ -248,6 +249,24 @@ constexpr bool sanitized = true;
 #else
 constexpr bool sanitized = false;
 #endif
+
+// A node given back to its block is poisoned: reading it afterwards is caught as a read of a
+// freed heap node would be.
+TEST_F(ContainersDeathTest, AReleasedNodeCannotBeReadUnderAddressSanitizer) {
+    if (!sanitized) GTEST_SKIP() << "only AddressSanitizer sees the poison";
+    EXPECT_DEATH(
+        {
+            PointStack s;
+            stackInit(s);
+            stackPush(A, s);  // stays, so the block is still held when B's node goes back
+            stackPush(B, s);
+            PointNode* top = s;
+            Point p;
+            stackPop(s, p);
+            std::fprintf(stderr, "%d\n", static_cast<volatile PointNode*>(top)->data.x);
+        },
+        "use-after-poison");
+}
 
 // With no address space left for another block of nodes, filling a container ends the run
 // with 203 at the request that needed the block: for a stack, the probe of stackFull.
