@@ -19,7 +19,7 @@ namespace {
 union NeverDestroyed {
     GraphicsState state;
     NeverDestroyed() : state() {}
-    ~NeverDestroyed() {}
+    ~NeverDestroyed() {}  // NOLINT(modernize-use-equals-default): defaulted, it would be deleted
 } holder;
 GraphicsState& state = holder.state;
 bool configured = false;

@@ -54,11 +54,12 @@ void onPngWarning(png_structp, png_const_charp) {}
 
 // Two pixels per byte, the left one in the high nibble; a last pixel alone is followed by 0.
 void packRow(const Framebuffer& screen, int y, png_bytep row) {
-    const std::uint8_t* pixels = &screen.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width)];
-    const int pairs = screen.width / 2;
-    for (int i = 0; i < pairs; ++i)
+    const auto width = static_cast<std::size_t>(screen.width);
+    const std::uint8_t* pixels = &screen.pixels[static_cast<std::size_t>(y) * width];
+    const std::size_t pairs = width / 2;
+    for (std::size_t i = 0; i < pairs; ++i)
         row[i] = static_cast<png_byte>((pixels[2 * i] & 15) << 4 | (pixels[2 * i + 1] & 15));
-    if (screen.width % 2 != 0) row[pairs] = static_cast<png_byte>((pixels[2 * pairs] & 15) << 4);
+    if (width % 2 != 0) row[pairs] = static_cast<png_byte>((pixels[2 * pairs] & 15) << 4);
 }
 
 // Holds the setjmp that libpng's errors jump back to, so nothing with a destructor may live
