@@ -63,11 +63,19 @@ expect_error "" --headless --trace "$work/missing/trace.csv"
 expect_error "" --headless --screenshot "$work/never.png" --trace "$work/missing/trace.csv"
 [ ! -e "$work/never.png" ] || fail "a refused command line still wrote the screenshot"
 
+# Scenes and starts: a bad name, a start outside the panels, a file that is no PNG (read before
+# anything is drawn, so the screenshot asked for alongside is not written).
+expect_error "festo: --scene circle: expected figure, square, serpentine, dots, maze, maze:N, gaps or FILE.png" --scene circle
+expect_error "festo: --start 2,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223" --start 2,20
+echo "no picture" >"$work/text.png"
+expect_error "festo: --scene $work/text.png: not a PNG picture" --headless --scene "$work/text.png" --screenshot "$work/never2.png"
+[ ! -e "$work/never2.png" ] || fail "a refused picture still let the screen be drawn"
+
 # --help and --version: stdout, exit code 0.
 run --help
 [ "$code" -eq 0 ] || fail "festo --help: exit code expected 0, got $code"
 [ -z "$err" ] || fail "festo --help: stderr expected empty, got: $err"
-for word in --size --windowed --headless --keys --screenshot --trace --version "Exit codes" 255 203; do
+for word in --size --windowed --headless --keys --screenshot --trace --scene --start --version "Exit codes" 255 203; do
     case "$out" in *"$word"*) ;; *) fail "festo --help: the text lacks '$word'" ;; esac
 done
 run --version
@@ -87,6 +95,12 @@ run --headless --size 320x200 --trace "$work/trace.csv"
 [ "$code" -eq 0 ] || fail "traced run: exit code expected 0, got $code ($err)"
 panels=$(tail -n +2 "$work/trace.csv" 2>/dev/null | cut -d, -f1 | uniq | tr '\n' ' ')
 [ "$panels" = "1 2 3 4 " ] || fail "traced run: panels in the trace expected '1 2 3 4 ', got '$panels'"
+
+# --scene figure is the default run, byte for byte: the same trace and the same screenshot.
+run --headless --size 320x200 --scene figure --trace "$work/figure.csv" --screenshot "$work/figure.png"
+run --headless --size 320x200 --screenshot "$work/default.png"
+cmp -s "$work/trace.csv" "$work/figure.csv" || fail "--scene figure: the trace differs from the default run's"
+cmp -s "$work/default.png" "$work/figure.png" || fail "--scene figure: the screenshot differs from the default run's"
 
 # Ends that are not normal: a break at the first key read, node memory exhausted.
 run --headless --keys "0:break"

@@ -5,6 +5,7 @@
 #include "screen_config.h"
 #include "rounding.h"
 #include "runtime.h"
+#include "scene.h"
 #include "trace.h"
 
 std::int16_t seedX, seedY;
@@ -16,10 +17,15 @@ void computeSeed(const Panel& panel) {
     seedY = roundHalfEven(height * 0.5L - 4.0L);
 }
 
+void chooseSeed(const Panel& panel) {
+    computeSeed(panel);
+    if (startOption.given) seedX = startOption.x, seedY = startOption.y;
+}
+
 void runFills(bool tracing) {
     for (int i = 1; i <= 4; ++i) {
         activatePanel(panels[i]);
-        computeSeed(panels[i]);
+        chooseSeed(panels[i]);
         if (tracing) traceBeginPanel(i);
         fillOfPanel(i).fill(seedX, seedY);
     }

@@ -17,7 +17,10 @@ extern std::int16_t seedX, seedY;
 // panel's figure centre less 2 in x and in y.
 void computeSeed(const Panel& panel);
 
-// For panels 1 to 4 in order: activatePanel, computeSeed, the panel's fill. With tracing on,
+// computeSeed, then the point of --start in its place when one was given (scene.h).
+void chooseSeed(const Panel& panel);
+
+// For panels 1 to 4 in order: activatePanel, chooseSeed, the panel's fill. With tracing on,
 // each panel is announced to the trace before its fill starts.
 void runFills(bool tracing);
 

@@ -1,8 +1,8 @@
 #include "layout.h"
 
-#include "figure.h"
 #include "graph.h"
 #include "pixel_access.h"
+#include "scene.h"
 
 std::array<Panel, 5> panels;
 std::int16_t maxX, maxY;
@@ -17,17 +17,24 @@ Panel makePanel(int x1, int y1, int x2, int y2, const char* title, std::uint16_t
                  std::string(title).substr(0, maxTitleLength), colour};
 }
 
+std::int16_t halfWidth(int screenMaxX) { return static_cast<std::int16_t>(screenMaxX / 2 - 4); }
+std::int16_t halfHeight(int screenMaxY, int blankHeight) {
+    return static_cast<std::int16_t>(screenMaxY / 2 - blankHeight);
+}
+
 // The quarters are not mirror images: the right ones are 4 pixels wider and the lower ones
 // 2 pixels taller than their neighbours.
-void fillPanelTable() {
-    const int right = maxX - 2 - midX, bottom = maxY - 2 - midY;
-    panels[1] = makePanel(2, 10, midX - 2, midY + 8, "Rekurz\xA1v fest\x82s pontonk\x82nt", 4);
-    panels[2] = makePanel(right, 10, maxX - 2, midY + 8,
-                          "Sort alkalmaz\xA2 fest\x82s pontonk\x82nt", 1);
-    panels[3] = makePanel(2, bottom, midX - 2, maxY - 2,
-                          "Vermet alkalmaz\xA2 fest\x82s pontonk\x82nt", 2);
-    panels[4] = makePanel(right, bottom, maxX - 2, maxY - 2,
-                          "Rekurz\xA1v fest\x82s szakaszonk\x82nt", 14);
+std::array<Panel, 5> panelTableOf(int screenMaxX, int screenMaxY, int halfX, int halfY) {
+    std::array<Panel, 5> table;
+    const int right = screenMaxX - 2 - halfX, bottom = screenMaxY - 2 - halfY;
+    table[1] = makePanel(2, 10, halfX - 2, halfY + 8, "Rekurz\xA1v fest\x82s pontonk\x82nt", 4);
+    table[2] = makePanel(right, 10, screenMaxX - 2, halfY + 8,
+                         "Sort alkalmaz\xA2 fest\x82s pontonk\x82nt", 1);
+    table[3] = makePanel(2, bottom, halfX - 2, screenMaxY - 2,
+                         "Vermet alkalmaz\xA2 fest\x82s pontonk\x82nt", 2);
+    table[4] = makePanel(right, bottom, screenMaxX - 2, screenMaxY - 2,
+                         "Rekurz\xA1v fest\x82s szakaszonk\x82nt", 14);
+    return table;
 }
 
 // Frame, title and figure in viewport coordinates. The frame lies on the viewport's left and
@@ -37,7 +44,7 @@ void drawPanel(const Panel& panel) {
     const int width = panel.x2 - panel.x1, height = panel.y2 - panel.y1;
     rectangle(0, 0, width - 4, height - 4);
     outtextxy(width / 2, lineThickness, panel.title.c_str());
-    drawFigure(static_cast<std::uint16_t>(width - 4), static_cast<std::uint16_t>(height - 4));
+    drawScene(panel);  // the figure unless --scene chose another
 }
 
 }  // namespace
@@ -51,13 +58,17 @@ void setupScreen() {
     maxY = static_cast<std::int16_t>(getmaxy());
     setcolor(15);
     rectangle(originX, originY, maxX, maxY);  // still 1 pixel thick: the thick style comes next
-    midX = static_cast<std::int16_t>(maxX / 2 - 4);
-    midY = static_cast<std::int16_t>(maxY / 2 - textheight(" "));
+    midX = halfWidth(maxX);
+    midY = halfHeight(maxY, textheight(" "));
     settextjustify(CENTER_TEXT, TOP_TEXT);
     setlinestyle(0, 0, 3);
     outtextxy(midX + 1, 2, mainTitle);
-    fillPanelTable();
+    panels = panelTableOf(maxX, maxY, midX, midY);
     for (int i = 1; i <= 4; ++i) drawPanel(panels[i]);
+}
+
+std::array<Panel, 5> panelTableFor(int screenMaxX, int screenMaxY, int blankHeight) {
+    return panelTableOf(screenMaxX, screenMaxY, halfWidth(screenMaxX), halfHeight(screenMaxY, blankHeight));
 }
 
 void activatePanel(const Panel& panel) {

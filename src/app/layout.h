@@ -1,5 +1,6 @@
 // layout.h - the screen layout: graphics opened once, a white frame around the screen, the
-// main title, and four panels (one per screen quarter) with frame, title and figure.
+// main title, and four panels (one per screen quarter) with frame, title and figure (or the
+// scene that --scene chose, scene.h).
 //
 // Who calls it: the main sequence, setupScreen once first thing and activatePanel before each
 // fill. The fills see their panel only through what activatePanel leaves behind: the current
@@ -37,6 +38,11 @@ extern std::int16_t originX, originY;  // top-left corner of the screen frame: (
 // Opens graphics and draws the whole layout; leaves panel 4 active. If graphics cannot be
 // opened, the graphics layer ends the program at setbkcolor (exit code 1).
 void setupScreen();
+
+// The panel table of a screen whose largest x and y are screenMaxX and screenMaxY, with a blank
+// blankHeight pixels high: what setupScreen lays out, computed without graphics, so that the
+// command line can be checked against the panels before anything is drawn.
+std::array<Panel, 5> panelTableFor(int screenMaxX, int screenMaxY, int blankHeight);
 
 // Makes the panel the target of all later drawing: its colour current and in fillColour, its
 // rectangle the clipped viewport, lineThickness read back from the line settings.

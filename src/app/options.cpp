@@ -95,6 +95,16 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("FILE.png");
     app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV")
         ->type_name("FILE.csv");
+    std::string scene, start;
+    app.add_option("--scene", scene,
+                   "What every panel holds instead of the figure: figure (default), square, "
+                   "serpentine, dots, maze, maze:N (N a seed), gaps, or FILE.png (not black: wall)")
+        ->type_name("NAME");
+    app.add_option("--start", start,
+                   "Start all four fills at X,Y of the panel (viewport coordinates, x from 3 and "
+                   "y from 2 inside the frame) instead of two pixels left of and above the "
+                   "figure's centre")
+        ->type_name("X,Y");
     // A test hook: memory for container nodes runs out after N requests. Hidden options have
     // no name in CLI11's validation messages, so the count is checked here.
     std::string failNodeAfter;
@@ -120,6 +130,15 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             return failure("--fail-node-after " + failNodeAfter + ": expected a count, 0 or more");
         options.failNodeAfter = count;
     }
+    if (app.count("--scene") > 0)
+        if (std::string reason = sceneParse(scene, options.scene); !reason.empty())
+            return failure(reason);
+    // After --size, wherever it stood: the start must lie inside the panels of that size.
+    if (app.count("--start") > 0)
+        if (std::string reason =
+                startParse(start, options.screen.width, options.screen.height, options.start);
+            !reason.empty())
+            return failure(reason);
     // An empty name would otherwise read as "no file" and the run would end with 0 having
     // written nothing that was asked for (e.g. --screenshot "$UNSET").
     if (app.count("--screenshot") > 0 && options.screen.screenshotPath.empty())
@@ -138,6 +157,9 @@ std::string configureRun(const Options& options) {
         case ScreenSetting::size: return "--size: " + error.reason;
         case ScreenSetting::screenshot: return "--screenshot: " + error.reason;
     }
+    activeScene = options.scene;
+    if (std::string reason = sceneLoad(activeScene); !reason.empty()) return reason;
+    startOption = options.start;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return reason;
     // Armed last: nothing before the fills may use up the counted requests.

@@ -8,11 +8,14 @@
 
 #include <string>
 
+#include "scene.h"
 #include "screen_config.h"
 
 struct Options {
     ScreenOptions screen;        // size, back end, window mode, key script, screenshot path
     std::string tracePath;       // CSV of the fills' steps (empty: no trace)
+    Scene scene;                 // what the panels hold instead of the figure (--scene)
+    StartOption start;           // where the fills start instead of the seed rule (--start)
     long long failNodeAfter = -1;  // hidden test hook: node requests after which memory runs out
 };
 
@@ -31,6 +34,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options);
 // the reason, naming the text given.
 std::string parseSize(const std::string& text, int& width, int& height);
 
-// Configures the screen (configureScreen), the trace and the test hook. Returns "" or the
+// Configures the screen (configureScreen), reads a picture scene (sceneLoad) and makes the
+// scene and start the active ones, then the trace and the test hook. Returns "" or the
 // reason; on failure nothing has been drawn and no window opened.
 std::string configureRun(const Options& options);

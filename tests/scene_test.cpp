@@ -1,0 +1,828 @@
+// Scenes (--scene) and starts (--start): every scene at several screen sizes, run with all four
+// real fills on the headless screen and checked against references computed differently:
+//   - the pixel fills: a breadth-first labelling of the 4-connected region around the start,
+//     on a copy of the screen taken before the fill;
+//   - the span fill: an explicit-stack rerun of its rules on that copy, plus the properties that
+//     matter: it ends, it paints only pixels that were open, all inside the panel's frame;
+//   - no fill changes any pixel but those (so nothing outside its panel).
+// Then the generators' properties, the PNG scene's walls for every colour type and depth, and
+// the command line's mistakes as a table.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app_screen.h"
+#include "demo.h"
+#include "fills.h"
+#include "options.h"
+#include "pixel_access.h"
+#include "scene.h"
+
+namespace {
+
+// --- the whole screen, copied ------------------------------------------------------------
+
+struct Snapshot {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+    // Outside the screen getpixel answers 0, and so does this.
+    unsigned at(int x, int y) const {
+        if (x < 0 || y < 0 || x >= width || y >= height) return 0;
+        return pixels[static_cast<std::size_t>(y) * width + x];
+    }
+    void set(int x, int y, unsigned colour) {
+        pixels[static_cast<std::size_t>(y) * width + x] = static_cast<std::uint8_t>(colour);
+    }
+};
+
+Snapshot takeSnapshot() {
+    ViewPortType vp;
+    getviewsettings(vp);
+    Snapshot s;
+    s.width = getmaxx() + 1;
+    s.height = getmaxy() + 1;
+    s.pixels.resize(static_cast<std::size_t>(s.width) * s.height);
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) s.set(x, y, getpixel(x - vp.left, y - vp.top));
+    return s;
+}
+
+// The pixel fills paint their start and the 4-connected regions of open pixels (not `colour`)
+// around it: the start's own when it is open, and those of its open side neighbours. Absolute
+// coordinates; escaped is set when a region reaches the screen's edge.
+Snapshot pixelFillReference(Snapshot s, unsigned colour, int sx, int sy, bool& escaped) {
+    std::vector<std::pair<int, int>> pending;
+    auto visit = [&](int x, int y) {
+        if (x <= 0 || y <= 0 || x >= s.width - 1 || y >= s.height - 1) escaped = true;
+        if (x < 0 || y < 0 || x >= s.width || y >= s.height || s.at(x, y) == colour) return;
+        s.set(x, y, colour);
+        pending.push_back({x, y});
+    };
+    const bool startOpen = s.at(sx, sy) != colour;
+    s.set(sx, sy, colour);
+    if (startOpen) pending.push_back({sx, sy});
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}, {1, 0}, {0, 1}}) visit(sx + dx, sy + dy);
+    while (!pending.empty()) {
+        const auto [x, y] = pending.back();
+        pending.pop_back();
+        for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}, {1, 0}, {0, 1}}) visit(x + dx, y + dy);
+    }
+    return s;
+}
+
+// The span fill's rules rerun with an explicit stack of calls: scan the column up and down
+// from the start pixel, paint the line 3 pixels thick (cut to the viewport), then for each row
+// from the top look 3 columns left, then right, and start a call on an open pixel there.
+// escaped is set (and the run stopped) when a scan leaves the screen or the calls outrun the
+// pixels of the screen: then the real fill would not end.
+Snapshot spanFillReference(Snapshot s, unsigned colour, const ViewPortType& vp, int sx, int sy, bool& escaped) {
+    struct Call {
+        int x, top, bottom, row;
+        bool rightNext;
+    };
+    auto open = [&](int x, int y) { return s.at(x, y) != colour; };
+    std::vector<Call> calls;
+    long started = 0;
+    auto start = [&](int x, int y) {
+        int top = y, bottom = y;
+        while (open(x, top - 1) && top > -1) --top;
+        while (open(x, bottom + 1) && bottom < s.height) ++bottom;
+        if (top < 0 || bottom >= s.height || ++started > long(s.width) * s.height) escaped = true;
+        // A thick line of one pixel counts as horizontal: its copies lie above and below it.
+        const bool point = top == bottom;
+        for (int bx = point ? x : x - 1; bx <= (point ? x : x + 1); ++bx)
+            for (int by = point ? top - 1 : top; by <= (point ? top + 1 : bottom); ++by)
+                if (bx >= vp.left && bx <= vp.right && by >= vp.top && by <= vp.bottom) s.set(bx, by, colour);
+        calls.push_back({x, top, bottom, top, false});
+    };
+    start(sx, sy);
+    while (!calls.empty() && !escaped) {
+        Call& c = calls.back();
+        if (c.row > c.bottom) {
+            calls.pop_back();
+            continue;
+        }
+        const int x = c.rightNext ? c.x + 3 : c.x - 3, row = c.row;
+        if (c.rightNext) ++c.row;
+        c.rightNext = !c.rightNext;
+        if (open(x, row)) start(x, row);  // may move `c`: not used after this
+    }
+    return s;
+}
+
+// Runs the fills of panels 1 to 4 on the laid-out screen, each checked against its reference.
+void runAndCheckAllPanels(const std::string& what) {
+    for (int i = 1; i <= 4; ++i) {
+        SCOPED_TRACE(testing::Message() << what << ", panel " << i);
+        const Panel& panel = panels[i];
+        activatePanel(panel);
+        chooseSeed(panel);
+        ViewPortType vp;
+        getviewsettings(vp);
+        const Snapshot before = takeSnapshot();
+        const int sx = vp.left + seedX, sy = vp.top + seedY;
+        bool escaped = false;
+        const Snapshot expected = i == 4 ? spanFillReference(before, panel.colour, vp, sx, sy, escaped)
+                                         : pixelFillReference(before, panel.colour, sx, sy, escaped);
+        ASSERT_FALSE(escaped) << "the reference leaves the panel from " << seedX << "," << seedY;
+        // Every pixel the reference paints was open (or the start) and lies in the frame's inside.
+        const int w = panel.x2 - panel.x1 - 4, h = panel.y2 - panel.y1 - 4;
+        long painted = 0;
+        for (int y = 0; y < before.height; ++y)
+            for (int x = 0; x < before.width; ++x) {
+                if (expected.at(x, y) == before.at(x, y)) continue;
+                ++painted;
+                const int vx = x - vp.left, vy = y - vp.top;
+                ASSERT_TRUE(vx >= 2 && vx <= w - 2 && vy >= 2 && vy <= h - 2)
+                    << "the reference paints (" << vx << "," << vy << ") outside the frame's inside";
+            }
+        fillOfPanel(i).fill(seedX, seedY);  // returns: the fill ends
+        const Snapshot after = takeSnapshot();
+        long wrong = 0;
+        for (int y = 0; y < after.height; ++y)
+            for (int x = 0; x < after.width; ++x)
+                if (after.at(x, y) != expected.at(x, y) && ++wrong <= 5)
+                    ADD_FAILURE() << fillOfPanel(i).name << ": colour " << after.at(x, y) << " at (" << x - vp.left
+                                  << "," << y - vp.top << "), expected " << expected.at(x, y) << " (was "
+                                  << before.at(x, y) << ")";
+        ASSERT_EQ(wrong, 0) << fillOfPanel(i).name << " from " << seedX << "," << seedY;
+        if (before.at(sx, sy) != panel.colour) {
+            EXPECT_GT(painted, 0) << "the start is open, so something is painted";
+        }
+    }
+}
+
+// Sets the scene and start for one laid-out screen, and puts the defaults back afterwards.
+class SceneTest : public ::testing::Test {
+protected:
+    void use(const std::string& scene, StartOption start = {}) {
+        ASSERT_EQ(sceneParse(scene, activeScene), "");
+        ASSERT_EQ(sceneLoad(activeScene), "");
+        startOption = start;
+    }
+    void TearDown() override {
+        activeScene = Scene{};
+        startOption = StartOption{};
+    }
+};
+
+std::string tempPath(const std::string& name) {
+    return ::testing::TempDir() + "festo_scene_" + std::to_string(::getpid()) + "_" + name;
+}
+
+// --- PNG pictures of every kind, written here with libpng's own writer ---------------------
+
+struct PngSpec {
+    const char* name;
+    int colourType, depth;
+    bool interlaced = false;
+};
+
+// A picture's pixel as its kind: 0 black, 1 coloured, 2 transparent but coloured, 3 faint
+// (the smallest non-zero sample), 4 coloured and half transparent. The pattern mixes them.
+int kindAt(int x, int y, bool hasAlpha) {
+    const int k = (x * 7 + y * 13 + (x / 5) * (y / 3)) % 5;
+    if (!hasAlpha && (k == 2 || k == 4)) return k == 2 ? 0 : 1;
+    return k;
+}
+bool kindIsWall(int kind) { return kind == 1 || kind == 3 || kind == 4; }
+
+// Writes the pattern at w x h in the given colour type and depth (palette: 4 entries, entry 2
+// transparent through tRNS). setjmp for libpng's errors: nothing here changes after it.
+bool writePng(const std::string& path, const PngSpec& spec, int w, int h) {
+    const bool palette = spec.colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool alpha = (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0 || palette;
+    const int channels = palette                                        ? 1
+                         : spec.colourType == PNG_COLOR_TYPE_GRAY       ? 1
+                         : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                         : spec.colourType == PNG_COLOR_TYPE_RGB        ? 3
+                                                                        : 4;
+    const unsigned full = (1u << spec.depth) - 1;
+    std::vector<std::vector<png_byte>> rows(
+        h, std::vector<png_byte>((static_cast<std::size_t>(w) * channels * spec.depth + 7) / 8 + 1, 0));
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int kind = kindAt(x, y, alpha);
+            std::vector<unsigned> samples(channels, 0);
+            if (palette) {
+                samples[0] = static_cast<unsigned>(kind == 3 ? 3 : kind == 4 ? 1 : kind);
+            } else {
+                const unsigned colour = kind == 0 ? 0 : kind == 3 ? 1 : full;
+                const int colours = channels >= 3 ? 3 : 1;
+                // One colour sample only, the others 0: a pixel is black only when all are.
+                samples[(x + y) % colours] = colour;
+                if (alpha) samples[channels - 1] = kind == 2 ? 0 : kind == 4 ? full / 2 : full;
+            }
+            for (int c = 0; c < channels; ++c) {
+                const std::size_t bit = (static_cast<std::size_t>(x) * channels + c) * spec.depth;
+                if (spec.depth == 16) {
+                    rows[y][bit / 8] = static_cast<png_byte>(samples[c] >> 8);
+                    rows[y][bit / 8 + 1] = static_cast<png_byte>(samples[c] & 255);
+                } else {
+                    rows[y][bit / 8] |= static_cast<png_byte>(samples[c] << (8 - spec.depth - bit % 8));
+                }
+            }
+        }
+    std::vector<png_bytep> rowPointers;
+    for (auto& r : rows) rowPointers.push_back(r.data());
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, w, h, spec.depth, spec.colourType,
+                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    // Palette entries: black, white, white (transparent), a dark blue of value 1.
+    png_color colours[4] = {{0, 0, 0}, {255, 255, 255}, {255, 255, 255}, {0, 0, 1}};
+    png_byte transparency[3] = {255, 255, 0};
+    if (palette) {
+        png_set_PLTE(png, info, colours, 4);
+        png_set_tRNS(png, info, transparency, 3, nullptr);
+    }
+    png_write_info(png, info);
+    png_write_image(png, rowPointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+WallMap expectedWalls(const PngSpec& spec, int w, int h) {
+    const bool alpha = (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0 || spec.colourType == PNG_COLOR_TYPE_PALETTE;
+    WallMap m{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 0)};
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) m.walls[static_cast<std::size_t>(y) * w + x] = kindIsWall(kindAt(x, y, alpha));
+    return m;
+}
+
+const PngSpec pngSpecs[] = {
+    {"grey1", PNG_COLOR_TYPE_GRAY, 1},
+    {"grey2", PNG_COLOR_TYPE_GRAY, 2},
+    {"grey4", PNG_COLOR_TYPE_GRAY, 4},
+    {"grey8", PNG_COLOR_TYPE_GRAY, 8},
+    {"grey16", PNG_COLOR_TYPE_GRAY, 16},
+    {"greyalpha8", PNG_COLOR_TYPE_GRAY_ALPHA, 8},
+    {"greyalpha16", PNG_COLOR_TYPE_GRAY_ALPHA, 16},
+    {"palette2", PNG_COLOR_TYPE_PALETTE, 2},
+    {"palette4", PNG_COLOR_TYPE_PALETTE, 4},
+    {"palette8", PNG_COLOR_TYPE_PALETTE, 8},
+    {"rgb8", PNG_COLOR_TYPE_RGB, 8},
+    {"rgb16", PNG_COLOR_TYPE_RGB, 16},
+    {"rgba8", PNG_COLOR_TYPE_RGB_ALPHA, 8},
+    {"rgba16", PNG_COLOR_TYPE_RGB_ALPHA, 16},
+    {"rgba8-interlaced", PNG_COLOR_TYPE_RGB_ALPHA, 8, true},
+    {"grey1-interlaced", PNG_COLOR_TYPE_GRAY, 1, true},
+};
+
+// The walls drawn in the active panel's scene area, as a map of the area's size.
+WallMap drawnWalls(const Panel& panel) {
+    const SceneArea a = sceneArea(panel);
+    WallMap m{a.width(), a.height(), std::vector<std::uint8_t>(static_cast<std::size_t>(a.width()) * a.height(), 0)};
+    for (int y = a.top; y <= a.bottom; ++y)
+        for (int x = a.left; x <= a.right; ++x)
+            m.walls[static_cast<std::size_t>(y - a.top) * a.width() + (x - a.left)] = getpixel(x, y) == panel.colour;
+    return m;
+}
+
+int differences(const WallMap& a, const WallMap& b) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (std::size_t i = 0; i < a.walls.size(); ++i) n += a.walls[i] != b.walls[i];
+    return n;
+}
+
+// --- every scene, every fill ---------------------------------------------------------------
+
+struct FillCase {
+    std::string scene;
+    int width, height;
+};
+
+void PrintTo(const FillCase& c, std::ostream* out) { *out << c.scene << " at " << c.width << "x" << c.height; }
+
+std::vector<FillCase> fillCases() {
+    std::vector<FillCase> cases;
+    for (const char* scene : {"figure", "square", "serpentine", "dots", "maze", "maze:123", "gaps"})
+        for (const auto& [w, h] : {std::pair{320, 200}, {640, 480}, {333, 211}}) cases.push_back({scene, w, h});
+    // The cheap ones, whose fills paint little of the panel, at the largest size.
+    for (const char* scene : {"figure", "gaps"}) cases.push_back({scene, 7680, 4320});
+    for (const char* scene : {"square", "maze", "serpentine"}) cases.push_back({scene, 1920, 1080});
+    return cases;
+}
+
+class SceneFills : public SceneTest, public ::testing::WithParamInterface<FillCase> {};
+
+TEST_P(SceneFills, EveryFillPaintsWhatItsReferencePaintsAndNothingElse) {
+    const FillCase& c = GetParam();
+    use(c.scene);
+    const LaidOutScreen screen(c.width, c.height);
+    runAndCheckAllPanels(c.scene + " at " + std::to_string(c.width) + "x" + std::to_string(c.height));
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenes, SceneFills, ::testing::ValuesIn(fillCases()),
+                         [](const ::testing::TestParamInfo<FillCase>& param) {
+                             const FillCase& c = param.param;
+                             std::string name =
+                                 c.scene + "_" + std::to_string(c.width) + "x" + std::to_string(c.height);
+                             for (char& ch : name)
+                                 if (ch == ':') ch = '_';
+                             return name;
+                         });
+
+// Starts of one's own: the corners of the allowed area (in the title's strip too), a pixel
+// next to the completed frame, and starts on walls of every kind.
+TEST_F(SceneTest, StartsOfOnesOwnInEveryScene) {
+    const std::pair<int, int> starts[] = {{3, 2}, {305, 223}, {3, 100}, {4, 11}, {5, 11}, {100, 5}, {153, 111}};
+    for (const char* scene : {"figure", "square", "serpentine", "dots", "maze", "gaps"})
+        for (const auto& [x, y] : starts) {
+            use(scene, StartOption{true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+            const LaidOutScreen screen(640, 480);
+            runAndCheckAllPanels(std::string(scene) + " from " + std::to_string(x) + "," + std::to_string(y));
+            if (HasFatalFailure()) return;
+        }
+}
+
+// With a start of one's own the figure stays, and column 2 completes the frame's left side.
+TEST_F(SceneTest, FigureWithAStartKeepsTheFigureAndCompletesTheFrame) {
+    Snapshot plain, started;
+    {
+        use("figure");
+        const LaidOutScreen screen(640, 480);
+        plain = takeSnapshot();
+    }
+    {
+        use("figure", StartOption{true, 10, 10});
+        const LaidOutScreen screen(640, 480);
+        started = takeSnapshot();
+        for (int i = 1; i <= 4; ++i)
+            for (int y = panels[i].y1; y < panels[i].y2; ++y) {
+                const int vy = y - panels[i].y1, h = panels[i].y2 - panels[i].y1 - 4;
+                const unsigned want = vy >= 2 && vy <= h - 2 ? panels[i].colour : plain.at(panels[i].x1 + 2, y);
+                ASSERT_EQ(started.at(panels[i].x1 + 2, y), want) << "panel " << i << " row " << vy;
+                started.set(panels[i].x1 + 2, y, plain.at(panels[i].x1 + 2, y));
+            }
+    }
+    EXPECT_EQ(started.pixels, plain.pixels) << "only column 2 differs";
+}
+
+// Why column 2: without it the span fill, started where its centre columns meet column 2,
+// looks 3 columns left of it, outside the viewport, and runs off the panel.
+TEST_F(SceneTest, WithoutColumnTwoTheSpanFillWouldLeaveThePanel) {
+    use("square");
+    const LaidOutScreen screen(640, 480);
+    activatePanel(panels[4]);
+    ViewPortType vp;
+    getviewsettings(vp);
+    Snapshot s = takeSnapshot();
+    bool escaped = false;
+    spanFillReference(s, panels[4].colour, vp, vp.left + 5, vp.top + 50, escaped);
+    EXPECT_FALSE(escaped) << "with column 2";
+    for (int y = 2; y <= panels[4].y2 - panels[4].y1 - 6; ++y) s.set(vp.left + 2, vp.top + y, 0);
+    spanFillReference(s, panels[4].colour, vp, vp.left + 5, vp.top + 50, escaped);
+    EXPECT_TRUE(escaped) << "without column 2";
+}
+
+// --- the scenes themselves -----------------------------------------------------------------
+
+// Open pixels of a map and their open side neighbours.
+int openNeighbours(const WallMap& m, int x, int y) {
+    int n = 0;
+    for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}, {1, 0}, {0, 1}}) {
+        const int nx = x + dx, ny = y + dy;
+        n += nx >= 0 && ny >= 0 && nx < m.width && ny < m.height && !m.wall(nx, ny);
+    }
+    return n;
+}
+
+// The open pixels reached from (x, y), with side steps only or with diagonal ones too.
+std::vector<std::uint8_t> reach(const WallMap& m, int x, int y, bool diagonal) {
+    std::vector<std::uint8_t> seen(m.walls.size(), 0);
+    std::vector<std::pair<int, int>> pending{{x, y}};
+    while (!pending.empty()) {
+        const auto [px, py] = pending.back();
+        pending.pop_back();
+        if (px < 0 || py < 0 || px >= m.width || py >= m.height || m.wall(px, py)) continue;
+        std::uint8_t& s = seen[static_cast<std::size_t>(py) * m.width + px];
+        if (s) continue;
+        s = 1;
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx)
+                if ((dx != 0) != (dy != 0) || (diagonal && dx != 0 && dy != 0)) pending.push_back({px + dx, py + dy});
+    }
+    return seen;
+}
+
+long countOpen(const WallMap& m) {
+    long n = 0;
+    for (std::uint8_t w : m.walls) n += !w;
+    return n;
+}
+
+long countSeen(const std::vector<std::uint8_t>& seen) {
+    long n = 0;
+    for (std::uint8_t s : seen) n += s;
+    return n;
+}
+
+// The grids of the real panels at a few sizes, and small ones down to a single cell.
+std::vector<CellGrid> grids() {
+    std::vector<CellGrid> g{{0, 0, 0, 0}, {0, 4, 0, 0}, {0, 0, 3, 0}, {1, 2, 2, 1}, {5, 4, 3, 6}};
+    for (const auto& [w, h] : {std::pair{320, 200}, {640, 480}, {333, 211}}) {
+        configureHeadless(w, h);
+        setupScreen();
+        g.push_back(cellGrid());
+        closegraph();
+    }
+    return g;
+}
+
+TEST_F(SceneTest, SerpentineIsOneCorridorThroughEveryCell) {
+    for (const CellGrid& g : grids()) {
+        SCOPED_TRACE(testing::Message() << g.columns() << " x " << g.rows() << " cells");
+        const WallMap m = scenePattern(SceneKind::serpentine, 0, g);
+        ASSERT_EQ(m.width, 2 * g.columns() + 1);
+        ASSERT_EQ(m.height, 2 * g.rows() + 1);
+        const long open = countOpen(m);
+        EXPECT_EQ(open, long(g.rows()) * (2 * g.columns() - 1) + (g.rows() - 1)) << "corridor pixels";
+        EXPECT_EQ(countSeen(reach(m, 1, 1, false)), open) << "one connected corridor";
+        int ends = 0;
+        for (int y = 0; y < m.height; ++y)
+            for (int x = 0; x < m.width; ++x) {
+                if (m.wall(x, y)) continue;
+                const int n = openNeighbours(m, x, y);
+                ASSERT_LE(n, 2) << "a corridor one pixel wide, no branch, at " << x << "," << y;
+                ends += n <= 1;
+                if (y % 2 == 0) {
+                    ASSERT_EQ(x, (y / 2) % 2 == 1 ? m.width - 2 : 1) << "the joins alternate";
+                }
+            }
+        EXPECT_EQ(ends, open == 1 ? 1 : 2) << "a path has two ends";
+    }
+}
+
+TEST_F(SceneTest, MazeIsPerfectWithCorridorsAndWallsOnePixelWide) {
+    for (const CellGrid& g : grids())
+        for (std::uint32_t seed : {0u, 1u, 77u, 4294967295u}) {
+            SCOPED_TRACE(testing::Message() << g.columns() << " x " << g.rows() << " cells, seed " << seed);
+            const WallMap m = scenePattern(SceneKind::maze, seed, g);
+            const long cells = long(g.columns()) * g.rows();
+            for (int y = 0; y < m.height; ++y)
+                for (int x = 0; x < m.width; ++x) {
+                    const bool cell = x % 2 == 1 && y % 2 == 1, post = x % 2 == 0 && y % 2 == 0;
+                    const bool ring = x == 0 || y == 0 || x == m.width - 1 || y == m.height - 1;
+                    if (cell) {
+                        ASSERT_FALSE(m.wall(x, y)) << "every cell open, at " << x << "," << y;
+                    }
+                    if (post || ring) {
+                        ASSERT_TRUE(m.wall(x, y)) << "walls between cells, at " << x << "," << y;
+                    }
+                }
+            // Cells and passages form a tree: connected, with one passage fewer than cells.
+            EXPECT_EQ(countOpen(m), 2 * cells - 1);
+            EXPECT_EQ(countSeen(reach(m, 1, 1, false)), 2 * cells - 1);
+        }
+}
+
+// The maze comes from std::mt19937 and a choice of its own, so it is the same everywhere: the
+// maze of seed 1 on 6 x 3 cells, pinned.
+TEST_F(SceneTest, MazeIsTheSameOnEveryMachineAndDiffersBySeed) {
+    const WallMap m = scenePattern(SceneKind::maze, 1, CellGrid{2, 3, 1, 1});
+    std::string picture;
+    for (int y = 0; y < m.height; ++y) {
+        for (int x = 0; x < m.width; ++x) picture += m.wall(x, y) ? '#' : '.';
+        picture += '\n';
+    }
+    EXPECT_EQ(picture,
+              "#############\n"
+              "#.#.........#\n"
+              "#.#######.###\n"
+              "#.#.....#...#\n"
+              "#.#.###.###.#\n"
+              "#...#.......#\n"
+              "#############\n");
+    const CellGrid g{20, 20, 10, 10};
+    EXPECT_EQ(scenePattern(SceneKind::maze, 5, g).walls, scenePattern(SceneKind::maze, 5, g).walls);
+    EXPECT_NE(scenePattern(SceneKind::maze, 5, g).walls, scenePattern(SceneKind::maze, 6, g).walls);
+}
+
+TEST_F(SceneTest, GapsOpenOnlyDiagonally) {
+    for (const CellGrid& g : grids()) {
+        if (g.columns() < 40 || g.rows() < 4) continue;  // the real panels' grids: many chambers
+        SCOPED_TRACE(testing::Message() << g.columns() << " x " << g.rows() << " cells");
+        const WallMap m = scenePattern(SceneKind::gaps, 0, g);
+        const int sx = 2 * g.left + 1, sy = 2 * g.up + 1;
+        ASSERT_FALSE(m.wall(sx, sy)) << "the start is open";
+        const auto sides = reach(m, sx, sy, false), diagonals = reach(m, sx, sy, true);
+        // Side steps stay within the start's chamber; diagonal steps reach every open pixel.
+        EXPECT_EQ(countSeen(diagonals), countOpen(m));
+        EXPECT_LT(countSeen(sides) * 4, countOpen(m));
+        int leftmost = m.width, rightmost = -1;
+        for (int y = 0; y < m.height; ++y)
+            for (int x = 0; x < m.width; ++x)
+                if (sides[static_cast<std::size_t>(y) * m.width + x])
+                    leftmost = std::min(leftmost, x), rightmost = std::max(rightmost, x);
+        EXPECT_GE(sx - leftmost, 10) << "the chamber reaches the wall on its left";
+        EXPECT_EQ(rightmost - sx, 3) << "the wall 3 and 4 columns right of the start";
+    }
+}
+
+// A patterned scene is the same pattern in all four panels, around each panel's default
+// start, which is an open cell; the rest of the scene area is wall. Dots: one at every second
+// pixel, never on the start.
+TEST_F(SceneTest, PatternsAreTheSameInEveryPanelAroundTheDefaultStart) {
+    for (const auto& [w, h] : {std::pair{640, 480}, {641, 351}, {320, 200}})
+        for (const char* scene : {"serpentine", "maze:9", "gaps", "dots"}) {
+            SCOPED_TRACE(testing::Message() << scene << " at " << w << "x" << h);
+            use(scene);
+            const LaidOutScreen screen(w, h);
+            const CellGrid g = cellGrid();
+            const WallMap pattern = scenePattern(activeScene.kind, activeScene.mazeSeed, g);
+            for (int i = 1; i <= 4; ++i) {
+                activatePanel(panels[i]);
+                int sx = 0, sy = 0;
+                defaultStart(panels[i], sx, sy);
+                ASSERT_NE(getpixel(sx, sy), panels[i].colour) << "panel " << i << ": the start is open";
+                const SceneArea a = sceneArea(panels[i]);
+                for (int y = a.top; y <= a.bottom; ++y)
+                    for (int x = a.left; x <= a.right; ++x) {
+                        bool wall;
+                        if (activeScene.kind == SceneKind::dots) {
+                            wall = (x - sx) % 2 != 0 && (y - sy) % 2 != 0;
+                        } else {
+                            const int px = x - sx + 2 * g.left + 1, py = y - sy + 2 * g.up + 1;
+                            wall =
+                                px < 0 || py < 0 || px >= pattern.width || py >= pattern.height || pattern.wall(px, py);
+                        }
+                        ASSERT_EQ(getpixel(x, y) == panels[i].colour, wall) << "panel " << i << " at " << x << "," << y;
+                    }
+            }
+        }
+}
+
+// Outside its area a scene adds only column 2 (rows 2 to H - 2): the frame, the title and the
+// rest of the screen are as the figure run leaves them without its figure. The square adds
+// nothing else.
+TEST_F(SceneTest, ScenesStayInTheirAreaAndSquareIsOpen) {
+    Snapshot bare;
+    {
+        use("square");
+        const LaidOutScreen screen(640, 480);
+        bare = takeSnapshot();
+        for (int i = 1; i <= 4; ++i) {
+            activatePanel(panels[i]);
+            const SceneArea a = sceneArea(panels[i]);
+            for (int y = a.top; y <= a.bottom; ++y)
+                for (int x = a.left; x <= a.right; ++x) ASSERT_EQ(getpixel(x, y), 0u) << "square is open";
+        }
+    }
+    for (const char* scene : {"serpentine", "maze", "gaps", "dots"}) {
+        use(scene);
+        const LaidOutScreen screen(640, 480);
+        const Snapshot s = takeSnapshot();
+        for (int y = 0; y < s.height; ++y)
+            for (int x = 0; x < s.width; ++x) {
+                bool inArea = false;
+                for (int i = 1; i <= 4; ++i)
+                    inArea = inArea || sceneArea(panels[i]).contains(x - panels[i].x1, y - panels[i].y1);
+                if (!inArea) {
+                    ASSERT_EQ(s.at(x, y), bare.at(x, y)) << scene << " at " << x << "," << y;
+                }
+            }
+    }
+}
+
+// --- PNG scenes ------------------------------------------------------------------------------
+
+TEST_F(SceneTest, PictureOfEveryColourTypeAndDepthReadsBackItsWalls) {
+    for (const PngSpec& spec : pngSpecs) {
+        SCOPED_TRACE(spec.name);
+        const std::string path = tempPath(std::string(spec.name) + ".png");
+        ASSERT_TRUE(writePng(path, spec, 37, 23));
+        WallMap read;
+        ASSERT_EQ(pictureRead(path, read), "");
+        EXPECT_EQ(differences(read, expectedWalls(spec, 37, 23)), 0);
+        std::remove(path.c_str());
+    }
+}
+
+// A picture of exactly a panel's scene area maps 1:1 onto that panel; a picture of another
+// size is scaled, each pixel taking the picture's pixel under its centre.
+TEST_F(SceneTest, PictureMapsOneToOneAtTheAreaSizeAndScalesOtherwise) {
+    for (const auto& [w, h] : {std::pair{640, 480}, {333, 211}}) {
+        configureHeadless(w, h);
+        setupScreen();
+        const SceneArea area = sceneArea(panels[1]), area4 = sceneArea(panels[4]);
+        closegraph();
+        for (const PngSpec& spec : {pngSpecs[0], pngSpecs[10], pngSpecs[13]}) {
+            SCOPED_TRACE(testing::Message() << spec.name << " at " << w << "x" << h);
+            const std::string path = tempPath(std::string("area_") + spec.name + ".png");
+            ASSERT_TRUE(writePng(path, spec, area.width(), area.height()));
+            use(path);
+            const LaidOutScreen screen(w, h);
+            activatePanel(panels[1]);
+            EXPECT_EQ(differences(drawnWalls(panels[1]), expectedWalls(spec, area.width(), area.height())), 0);
+            // Panel 4 is wider and taller: scaled.
+            activatePanel(panels[4]);
+            const WallMap source = expectedWalls(spec, area.width(), area.height());
+            WallMap scaled{area4.width(), area4.height(),
+                           std::vector<std::uint8_t>(static_cast<std::size_t>(area4.width()) * area4.height())};
+            for (int y = 0; y < scaled.height; ++y)
+                for (int x = 0; x < scaled.width; ++x) {
+                    const int px = static_cast<int>(std::floor((x + 0.5) * source.width / scaled.width));
+                    const int py = static_cast<int>(std::floor((y + 0.5) * source.height / scaled.height));
+                    scaled.walls[static_cast<std::size_t>(y) * scaled.width + x] = source.wall(px, py);
+                }
+            EXPECT_EQ(differences(drawnWalls(panels[4]), scaled), 0);
+            runAndCheckAllPanels(spec.name);
+            std::remove(path.c_str());
+        }
+    }
+}
+
+// A few bytes that make a PNG's start: signature, an IHDR of the given size, an empty IDAT.
+std::string pngHeader(std::uint32_t w, std::uint32_t h) {
+    auto chunk = [](const char* type, const std::string& data) {
+        std::string body = std::string(type, 4) + data;
+        const auto crc = static_cast<std::uint32_t>(
+            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+        auto be = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+        return be(static_cast<std::uint32_t>(data.size())) + body + be(crc);
+    };
+    auto be = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be(w) + be(h) + std::string("\x08\x00\x00\x00\x00", 5)) +
+           chunk("IDAT", "");
+}
+
+TEST_F(SceneTest, UnreadableAndInvalidPicturesAreRefusedWithOneLine) {
+    const std::string good = tempPath("good.png"), text = tempPath("text.png"), cut = tempPath("cut.png"),
+                      huge = tempPath("huge.png"), dir = tempPath("dir.png"), empty = tempPath("empty.png");
+    ASSERT_TRUE(writePng(good, pngSpecs[10], 64, 64));
+    std::ifstream in(good, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(text) << "not a picture\n";
+    std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    std::ofstream(huge, std::ios::binary) << pngHeader(20000, 100);
+    std::ofstream(empty, std::ios::binary) << "";
+    ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0);
+    const struct {
+        std::string path, error;
+    } cases[] = {
+        {tempPath("missing.png"), "cannot read it: No such file or directory"},
+        {text, "not a PNG picture"},
+        {empty, "not a PNG picture"},
+        {dir, "cannot read it: Is a directory"},
+        {cut, ""},  // libpng's own words
+        {huge, "the picture is 20000x100, more than 16384 on a side or 33554432 pixels in all"},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        o.screen.backend = Backend::headless;
+        ASSERT_EQ(sceneParse(c.path, o.scene), "");
+        const std::string reason = configureRun(o);
+        ASSERT_EQ(reason.rfind("--scene " + c.path + ": ", 0), 0u) << reason;
+        if (!c.error.empty()) {
+            EXPECT_EQ(reason, "--scene " + c.path + ": " + c.error);
+        }
+        EXPECT_EQ(reason.find('\n'), std::string::npos) << reason;
+        EXPECT_GT(reason.size(), ("--scene " + c.path + ": ").size()) << "says why";
+    }
+    for (const std::string& p : {good, text, cut, huge, empty}) std::remove(p.c_str());
+    ::rmdir(dir.c_str());
+}
+
+// --- the command line ------------------------------------------------------------------------
+
+ParseOutcome parse(const std::vector<std::string>& args, Options& options) {
+    std::vector<const char*> argv{"festo"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
+    return parseOptions(static_cast<int>(argv.size()), argv.data(), options);
+}
+
+TEST(SceneOptions, ScenesAndStartsThatAreAccepted) {
+    const struct {
+        std::vector<std::string> args;
+        SceneKind kind;
+        std::uint32_t mazeSeed;
+        bool startGiven;
+        int x, y;
+    } cases[] = {
+        {{}, SceneKind::figure, defaultMazeSeed, false, 0, 0},
+        {{"--scene", "figure"}, SceneKind::figure, defaultMazeSeed, false, 0, 0},
+        {{"--scene", "square"}, SceneKind::square, defaultMazeSeed, false, 0, 0},
+        {{"--scene", "serpentine"}, SceneKind::serpentine, defaultMazeSeed, false, 0, 0},
+        {{"--scene", "dots"}, SceneKind::dots, defaultMazeSeed, false, 0, 0},
+        {{"--scene", "maze"}, SceneKind::maze, 1, false, 0, 0},
+        {{"--scene", "maze:0"}, SceneKind::maze, 0, false, 0, 0},
+        {{"--scene=maze:4294967295"}, SceneKind::maze, 4294967295u, false, 0, 0},
+        {{"--scene", "gaps"}, SceneKind::gaps, defaultMazeSeed, false, 0, 0},
+        {{"--scene", "walls/Mine.PNG"}, SceneKind::picture, defaultMazeSeed, false, 0, 0},
+        {{"--scene", "maze:1.png"}, SceneKind::picture, defaultMazeSeed, false, 0, 0},
+        {{"--start", "3,2"}, SceneKind::figure, defaultMazeSeed, true, 3, 2},
+        {{"--start", "305,223"}, SceneKind::figure, defaultMazeSeed, true, 305, 223},
+        {{"--size", "320x200", "--start", "145,83"}, SceneKind::figure, defaultMazeSeed, true, 145, 83},
+        {{"--start", "3825,2143", "--size", "7680x4320"}, SceneKind::figure, defaultMazeSeed, true, 3825, 2143},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        const ParseOutcome r = parse(c.args, o);
+        ASSERT_TRUE(r.run) << r.error;
+        EXPECT_EQ(o.scene.kind, c.kind);
+        EXPECT_EQ(o.scene.mazeSeed, c.mazeSeed);
+        EXPECT_EQ(o.start.given, c.startGiven);
+        EXPECT_EQ(o.start.x, c.x);
+        EXPECT_EQ(o.start.y, c.y);
+    }
+    Options o;
+    ASSERT_TRUE(parse({"--scene", "walls/Mine.PNG"}, o).run);
+    EXPECT_EQ(o.scene.path, "walls/Mine.PNG") << "the file is read by configureRun, not while parsing";
+}
+
+TEST(SceneOptions, MistakesGiveOneLineAndExitCode2) {
+    const std::string names = ": expected figure, square, serpentine, dots, maze, maze:N, gaps or FILE.png";
+    const std::string seeds = ": expected maze:N with N from 0 to 4294967295";
+    const std::string xy = ": expected X,Y in the panel's own coordinates, e.g. 100,80";
+    const struct {
+        std::vector<std::string> args;
+        std::string error;
+    } cases[] = {
+        {{"--scene", "circle"}, "--scene circle" + names},
+        {{"--scene", ""}, "--scene " + names},
+        {{"--scene", "Maze"}, "--scene Maze" + names},
+        {{"--scene", "png"}, "--scene png" + names},
+        {{"--scene"}, "--scene: 1 required NAME missing"},
+        {{"--scene", "maze:"}, "--scene maze:" + seeds},
+        {{"--scene", "maze:-1"}, "--scene maze:-1" + seeds},
+        {{"--scene", "maze:4294967296"}, "--scene maze:4294967296" + seeds},
+        {{"--scene", "maze:99999999999999999999999"}, "--scene maze:99999999999999999999999" + seeds},
+        {{"--scene", "maze: 7"}, "--scene maze: 7" + seeds},
+        {{"--start", "10"}, "--start 10" + xy},
+        {{"--start", "10,"}, "--start 10," + xy},
+        {{"--start", ",10"}, "--start ,10" + xy},
+        {{"--start", "10,20,30"}, "--start 10,20,30" + xy},
+        {{"--start", "-5,20"}, "--start -5,20" + xy},
+        {{"--start", "10;20"}, "--start 10;20" + xy},
+        {{"--start"}, "--start: 1 required X,Y missing"},
+        {{"--start", "2,20"}, "--start 2,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "306,20"},
+         "--start 306,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "10,1"}, "--start 10,1: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "10,224"},
+         "--start 10,224: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
+        {{"--start", "99999999999999,5"},
+         "--start 99999999999999,5: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to "
+         "223"},
+        {{"--size", "320x200", "--start", "146,20"},
+         "--start 146,20: outside the panels' inside at 320x200, x must be 3 to 145 and y 2 to 83"},
+    };
+    for (const auto& c : cases) {
+        Options o;
+        const ParseOutcome r = parse(c.args, o);
+        std::string args;
+        for (const std::string& a : c.args) args += a + " ";
+        EXPECT_FALSE(r.run) << args;
+        EXPECT_EQ(r.exitCode, 2) << args;
+        EXPECT_EQ(r.error, c.error) << args;
+        EXPECT_EQ(r.output, "") << args;
+    }
+}
+
+// The start's limits come from the panel table computed before graphics; it is the one that
+// setupScreen lays out, at every width and at heights around every blank-height boundary.
+TEST(SceneOptions, PanelTableBeforeGraphicsIsTheLaidOutOne) {
+    for (const auto& [w, h] : {std::pair{320, 200}, {321, 201}, {640, 480}, {1023, 767}, {7680, 4320}, {7679, 4319}}) {
+        const std::array<Panel, 5> table = panelTableFor(w - 1, h - 1, fontBlankHeight);
+        const LaidOutScreen screen(w, h);
+        EXPECT_EQ(textheight(" "), fontBlankHeight);
+        for (int i = 1; i <= 4; ++i) {
+            EXPECT_EQ(table[i].x1, panels[i].x1);
+            EXPECT_EQ(table[i].y1, panels[i].y1);
+            EXPECT_EQ(table[i].x2, panels[i].x2);
+            EXPECT_EQ(table[i].y2, panels[i].y2);
+            EXPECT_EQ(table[i].title, panels[i].title);
+            EXPECT_EQ(table[i].colour, panels[i].colour);
+        }
+    }
+}
+
+TEST(SceneOptions, HelpNamesBothOptions) {
+    Options o;
+    const ParseOutcome help = parse({"--help"}, o);
+    for (const char* word : {"--scene", "--start", "serpentine", "maze:N", "FILE.png", "X,Y"})
+        EXPECT_NE(help.output.find(word), std::string::npos) << word;
+}
+
+}  // namespace
