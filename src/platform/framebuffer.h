@@ -71,8 +71,11 @@ private:
         if constexpr (fixed != 0) columns = fixed;
         std::uint64_t changedColumns = 0;
         int changedY1 = -1, changedY2 = -1;
+        // A local copy: the stores to the rows, bytes, might otherwise change width for all the
+        // compiler knows, and it would be read again on every row.
+        const auto stride = static_cast<std::size_t>(width);
         std::uint8_t* row = &pixels[index(x1, y1)];
-        for (int y = y1; y <= y2; ++y, row += width) {
+        for (int y = y1; y <= y2; ++y, row += stride) {
             std::uint64_t rowChanges = 0, count = 0;
             for (int i = 0; i < columns; ++i) {
                 const bool changes = row[i] != colour;

@@ -207,8 +207,11 @@ unsigned getpixel(int x, int y) {
     requireGraphics();
     // Unsigned, a position left of or above the screen is as far out as one beyond it: one
     // comparison per axis, for the call that the fills make four times per pixel.
+    // Everything is read before the test, so that a loop of calls (the span fill's scans) reads
+    // it once rather than on every call.
     const auto sx = static_cast<unsigned>(state.viewLeft + x), sy = static_cast<unsigned>(state.viewTop + y);
-    const Framebuffer& screen = state.screen;
-    if (sx >= static_cast<unsigned>(screen.width) || sy >= static_cast<unsigned>(screen.height)) return 0;
-    return screen.pixels[static_cast<std::size_t>(sy) * static_cast<std::size_t>(screen.width) + sx];
+    const auto width = static_cast<unsigned>(state.screen.width), height = static_cast<unsigned>(state.screen.height);
+    const std::uint8_t* pixels = state.screen.pixels.data();
+    if (sx >= width || sy >= height) return 0;
+    return pixels[static_cast<std::size_t>(sy) * width + sx];
 }
