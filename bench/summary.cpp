@@ -169,7 +169,7 @@ void printOperations(std::ostream& out, const Results& results) {
     if (std::isnan(read) || std::isnan(plot) || std::isnan(paced) || std::isnan(timer) || std::isnan(deep)) return;
     say(out, "\nPixel operations on the headless screen: isFillable %.2f ns, putpixel + plot %.2f ns, pace(15) "
              "%.2f ns\n", read, plot, paced);
-    say(out, "A deep stack for panel 1 of the first size, mapped, entered, left and unmapped: %.1f us\n", deep / 1000);
+    say(out, "A kept deep stack for panel 1 of the first size, found, entered and left: %.1f us\n", deep / 1000);
     say(out, "Timer: reading the steady clock around a run adds %.0f ns to every run above\n", timer);
 }
 }  // namespace
