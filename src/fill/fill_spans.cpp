@@ -12,6 +12,24 @@ void scanColumn(int direction, std::int16_t x, std::int16_t y, std::int16_t& edg
     while (isFillable(x, edge + direction)) edge += direction;
 }
 
+// The first row from `row` to `bottom` at which a look sideways, the left one (at column
+// `left`) before the right one, finds a fillable pixel; bottom + 1 when there is none.
+// `atLeft` tells which look it was. Most looks find the neighbouring span painted: a loop
+// without a call in it runs them in registers.
+std::int16_t nextRowToFill(std::int16_t left, std::int16_t right, std::int16_t row, std::int16_t bottom, bool& atLeft) {
+    for (; row <= bottom; ++row) {
+        if (isFillable(left, row)) {
+            atLeft = true;
+            return row;
+        }
+        if (isFillable(right, row)) {
+            atLeft = false;
+            return row;
+        }
+    }
+    return row;
+}
+
 void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
     std::int16_t top = 0, bottom = 0;
     scanColumn(-1, x, y, top);
@@ -20,10 +38,20 @@ void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
     traceSpan(x, y, top, bottom, depth);
     pace(75);
     // The span is painted before any look sideways, so the calls started here find it painted
-    // and a neighbouring span, once drawn, is not started again from a later row.
+    // and a neighbouring span, once drawn, is not started again from a later row. Row by row,
+    // the left look and the fill it starts before the right look.
+    const auto left = static_cast<std::int16_t>(x - lineThickness),
+               right = static_cast<std::int16_t>(x + lineThickness);
     for (std::int16_t i = top; i <= bottom; ++i) {
-        if (isFillable(x - lineThickness, i)) descend(fillSpansFrom, static_cast<std::int16_t>(x - lineThickness), i, depth + 1);
-        if (isFillable(x + lineThickness, i)) descend(fillSpansFrom, static_cast<std::int16_t>(x + lineThickness), i, depth + 1);
+        bool atLeft = false;
+        i = nextRowToFill(left, right, i, bottom, atLeft);
+        if (i > bottom) break;
+        if (atLeft) {
+            descend(fillSpansFrom, left, i, depth + 1);
+            if (isFillable(right, i)) descend(fillSpansFrom, right, i, depth + 1);
+        } else {
+            descend(fillSpansFrom, right, i, depth + 1);
+        }
     }
 }
 }  // namespace
