@@ -69,10 +69,10 @@ private:
     template <int fixed>
     void fillStripOf(int x1, int y1, int y2, std::uint8_t colour, int columns = fixed) {
         if constexpr (fixed != 0) columns = fixed;
-        std::uint64_t changedColumns = 0;
+        std::uint64_t changedColumns = 0, changedPixels = 0;
         int changedY1 = -1, changedY2 = -1;
-        // A local copy: the stores to the rows, bytes, might otherwise change width for all the
-        // compiler knows, and it would be read again on every row.
+        // Locals, and version is added to once: the stores to the rows, bytes, might otherwise
+        // change width or version for all the compiler knows, to be read again on every row.
         const auto stride = static_cast<std::size_t>(width);
         std::uint8_t* row = &pixels[index(x1, y1)];
         for (int y = y1; y <= y2; ++y, row += stride) {
@@ -85,11 +85,12 @@ private:
             }
             if (rowChanges == 0) continue;
             changedColumns |= rowChanges;
-            version += count;
+            changedPixels += count;
             if (changedY1 < 0) changedY1 = y;
             changedY2 = y;
         }
         if (changedColumns == 0) return;
+        version += changedPixels;
         markDirty(x1 + std::countr_zero(changedColumns), changedY1, x1 + 63 - std::countl_zero(changedColumns),
                   changedY2);
     }
