@@ -19,7 +19,10 @@ namespace {
 Framebuffer finishedScreen(ScreenSize size) {
     Framebuffer screen;
     screen.resize(size.width, size.height);
-    screen.pixels = screenSnapshot();
+    const std::vector<std::uint8_t>& pixels = screenSnapshot();  // row by row, no pitch
+    for (int y = 0; y < size.height; ++y)
+        for (int x = 0; x < size.width; ++x)
+            screen.set(x, y, pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(size.width) + x]);
     for (const FillEntry& f : fillTable) {
         const PanelRegion& region = preparePanel(size, f.panel);
         for (const PixelChange& p : region.painted)

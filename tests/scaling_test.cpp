@@ -63,6 +63,26 @@ TEST(DirtyBox, StartsWholeCleansAndCountsVersions) {
     EXPECT_EQ(screen.dirtyY2, 11);
 }
 
+// Rows lie an odd number of 64-byte lines apart, so a column of pixels spreads over all of the
+// cache's sets; the bytes past a row's end belong to no pixel.
+TEST(DirtyBox, RowsAreAnOddNumberOfCacheLinesApart) {
+    for (int width : {37, 64, 320, 640, 1920, 7680}) {
+        Framebuffer screen;
+        screen.resize(width, 3);
+        EXPECT_GE(screen.pitch, static_cast<std::size_t>(width)) << width;
+        EXPECT_EQ(screen.pitch % 64, 0u) << width;
+        EXPECT_EQ(screen.pitch / 64 % 2, 1u) << width;
+        EXPECT_LT(screen.pitch, static_cast<std::size_t>(width) + 128) << width;
+        EXPECT_EQ(screen.pixels.size(), screen.pitch * 3) << width;
+        screen.set(width - 1, 0, 5);
+        screen.set(0, 1, 6);
+        EXPECT_EQ(screen.at(width - 1, 0), 5) << width;
+        EXPECT_EQ(screen.at(0, 1), 6) << width;
+        EXPECT_EQ(screen.row(1)[0], 6) << width;
+        EXPECT_EQ(screen.at(width - 1, 1), 0) << width;
+    }
+}
+
 // fillBox is set() on every pixel of its box: the same pixels, the same dirty box (that of the
 // pixels that changed, not of the box) and one version per changed pixel.
 TEST(DirtyBox, FillBoxIsSetOnEveryPixelOfItsBox) {

@@ -1,7 +1,8 @@
 // framebuffer.h - the screen as the platform layer holds it (internal to src/platform).
 //
-// One palette index per pixel, row by row. The buffer remembers the box of pixels changed
-// since the last present, so a back end converts and uploads only what changed.
+// One palette index per pixel, row by row, each row `pitch` bytes after the one before. The
+// buffer remembers the box of pixels changed since the last present, so a back end converts
+// and uploads only what changed.
 #pragma once
 
 #include <algorithm>
@@ -17,9 +18,19 @@ struct Rgb {
 // The default 16-colour palette: 0 black, 1 blue, 2 green, 4 red, 14 yellow, 15 white, ...
 const std::array<Rgb, 16>& defaultPalette();
 
+// Bytes from one row to the next for a screen `width` pixels wide: whole 64-byte cache lines,
+// an odd number of them. With an even number (7680 pixels are 120 lines) the same pixel of
+// successive rows falls into a fraction of the cache's sets, and a column of a few hundred
+// rows, as the span fill scans and paints it, no longer fits the first-level cache.
+constexpr std::size_t rowPitch(int width) {
+    const std::size_t lines = (static_cast<std::size_t>(width) + 63) / 64;
+    return (lines % 2 != 0 ? lines : lines + 1) * 64;
+}
+
 struct Framebuffer {
     int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
+    std::size_t pitch = 0;             // rowPitch(width); the bytes past the width are never used
+    std::vector<std::uint8_t> pixels;  // pitch * height bytes
     // Changed box since the last present, inclusive; empty when dirtyX1 > dirtyX2.
     int dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = -1, dirtyY2 = -1;
     // Counts changes, so that a picture already saved is not saved again unchanged.
@@ -28,11 +39,14 @@ struct Framebuffer {
     void resize(int w, int h) {
         width = w;
         height = h;
-        pixels.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+        pitch = rowPitch(w);
+        pixels.assign(pitch * static_cast<std::size_t>(h), 0);
         markAll();
     }
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
     std::uint8_t at(int x, int y) const { return pixels[index(x, y)]; }
+    // The first pixel of row y; the row's `width` pixels follow it.
+    const std::uint8_t* row(int y) const { return &pixels[index(0, y)]; }
     // The caller has clipped (x, y) to the screen.
     void set(int x, int y, std::uint8_t colour) {
         std::uint8_t& p = pixels[index(x, y)];
@@ -72,8 +86,8 @@ private:
         std::uint64_t changedColumns = 0, changedPixels = 0;
         int changedY1 = -1, changedY2 = -1;
         // Locals, and version is added to once: the stores to the rows, bytes, might otherwise
-        // change width or version for all the compiler knows, to be read again on every row.
-        const auto stride = static_cast<std::size_t>(width);
+        // change pitch or version for all the compiler knows, to be read again on every row.
+        const std::size_t stride = pitch;
         std::uint8_t* row = &pixels[index(x1, y1)];
         for (int y = y1; y <= y2; ++y, row += stride) {
             std::uint64_t rowChanges = 0, count = 0;
@@ -105,7 +119,5 @@ private:
         dirtyY1 = std::min(dirtyY1, y1);
         dirtyY2 = std::max(dirtyY2, y2);
     }
-    std::size_t index(int x, int y) const {
-        return static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-    }
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x); }
 };

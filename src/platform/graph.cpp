@@ -211,7 +211,8 @@ unsigned getpixel(int x, int y) {
     // it once rather than on every call.
     const auto sx = static_cast<unsigned>(state.viewLeft + x), sy = static_cast<unsigned>(state.viewTop + y);
     const auto width = static_cast<unsigned>(state.screen.width), height = static_cast<unsigned>(state.screen.height);
+    const std::size_t pitch = state.screen.pitch;
     const std::uint8_t* pixels = state.screen.pixels.data();
     if (sx >= width || sy >= height) return 0;
-    return pixels[static_cast<std::size_t>(sy) * width + sx];
+    return pixels[sy * pitch + sx];
 }

@@ -55,7 +55,7 @@ void onPngWarning(png_structp, png_const_charp) {}
 // Two pixels per byte, the left one in the high nibble; a last pixel alone is followed by 0.
 void packRow(const Framebuffer& screen, int y, png_bytep row) {
     const auto width = static_cast<std::size_t>(screen.width);
-    const std::uint8_t* pixels = &screen.pixels[static_cast<std::size_t>(y) * width];
+    const std::uint8_t* pixels = screen.row(y);
     const std::size_t pairs = width / 2;
     for (std::size_t i = 0; i < pairs; ++i)
         row[i] = static_cast<png_byte>((pixels[2 * i] & 15) << 4 | (pixels[2 * i + 1] & 15));

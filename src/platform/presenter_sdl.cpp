@@ -372,7 +372,7 @@ void SdlPresenter::drawRows(const Framebuffer& screen, int x1, int y1, int x2, i
         const int top = rowEdges[y], bottom = rowEdges[y + 1];
         if (top == bottom) continue;  // a row that downscaling leaves out
         Uint8* first = base + static_cast<std::size_t>(top) * pitch;
-        const std::uint8_t* in = &screen.pixels[static_cast<std::size_t>(y) * width];
+        const std::uint8_t* in = screen.row(y);
         for (int x = x1; x <= x2; ++x)
             fillRun<bytes>(first + static_cast<std::size_t>(columnEdges[x]) * bytes,
                            columnEdges[x + 1] - columnEdges[x], colours[in[x] & 15]);
