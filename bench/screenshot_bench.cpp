@@ -17,6 +17,7 @@
 
 namespace {
 Framebuffer finishedScreen(ScreenSize size) {
+    useScreen(size);
     Framebuffer screen;
     screen.resize(size.width, size.height);
     const std::vector<std::uint8_t>& pixels = screenSnapshot();  // row by row, no pitch
