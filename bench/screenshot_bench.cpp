@@ -1,18 +1,20 @@
-// screenshot_bench.cpp - encoding the screenshot of the finished demonstration, at each size.
+// screenshot_bench.cpp - writing the screenshot of the finished demonstration, at each size.
 //
 // The screen is the laid-out figure with every panel's region painted as its fill leaves it:
-// what the program writes at its final wait. Timed is encodePng into a stream in memory, the
-// part of writePng that does not depend on the disk (the temporary file, its flush to disk and
-// the rename come on top).
+// what the program writes at its final wait. Timed is writePng into a file on /dev/shm, which
+// lives in memory: the encoding, and the output's temporary, commit and rename, without a disk.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
 
 #include "fill_bench.h"
 #include "framebuffer.h"
 #include "layout.h"
 #include "png_writer.h"
+#include "runtime.h"
 #include "summary.h"
 
 namespace {
@@ -35,25 +37,19 @@ Framebuffer finishedScreen(ScreenSize size) {
 
 void benchmarkScreenshot(benchmark::State& state, int, ScreenSize size) {
     const Framebuffer screen = finishedScreen(size);
-    char* bytes = nullptr;
-    std::size_t length = 0;
-    std::FILE* stream = open_memstream(&bytes, &length);
-    if (stream == nullptr) {
-        state.SkipWithError("open_memstream failed");
+    const std::string path = "/dev/shm/festo-bench-" + std::to_string(::getpid()) + "-" + size.name() + ".png";
+    std::string line;
+    const int id = outputOpen("screenshot", path, line);
+    if (id < 0) {
+        state.SkipWithError(("cannot open " + path + ": " + line).c_str());
         return;
     }
     std::string error;
     timeEachRun(
-        state, 0,
-        [&] {
-            error = encodePng(screen, stream);
-            std::fflush(stream);
-        },
-        [&] { std::rewind(stream); });
-    if (!error.empty()) state.SkipWithError(("encodePng: " + error).c_str());
-    state.counters["png_bytes"] = static_cast<double>(length);
-    std::fclose(stream);
-    std::free(bytes);
+        state, 0, [&] { error = writePng(screen, id); }, [] {});
+    if (!error.empty()) state.SkipWithError(("writePng: " + error).c_str());
+    state.counters["png_bytes"] = static_cast<double>(std::filesystem::file_size(path));
+    ::unlink(path.c_str());
 }
 }  // namespace
 

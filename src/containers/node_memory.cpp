@@ -11,7 +11,7 @@
 #include "node_memory.h"
 
 #include <cstddef>
-#include <new>
+#include <cstdlib>
 
 #include "runtime.h"
 
@@ -56,9 +56,10 @@ PointNode* takeHeldNode() {
     return node;
 }
 
-// False when the heap has no memory for another block.
+// False when the heap has no memory for another block. malloc, not new: a failed new would
+// end the run in the program's new-handler, which cannot name the request that failed.
 bool addBlock() {
-    auto* block = new (std::nothrow) NodeBlock;
+    auto* block = static_cast<NodeBlock*>(std::malloc(sizeof(NodeBlock)));
     if (block == nullptr) return false;
     FESTO_POISON(block->nodes, sizeof block->nodes);
     block->older = newestBlock;
@@ -72,7 +73,7 @@ void releaseAllBlocks() {
     while (newestBlock != nullptr) {
         NodeBlock* older = newestBlock->older;
         FESTO_UNPOISON(newestBlock->nodes, sizeof newestBlock->nodes);
-        delete newestBlock;
+        std::free(newestBlock);
         newestBlock = older;
     }
     blocksHeld = 0;

@@ -34,6 +34,7 @@ struct GraphicsState : DrawingState {
     VirtualClock* virtualClock = nullptr;  // presenter->virtualClock(), asked once at initgraph
     bool open = false;
     int result = grOk;
+    int screenshotOutput = -1;     // the screenshot's output (outputOpen), -1 for none
     bool screenshotSaved = false;  // the screenshot holds screen.version savedVersion
     std::uint64_t savedVersion = 0;
     bool outputFailed = false;     // a requested output could not be written

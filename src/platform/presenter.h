@@ -32,9 +32,9 @@ class Presenter {
 public:
     virtual ~Presenter() = default;
     // The clock of a back end that shows nothing (its present only marks the screen clean) and
-    // whose time moves only by its waits, or null. While no key falls due, delayMs and
-    // keyPressed step and read that clock themselves instead of calling present, wait and poll:
-    // the same effect, without three virtual calls per step of a fill.
+    // whose time moves only by its waits, or null. While no key falls due and no break signal
+    // has come, delayUs and keyPressed step and read that clock themselves instead of calling
+    // present, wait and poll: the same effect, without three virtual calls per step of a fill.
     virtual VirtualClock* virtualClock() { return nullptr; }
     // Shows the changed part of the screen (a no-op where nothing is shown), then marks it clean.
     virtual void present(Framebuffer& screen) = 0;

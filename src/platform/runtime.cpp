@@ -8,8 +8,11 @@
 #include <string>
 #include <thread>
 
-#include "runtime.h"
 #include "graphics_state.h"
+#include "output_file.h"
+#include "process.h"
+#include "runtime.h"
+#include "screen_config.h"
 
 namespace {
 void showScreen(GraphicsState& s) {
@@ -41,10 +44,11 @@ void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
 
 void delayUs(std::uint64_t us) {
     GraphicsState& s = graphicsState();
-    // A virtual clock that no key falls due on before the wait ends: presenting would only mark
-    // the screen clean, and the wait only move the clock (nowhere near its end).
+    // A virtual clock that no key falls due on before the wait ends, and no break signal:
+    // presenting would only mark the screen clean, and the wait only move the clock (nowhere
+    // near its end).
     if (VirtualClock* clock = s.virtualClock;
-        clock && clock->now < clock->nextKeyDue && us < clock->nextKeyDue - clock->now) {
+        clock && clock->now < clock->nextKeyDue && us < clock->nextKeyDue - clock->now && !breakSignalled()) {
         s.screen.markClean();
         clock->now += us;
         return;
@@ -54,8 +58,10 @@ void delayUs(std::uint64_t us) {
 
 bool keyPressed() {
     GraphicsState& s = graphicsState();
-    // No key has fallen due since the last poll, so polling would collect nothing.
-    if (VirtualClock* clock = s.virtualClock; clock && clock->now < clock->nextKeyDue) return s.keys.waiting();
+    // No key has fallen due since the last poll and no break signal came, so polling would
+    // collect nothing.
+    if (VirtualClock* clock = s.virtualClock; clock && clock->now < clock->nextKeyDue && !breakSignalled())
+        return s.keys.waiting();
     return pollBackEnd(s);
 }
 
@@ -105,11 +111,39 @@ void reportLine(std::string_view message) {
     std::fputs(line.c_str(), stderr);
 }
 
+namespace {
+bool ending = false;
+
+// A second end while the first is finishing the outputs (memory ran out while writing the
+// screenshot): nothing more is written, no temporary stays.
+[[noreturn]] void endAgain(int code) {
+    outputFinishAll(false);
+    std::fflush(stdout);
+    std::_Exit(code);
+}
+}  // namespace
+
 void haltProgram(int code) {
-    if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
+    if (ending) endAgain(code);
+    ending = true;
+    bool failed = outputFailed();
+    if (const std::string error = writeRequestedScreenshot(); !error.empty()) {
+        reportLine(error);
+        failed = true;
+    }
+    for (const std::string& line : outputFinishAll(true)) {
+        reportLine(line);
+        failed = true;
+    }
     shutDownGraphics();
     std::fflush(stdout);
-    std::exit(code);
+    const bool runError = code == exitTooDeep || code == exitOutOfMemory;
+    std::exit(failed && !runError ? outputFailureExitCode() : code);
+}
+
+void haltOnOutputError(const std::string& line) {
+    reportLine(line);
+    haltProgram(outputFailureExitCode());
 }
 
 void runtimeError(int code, const char* place) {
