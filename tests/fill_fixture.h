@@ -41,7 +41,8 @@ struct TraceRow {
     bool span = false;
     int top = 0, bottom = 0;
     long depth = 0;
-    std::uint64_t timeMs = 0;
+    std::uint64_t timeMs = 0;  // whole milliseconds (a decimal time cut to them)
+    std::string time;          // time_ms as written: "15", or "7.5" once the speed was scaled
 };
 
 inline std::vector<std::string> splitCsv(const std::string& line) {
@@ -79,6 +80,7 @@ inline std::vector<TraceRow> readTrace(const std::string& path) {
         if (r.span) r.top = std::stoi(f[4]), r.bottom = std::stoi(f[5]);
         r.depth = std::stol(f[6]);
         r.timeMs = std::stoull(f[7]);
+        r.time = f[7];
         rows.push_back(r);
     }
     return rows;
@@ -133,6 +135,7 @@ inline void openScene(int w, int h, int left, int top, int right, int bottom, co
     LineSettingsType settings;
     getlinesettings(settings);
     lineThickness = static_cast<std::int16_t>(settings.thickness);
+    paceConfigure(normalSpeed, false);  // "+" and "-" of an earlier scene change the speed
 }
 
 // Draws the picture with its top left character at (x0, y0) of the viewport; the picture may

@@ -12,6 +12,10 @@
 //   - after the last fill the final read takes one code; with the script used up it gets Enter
 //   - a read with a break waiting ends the run with 255, also when codes wait before it; the
 //     trace then holds the rows painted before the step in which that read came
+//   - after its 100 ms, a "+" doubles the speed factor (1/8 to 64, then max: no waits) and a
+//     "-" halves it; every wait, the 100 ms included, is divided by the factor, in whole
+//     microseconds with what is left carried to the next wait; once the factor has been other
+//     than 1, times are written in milliseconds with up to three decimals, no trailing zeros
 // The steps come from a run without keys (keys change the timing, never the painting): its
 // trace gives every painted pixel or span with its panel and the waits its fill had before it.
 //
@@ -50,8 +54,10 @@ using fillfixture::readTrace;
 using fillfixture::TraceRow;
 
 constexpr const char* screenSize = "320x200";
-constexpr int spaceCode = 32, enterCode = 13;
+constexpr int spaceCode = 32, enterCode = 13, plusCode = 43, minusCode = 45;
 constexpr unsigned keyReadMs = 100;
+// The speed as a power of two: 1/8 is -3, 64 is 6, and 7 means no waits at all.
+constexpr int slowest = -3, fastest = 7;
 
 // ---- The model -------------------------------------------------------------------------
 
@@ -85,18 +91,29 @@ class KeyboardModel {
 public:
     explicit KeyboardModel(std::vector<ModelKey> script) : script_(std::move(script)) {}
 
-    std::uint64_t clock() const { return clock_; }
+    std::uint64_t clock() const { return clockUs_ / 1000; }  // whole milliseconds
+
+    // The clock as the trace writes it.
+    std::string timeText() const {
+        if (!scaled_) return std::to_string(clockUs_ / 1000);
+        std::string text = std::to_string(clockUs_ / 1000) + "." + std::to_string(1000 + clockUs_ % 1000).substr(1);
+        text.erase(text.find_last_not_of('0') + 1);
+        if (text.back() == '.') text.pop_back();
+        return text;
+    }
 
     // One step's wait and key handling; false when a read met a break (the run ends there).
     bool pace(unsigned ms) {
-        clock_ += ms;
+        wait(ms);
         press();
         if (!waiting()) return true;
         int code = 0;
         do {
             if (!readKey(code)) return false;
-            clock_ += keyReadMs;
+            wait(keyReadMs);
             press();
+            if (code == plusCode && speed_ < fastest) setSpeed(speed_ + 1);
+            if (code == minusCode && speed_ > slowest) setSpeed(speed_ - 1);
         } while (code == spaceCode);
         return true;
     }
@@ -108,7 +125,7 @@ public:
             if (next_ == script_.size()) {
                 pending_.push_back(enterCode);
             } else {
-                clock_ = std::max(clock_, script_[next_].time);
+                clockUs_ = std::max(clockUs_, script_[next_].time * 1000);
                 press();
             }
         }
@@ -120,8 +137,20 @@ public:
 
 private:
     bool waiting() const { return broken_ || !pending_.empty(); }
+    // ms divided by 2^speed, counted in 64ths of a microsecond (64 * 8 of them per
+    // microsecond at 1/8).
+    void wait(unsigned ms) {
+        if (speed_ == fastest) return;
+        owed_ += std::uint64_t{ms} * 1000 * 512 >> (speed_ + 3);
+        clockUs_ += owed_ / 64;
+        owed_ %= 64;
+    }
+    void setSpeed(int speed) {
+        speed_ = speed;
+        scaled_ = scaled_ || speed != 0;
+    }
     void press() {
-        for (; next_ < script_.size() && script_[next_].time <= clock_; ++next_) {
+        for (; next_ < script_.size() && script_[next_].time * 1000 <= clockUs_; ++next_) {
             broken_ = broken_ || script_[next_].isBreak;
             pending_.insert(pending_.end(), script_[next_].codes.begin(), script_[next_].codes.end());
         }
@@ -129,14 +158,17 @@ private:
 
     std::vector<ModelKey> script_;
     std::size_t next_ = 0;
-    std::uint64_t clock_ = 0;
+    std::uint64_t clockUs_ = 0;
+    int speed_ = 0;
+    std::uint64_t owed_ = 0;  // 64ths of a microsecond not yet waited
+    bool scaled_ = false;     // the speed has been other than 1
     std::deque<int> pending_;
     bool broken_ = false;
 };
 
 struct ExpectedRun {
     int exitCode = 0;
-    std::vector<std::uint64_t> rowTimes;  // one per trace row that the run writes
+    std::vector<std::string> rowTimes;  // one per trace row that the run writes, as written
 };
 
 int waitOfPanel(int panel) { return panel == 4 ? 75 : 15; }
@@ -152,7 +184,7 @@ ExpectedRun expectRun(const std::vector<TraceRow>& plain, const std::vector<Mode
         waits += rowsOf[panel];
     }
     KeyboardModel keyboard(script);
-    std::vector<std::uint64_t> clockAfter{0};  // the clock after each wait, from 0 waits on
+    std::vector<std::string> clockAfter{"0"};  // the clock after each wait, from 0 waits on
     ExpectedRun run;
     for (int panel = 1; panel <= 4 && run.exitCode == 0; ++panel)
         for (long k = 0; k < rowsOf[panel]; ++k) {
@@ -160,7 +192,7 @@ ExpectedRun expectRun(const std::vector<TraceRow>& plain, const std::vector<Mode
                 run.exitCode = 255;
                 break;
             }
-            clockAfter.push_back(keyboard.clock());
+            clockAfter.push_back(keyboard.timeText());
         }
     int code = 0;
     if (run.exitCode == 0 && !keyboard.readKey(code)) run.exitCode = 255;
@@ -201,6 +233,31 @@ TEST(KeyboardModel, PlaysTheRulesOnHandWorkedCases) {
     }
     KeyboardModel breaking({a, {0, {}, true}});
     EXPECT_FALSE(breaking.pace(15)) << "a break waiting behind a letter ends the first read";
+}
+
+// The speed in the model: the times as the trace writes them after each 15 ms step.
+TEST(KeyboardModel, PlaysTheSpeedOnHandWorkedCases) {
+    struct Case {
+        std::vector<ModelKey> keys;
+        std::vector<std::string> timeAfterEachPace;
+    };
+    const ModelKey plus{0, {43}, false}, minus{0, {45}, false};
+    const std::vector<ModelKey> toMax(8, plus);  // 2, 4, ... 64, max, and max again
+    const Case cases[] = {
+        {{plus}, {"115", "122.5", "130"}},                // the "+" costs 100 ms, then 7.5 ms steps
+        {{plus, minus}, {"115", "172.5", "187.5"}},       // the "-" read at 2 costs 50 ms
+        {{minus, minus, minus, minus}, {"115", "345", "805", "1725", "1845"}},  // 1/8 at most
+        {toMax, {"115", "172.5", "201.25", "215.625", "222.812", "226.406", "228.203", "228.203", "228.203"}},
+    };
+    for (const Case& c : cases) {
+        KeyboardModel model(c.keys);
+        std::vector<std::string> times;
+        for (std::size_t i = 0; i < c.timeAfterEachPace.size(); ++i) {
+            EXPECT_TRUE(model.pace(15));
+            times.push_back(model.timeText());
+        }
+        EXPECT_EQ(times, c.timeAfterEachPace);
+    }
 }
 
 // ---- Running the program ---------------------------------------------------------------
@@ -319,8 +376,8 @@ protected:
         EXPECT_FALSE(run.hung) << "still running after 30 s";
         EXPECT_EQ(run.exitCode, expected.exitCode) << "stderr: " << run.err;
         EXPECT_EQ(run.rows.size(), expected.rowTimes.size()) << "trace rows";
-        std::vector<std::uint64_t> times;
-        for (const TraceRow& r : run.rows) times.push_back(r.timeMs);
+        std::vector<std::string> times;
+        for (const TraceRow& r : run.rows) times.push_back(r.time);
         const auto [wrong, wanted] = std::mismatch(times.begin(), times.end(), expected.rowTimes.begin(),
                                                    expected.rowTimes.end());
         if (wrong != times.end() && wanted != expected.rowTimes.end())
@@ -395,7 +452,15 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"PauseWithTheScriptUsedUp", {at(500, "space")}},
         EdgeCase{"SecondCodeIsASpace", {at(200, "f1"), at(200, "space"), at(900, "z")}},
         EdgeCase{"PlusAndMinusEndTheKeyHandling", {at(0, "plus"), at(0, "minus"), at(50, "space"), at(400, "plus")}},
-        EdgeCase{"SpaceThenBreakAtOneMoment", {at(300, "space"), at(300, "break")}}),
+        EdgeCase{"SpaceThenBreakAtOneMoment", {at(300, "space"), at(300, "break")}},
+        EdgeCase{"FasterAndSlower",
+                 {at(500, "plus"), at(1500, "plus"), at(2500, "minus"), at(9000, "minus"), at(9001, "minus")}},
+        EdgeCase{"UpToMaxAndBack",
+                 {at(0, "plus"), at(0, "plus"), at(0, "plus"), at(0, "plus"), at(0, "plus"), at(0, "plus"),
+                  at(0, "plus"), at(0, "plus"), at(0, "minus")}},
+        EdgeCase{"SlowestThenAPause",
+                 {at(0, "minus"), at(0, "minus"), at(0, "minus"), at(0, "minus"), at(3000, "space"),
+                  at(4000, "plus")}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Mostly spaces, characters and two-code keys, sometimes a break, at times up to a little past

@@ -51,8 +51,9 @@ INSTANTIATE_TEST_SUITE_P(
         // A key without a character: 0 ends the first step, the second code the next one.
         KeyCase{"0:left", {115}, true}, KeyCase{"0:left", {115, 230}, false},
         KeyCase{"0:space 1000:f1", {1100}, true}, KeyCase{"0:space 1000:f1", {1100, 1215}, false},
-        // "+" and "-" end the key handling like any other key.
-        KeyCase{"0:plus 0:minus", {115, 230}, false}, KeyCase{"0:space 500:plus", {600}, false}));
+        // "+" and "-" end the key handling like any other key; after its 100 ms, "+" doubles
+        // the speed, so the next step waits 7.5 ms and reads "-" in 50 ms (172.5).
+        KeyCase{"0:plus 0:minus", {115, 172}, false}, KeyCase{"0:space 500:plus", {600}, false}));
 
 TEST_F(FillTest, PlusAndMinusNudgePaceDelayWhichEveryCallSetsAnew) {
     struct Case {
@@ -76,8 +77,8 @@ TEST_F(FillTest, PlusAndMinusNudgePaceDelayWhichEveryCallSetsAnew) {
     pace(15);
     const std::uint64_t before = clockMs();
     pace(15);
-    EXPECT_EQ(paceDelay, 15);
-    EXPECT_EQ(clockMs() - before, 15u) << "no lasting effect on the waits";
+    EXPECT_EQ(paceDelay, 15) << "no lasting effect on paceDelay";
+    EXPECT_EQ(clockUs() - before * 1000, 7500u) << "the speed, doubled by the \"+\", halves the wait";
 }
 
 using PaceDeathTest = FillTest;

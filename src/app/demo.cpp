@@ -2,11 +2,13 @@
 
 #include "fills.h"
 #include "graph.h"
+#include "progress.h"
 #include "screen_config.h"
 #include "rounding.h"
 #include "runtime.h"
 #include "scene.h"
 #include "trace.h"
+#include "viewer.h"
 
 std::int16_t seedX, seedY;
 
@@ -23,11 +25,15 @@ void chooseSeed(const Panel& panel) {
 }
 
 void runFills(bool tracing) {
+    progressStartRun();
     for (int i = 1; i <= 4; ++i) {
         activatePanel(panels[i]);
         chooseSeed(panels[i]);
         if (tracing) traceBeginPanel(i);
+        viewSetActivePanel(i);
+        progressBeginPanel(i);
         fillOfPanel(i).fill(seedX, seedY);
+        progressEndPanel();
     }
 }
 
@@ -37,6 +43,7 @@ void runDemonstration(bool tracing) {
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();
     writeScreenshot();  // the finished picture is on disk while the final key is awaited
+    viewSetFinished();
     readKey();
     closegraph();
 }

@@ -21,9 +21,11 @@ void computeSeed(const Panel& panel);
 void chooseSeed(const Panel& panel);
 
 // For panels 1 to 4 in order: activatePanel, chooseSeed, the panel's fill. With tracing on,
-// each panel is announced to the trace before its fill starts.
+// each panel is announced to the trace before its fill starts; the viewer and the progress
+// records are told as each fill starts and ends.
 void runFills(bool tracing);
 
-// The whole run: setupScreen, runFills, the final readKey (its code discarded), closegraph.
+// The whole run: setupScreen, runFills, the final readKey (its code discarded; the viewer is
+// told that the fills are finished before it), closegraph.
 // A break request at a key read ends the program inside (exit code 255).
 void runDemonstration(bool tracing);

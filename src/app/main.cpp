@@ -49,6 +49,7 @@ int main(int argc, char** argv) {
     }
     setRuntimePlace("runDemonstration");
     runDemonstration(!options.tracePath.empty());
-    // Finishes whatever output is still open; one that was not written makes the end 2.
+    // Finishes whatever output is still open, the stats first (their end report); one that was
+    // not written makes the end 2.
     haltProgram(exitNormal);
 }

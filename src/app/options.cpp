@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "node_memory.h"
+#include "pixel_access.h"
 #include "runtime.h"
 #include "trace.h"
 
@@ -21,9 +22,14 @@ constexpr const char* footer =
     "Keys:\n"
     "  space                 pauses the running fill until another key is pressed\n"
     "  other keys            are taken one per fill step, 100 ms each\n"
+    "  + and -               also double and halve the speed (1/8 to 64, then max)\n"
+    "  in step mode (--step) any key advances one step and does nothing else;\n"
+    "  g                     leaves step mode and goes on at the current speed\n"
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"
+    "  F11, Alt+Enter        switch between full screen and a window (and are read as keys)\n"
+    "  a held key            is one press: its auto-repeat is not read; at most 16 keys wait\n"
     "\n"
     "Output files (--screenshot, --trace; - is standard output):\n"
     "  A regular file is written beside itself as .festo-XXXXXX and renamed over it once\n"
@@ -59,6 +65,39 @@ bool readNumber(const char* first, const char* last, T& value) {
     return end == last;
 }
 
+constexpr const char* statsToStandardOutput = "-";
+
+// The texts of --speed and --stats, read once the command line is parsed.
+struct PaceTexts {
+    std::string speed, statsPath;
+};
+
+// --speed, --step and --stats.
+void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
+    app.add_option("--speed", texts.speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
+                                           "(no waits); + and - change it while the fills run (default 1)")
+        ->type_name("S");
+    app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
+    // Given without a value, the option reads "-": the table on standard output. An empty name
+    // (--stats "$UNSET") is refused, like the other file options'.
+    app.add_option("--stats", texts.statsPath, "At the end, each panel's numbers: a table on standard output "
+                                               "(no FILE.csv, or -), or CSV into FILE.csv")
+        ->type_name("[FILE.csv]")
+        ->expected(0, 1)
+        ->default_str(statsToStandardOutput);
+}
+
+// "" or the reason the texts are refused.
+std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options& options) {
+    if (app.count("--speed") > 0 && !paceSpeedFromText(texts.speed, options.speed))
+        return "--speed " + texts.speed + ": expected 1/8, 1/4, 1/2, 1, 2, 4, 8, 16, 32, 64 or max";
+    if (app.count("--stats") > 0) {
+        if (texts.statsPath.empty()) return "--stats: no file name given";
+        options.stats = StatsRequest{true, texts.statsPath == statsToStandardOutput ? "" : texts.statsPath};
+    }
+    return "";
+}
+
 ParseOutcome failure(const std::string& reason) {
     return ParseOutcome{false, exitBadCommandLine, "", reason};
 }
@@ -92,6 +131,9 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     CLI::Option* headless = app.add_flag("--headless", headlessFlag,
                                          "No window: a virtual clock, keys from --keys only");
     app.add_flag("--windowed", windowedFlag, "A window instead of full screen")->excludes(headless);
+    app.add_flag("--plain", options.screen.plain,
+                 "Show exactly the demonstration's screen and nothing more: no status strip, no waiting "
+                 "points, no fill in the title");
     app.add_option("--keys", options.screen.keys,
                    "Headless key script: virtual milliseconds (at most 9223372036854775) and keys, "
                    "e.g. \"0:space 5000:a 9000:break\"")
@@ -102,6 +144,8 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("FILE.png");
     app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV; - is stdout")
         ->type_name("FILE.csv");
+    PaceTexts paceTexts;
+    addPaceOptions(app, paceTexts, options);
     std::string scene, start;
     app.add_option("--scene", scene,
                    "What every panel holds instead of the figure: figure (default), square, "
@@ -130,6 +174,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             !reason.empty())
             return failure(reason);
     }
+    if (std::string reason = readPaceOptions(app, paceTexts, options); !reason.empty()) return failure(reason);
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;
         const char* text = failNodeAfter.c_str();
@@ -167,8 +212,10 @@ std::string configureRun(const Options& options) {
     activeScene = options.scene;
     if (std::string reason = sceneLoad(activeScene); !reason.empty()) return reason;
     startOption = options.start;
+    if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
+    paceConfigure(options.speed, options.stepMode);
     // Armed last: nothing before the fills may use up the counted requests.
     if (options.failNodeAfter >= 0)
         failNodeRequestsAfter(static_cast<long>(options.failNodeAfter), NodeFailure::halt);

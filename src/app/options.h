@@ -8,12 +8,16 @@
 
 #include <string>
 
+#include "run_stats.h"
 #include "scene.h"
 #include "screen_config.h"
 
 struct Options {
     ScreenOptions screen;        // size, back end, window mode, key script, screenshot path
     std::string tracePath;       // CSV of the fills' steps (empty: no trace)
+    int speed = 0;               // the waits' speed factor 2^speed (pixel_access.h), maxSpeed: none
+    bool stepMode = false;       // every wait a wait for a key
+    StatsRequest stats;          // --stats: the table on stdout, or a CSV file
     Scene scene;                 // what the panels hold instead of the figure (--scene)
     StartOption start;           // where the fills start instead of the seed rule (--start)
     long long failNodeAfter = -1;  // hidden test hook: node requests after which memory runs out
@@ -35,6 +39,6 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options);
 std::string parseSize(const std::string& text, int& width, int& height);
 
 // Configures the screen (configureScreen), reads a picture scene (sceneLoad) and makes the
-// scene and start the active ones, then the trace and the test hook. Returns "" or the
-// reason; on failure nothing has been drawn and no window opened.
+// scene and start the active ones, then the stats, the trace, the pace and the test hook.
+// Returns "" or the reason; on failure nothing has been drawn and no window opened.
 std::string configureRun(const Options& options);

@@ -4,6 +4,7 @@
 #include "node_memory.h"
 #include "pixel_access.h"
 #include "point_queue.h"
+#include "progress.h"
 #include "trace.h"
 
 // A pixel is painted when it enters the queue, so it is never entered twice; each removal is
@@ -15,9 +16,11 @@ void fillByQueue(std::int16_t x, std::int16_t y) {
     plot(p.x, p.y);
     tracePixel(p.x, p.y, nodesInUse() + 1);  // the points waiting once it is in
     queueAdd(p, queue);
+    progressPointWaits(p.x, p.y);
     while (!queueEmpty(queue)) {
         pace(15);
         queueRemove(queue, p);
+        progressPointLeaves(p.x, p.y);
         // Unrolled, the four neighbours are constants off p instead of an array in memory.
 #pragma GCC unroll 4
         for (const Point& n : sideNeighbours(p)) {
@@ -25,6 +28,7 @@ void fillByQueue(std::int16_t x, std::int16_t y) {
             plot(n.x, n.y);
             tracePixel(n.x, n.y, nodesInUse() + 1);
             queueAdd(n, queue);
+            progressPointWaits(n.x, n.y);
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "node_memory.h"
 #include "pixel_access.h"
 #include "point_stack.h"
+#include "progress.h"
 #include "trace.h"
 
 // The queue-driven fill with a stack in place of the queue: a pixel is painted when it is
@@ -15,9 +16,11 @@ void fillByStack(std::int16_t x, std::int16_t y) {
     plot(p.x, p.y);
     tracePixel(p.x, p.y, nodesInUse() + 1);  // the points waiting once it is in
     stackPush(p, stack);
+    progressPointWaits(p.x, p.y);
     while (!stackEmpty(stack)) {
         pace(15);
         stackPop(stack, p);
+        progressPointLeaves(p.x, p.y);
         // Unrolled, the four neighbours are constants off p instead of an array in memory.
 #pragma GCC unroll 4
         for (const Point& n : sideNeighbours(p)) {
@@ -25,6 +28,7 @@ void fillByStack(std::int16_t x, std::int16_t y) {
             plot(n.x, n.y);
             tracePixel(n.x, n.y, nodesInUse() + 1);
             stackPush(n, stack);
+            progressPointWaits(n.x, n.y);
         }
     }
 }

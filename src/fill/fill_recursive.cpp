@@ -10,12 +10,15 @@
 #include "deep_stack.h"
 #include "fills.h"
 #include "pixel_access.h"
+#include "progress.h"
 #include "trace.h"
 
 namespace {
 void fillFrom(std::int16_t x, std::int16_t y, long depth);
 
+// The call's pixel waits from its start until the call returns: the chain of open calls.
 [[gnu::noinline]] void paintAndPace(std::int16_t x, std::int16_t y, long depth) {
+    progressPointWaits(x, y);
     plot(x, y);
     tracePixel(x, y, depth);
     pace(15);
@@ -34,6 +37,7 @@ void fillFrom(std::int16_t x, std::int16_t y, long depth);
     visit(x, y - 1, depth + 1);
     visit(x + 1, y, depth + 1);
     visit(x, y + 1, depth + 1);
+    progressPointLeaves(x, y);
 }
 }  // namespace
 

@@ -2,6 +2,7 @@
 #include "deep_stack.h"
 #include "fills.h"
 #include "pixel_access.h"
+#include "progress.h"
 #include "trace.h"
 
 namespace {
@@ -43,6 +44,7 @@ struct Span {
     scanColumn(+1, x, y, span.bottom);
     drawColumn(x, span.top, x, span.bottom);
     traceSpan(x, y, span.top, span.bottom, depth);
+    progressSpanOpens(x, span.top, span.bottom);  // open, and shown as waiting, until the call returns
     pace(75);
     return span;
 }
@@ -65,6 +67,7 @@ void fillSpansFrom(std::int16_t x, std::int16_t y, long depth) {
             descend(fillSpansFrom, right, i, depth + 1);
         }
     }
+    progressSpanCloses(x, span.top, span.bottom);
 }
 }  // namespace
 

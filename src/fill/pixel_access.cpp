@@ -1,7 +1,11 @@
 // pixel_access.cpp - plot, isFillable, drawColumn and pace over the graphics surface.
 #include "pixel_access.h"
 
+#include <charconv>
+#include <cmath>
+
 #include "graph.h"
+#include "progress.h"
 #include "runtime.h"
 
 std::uint16_t fillColour = 0;
@@ -31,18 +35,116 @@ void drawColumn(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t 
     line(x1, y1, x2, y2);
 }
 
-void pace(std::uint16_t ms) {
-    ++pixelCounts.paces;
-    // Every call sets paceDelay anew, so "+" and "-" below have no lasting effect on timing.
-    paceDelay = static_cast<std::int16_t>(ms);
-    delayMs(ms);
+namespace {
+struct PaceState {
+    int speed = normalSpeed;
+    bool stepMode = false;
+    bool fractional = false;  // the speed has been other than 1
+    // The scaled waits are counted in 1/64 microsecond, the smallest part that 64x leaves of
+    // a whole microsecond; what is below a microsecond waits with the next wait.
+    std::uint64_t owedSixtyFourths = 0;
+};
+PaceState paceState;
+
+constexpr std::uint8_t extendedKeyPrefix = 0;
+
+void tellViewer() { viewSetSpeed(paceSpeedName(paceState.speed), paceState.stepMode); }
+
+void setSpeed(int speed) {
+    paceState.speed = speed;
+    if (speed != normalSpeed) paceState.fractional = true;
+    tellViewer();
+}
+
+// Waits ms milliseconds divided by the speed factor; at maxSpeed not at all, but the screen
+// is still shown.
+void scaledDelay(unsigned ms) {
+    if (paceState.speed == maxSpeed) {
+        delayUs(0);
+        return;
+    }
+    // ms * 1000 us * 64 / 2^speed, with speed from -3 to 6: a shift left by 6 - speed.
+    paceState.owedSixtyFourths += std::uint64_t{ms} * 1000 << (6 - paceState.speed);
+    const std::uint64_t us = paceState.owedSixtyFourths >> 6;
+    paceState.owedSixtyFourths &= 63;
+    delayUs(us);
+}
+
+// "+" and "-" nudge paceDelay as they always did, and change the speed.
+void actOnKey(std::uint8_t key) {
+    if (key == plusKey) {
+        if (paceDelay > 1) --paceDelay;
+        if (paceState.speed < maxSpeed) setSpeed(paceState.speed + 1);
+    }
+    if (key == minusKey) {
+        paceDelay = static_cast<std::int16_t>(paceDelay + 1);
+        if (paceState.speed > slowestSpeed) setSpeed(paceState.speed - 1);
+    }
+}
+
+// Step mode: one key (both codes of a key without a character) is the step's wait. True when
+// it was "g", which ends step mode.
+bool stepKeyLeavesStepMode() {
+    const std::uint8_t key = readKey();
+    if (key == extendedKeyPrefix) {
+        if (keyPressed()) readKey();
+        return false;
+    }
+    if (key != stepModeExitKey && key != std::uint8_t{'G'}) return false;
+    paceState.stepMode = false;
+    tellViewer();
+    return true;
+}
+
+void waitAndHandleKeys(std::uint16_t ms) {
+    if (paceState.stepMode && !stepKeyLeavesStepMode()) return;
+    scaledDelay(ms);
     if (!keyPressed()) return;
     std::uint8_t key = 0;
     do {
         // With no key waiting, this read holds the fill until the next key press: the pause.
         key = readKey();
-        delayMs(keyReadMs);
-        if (key == plusKey && paceDelay > 1) --paceDelay;
-        if (key == minusKey) paceDelay = static_cast<std::int16_t>(paceDelay + 1);
+        progressPaused(key == spaceKey);
+        scaledDelay(keyReadMs);
+        actOnKey(key);
     } while (key == spaceKey);
+}
+}  // namespace
+
+void pace(std::uint16_t ms) {
+    ++pixelCounts.paces;
+    // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
+    paceDelay = static_cast<std::int16_t>(ms);
+    progressStepBegins(clockUs());
+    waitAndHandleKeys(ms);
+    progressStepEnds(clockUs());
+}
+
+void paceConfigure(int speed, bool stepMode) {
+    paceState = PaceState{};
+    paceState.stepMode = stepMode;
+    setSpeed(speed);
+}
+
+int paceSpeed() { return paceState.speed; }
+bool paceStepMode() { return paceState.stepMode; }
+bool paceClockFractional() { return paceState.fractional; }
+
+const char* paceSpeedName(int speed) {
+    static const char* const names[] = {"1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32", "64", "max"};
+    if (speed < slowestSpeed || speed > maxSpeed) return "?";
+    return names[speed - slowestSpeed];
+}
+
+bool paceSpeedFromText(const std::string& text, int& speed) {
+    for (int s = slowestSpeed; s <= maxSpeed; ++s)
+        if (text == paceSpeedName(s)) return speed = s, true;
+    // A decimal factor: digits with one point, equal to one of the powers of two.
+    if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
+    double factor = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
+    if (error != std::errc{} || end != text.data() + text.size()) return false;
+    for (int s = slowestSpeed; s <= fastestSpeed; ++s)
+        if (factor == std::ldexp(1.0, s)) return speed = s, true;
+    return false;
 }

@@ -4,15 +4,18 @@
 // the active panel's viewport. The screen is the fills' only record of progress: a pixel in
 // fillColour is a boundary or already painted, and isFillable reads the screen on every call.
 //
-// Who writes the shared values: activatePanel (the demonstration's layout) before each fill.
+// Who writes the shared values: activatePanel (the demonstration's layout) before each fill;
+// the program's configuration sets the speed and step mode once (paceConfigure).
 // Who calls the operations: the four fills; the main sequence uses readKey directly.
 //
 // Each plot and isFillable is exactly one call on the graphics surface. pace waits through
-// delayMs and reads keys through keyPressed/readKey (runtime.h); a break request ends the run
-// with exit code 255 at the next key read, also in the middle of a fill.
+// delayUs and reads keys through keyPressed/readKey (runtime.h); a break request ends the run
+// with exit code 255 at the next key read, also in the middle of a fill. pace also counts each
+// step into the fill's progress record (progress.h).
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 extern std::uint16_t fillColour;    // paint and boundary of the active panel
 extern std::int16_t lineThickness;  // thickness of the current line style (3 once set up)
@@ -22,8 +25,34 @@ void plot(std::int16_t x, std::int16_t y);         // putpixel in fillColour
 bool isFillable(std::int16_t x, std::int16_t y);   // the pixel is not in fillColour
 void drawColumn(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);  // line
 // Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
-// most one other key is consumed; every key read costs 100 ms more.
+// most one other key is consumed; every key read costs 100 ms more. Every wait is divided by
+// the speed factor; in step mode the wait is a wait for a key instead (see below).
 void pace(std::uint16_t ms);
+
+// The speed of the fills: a factor 2^speed that divides every wait of pace, the 100 ms of a
+// key read included. "+" read by pace doubles it, "-" halves it (after that key's own wait),
+// from slowestSpeed (1/8) to fastestSpeed (64); one "+" more is maxSpeed, no waits at all
+// (the screen is still shown at every step). At speed 0 (factor 1) the waits are those of the
+// demonstration as it always was.
+constexpr int slowestSpeed = -3, normalSpeed = 0, fastestSpeed = 6, maxSpeed = 7;
+// Step mode: every wait of pace is a wait for a key instead, and that key advances one step
+// and does nothing else (a key without a character, both its codes). "g" (or "G") leaves step
+// mode and goes on at the current speed, beginning with this step's wait. A break still ends
+// the run.
+constexpr std::uint8_t stepModeExitKey = 'g';
+
+// Sets the speed and step mode as the run starts, and tells the viewer (viewSetSpeed).
+void paceConfigure(int speed, bool stepMode);
+int paceSpeed();
+bool paceStepMode();
+// "1/8", "1/4", "1/2", "1", "2", ... "64", "max".
+const char* paceSpeedName(int speed);
+// The speed named by text: a name above, or the factor as a decimal ("0.125", "0.5", "2").
+// False for anything else.
+bool paceSpeedFromText(const std::string& text, int& speed);
+// Whether the clock may hold fractions of a millisecond: the speed has been other than 1
+// since paceConfigure. While false, the waits are whole milliseconds as they always were.
+bool paceClockFractional();
 
 // How often each operation has been called since the program started (never reset by the
 // operations themselves): the trace numbers its steps by `paces`, tests count calls by them.

@@ -19,6 +19,25 @@ void writeRow(const char* row, int length) {
     if (std::string line = outputWrite(traceOutput, row, static_cast<std::size_t>(length)); !line.empty())
         haltOnOutputError(line);
 }
+
+// The time_ms field: whole milliseconds (clockMs) while the speed has stayed at 1, as the
+// trace always had; once the waits are scaled, the clock's microseconds as a decimal with up
+// to three places and no trailing zeros.
+struct TimeText {
+    char text[32];
+};
+TimeText timeText() {
+    TimeText t{};
+    if (!paceClockFractional()) {
+        std::snprintf(t.text, sizeof t.text, "%" PRIu64, clockMs());
+        return t;
+    }
+    const std::uint64_t us = clockUs();
+    int length = std::snprintf(t.text, sizeof t.text, "%" PRIu64 ".%03u", us / 1000, static_cast<unsigned>(us % 1000));
+    while (t.text[length - 1] == '0') t.text[--length] = '\0';
+    if (t.text[length - 1] == '.') t.text[length - 1] = '\0';
+    return t;
+}
 }  // namespace
 
 std::string traceOpen(const std::string& path) {
@@ -52,14 +71,13 @@ void traceClose() {
 void tracePixel(std::int16_t x, std::int16_t y, long depth) {
     if (traceOutput < 0) return;
     char row[128];
-    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,,,%ld,%" PRIu64 "\n", tracePanel,
-                                pixelCounts.paces - pacesAtPanelStart, x, y, depth, clockMs()));
+    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,,,%ld,%s\n", tracePanel,
+                                pixelCounts.paces - pacesAtPanelStart, x, y, depth, timeText().text));
 }
 
 void traceSpan(std::int16_t x, std::int16_t y, std::int16_t top, std::int16_t bottom, long depth) {
     if (traceOutput < 0) return;
     char row[128];
-    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,%d,%d,%ld,%" PRIu64 "\n", tracePanel,
-                                pixelCounts.paces - pacesAtPanelStart, x, y, top, bottom, depth,
-                                clockMs()));
+    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,%d,%d,%ld,%s\n", tracePanel,
+                                pixelCounts.paces - pacesAtPanelStart, x, y, top, bottom, depth, timeText().text));
 }

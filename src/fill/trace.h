@@ -16,7 +16,9 @@
 //   top, bottom  rows of a span, inclusive; empty for a pixel row
 //   depth    the recursive fills: nesting depth of the call that paints, the seed's call 1;
 //            the container fills: points waiting in the container after this one was added
-//   time_ms  clockMs() when the paint was made (virtual time headless, real in a window)
+//   time_ms  clockMs() when the paint was made (virtual time headless, real in a window); once
+//            the speed of the waits has been other than 1 (paceClockFractional), the clock
+//            in milliseconds with up to three decimals and no trailing zeros ("7.5")
 #pragma once
 
 #include <cstdint>

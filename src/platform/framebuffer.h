@@ -22,14 +22,14 @@ const std::array<Rgb, 16>& defaultPalette();
 // an odd number of them. With an even number (7680 pixels are 120 lines) the same pixel of
 // successive rows falls into a fraction of the cache's sets, and a column of a few hundred
 // rows, as the span fill scans and paints it, no longer fits the first-level cache.
-constexpr std::size_t rowPitch(int width) {
+constexpr std::size_t framebufferPitch(int width) {
     const std::size_t lines = (static_cast<std::size_t>(width) + 63) / 64;
     return (lines % 2 != 0 ? lines : lines + 1) * 64;
 }
 
 struct Framebuffer {
     int width = 0, height = 0;
-    std::size_t pitch = 0;             // rowPitch(width); the bytes past the width are never used
+    std::size_t pitch = 0;             // framebufferPitch(width); the bytes past the width stay 0
     std::vector<std::uint8_t> pixels;  // pitch * height bytes
     // Changed box since the last present, inclusive; empty when dirtyX1 > dirtyX2.
     int dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = -1, dirtyY2 = -1;
@@ -39,7 +39,7 @@ struct Framebuffer {
     void resize(int w, int h) {
         width = w;
         height = h;
-        pitch = rowPitch(w);
+        pitch = framebufferPitch(w);
         pixels.assign(pitch * static_cast<std::size_t>(h), 0);
         markAll();
     }

@@ -173,9 +173,12 @@ void setbkcolor(int colour) {
 
 void cleardevice() {
     requireGraphics();
-    std::fill(state.screen.pixels.begin(), state.screen.pixels.end(),
-              static_cast<std::uint8_t>(state.background));
-    state.screen.markAll();
+    Framebuffer& screen = state.screen;
+    // Row by row: the bytes past each row's end stay 0, as in every framebuffer.
+    for (int y = 0; y < screen.height; ++y)
+        std::fill_n(&screen.pixels[static_cast<std::size_t>(y) * screen.pitch], screen.width,
+                    static_cast<std::uint8_t>(state.background));
+    screen.markAll();
     state.currentX = state.currentY = 0;
 }
 

@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 
+#include "composer.h"
 #include "graphics_state.h"
 #include "output_file.h"
 #include "process.h"
@@ -44,11 +46,12 @@ void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
 
 void delayUs(std::uint64_t us) {
     GraphicsState& s = graphicsState();
-    // A virtual clock that no key falls due on before the wait ends, and no break signal:
-    // presenting would only mark the screen clean, and the wait only move the clock (nowhere
-    // near its end).
-    if (VirtualClock* clock = s.virtualClock;
-        clock && clock->now < clock->nextKeyDue && us < clock->nextKeyDue - clock->now && !breakSignalled()) {
+    // A virtual clock that no key falls due on before the wait ends, no break signal, and no
+    // recording composing the pictures: presenting would only mark the screen clean, and the
+    // wait only move the clock (nowhere near its end).
+    if (VirtualClock* clock = s.virtualClock; clock && clock->now < clock->nextKeyDue &&
+                                              us < clock->nextKeyDue - clock->now && !breakSignalled() &&
+                                              !programComposer().open) {
         s.screen.markClean();
         clock->now += us;
         return;
@@ -77,9 +80,26 @@ std::uint8_t readKey() {
         s.presenter->waitForKey();
     }
     if (s.keys.breakRequested) haltProgram(exitBreak);
-    const std::uint8_t code = s.keys.codes.front();
-    s.keys.codes.pop_front();
-    return code;
+    return keyBufferTake(s.keys);
+}
+
+bool keyBufferPush(KeyBuffer& buffer, std::uint8_t code, bool extended) {
+    if (buffer.keys.size() >= KeyBuffer::capacity) return false;
+    buffer.keys.push_back({code, extended});
+    return true;
+}
+
+std::uint8_t keyBufferTake(KeyBuffer& buffer) {
+    if (buffer.secondCode >= 0) {
+        const auto code = static_cast<std::uint8_t>(buffer.secondCode);
+        buffer.secondCode = -1;
+        return code;
+    }
+    const KeyBuffer::Key key = buffer.keys.front();
+    buffer.keys.pop_front();
+    if (!key.extended) return key.code;
+    buffer.secondCode = key.code;
+    return 0;
 }
 
 std::uint64_t clockUs() {
@@ -113,6 +133,7 @@ void reportLine(std::string_view message) {
 
 namespace {
 bool ending = false;
+std::string (*endReport)() = nullptr;
 
 // A second end while the first is finishing the outputs (memory ran out while writing the
 // screenshot): nothing more is written, no temporary stays.
@@ -123,10 +144,18 @@ bool ending = false;
 }
 }  // namespace
 
+void setEndReport(std::string (*report)()) { endReport = report; }
+
 void haltProgram(int code) {
     if (ending) endAgain(code);
     ending = true;
     bool failed = outputFailed();
+    // First, so that what it writes is finished with the other outputs; at most once.
+    if (std::string(*report)() = std::exchange(endReport, nullptr))
+        if (const std::string line = report(); !line.empty()) {
+            reportLine(line);
+            failed = true;
+        }
     if (const std::string error = writeRequestedScreenshot(); !error.empty()) {
         reportLine(error);
         failed = true;

@@ -1,0 +1,36 @@
+// run_stats.h - the --stats output: each panel's numbers at the end of the run, as a table on
+// standard output or as a CSV file.
+//
+// Who calls it: configureRun (statsConfigure, before anything is drawn). The numbers are
+// given at the program's end, whichever it is (the normal end, a break 255, 202, 203), through
+// the platform's end hook (setEndReport), which statsConfigure arms; a run that ends before any
+// fill began (the display cannot be opened) reports nothing. The CSV file is one of the run's
+// outputs (runtime.h): written through a temporary and renamed when complete.
+//
+// The numbers come from the fills' progress records (progress.h): for panel i, the fill's code
+// name, its pace calls (steps), pixels painted (plot calls; for the span fill the pixels its
+// bands cover), spans drawn, isFillable calls, plot calls, the most points waiting at once,
+// and the time spent in pace in milliseconds (up to three decimals).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "stats.h"
+
+// Where the numbers go: nowhere, the table on standard output, or a CSV file.
+struct StatsRequest {
+    bool wanted = false;
+    std::string csvPath;  // empty: the table on standard output
+};
+
+// Keeps the request and arms the end hook; a CSV file is opened as an output, which checks
+// that it can be written. Returns "" or one line saying why not.
+std::string statsConfigure(const StatsRequest& request);
+
+// Panels 1 to 4 as far as their fills have come.
+std::vector<PanelStats> statsOfRun();
+
+// Prints the table, or writes and commits the CSV file, once; later calls do nothing. Returns
+// "" or one line saying why the file could not be written.
+std::string statsReport();

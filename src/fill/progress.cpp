@@ -1,0 +1,132 @@
+// progress.cpp - each panel's fill status, counted from pixelCounts at the panel's start.
+#include "progress.h"
+
+#include <array>
+
+#include "fills.h"
+#include "runtime.h"
+
+WaitingPoints waitingPoints;
+
+namespace {
+struct ProgressState {
+    std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
+    int current = 0;
+    PixelCounts atStart;  // pixelCounts as the current panel began
+    bool recording = false;
+    bool inPace = false;
+    std::uint64_t paceEnteredUs = 0;  // clockUs() as the step under way began
+};
+ProgressState progress;
+
+FillProgress& current() { return progress.panels[static_cast<std::size_t>(progress.current)]; }
+
+// The counts since the panel began, into its record.
+void count() {
+    FillProgress& p = current();
+    const PixelCounts& now = pixelCounts;
+    p.plots = now.plots - progress.atStart.plots;
+    p.spans = now.columns - progress.atStart.columns;
+    p.status.steps = now.paces - progress.atStart.paces;
+    p.status.painted = p.plots + p.spans;
+    p.status.reads = now.fillableTests - progress.atStart.fillableTests;
+    p.status.waiting = waitingPoints.now;
+    p.status.peakWaiting = waitingPoints.peak;
+    p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
+}
+
+// ... and to the viewer.
+void refresh() {
+    count();
+    if (progress.current > 0) viewSetPanel(progress.current, current().status);
+}
+
+void sample() {
+    FillProgress& p = current();
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps, waitingPoints.now});
+}
+
+int bandHalfWidth() { return lineThickness / 2; }
+}  // namespace
+
+void progressStartRun() {
+    for (int panel = 1; panel <= 4; ++panel) {
+        FillProgress& p = progress.panels[static_cast<std::size_t>(panel)];
+        p = FillProgress{};
+        p.status.shortName = fillOfPanel(panel).shortName;
+        viewSetPanel(panel, p.status);
+    }
+}
+
+void progressBeginPanel(int panel) {
+    progress.current = panel;
+    progress.atStart = pixelCounts;
+    waitingPoints = WaitingPoints{};
+    waitingPoints.marking = viewShowsWaiting();
+    FillProgress& p = current();
+    const char* name = p.status.shortName;
+    p = FillProgress{};
+    p.status.shortName = name;
+    p.status.state = FillState::running;
+    p.started = true;
+    refresh();
+}
+
+void progressEndPanel() {
+    FillProgress& p = current();
+    p.status.state = FillState::done;
+    refresh();
+    sample();
+    progress.current = 0;
+}
+
+void progressRecordWaiting(bool on) { progress.recording = on; }
+
+void progressStepBegins(std::uint64_t nowUs) {
+    refresh();
+    // Before this step's wait: the steps so far are those before it.
+    FillProgress& p = current();
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, waitingPoints.now});
+    progress.inPace = true;
+    progress.paceEnteredUs = nowUs;
+}
+
+void progressPaused(bool paused) {
+    FillProgress& p = current();
+    const FillState state = paused ? FillState::paused : FillState::running;
+    if (p.status.state == state || progress.current == 0) return;
+    p.status.state = state;
+    refresh();
+}
+
+void progressStepEnds(std::uint64_t nowUs) {
+    current().pacedUs += nowUs - progress.paceEnteredUs;
+    progress.inPace = false;
+}
+
+const FillProgress& progressOfPanel(int panel) {
+    // The fill in progress has painted and read since its last step (a run ended by 202 or 203).
+    if (panel == progress.current) count();
+    return progress.panels.at(static_cast<std::size_t>(panel));
+}
+
+std::uint64_t progressPacedUs(int panel) {
+    std::uint64_t us = progressOfPanel(panel).pacedUs;
+    if (progress.inPace && panel == progress.current) us += clockUs() - progress.paceEnteredUs;
+    return us;
+}
+
+const std::vector<WaitingSample>& progressWaitingSeries(int panel) { return progressOfPanel(panel).waitingSeries; }
+
+void progressSpanOpens(std::int16_t x, std::int16_t top, std::int16_t bottom) {
+    current().bandPixels += static_cast<long long>(bottom - top + 1) * lineThickness;
+    if (++waitingPoints.now > waitingPoints.peak) waitingPoints.peak = waitingPoints.now;
+    if (waitingPoints.marking)
+        viewMarkWaitingBand(x - bandHalfWidth(), top, x + bandHalfWidth(), bottom, fillColour, true);
+}
+
+void progressSpanCloses(std::int16_t x, std::int16_t top, std::int16_t bottom) {
+    --waitingPoints.now;
+    if (waitingPoints.marking)
+        viewMarkWaitingBand(x - bandHalfWidth(), top, x + bandHalfWidth(), bottom, fillColour, false);
+}

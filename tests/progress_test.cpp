@@ -1,0 +1,102 @@
+// The fills' progress records: counts and waiting points per panel against what the fill did
+// (its trace and the pixel operations' calls), the waiting series step by step, and the state
+// from waiting through running to done.
+#include <gtest/gtest.h>
+
+#include "fill_fixture.h"
+#include "progress.h"
+
+// Found by gtest's printer beside the type (the global namespace).
+void PrintTo(const WaitingSample& s, std::ostream* out) { *out << '(' << s.step << ',' << s.waiting << ')'; }
+
+namespace {
+
+using namespace fillfixture;
+
+struct ProgressCase {
+    int panel;  // the fill of that panel, counted as that panel
+    int holeWidth, holeHeight, seedX, seedY;
+    long bandPixels;
+    std::vector<WaitingSample> series;  // (waits so far, points waiting) at each wait, then at the end
+};
+
+void PrintTo(const ProgressCase& c, std::ostream* out) { *out << fillOfPanel(c.panel).name; }
+
+class Progress : public FillTest, public ::testing::WithParamInterface<ProgressCase> {
+protected:
+    void TearDown() override {
+        progressRecordWaiting(false);
+        FillTest::TearDown();
+    }
+};
+
+TEST_P(Progress, CountsWhatTheFillDidAndItsWaitingPointsStepByStep) {
+    const ProgressCase& c = GetParam();
+    drawHole(c.holeWidth, c.holeHeight);
+    progressStartRun();
+    progressRecordWaiting(true);
+    const int panel = c.panel;
+    EXPECT_EQ(progressOfPanel(panel).status.state, FillState::waiting);
+    EXPECT_STREQ(progressOfPanel(panel).status.shortName, fillOfPanel(panel).shortName);
+    progressBeginPanel(panel);
+    EXPECT_EQ(progressOfPanel(panel).status.state, FillState::running);
+    const FillRun run = runFill(fillOfPanel(panel).fill, c.seedX, c.seedY);
+    progressEndPanel();
+
+    const FillProgress& p = progressOfPanel(panel);
+    EXPECT_EQ(p.status.state, FillState::done);
+    EXPECT_TRUE(p.started);
+    EXPECT_EQ(p.status.steps, run.paces);
+    EXPECT_EQ(p.status.reads, run.fillableTests);
+    EXPECT_EQ(p.plots, run.plots);
+    EXPECT_EQ(p.spans, run.columns);
+    EXPECT_EQ(p.status.painted, run.plots + run.columns) << "pixels, or spans for the span fill";
+    EXPECT_EQ(p.bandPixels, c.bandPixels);
+    EXPECT_EQ(p.status.waiting, 0) << "nothing waits once the fill has returned";
+    EXPECT_EQ(p.status.peakWaiting, run.maxDepth()) << "the trace's depth: container size or nesting";
+    EXPECT_EQ(p.pacedUs, run.elapsedMs * 1000);
+    EXPECT_EQ(progressPacedUs(panel), p.pacedUs);
+    EXPECT_DOUBLE_EQ(p.status.pacedMs, static_cast<double>(run.elapsedMs));
+    EXPECT_EQ(progressWaitingSeries(panel), c.series);
+    EXPECT_EQ(progressOfPanel(panel % 4 + 1).status.state, FillState::waiting) << "the others untouched";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fills, Progress,
+    ::testing::Values(
+        // The chain of open calls: one deeper at each of the nine pixels.
+        ProgressCase{
+            1, 3, 3, 1, 1, 0, {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}, {6, 7}, {7, 8}, {8, 9}, {9, 0}}},
+        ProgressCase{
+            2, 3, 3, 1, 1, 0, {{0, 1}, {1, 4}, {2, 5}, {3, 5}, {4, 5}, {5, 4}, {6, 3}, {7, 2}, {8, 1}, {9, 0}}},
+        // At most five after the second pop, as in the stack fill's worked example.
+        ProgressCase{
+            3, 3, 3, 1, 1, 0, {{0, 1}, {1, 4}, {2, 5}, {3, 4}, {4, 3}, {5, 3}, {6, 2}, {7, 2}, {8, 1}, {9, 0}}},
+        // Spans at columns 4, 1 and 7, each 3 rows of 3 columns; 1 and 7 open while 4 is.
+        ProgressCase{4, 9, 3, 4, 1, 27, {{0, 1}, {1, 2}, {2, 2}, {3, 0}}}),
+    [](const auto& p) { return std::string(fillOfPanel(p.param.panel).name); });
+
+TEST_F(FillTest, WaitingSeriesIsKeptOnlyWhenAsked) {
+    drawHole(3, 3);
+    progressStartRun();
+    progressBeginPanel(2);
+    fillByQueue(1, 1);
+    progressEndPanel();
+    EXPECT_TRUE(progressWaitingSeries(2).empty());
+    EXPECT_EQ(progressOfPanel(2).status.steps, 9);
+}
+
+// A pause holds the step in pace: its time, the key reads' included, is the panel's paced time.
+TEST_F(FillTest, PacedTimeHoldsThePausesAndTheKeyReads) {
+    open("20:space 1000:a");
+    drawHole(3, 3);
+    progressStartRun();
+    progressBeginPanel(1);
+    fillRecursive(1, 1);
+    progressEndPanel();
+    // Nine waits; the second reads the space and the letter (pressed at 1000 ms), 100 ms each.
+    EXPECT_EQ(progressOfPanel(1).pacedUs, (1000 + 100 + 7 * 15) * 1000u);
+    EXPECT_EQ(progressOfPanel(1).status.state, FillState::done);
+}
+
+}  // namespace
