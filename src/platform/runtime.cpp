@@ -104,6 +104,8 @@ std::uint8_t keyBufferTake(KeyBuffer& buffer) {
 
 std::uint64_t clockUs() {
     GraphicsState& s = graphicsState();
+    // A virtual clock is read in place: pace reads the clock twice a step.
+    if (const VirtualClock* clock = s.virtualClock) return clock->now;
     if (s.presenter) return s.presenter->now();
     static const auto start = std::chrono::steady_clock::now();
     return static_cast<std::uint64_t>(
