@@ -1,12 +1,13 @@
 #include "demo.h"
 
+#include "editor.h"
 #include "fills.h"
 #include "graph.h"
 #include "progress.h"
-#include "screen_config.h"
 #include "rounding.h"
 #include "runtime.h"
 #include "scene.h"
+#include "screen_config.h"
 #include "trace.h"
 #include "viewer.h"
 
@@ -39,6 +40,7 @@ void runFills(bool tracing) {
 
 void runDemonstration(bool tracing) {
     setupScreen();
+    if (editOptions.enabled) editScene();
     runFills(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();
