@@ -213,6 +213,9 @@ TEST_F(Record, LastFrameIsTheComposedCanvas) {
     viewSetFinished();
     readKey();  // Enter: the final picture is composed as the wait begins
     const Framebuffer canvas = programComposer().canvas;
+    std::vector<std::uint8_t> canvasPixels;  // row after row, without the rows' padding
+    for (int y = 0; y < canvas.height; ++y)
+        canvasPixels.insert(canvasPixels.end(), canvas.row(y), canvas.row(y) + canvas.width);
     closegraph();
     EXPECT_FALSE(programComposer().open) << "the recording's composer is closed with the screen";
     ASSERT_EQ(configureScreen(ScreenOptions{}).reason, "");
@@ -221,7 +224,7 @@ TEST_F(Record, LastFrameIsTheComposedCanvas) {
     ASSERT_EQ(played.width, canvas.width);
     ASSERT_EQ(played.height, canvas.height);
     EXPECT_GT(canvas.width, 320) << "the strip beside the screen";
-    EXPECT_TRUE(played.canvases.back() == canvas.pixels);
+    EXPECT_TRUE(played.canvases.back() == canvasPixels);
 }
 
 // How many pixels of the image are within 24 of the colour in each channel.

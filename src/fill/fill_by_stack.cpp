@@ -3,8 +3,8 @@
 #include "neighbours.h"
 #include "node_memory.h"
 #include "pixel_access.h"
-#include "progress.h"
 #include "point_stack.h"
+#include "progress.h"
 #include "trace.h"
 
 // The queue-driven fill with a stack in place of the queue: a pixel is painted when it is
@@ -21,6 +21,8 @@ void fillByStack(std::int16_t x, std::int16_t y) {
         pace(15);
         stackPop(stack, p);
         progressPointLeaves(p.x, p.y);
+        // Unrolled, the four neighbours are constants off p instead of an array in memory.
+#pragma GCC unroll 4
         for (const Point& n : sideNeighbours(p)) {
             if (!isFillable(n.x, n.y)) continue;
             plot(n.x, n.y);

@@ -25,14 +25,17 @@ constexpr std::uint8_t enterCode = 13;
 
 class HeadlessPresenter final : public Presenter {
 public:
-    HeadlessPresenter(std::vector<ScriptedKey> script, KeyBuffer& keys) : script_(std::move(script)), keys_(keys) {}
+    HeadlessPresenter(std::vector<ScriptedKey> script, KeyBuffer& keys) : script_(std::move(script)), keys_(keys) {
+        noteNextKey();
+    }
 
     // Composed only for a recording, which takes the screen's changed box (composeCanvas marks
     // the screen clean). Otherwise nothing is shown; while the composer is open the changed box
-    // is left for whoever composes.
+    // is left for whoever composes. delayUs marks it clean itself when it skips the call
+    // (virtualClock).
     void present(Framebuffer& screen) override {
         shown_ = &screen;
-        if (recordingActive()) recordingCompose(screen, clock_);
+        if (recordingActive()) recordingCompose(screen, clock_.now);
         if (!programComposer().open) screen.markClean();
     }
 
@@ -40,7 +43,7 @@ public:
     // without a present (the strip, the marks) is recorded as the wait begins.
     void wait(std::uint64_t us) override {
         record();
-        clock_ = us > UINT64_MAX - clock_ ? UINT64_MAX : clock_ + us;
+        clock_.now = us > UINT64_MAX - clock_.now ? UINT64_MAX : clock_.now + us;
         deliverDueKeys();
     }
 
@@ -53,7 +56,9 @@ public:
         waitUntil([this] { return keys_.waiting() || !keys_.pointer.empty(); });
     }
 
-    std::uint64_t now() override { return clock_; }
+    std::uint64_t now() override { return clock_.now; }
+
+    VirtualClock* virtualClock() override { return &clock_; }
 
 private:
     // Moves the clock on to the script's next entries until `ready` (the entries in between,
@@ -68,7 +73,7 @@ private:
                 keyBufferPush(keys_, enterCode);
                 return;
             }
-            clock_ = std::max(clock_, microseconds(script_[next_].time));
+            clock_.now = std::max(clock_.now, microseconds(script_[next_].time));
             deliverDueKeys();
         }
     }
@@ -76,16 +81,19 @@ private:
     // A signal (SIGINT, SIGTERM, SIGHUP) is a break request, as in the window.
     void deliverDueKeys() {
         if (breakSignalled()) keys_.breakRequested = true;
-        for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_; ++next_) {
+        for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_.now; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;
             if (!key.codes.empty()) keyBufferPush(keys_, key.codes.back(), key.codes.size() == 2);
             for (const PointerEvent& event : key.pointer) pointerPush(keys_, event);
         }
+        noteNextKey();
     }
 
+    void noteNextKey() { clock_.nextKeyDue = next_ < script_.size() ? microseconds(script_[next_].time) : UINT64_MAX; }
+
     void record() {
-        if (shown_ && recordingActive()) recordingCompose(*shown_, clock_);
+        if (shown_ && recordingActive()) recordingCompose(*shown_, clock_.now);
     }
 
     Framebuffer* shown_ = nullptr;  // the screen of the last present
@@ -93,7 +101,7 @@ private:
     std::size_t next_ = 0;                                                     // the first key not yet pressed
     static std::uint64_t microseconds(std::uint64_t ms) { return ms * 1000; }  // ms <= maxKeyTimeMs
 
-    std::uint64_t clock_ = 0;  // microseconds
+    VirtualClock clock_;  // microseconds
     KeyBuffer& keys_;
 };
 

@@ -1,7 +1,9 @@
 // recording.cpp - the composed canvas into a GIF recorder, its bytes into an output.
 #include "recording.h"
 
+#include <cstring>
 #include <utility>
+#include <vector>
 
 #include "composer.h"
 #include "gif_recorder.h"
@@ -14,6 +16,9 @@ struct RecordingState {
     bool ownsComposer = false;  // opened the composer (headless), so closes it at the end
     GifRecorder recorder;
     std::string writeError;  // the output's failure line, which names the file
+    // The canvas row after row with no padding, as the recorder reads it: the framebuffer's
+    // rows are `pitch` bytes apart. Only the dirty box is copied at each picture.
+    std::vector<std::uint8_t> packed;
 };
 RecordingState recording;
 
@@ -81,7 +86,12 @@ void recordingCompose(Framebuffer& screen, std::uint64_t nowUs) {
 
 void recordingPicture(const Framebuffer& canvas, std::uint64_t nowUs) {
     if (!recordingActive() || !recording.started || !canvas.isDirty()) return;
-    const std::string error = gifPicture(recording.recorder, canvas.pixels.data(), nowUs, dirtyBox(canvas));
+    const auto width = static_cast<std::size_t>(canvas.width);
+    recording.packed.resize(width * static_cast<std::size_t>(canvas.height));
+    const auto x1 = static_cast<std::size_t>(canvas.dirtyX1), count = static_cast<std::size_t>(canvas.dirtyX2) - x1 + 1;
+    for (int y = canvas.dirtyY1; y <= canvas.dirtyY2; ++y)
+        std::memcpy(&recording.packed[static_cast<std::size_t>(y) * width + x1], canvas.row(y) + x1, count);
+    const std::string error = gifPicture(recording.recorder, recording.packed.data(), nowUs, dirtyBox(canvas));
     if (!error.empty()) haltOnFailure(error);
 }
 
