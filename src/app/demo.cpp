@@ -3,6 +3,7 @@
 #include "fills.h"
 #include "graph.h"
 #include "progress.h"
+#include "race.h"
 #include "screen_config.h"
 #include "rounding.h"
 #include "runtime.h"
@@ -37,9 +38,12 @@ void runFills(bool tracing) {
     }
 }
 
-void runDemonstration(bool tracing) {
+void runDemonstration(bool tracing, bool race) {
     setupScreen();
-    runFills(tracing);
+    if (race)
+        raceFills(tracing);
+    else
+        runFills(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();
     writeScreenshot();  // the finished picture is on disk while the final key is awaited

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         reportLine(reason);
         return exitBadCommandLine;
     }
-    runDemonstration(!options.tracePath.empty());
+    runDemonstration(!options.tracePath.empty(), options.race);
     const std::string statsError = statsReport();
     if (!statsError.empty()) reportLine(statsError);
     // The run itself succeeded, but a file that was asked for is missing: said already.

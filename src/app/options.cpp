@@ -105,6 +105,8 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     app.add_option("--speed", speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
                                      "(no waits); + and - change it while the fills run (default 1)")
         ->type_name("S");
+    app.add_flag("--race", options.race,
+                 "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
     std::string statsPath;
     // Given without a value, the option reads "-": the table on standard output. An empty name

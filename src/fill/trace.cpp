@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +17,7 @@ std::FILE* traceFile = nullptr;
 std::string tracePath;
 int tracePanel = 0;
 long pacesAtPanelStart = 0;
+std::array<long, 5> pacesAtStartOfPanel{};  // by panel: the step base of each panel begun
 
 // A full disk is said once; the run goes on without the trace.
 void stopOnWriteError() {
@@ -68,6 +70,12 @@ std::string traceOpen(const std::string& path) {
 void traceBeginPanel(int panel) {
     tracePanel = panel;
     pacesAtPanelStart = pixelCounts.paces;
+    pacesAtStartOfPanel.at(static_cast<std::size_t>(panel)) = pacesAtPanelStart;
+}
+
+void traceResumePanel(int panel) {
+    tracePanel = panel;
+    pacesAtPanelStart = pacesAtStartOfPanel.at(static_cast<std::size_t>(panel));
 }
 
 void traceClose() {
