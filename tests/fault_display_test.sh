@@ -6,7 +6,8 @@
 # stdout, and no screenshot (nothing was drawn) nor any temporary beside it. Rows: an X display
 # number with no server, a DISPLAY that is not a display name, an empty DISPLAY, a Wayland
 # display that is not there (with and without an X one), and SDL_VIDEODRIVER naming a driver
-# with nothing to drive, unknown, or one that does not exist; full screen and windowed.
+# with nothing to drive, unknown, or one that does not exist, or one that shows no window (dummy,
+# offscreen, evdev); full screen and windowed.
 # (cli_test.sh has the plain case of no DISPLAY at all.)
 #
 # And a display that goes away in the middle of a run (its X server ends): the program must end
@@ -16,6 +17,8 @@
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
+# shellcheck source=xdriver.sh
+. "$(dirname "$0")/xdriver.sh"
 rows=0
 
 # An X display number that no server holds: no socket, no lock file.
@@ -58,6 +61,27 @@ expectNoDisplay driver-x11-no-display "SDL_VIDEODRIVER=x11" --windowed
 expectNoDisplay driver-wayland-no-display "SDL_VIDEODRIVER=wayland"
 expectNoDisplay driver-unknown "SDL_VIDEODRIVER=nosuchdriver" --windowed
 expectNoDisplay driver-unknown-with-x "SDL_VIDEODRIVER=nosuchdriver DISPLAY=:$unused" --windowed
+# Drivers that show nothing to a person: a run nobody could see or end with a key, so refused
+# even when asked for by name (--headless is the way to run without a screen).
+for driver in dummy offscreen evdev; do
+    expectNoDisplay "driver-$driver" "SDL_VIDEODRIVER=$driver"
+    grep -q -x -e "festo: cannot open graphics: the video driver \"$driver\" shows no window" \
+        -e "festo: cannot open graphics: cannot open the display.*" "$work/err" ||
+        fail "driver-$driver: expected the reason line, actual: $(head -n 2 "$work/err")"
+    expectNoDisplay "driver-$driver-windowed-with-x" "SDL_VIDEODRIVER=$driver DISPLAY=:$unused" --windowed --size 320x200
+done
+
+# An earlier trace and screenshot stay as they were when the display cannot be opened (their
+# temporaries, made before graphics opens, are removed at that exit).
+rows=$((rows + 1))
+echo earlier >"$work/keep.csv" && echo earlier >"$work/keep.png"
+env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 "$festo" --trace "$work/keep.csv" \
+    --screenshot "$work/keep.png" >"$work/out" 2>"$work/err"
+code=$?
+[ "$code" -eq 1 ] || fail "earlier-outputs-kept: exit code expected 1, actual $code"
+[ "$(cat "$work/keep.csv" "$work/keep.png")" = "$(printf 'earlier\nearlier')" ] ||
+    fail "earlier-outputs-kept: an earlier output changed"
+[ -z "$(find "$work" -name '.festo-*')" ] || fail "earlier-outputs-kept: temporaries left: $(find "$work" -name '.festo-*')"
 
 # serverGoesAway ROWS: a windowed run on an X server of its own, which ends once the trace has
 # ROWS rows. Whether the program then hung depended on where the broken connection was noticed,
@@ -71,8 +95,11 @@ serverGoesAway() {
     track "$xvfb"
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
     [ -s "$work/display" ] || fail "x-server-goes-away: Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
+    # The rows are watched through a FIFO: a trace file appears only once complete.
+    followTrace "$work/lost.fifo" "$work/lost.csv" || fail "x-server-goes-away: the trace reader did not start"
+    track "$traceReader"
     env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:"$(head -n 1 "$work/display")" \
-        "$festo" --windowed --size 320x200 --trace "$work/lost.csv" </dev/null >"$work/out" 2>"$work/err" &
+        "$festo" --windowed --size 320x200 --trace "$work/lost.fifo" </dev/null >"$work/out" 2>"$work/err" &
     local festoPid=$!
     track "$festoPid"
     for _ in $(seq 300); do [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -gt "$after" ] && break; sleep 0.02; done
@@ -89,5 +116,6 @@ serverGoesAway() {
 }
 command -v Xvfb >/dev/null || skip "the x-server-goes-away rows need Xvfb, which is not installed; the $rows no-display rows passed"
 for after in 2 15 60 150; do serverGoesAway "$after"; done
+[ -n "${traceReader:-}" ] && stopTrace
 
 echo "fault_display_test: all $rows rows passed"

@@ -69,4 +69,70 @@ for n in $(printf '%s\n' "${counts[@]}" | sort -n -u); do
     [ "$lines" -eq 1 ] || fail "N=$n: expected the one runtime error line on stderr, actual $lines lines: $(head -n 5 "$work/err")"
 done
 
+# Address space running out (ulimit -v) at every moment of a run, at several screen sizes:
+# every limit from the least that lets the program load up to one that lets it run through
+# must end in a documented way and never with an exception (134) or a crash:
+#   0    the run went through (255: the rows that break at once); its outputs are whole
+#   1    "festo: cannot open graphics: ..." then the BGI line: the screen's buffer could not be had
+#   203  "Runtime error 203 at <place>" as the last line
+# and in every case no temporary is left and an earlier output is either as it was or whole.
+# The large screens break at once ("0:break"), so each limit costs a fraction of a second;
+# the long key script (some 20,000 keys) makes the option parser's own allocations fail.
+# AddressSanitizer reserves terabytes of address space, so a sanitizer build skips this.
+if ldd "$festo" 2>/dev/null | grep -q -e libasan -e libtsan; then
+    echo "address-space sweeps: skipped (a sanitizer build cannot run under ulimit -v)"
+else
+    # The least limit (KiB) at which the program loads and prints its version.
+    lo=1024 hi=1048576
+    while [ $((hi - lo)) -gt 256 ]; do
+        mid=$(((lo + hi) / 2))
+        if (ulimit -v $mid && "$festo" --version >/dev/null 2>&1); then hi=$mid; else lo=$mid; fi
+    done
+    least=$hi
+    longScript=$(for _ in $(seq 20000); do printf '0:a '; done)
+    sweep() {
+        local name=$1 span=$2 step=$3
+        shift 3
+        local limit ends=""
+        for ((limit = least; limit <= least + span; limit += step)); do
+            checked=$((checked + 1))
+            rm -rf "$work/v" && mkdir "$work/v"
+            echo earlier >"$work/v/shot.png" && echo earlier >"$work/v/trace.csv"
+            (ulimit -v $limit && cd "$work/v" && timeout 60 "$festo" "$@" --screenshot shot.png --trace trace.csv \
+                >"$work/out" 2>"$work/err")
+            local code=$? last first
+            last=$(tail -n 1 "$work/err") first=$(head -n 1 "$work/err")
+            local where="$name at ulimit -v $limit"
+            case $code in
+                0 | 255) [ -s "$work/err" ] && fail "$where: exit $code with stderr: $first" ;;
+                1) if [ "$last" != "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+                    [[ "$first" != "festo: cannot open graphics: "* ]]; then
+                    fail "$where: exit 1 expected the reason then the BGI line, actual: $(head -n 3 "$work/err")"
+                fi ;;
+                203) [[ "$last" == "Runtime error 203 at "* ]] ||
+                    fail "$where: exit 203 expected 'Runtime error 203 at <place>' last, actual '$last'" ;;
+                *) grep -q "error while loading shared libraries" "$work/err" ||
+                    fail "$where: exit code $code is no documented end; stderr: $(head -n 3 "$work/err")" ;;
+            esac
+            [[ " $ends " == *" $code "* ]] || ends="$ends $code"
+            left=$(find "$work/v" -name '.festo-*')
+            [ -z "$left" ] || fail "$where: temporaries left: $left"
+            for f in shot.png trace.csv; do
+                echo earlier | cmp -s - "$work/v/$f" && continue
+                case $f in
+                    shot.png) [ "$(head -c 4 "$work/v/$f" | tail -c 3)" = PNG ] || fail "$where: $f is neither the earlier file nor a PNG" ;;
+                    trace.csv) [ "$(head -n 1 "$work/v/$f")" = "panel,step,x,y,top,bottom,depth,time_ms" ] ||
+                        fail "$where: $f is neither the earlier file nor a trace" ;;
+                esac
+            done
+        done
+        echo "address-space sweep $name: limits $least to $((least + span)) KiB by $step, exit codes seen:$ends"
+    }
+    sweep 320x200 24576 512 --headless --size 320x200
+    sweep 640x480 32768 512 --headless --size 640x480
+    sweep 1920x1080-break 32768 1024 --headless --size 1920x1080 --keys 0:break
+    sweep 7680x4320-break 98304 2048 --headless --size 7680x4320 --keys 0:break
+    sweep long-key-script 16384 256 --headless --size 320x200 --keys "$longScript"
+fi
+
 echo "fault_memory_test: all $checked runs passed"

@@ -94,12 +94,21 @@ keys-swapped|--keys: "a:5000": time "a" is not a whole number*|a:5000
 keys-negative-time|--keys: "-5:a": time "-5" is not a whole number*|-5:a
 keys-fraction|--keys: "1.5:a": time "1.5" is not a whole number*|1.5:a
 keys-time-past-64-bits|--keys: "18446744073709551616:a": time * is too large*|18446744073709551616:a
+keys-time-past-the-clock|--keys: "9223372036854776:a": time * is too large (at most 9223372036854775)|9223372036854776:a
+keys-time-near-2-64|--keys: "18446744073709551615:a": time * is too large*|0:a 18446744073709551615:a
 keys-out-of-order|--keys: "4000:b": time 4000 is before the previous key's 5000|5000:a 4000:b
 keys-unknown-name|--keys: "10:spacebar": unknown key "spacebar"|0:a 10:spacebar
 keys-two-letters|--keys: "10:ab": unknown key "ab"|10:ab
 keys-not-ascii|--keys: "10:é": unknown key "é"|10:é
 keys-bad-after-good|--keys: "20:nosuchkey": unknown key*|0:space 10:a 20:nosuchkey 30:b
 EOF
+# Values with line ends, escape and control bytes: one line still, the bytes shown escaped.
+expectRefused size-newline-in-value '--size 640\\nx480: expected WIDTHxHEIGHT*' --headless --size $'640\nx480'
+expectRefused keys-escape-in-value '--keys: "10:\\x1b*2J": unknown key "\\x1b*2J"' --headless --keys $'10:\e[2J'
+expectRefused keys-bell-and-delete '--keys: "10:\\x07\\x7f": unknown key*' --headless --keys $'10:\a\x7f'
+expectRefused screenshot-newline-in-name '--screenshot: *missing/a\\nb.png*No such file or directory' --headless --screenshot $'missing/a\nb.png'
+expectRefused trace-escape-in-name '--trace: *missing/\\x1b*No such file or directory' --headless --trace $'missing/\e]0;title\a'
+expectRefused unknown-option-with-newline '*\\n*' --headless $'--bad\noption'
 expectRefused size-twice "--size: *" --headless --size 640x480 --size 320x200 "${trace[@]}"
 expectRefused keys-twice "--keys: *" --headless --keys 0:a --keys 0:b "${trace[@]}"
 
@@ -123,11 +132,59 @@ EOF
 done
 expectRefused screenshot-empty-name "--screenshot: no file name given" --headless --screenshot "" --trace new.csv
 expectRefused trace-empty-name "--trace: no file name given" --headless --trace "" --screenshot new.png
-expectRefused screenshot-to-a-fifo "*pipe*not a regular file" --headless --screenshot pipe
-expectRefused screenshot-to-a-device "*null-device*not a regular file" --headless --screenshot null-device
+expectRefused screenshot-to-a-fifo-nobody-reads "*pipe*no process is reading it" --headless --screenshot pipe
+expectRefused trace-to-a-fifo-nobody-reads "*pipe*no process is reading it" --headless --trace pipe
 expectRefused trace-on-a-full-device "*/dev/full*No space left on device*" --headless --trace /dev/full --screenshot new.png
 expectRefused screenshot-missing-beside-good-trace "*missing/x.png*" --headless --screenshot missing/x.png --trace keep.csv
 expectRefused trace-missing-beside-good-screenshot "*missing/x.csv*" --headless --trace missing/x.csv --screenshot keep.png
+
+# Standard streams closed or full. Each row: a command line with its redirections, the exit
+# code, and the stderr line expected (a glob; empty: none), run in $target, whose files must
+# stay as they are (a trace some rows write to new.csv is checked, then removed).
+while IFS='|' read -r name want pattern command; do
+    rows=$((rows + 1))
+    before=$(snapshot "$target")
+    (cd "$target" && eval "timeout 30 \"\$festo\" $command") 2>"$work/err"
+    code=$?
+    line=$(head -n 1 "$work/err")
+    [ "$code" -eq "$want" ] || fail "$name: exit code expected $want, actual $code; stderr: $(head -n 3 "$work/err")"
+    if [ -n "$pattern" ]; then
+        # shellcheck disable=SC2053 # a glob on purpose
+        [[ "$line" == $pattern ]] || fail "$name: stderr expected '$pattern', actual '$line'"
+    else
+        [ -s "$work/err" ] && fail "$name: stderr expected empty, actual '$line'"
+    fi
+    if [ -e "$target/new.csv" ]; then
+        grep -q "Runtime error" "$target/new.csv" && fail "$name: a message landed in the trace"
+        rm -f "$target/new.csv"
+    fi
+    [ "$before" = "$(snapshot "$target")" ] || fail "$name: the target folder changed"
+done <<'EOF'
+help-to-a-full-device|2|festo: cannot write to standard output: No space left on device|--help >/dev/full
+version-to-a-full-device|2|festo: cannot write to standard output: No space left on device|--version >/dev/full
+help-stdout-closed|2|festo: cannot write to standard output: it is closed|--help >&-
+version-stdout-closed|2|festo: cannot write to standard output: it is closed|--version >&-
+screenshot-to-closed-stdout|2|festo: --screenshot: cannot write screenshot "-": standard output is closed|--headless --size 320x200 --screenshot - >&-
+trace-to-full-stdout|2|festo: --trace: cannot write trace "-": No space left on device|--headless --size 320x200 --trace - >/dev/full
+stderr-closed-runtime-error|203||--headless --size 320x200 --trace new.csv --fail-node-after 10 2>&- >/dev/null
+stderr-closed-bad-option|2||--size 1x1 --trace new.csv 2>&-
+all-closed-normal-run|0||--headless --size 320x200 --trace new.csv <&- >&- 2>&-
+EOF
+
+# Key times at the clock's limit are taken: the virtual clock jumps there and goes on counting,
+# never round, so the trace's times never go back (sort -C compares them exactly).
+for script in "0:space 9223372036854000:b" "0:space 9223372036854775:b" \
+    "9223372036854775:a 9223372036854775:b"; do
+    rows=$((rows + 1))
+    timeout 30 "$festo" --headless --size 320x200 --keys "$script" --trace "$work/times.csv" >"$work/out" 2>"$work/err"
+    code=$?
+    [ "$code" -eq 0 ] || fail "--keys \"$script\": exit code expected 0, actual $code; stderr: $(tail -n 2 "$work/err")"
+    tail -n +2 "$work/times.csv" | cut -d, -f8 >"$work/times"
+    sort -n -C "$work/times" || fail "--keys \"$script\": trace times go back: $(sort -n -c "$work/times" 2>&1)"
+    [[ "$script" == 0:space* ]] && ! grep -q "^9223372036854" "$work/times" &&
+        fail "--keys \"$script\": no trace time after the paused key's time"
+    rm -f "$work/times.csv"
+done
 
 # Read-only: a tmpfs with an earlier screenshot and trace in it, remounted read-only, in a
 # mount namespace that ends with the command.

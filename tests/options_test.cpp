@@ -150,8 +150,9 @@ TEST(Options, ConfigureRunRefusesWhatCannotBeWritten) {
     good.screen.backend = Backend::headless;
     good.tracePath = ::testing::TempDir() + "festo_options_" + std::to_string(::getpid()) + ".csv";
     EXPECT_EQ(configureRun(good), "");
-    EXPECT_EQ(access(good.tracePath.c_str(), F_OK), 0) << "the trace file is created";
+    EXPECT_NE(access(good.tracePath.c_str(), F_OK), 0) << "the trace appears only when complete";
     traceClose();
+    EXPECT_EQ(access(good.tracePath.c_str(), F_OK), 0) << "the trace file is there once closed";
     std::remove(good.tracePath.c_str());
 }
 

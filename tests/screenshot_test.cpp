@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "png_writer.h"
 #include "screen_config.h"
 
@@ -79,6 +80,18 @@ protected:
         for (const auto& entry : fs::directory_iterator(in)) names.insert(entry.path().filename().string());
         return names;
     }
+    // The screenshot as graph.cpp writes it: an output opened for it, then the PNG.
+    static std::string writePngTo(const Framebuffer& screen, const std::string& path) {
+        std::string line;
+        const int id = outputOpen("screenshot", path, line);
+        return id < 0 ? line : writePng(screen, id);
+    }
+    // Only the checks and the temporary that configureScreen makes; then abandoned.
+    static std::string openOnly(const std::string& path) {
+        std::string line;
+        outputAbandon(outputOpen("screenshot", path, line));
+        return line;
+    }
     static Framebuffer allColours(int w, int h) {
         Framebuffer screen;
         screen.resize(w, h);
@@ -92,7 +105,7 @@ TEST_F(Screenshot, RoundTripKeepsEveryIndexAndThePalette) {
     // An odd width puts the last pixel of each row in a half-filled byte.
     const Framebuffer screen = allColours(37, 9);
     const std::string path = (dir / "shot.png").string();
-    ASSERT_EQ(writePng(screen, path), "");
+    ASSERT_EQ(writePngTo(screen, path), "");
 
     std::FILE* file = std::fopen(path.c_str(), "rb");
     ASSERT_NE(file, nullptr);
@@ -121,10 +134,10 @@ TEST_F(Screenshot, RoundTripKeepsEveryIndexAndThePalette) {
     EXPECT_EQ(entries(dir), std::set<std::string>{"shot.png"}) << "no temporary is left beside it";
 }
 
-TEST_F(Screenshot, ReplacesAnEarlierFileWithUsualPermissions) {
+TEST_F(Screenshot, ReplacesAnEarlierFileKeepingItsPermissions) {
     const fs::path path = dir / "shot.png";
     std::ofstream(path) << "an older file";
-    ASSERT_EQ(writePng(allColours(320, 200), path.string()), "");
+    ASSERT_EQ(writePngTo(allColours(320, 200), path.string()), "");
     std::ifstream in(path, std::ios::binary);
     std::string magic(8, '\0');
     in.read(magic.data(), 8);
@@ -137,13 +150,13 @@ TEST_F(Screenshot, ReplacesAnEarlierFileWithUsualPermissions) {
     EXPECT_EQ(entries(dir), std::set<std::string>{"shot.png"});
 }
 
-TEST_F(Screenshot, CheckWritableLeavesNothingBehind) {
-    EXPECT_EQ(checkWritable((dir / "new.png").string()), "");
+TEST_F(Screenshot, OpeningAndAbandoningLeavesNothingBehind) {
+    EXPECT_EQ(openOnly((dir / "new.png").string()), "");
     EXPECT_TRUE(entries(dir).empty());
     // A bare file name is in the current directory.
     const fs::path before = fs::current_path();
     fs::current_path(dir);
-    const std::string bare = checkWritable("bare.png");
+    const std::string bare = openOnly("bare.png");
     fs::current_path(before);
     EXPECT_EQ(bare, "");
     EXPECT_TRUE(entries(dir).empty());
@@ -165,8 +178,8 @@ TEST_F(Screenshot, UnwritablePathsGiveTheReasonAndLeaveNoFile) {
     };
     const Framebuffer screen = allColours(320, 200);
     for (const Case& c : cases) {
-        EXPECT_EQ(checkWritable(c.path), "cannot write \"" + c.path + "\": " + c.reason);
-        EXPECT_EQ(writePng(screen, c.path), "cannot write screenshot \"" + c.path + "\": " + c.reason);
+        EXPECT_EQ(openOnly(c.path), "cannot write screenshot \"" + c.path + "\": " + c.reason);
+        EXPECT_EQ(writePngTo(screen, c.path), "cannot write screenshot \"" + c.path + "\": " + c.reason);
     }
     EXPECT_EQ(entries(dir), (std::set<std::string>{"plain", "sub"}));
     EXPECT_TRUE(entries(dir / "sub").empty());
@@ -187,7 +200,7 @@ TEST_F(Screenshot, AFailedWriteLeavesTheEarlierFileAsItWas) {
     small.rlim_cur = 4096;  // the noise compresses to far more
     const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const std::string error = writePng(noise, path.string());
+    const std::string error = writePngTo(noise, path.string());
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, oldHandler);
 
@@ -210,8 +223,8 @@ TEST_F(Screenshot, AReadOnlyDirectoryIsRefused) {
         GTEST_SKIP() << "this user (root?) may write into a read-only directory";
     }
     const std::string path = (locked / "shot.png").string();
-    EXPECT_EQ(checkWritable(path), "cannot write \"" + path + "\": Permission denied");
-    EXPECT_EQ(writePng(allColours(320, 200), path), "cannot write screenshot \"" + path + "\": Permission denied");
+    EXPECT_EQ(openOnly(path), "cannot write screenshot \"" + path + "\": Permission denied");
+    EXPECT_EQ(writePngTo(allColours(320, 200), path), "cannot write screenshot \"" + path + "\": Permission denied");
     EXPECT_TRUE(entries(locked).empty());
     fs::permissions(locked, fs::perms::owner_all);
 }

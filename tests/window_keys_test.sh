@@ -31,10 +31,13 @@ DISPLAY=:$(head -n 1 "$dir/display")
 export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
-# startFesto: a windowed run with a trace, focused; sets festoPid and window.
+# startFesto: a windowed run with a trace (through a FIFO, so its rows can be watched as they
+# come), focused; sets festoPid and window.
 startFesto() {
     trace=$dir/$testCase.csv
-    "$festo" --windowed --size 320x200 --trace "$trace" >"$dir/$testCase.out" 2>"$dir/$testCase.err" </dev/null &
+    followTrace "$dir/$testCase.fifo" "$trace" || fail "the trace reader did not start"
+    track "$traceReader"
+    "$festo" --windowed --size 320x200 --trace "$dir/$testCase.fifo" >"$dir/$testCase.out" 2>"$dir/$testCase.err" </dev/null &
     festoPid=$!
     track "$festoPid"
     waitFor 30 windowOf || fail "no visible window; stderr: $(tail -n 3 "$dir/$testCase.err")"

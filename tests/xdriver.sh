@@ -40,3 +40,25 @@ closeWindow() {
     done
     return 1
 }
+
+# followTrace FIFO FILE: a reader that copies a trace FIFO into FILE as the rows arrive, so that
+# a test can watch a run's progress (a trace to a regular file appears only once complete).
+# It holds the FIFO open read-write, which never blocks, so the program finds a reader when it
+# opens the FIFO. Ends the previous reader first; sets traceReader.
+followTrace() {
+    [ -n "${traceReader:-}" ] && stopTrace
+    rm -f "$1" "$2"
+    mkfifo "$1"
+    : >"$2"
+    cat <>"$1" >"$2" &
+    traceReader=$!
+    waitFor 5 fifoHeldBy "$traceReader" "$1"
+}
+fifoHeldBy() { [ "$(readlink "/proc/$1/fd/0" 2>/dev/null)" = "$(realpath "$2")" ]; }
+# stopTrace: ends the reader, after a moment to drain what the program wrote last.
+stopTrace() {
+    sleep 0.2
+    kill "$traceReader" 2>/dev/null
+    wait "$traceReader" 2>/dev/null
+    traceReader=
+}

@@ -26,22 +26,29 @@ constexpr const char* footer =
     "  in step mode (--step) any key advances one step and does nothing else;\n"
     "  g                     leaves step mode and goes on at the current speed\n"
     "  any key at the end    after the fourth fill, exits\n"
-    "  Ctrl+C, Ctrl+Break, closing the window\n"
+    "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"
+    "\n"
+    "Output files (--screenshot, --trace; - is standard output):\n"
+    "  A regular file is written beside itself as .festo-XXXXXX and renamed over it once\n"
+    "  complete, at every end; it keeps its permissions, and a symbolic link to it stays.\n"
+    "  A file with several hard links, a dangling link and a FIFO nobody reads are refused.\n"
+    "  FIFOs, pipes, terminals and devices are written straight through, never replaced.\n"
+    "  A write that fails (full disk, closed pipe, file size limit) ends the run with 2 and\n"
+    "  leaves the earlier file as it was.\n"
     "\n"
     "Exit codes:\n"
     "  0    normal end\n"
-    "  1    the display cannot be opened\n"
+    "  1    the display cannot be opened (SDL drivers that show no window included)\n"
     "  2    bad command line, or an output file that cannot be written\n"
     "  202  a recursive fill nested deeper than its panel allows (an open region)\n"
-    "  203  out of memory for a fill's pending points or a recursive fill's stack\n"
-    "  255  break (Ctrl+C, Ctrl+Break, closing the window)\n";
+    "  203  out of memory, at any moment of the run\n"
+    "  255  break (Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP)\n";
 
-// CLI11's messages are single sentences; this keeps a stray line end from splitting one.
+// CLI11's messages are single sentences ending in a line end; a line end inside one comes
+// from the value given, and reportLine shows it escaped.
 std::string oneLine(std::string text) {
-    for (char& c : text)
-        if (c == '\n' || c == '\r') c = ' ';
-    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\n' || text.back() == '\r')) text.pop_back();
     return text;
 }
 
@@ -92,14 +99,14 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
                                          "No window: a virtual clock, keys from --keys only");
     app.add_flag("--windowed", windowedFlag, "A window instead of full screen")->excludes(headless);
     app.add_option("--keys", options.screen.keys,
-                   "Headless key script: virtual milliseconds and keys, e.g. "
-                   "\"0:space 5000:a 9000:break\"")
+                   "Headless key script: virtual milliseconds (at most 9223372036854775) and keys, "
+                   "e.g. \"0:space 5000:a 9000:break\"")
         ->type_name("SCRIPT")
         ->needs(headless);
     app.add_option("--screenshot", options.screen.screenshotPath,
-                   "Write the screen as a PNG at the final wait (or at a break)")
+                   "Write the screen as a PNG at the final wait (or at a break or signal); - is stdout")
         ->type_name("FILE.png");
-    app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV")
+    app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV; - is stdout")
         ->type_name("FILE.csv");
     std::string speed;
     app.add_option("--speed", speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
@@ -189,7 +196,7 @@ std::string configureRun(const Options& options) {
     startOption = options.start;
     if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
     if (!options.tracePath.empty())
-        if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return reason;
+        if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
     paceConfigure(options.speed, options.stepMode);
     // Armed last: nothing before the fills may use up the counted requests.
     if (options.failNodeAfter >= 0)

@@ -1,10 +1,11 @@
 // run_stats.h - the --stats output: each panel's numbers at the end of the run, as a table on
 // standard output or as a CSV file.
 //
-// Who calls it: configureRun (statsConfigure, before anything is drawn), main at the normal
-// end (statsReport). The ends inside the platform (a break 255, 202, 203) report through the
-// platform's end hook (setEndReport), which statsConfigure arms; a run that ends before any
-// fill began (the display cannot be opened) reports nothing.
+// Who calls it: configureRun (statsConfigure, before anything is drawn). The numbers are
+// given at the program's end, whichever it is (the normal end, a break 255, 202, 203), through
+// the platform's end hook (setEndReport), which statsConfigure arms; a run that ends before any
+// fill began (the display cannot be opened) reports nothing. The CSV file is one of the run's
+// outputs (runtime.h): written through a temporary and renamed when complete.
 //
 // The numbers come from the fills' progress records (progress.h): for panel i, the fill's code
 // name, its pace calls (steps), pixels painted (plot calls; for the span fill the pixels its
@@ -23,17 +24,13 @@ struct StatsRequest {
     std::string csvPath;  // empty: the table on standard output
 };
 
-// Keeps the request and arms the end hook. For a CSV file, checks that it can be written
-// (a temporary beside it, removed at once). Returns "" or one line saying why not.
+// Keeps the request and arms the end hook; a CSV file is opened as an output, which checks
+// that it can be written. Returns "" or one line saying why not.
 std::string statsConfigure(const StatsRequest& request);
 
 // Panels 1 to 4 as far as their fills have come.
 std::vector<PanelStats> statsOfRun();
 
-// Prints or writes the numbers, once; later calls do nothing. Returns "" or one line saying why
-// the CSV file could not be written.
+// Prints the table, or writes and commits the CSV file, once; later calls do nothing. Returns
+// "" or one line saying why the file could not be written.
 std::string statsReport();
-
-// Writes text to path through a temporary beside it renamed over it, so that the file is
-// either complete or as it was. Returns "" or one line naming the file and the reason.
-std::string statsWriteFile(const std::string& path, const std::string& text);

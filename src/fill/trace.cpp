@@ -1,31 +1,25 @@
-// trace.cpp - the trace file: one flushed CSV row per step.
+// trace.cpp - the trace file: one CSV row per step, written through an output (runtime.h), so
+// the file appears whole at the end of the run, or, written to a stream, row by row.
 #include "trace.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <array>
 #include <cinttypes>
 #include <cstdio>
-#include <cstring>
 
 #include "pixel_access.h"
 #include "runtime.h"
 
 namespace {
-std::FILE* traceFile = nullptr;
-std::string tracePath;
+int traceOutput = -1;
 int tracePanel = 0;
 long pacesAtPanelStart = 0;
 std::array<long, 5> pacesAtStartOfPanel{};  // by panel: the step base of each panel begun
 
-// A full disk is said once; the run goes on without the trace.
-void stopOnWriteError() {
-    if (!std::ferror(traceFile)) return;
-    std::fprintf(stderr, "festo: trace %s: %s; tracing stopped\n", tracePath.c_str(),
-                 std::strerror(errno));
-    std::fclose(traceFile);
-    traceFile = nullptr;
+// A row that cannot be written ends the run: a trace with a hole would mislead.
+void writeRow(const char* row, int length) {
+    if (length < 0) return;
+    if (std::string line = outputWrite(traceOutput, row, static_cast<std::size_t>(length)); !line.empty())
+        haltOnOutputError(line);
 }
 
 // The time_ms field: whole milliseconds (clockMs) while the speed has stayed at 1, as the
@@ -49,19 +43,16 @@ TimeText timeText() {
 }  // namespace
 
 std::string traceOpen(const std::string& path) {
-    traceClose();
-    struct stat before {};
-    const bool existed = ::stat(path.c_str(), &before) == 0;
-    std::FILE* file = std::fopen(path.c_str(), "w");
-    if (file == nullptr) return "cannot create " + path + ": " + std::strerror(errno);
-    if (std::fputs("panel,step,x,y,top,bottom,depth,time_ms\n", file) < 0 || std::fflush(file) != 0) {
-        std::string reason = "cannot write " + path + ": " + std::strerror(errno);
-        std::fclose(file);
-        if (!existed) std::remove(path.c_str());
-        return reason;
+    outputAbandon(traceOutput);
+    std::string line;
+    traceOutput = outputOpen("trace", path, line);
+    if (traceOutput < 0) return line;
+    // Written at once, so that a stream that takes nothing (/dev/full) is refused here.
+    static const char header[] = "panel,step,x,y,top,bottom,depth,time_ms\n";
+    if (line = outputWrite(traceOutput, header, sizeof header - 1); !line.empty()) {
+        traceOutput = -1;
+        return line;
     }
-    traceFile = file;
-    tracePath = path;
     tracePanel = 0;
     pacesAtPanelStart = pixelCounts.paces;
     return "";
@@ -79,23 +70,23 @@ void traceResumePanel(int panel) {
 }
 
 void traceClose() {
-    if (traceFile == nullptr) return;
-    std::fclose(traceFile);
-    traceFile = nullptr;
+    if (traceOutput < 0) return;
+    const std::string line = outputCommit(traceOutput);
+    traceOutput = -1;
+    if (!line.empty()) haltOnOutputError(line);
 }
 
 void tracePixel(std::int16_t x, std::int16_t y, long depth) {
-    if (traceFile == nullptr) return;
-    std::fprintf(traceFile, "%d,%ld,%d,%d,,,%ld,%s\n", tracePanel, pixelCounts.paces - pacesAtPanelStart, x,
-                 y, depth, timeText().text);
-    std::fflush(traceFile);
-    stopOnWriteError();
+    if (traceOutput < 0) return;
+    char row[128];
+    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,,,%ld,%s\n", tracePanel,
+                                pixelCounts.paces - pacesAtPanelStart, x, y, depth, timeText().text));
 }
 
 void traceSpan(std::int16_t x, std::int16_t y, std::int16_t top, std::int16_t bottom, long depth) {
-    if (traceFile == nullptr) return;
-    std::fprintf(traceFile, "%d,%ld,%d,%d,%d,%d,%ld,%s\n", tracePanel, pixelCounts.paces - pacesAtPanelStart,
-                 x, y, top, bottom, depth, timeText().text);
-    std::fflush(traceFile);
-    stopOnWriteError();
+    if (traceOutput < 0) return;
+    char row[128];
+    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,%d,%d,%ld,%s\n", tracePanel,
+                                pixelCounts.paces - pacesAtPanelStart, x, y, top, bottom, depth,
+                                timeText().text));
 }

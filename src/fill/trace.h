@@ -5,8 +5,10 @@
 // painted pixel or drawn span). Without traceOpen the row calls do nothing.
 //
 // The file starts with the header row "panel,step,x,y,top,bottom,depth,time_ms"; then one row
-// per painted pixel or drawn span, written as it happens and flushed at once, so after a
-// break (exit 255) or an exhausted heap (exit 203) it holds every step up to that point.
+// per painted pixel or drawn span. The file is an output (runtime.h): a regular file appears
+// whole when the trace is closed or the run ends, so after a break (exit 255) or an exhausted
+// heap (exit 203) it holds every step up to that point; a stream (a FIFO, "-") gets each row
+// as it happens. A row that cannot be written ends the run (haltOnOutputError).
 //   panel    the number given to the last traceBeginPanel (0 before the first)
 //   step     pace calls made since that traceBeginPanel, before this paint: the waits this
 //            fill has had so far
@@ -23,13 +25,14 @@
 #include <cstdint>
 #include <string>
 
-// Creates or truncates the file and writes the header row. Returns "" on success, otherwise
-// one line saying why not; then no file is left behind and tracing stays off.
+// Opens the output and writes the header row. Returns "" on success, otherwise one line saying
+// why not; then nothing is changed on disk and tracing stays off.
 std::string traceOpen(const std::string& path);
 void traceBeginPanel(int panel);  // panel 0 to 4
 // Fills that take turns (a race, lanes.h): the rows are panel's again, its steps counted from
 // its own traceBeginPanel.
 void traceResumePanel(int panel);
+// Completes the file; one that cannot be completed ends the run (haltOnOutputError).
 void traceClose();
 
 void tracePixel(std::int16_t x, std::int16_t y, long depth);

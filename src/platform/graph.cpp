@@ -4,6 +4,7 @@
 
 #include "graphics_state.h"
 #include "key_script.h"
+#include "output_file.h"
 #include "png_writer.h"
 #include "runtime.h"
 
@@ -51,18 +52,39 @@ ScreenConfigError configureScreen(const ScreenOptions& options) {
     std::vector<ScriptedKey> keys;
     if (std::string error = parseKeyScript(options.keys, keys); !error.empty())
         return {ScreenSetting::keys, error};
-    if (!options.screenshotPath.empty())
-        if (std::string error = checkWritable(options.screenshotPath); !error.empty())
-            return {ScreenSetting::screenshot, error};
+    // The screenshot's file is opened now, its temporary made, so that a path that cannot be
+    // written is refused before anything is drawn.
+    outputAbandon(state.screenshotOutput);
+    state.screenshotOutput = -1;
+    if (!options.screenshotPath.empty()) {
+        std::string line;
+        state.screenshotOutput = outputOpen("screenshot", options.screenshotPath, line);
+        if (state.screenshotOutput < 0) return {ScreenSetting::screenshot, line};
+    }
     state.options = options;
     configured = true;
     return {};
 }
 
-void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is loaded*/) {
-    if (state.open) closegraph();
-    if (!configured) state.options = ScreenOptions{};
-    state.keys = KeyBuffer{};
+namespace {
+// Whether a screen's buffer can be had: tried with malloc, which answers null rather than
+// ending the run, and given back at once for the buffer to take. The buffer is the one large
+// request of initgraph; without it the screen cannot be opened.
+bool screenMemoryAvailable(int width, int height) {
+    std::size_t bytes = 0;
+    if (__builtin_mul_overflow(static_cast<std::size_t>(width), static_cast<std::size_t>(height), &bytes))
+        return false;
+    void* probe = std::malloc(bytes);
+    std::free(probe);
+    return probe != nullptr;
+}
+
+// The back end and the screen's buffer; "" or why they cannot be had. Smaller allocations that
+// fail here end the run with runtime error 203, as everywhere.
+std::string openScreen() {
+    const int w = state.options.width, h = state.options.height;
+    if (!screenMemoryAvailable(w, h))
+        return "no memory for a " + std::to_string(w) + "x" + std::to_string(h) + " screen";
     std::string error;
     if (state.options.backend == Backend::headless)
         state.presenter = openHeadlessPresenter(state.options, state.keys, error);
@@ -70,13 +92,22 @@ void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is
         state.presenter = windowOpener(state.options, state.keys, error);
     else
         error = "this build has no window back end";
-    if (!state.presenter) {
+    if (!state.presenter) return error;
+    state.screen.resize(w, h);
+    return "";
+}
+}  // namespace
+
+void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is loaded*/) {
+    if (state.open) closegraph();
+    if (!configured) state.options = ScreenOptions{};
+    state.keys = KeyBuffer{};
+    if (const std::string error = openScreen(); !error.empty()) {
         reportLine("cannot open graphics: " + error);
         state.result = grNotDetected;
         driver = -2;
         return;
     }
-    state.screen.resize(state.options.width, state.options.height);
     state.screenshotSaved = false;
     state.open = true;
     state.result = grOk;
@@ -96,19 +127,19 @@ int graphresult() {
 
 // A picture that failed is not tried again unchanged, so its line is said once.
 std::string writeRequestedScreenshot() {
-    if (!state.open || state.options.screenshotPath.empty()) return "";
-    if (state.savedVersion == state.screen.version && (state.screenshotSaved || state.outputFailed))
-        return "";
-    std::string error = writePng(state.screen, state.options.screenshotPath);
+    if (!state.open || state.screenshotOutput < 0 || state.outputFailed) return "";
+    if (state.screenshotSaved && state.savedVersion == state.screen.version) return "";
+    std::string error = writePng(state.screen, state.screenshotOutput);
     state.screenshotSaved = error.empty();
     state.savedVersion = state.screen.version;
     if (!error.empty()) state.outputFailed = true;
     return error;
 }
 
+// A screenshot that cannot be written ends the run now, not after the final key.
 void writeScreenshot() {
     requireGraphics();
-    if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
+    if (const std::string error = writeRequestedScreenshot(); !error.empty()) haltOnOutputError(error);
 }
 
 bool outputFailed() { return state.outputFailed; }

@@ -32,6 +32,7 @@ struct GraphicsState : DrawingState {
     std::unique_ptr<Presenter> presenter;
     bool open = false;
     int result = grOk;
+    int screenshotOutput = -1;     // the screenshot's output (outputOpen), -1 for none
     bool screenshotSaved = false;  // the screenshot holds screen.version savedVersion
     std::uint64_t savedVersion = 0;
     bool outputFailed = false;     // a requested output could not be written

@@ -1,7 +1,7 @@
 // key_script.cpp - the headless back end's key script: "T:KEY T:KEY ...".
 //
 // T is the virtual time in milliseconds at which the key is pressed: decimal digits only, at
-// most 2^64 - 1, and never earlier than the key before it (a script out of order is far more
+// most maxKeyTimeMs (key_script.h), and never earlier than the key before it (a script out of order is far more
 // likely a typing slip than a wish, so it is refused rather than sorted). KEY is one printable
 // ASCII character other than a space, taken as it is ("10::" presses ':', "0:A" a capital A),
 // or a key name, in any case: space enter esc plus minus tab backspace, the cursor and editing

@@ -1,15 +1,11 @@
-// png_writer.cpp - the screen as a 16-colour PNG file, and the check that one can be written.
+// png_writer.cpp - the screen as a 16-colour PNG file, written through an output.
 //
 // The image is palette-indexed at 4 bits per pixel with the default palette, so its pixel
-// values are the screen's palette indices. It is written to a temporary file beside the
-// target, flushed to disk, then renamed over the target: a reader never sees half a file, and
-// a failed write leaves an earlier file of that name as it was.
+// values are the screen's palette indices. The output (output_file.h) makes the file appear
+// whole or not at all.
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +13,15 @@
 #include <string>
 #include <vector>
 
+#include "output_file.h"
 #include "png_writer.h"
 
 namespace {
 
 // Where libpng writes, and what went wrong before it jumped back to the setjmp in writeImage.
-// The failing write's errno is kept at once, before anything else can change errno.
 struct PngOutput {
-    std::FILE* file = nullptr;
-    int errorNumber = 0;
+    int id = -1;
+    std::string failure;  // the output's failure line, when a write failed
     char message[256] = "";
 };
 
@@ -35,19 +31,18 @@ struct PngOutput {
     png_longjmp(png, 1);
 }
 
-void writeBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
-    if (std::fwrite(data, 1, length, output->file) == length) return;
-    output->errorNumber = errno ? errno : EIO;
-    png_error(png, "write error");
+// True when the write failed; its line is kept. Its own frame, so that no string is alive in
+// writeBytes when png_error jumps out of it.
+bool writeFailed(PngOutput* output, png_bytep data, png_size_t length) {
+    output->failure = outputWrite(output->id, data, length);
+    return !output->failure.empty();
 }
 
-void flushBytes(png_structp png) {
-    auto* output = static_cast<PngOutput*>(png_get_io_ptr(png));
-    if (std::fflush(output->file) == 0) return;
-    output->errorNumber = errno ? errno : EIO;
-    png_error(png, "write error");
+void writeBytes(png_structp png, png_bytep data, png_size_t length) {
+    if (writeFailed(static_cast<PngOutput*>(png_get_io_ptr(png)), data, length)) png_error(png, "write error");
 }
+
+void flushBytes(png_structp) {}  // the output flushes at its commit
 
 void onPngWarning(png_structp, png_const_charp) {}
 
@@ -76,81 +71,31 @@ bool writeImage(png_structp png, png_infop info, const Framebuffer& screen, PngO
     return true;
 }
 
-// "" or the reason.
-std::string encodePng(const Framebuffer& screen, std::FILE* file) {
+// "" or the output's failure line; runs out of memory as a runtime error.
+std::string encodePng(const Framebuffer& screen, int id) {
     std::vector<png_byte> row(static_cast<std::size_t>(screen.width + 1) / 2);
     png_color palette[16];
     for (int i = 0; i < 16; ++i)
         palette[i] = png_color{defaultPalette()[i].r, defaultPalette()[i].g, defaultPalette()[i].b};
     PngOutput output;
-    output.file = file;
+    output.id = id;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &output, onPngError, onPngWarning);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     const bool created = info != nullptr;
     const bool written = created && writeImage(png, info, screen, &output, palette, row.data());
     png_destroy_write_struct(&png, &info);  // sets both to null
     if (written) return "";
-    if (!created) return std::strerror(ENOMEM);
-    return output.errorNumber ? std::strerror(output.errorNumber) : output.message;
-}
-
-// mkstemp makes files readable by their owner only; a screenshot gets the usual permissions.
-void giveUsualPermissions(int fd) {
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
-}
-
-std::string tempNameBeside(const std::string& path) { return path + ".tmp-XXXXXX"; }
-
-// Checked first, or a path like "dir/" would get its temporary inside the directory; and an
-// existing target that is not a regular file (a device, a FIFO) would be replaced by the
-// rename rather than written: as root, "--screenshot /dev/null" would turn /dev/null into a
-// PNG. "" when the target is a regular file or does not exist yet.
-std::string unusableTarget(const std::string& path) {
-    struct stat status;
-    if (stat(path.c_str(), &status) != 0) return "";
-    if (S_ISDIR(status.st_mode)) return std::strerror(EISDIR);
-    if (!S_ISREG(status.st_mode)) return "not a regular file";
-    return "";
+    if (!output.failure.empty()) return output.failure;
+    // libpng's own allocations (malloc) failed, or it refused the image: either way no file.
+    outputAbandon(id);
+    if (!created || std::strstr(output.message, "memory")) runtimeError(exitOutOfMemory, "writePng");
+    return "cannot encode the screenshot: " + std::string(output.message);
 }
 
 }  // namespace
 
-std::string writePng(const Framebuffer& screen, const std::string& path) {
-    const auto failed = [&](const std::string& why) { return "cannot write screenshot \"" + path + "\": " + why; };
-    if (const std::string why = unusableTarget(path); !why.empty()) return failed(why);
-    std::string temp = tempNameBeside(path);
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return failed(std::strerror(errno));
-    giveUsualPermissions(fd);
-    std::FILE* file = fdopen(fd, "wb");
-    if (!file) {
-        const int error = errno;
-        close(fd);
-        unlink(temp.c_str());
-        return failed(std::strerror(error));
-    }
-    std::string why = encodePng(screen, file);
-    if (why.empty() && (std::fflush(file) != 0 || fsync(fd) != 0)) why = std::strerror(errno);
-    if (std::fclose(file) != 0 && why.empty()) why = std::strerror(errno);
-    if (why.empty() && std::rename(temp.c_str(), path.c_str()) != 0) why = std::strerror(errno);
-    if (!why.empty()) {
-        unlink(temp.c_str());
-        return failed(why);
-    }
-    return "";
-}
-
-std::string checkWritable(const std::string& path) {
-    const auto failed = [&](const std::string& why) { return "cannot write \"" + path + "\": " + why; };
-    if (path.empty()) return failed("no file name");
-    if (const std::string why = unusableTarget(path); !why.empty()) return failed(why);
-    // Trying is the only reliable test: access() ignores read-only mounts and ACLs.
-    std::string temp = tempNameBeside(path);
-    const int fd = mkstemp(temp.data());
-    if (fd < 0) return failed(std::strerror(errno));
-    close(fd);
-    unlink(temp.c_str());
-    return "";
+std::string writePng(const Framebuffer& screen, int id) {
+    if (std::string line = outputRestart(id); !line.empty()) return line;
+    if (std::string line = encodePng(screen, id); !line.empty()) return line;
+    return outputCommit(id);
 }

@@ -7,8 +7,6 @@
 
 #include "framebuffer.h"
 
-// Writes the screen as a 16-colour PNG with the default palette, atomically (a temporary file
-// beside the target, then a rename). Returns "" on success, otherwise the reason.
-std::string writePng(const Framebuffer& screen, const std::string& path);
-// Whether a file can be created at path: "" if so, otherwise the reason. Leaves nothing behind.
-std::string checkWritable(const std::string& path);
+// Writes the screen as a 16-colour PNG with the default palette into output `id` (see
+// outputOpen), from its start, and commits it. "" or the output's failure line.
+std::string writePng(const Framebuffer& screen, int id);

@@ -5,6 +5,7 @@
 // run takes as long as the computer needs, and the same script gives the same run every time.
 // A scripted key becomes waiting once the clock has reached its time. When the program waits
 // for a key and the script has none left, an Enter (13) is pressed, so a run never hangs.
+// SIGINT, SIGTERM and SIGHUP are break requests, seen at the next wait, poll or key read.
 #include <algorithm>
 #include <memory>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "key_script.h"
 #include "presenter.h"
+#include "process.h"
 
 namespace {
 
@@ -45,7 +47,9 @@ public:
     std::uint64_t now() override { return clock_; }
 
 private:
+    // A signal (SIGINT, SIGTERM, SIGHUP) is a break request, as in the window.
     void deliverDueKeys() {
+        if (breakSignalled()) keys_.breakRequested = true;
         for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;

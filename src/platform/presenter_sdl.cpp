@@ -19,19 +19,20 @@
 //   - Characters come from SDL_TEXTINPUT (UTF-8, turned into code page 437; characters that
 //     code page lacks are dropped). Named keys come from SDL_KEYDOWN: Enter, Esc, Backspace,
 //     Tab and Ctrl+letter give one code, cursor and function keys give 0 then a second code.
-//   - Break requests: Ctrl+Break or Ctrl+Pause, Ctrl+C, closing the window, SIGINT, SIGTERM.
-//     SDL's own signal handlers are off: SDL installs them only over the default action, so a
-//     job whose shell ignores SIGINT would lose the signal.
+//   - Break requests: Ctrl+Break or Ctrl+Pause, Ctrl+C, closing the window, and the signals
+//     that startProgram catches (SIGINT, SIGTERM, SIGHUP; process.h). SDL's own signal
+//     handlers are off: SDL installs them only over the default action, so a job whose shell
+//     ignores SIGINT would lose the signal.
 //   - Opening fails with a reason when no real display answers: SDL then falls back to its
-//     offscreen driver without complaint, which is accepted only if SDL_VIDEODRIVER asked for it.
+//     offscreen driver without complaint. Drivers that show no window to a person (offscreen,
+//     dummy, evdev) are refused even when SDL_VIDEODRIVER names them: such a run could be
+//     neither watched nor ended with a key.
 #include <SDL.h>
-#include <signal.h>
 
 #include <algorithm>
 #include <array>
 #include <cassert>
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -41,6 +42,7 @@
 
 #include "key_codes.h"
 #include "presenter.h"
+#include "process.h"
 #include "scaling.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
@@ -59,10 +61,6 @@ constexpr const char* windowTitle = "Fest\xC3\xB4 program";
 constexpr milliseconds longestBlock{20};
 // Longest gap between one wait's deadline and the next wait that still continues its schedule.
 constexpr std::chrono::microseconds scheduleSlack{5000};
-
-volatile std::sig_atomic_t breakSignalled = 0;
-
-void onBreakSignal(int) { breakSignalled = 1; }
 
 // The window's keys by their names in the one table of PC key codes (key_codes.h).
 struct NamedSdlKey {
@@ -165,7 +163,6 @@ private:
     std::string createWindow(bool windowed);
     void placeWindow();
     bool attachSurface();
-    void installSignalHandlers();
 
     void block(milliseconds timeout);
     void handle(const SDL_Event& event);
@@ -192,8 +189,6 @@ private:
     // graph.cpp keeps it alive and at one size for as long as the presenter is open.
     const Framebuffer* shown = nullptr;
     bool videoStarted = false;
-    bool handlersInstalled = false;
-    struct sigaction previousInt {}, previousTerm {};
     Clock::time_point openedAt = Clock::now();
     bool redrawPending = false;  // the window needs drawing whole again
     const PcKey* keypadPending = nullptr;  // a keypad key's cursor key, unless text follows it
@@ -205,16 +200,11 @@ private:
 SdlPresenter::~SdlPresenter() {
     if (window) SDL_DestroyWindow(window);  // frees its surface too
     if (videoStarted) SDL_Quit();
-    if (handlersInstalled) {
-        sigaction(SIGINT, &previousInt, nullptr);
-        sigaction(SIGTERM, &previousTerm, nullptr);
-    }
 }
 
 std::string SdlPresenter::open(const ScreenOptions& options) {
     width = options.width;
     height = options.height;
-    installSignalHandlers();
     if (std::string error = startVideo(); !error.empty()) return error;
     if (std::string error = createWindow(options.windowed); !error.empty()) return error;
     if (!attachSurface()) {
@@ -230,17 +220,6 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     return "";
 }
 
-void SdlPresenter::installSignalHandlers() {
-    breakSignalled = 0;
-    struct sigaction action {};
-    action.sa_handler = onBreakSignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no SA_RESTART: a blocking wait should wake up and look at the flag
-    sigaction(SIGINT, &action, &previousInt);
-    sigaction(SIGTERM, &action, &previousTerm);
-    handlersInstalled = true;
-}
-
 std::string SdlPresenter::startVideo() {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     const bool driverChosen = envSet("SDL_VIDEODRIVER");
@@ -251,11 +230,13 @@ std::string SdlPresenter::startVideo() {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return displayFailure("cannot open");
     videoStarted = true;
     const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    const bool windowless = driver == "offscreen" || driver == "dummy";
+    // Drivers that draw into memory only would make a run nobody can see, that no key can end.
+    const bool windowless = driver == "offscreen" || driver == "dummy" || driver == "evdev";
     if (windowless && !driverChosen) {
         SDL_ClearError();  // whatever SDL says here is about its fallback, not the display
         return displayFailure("cannot open");
     }
+    if (windowless) return "the video driver \"" + driver + "\" shows no window";
     // Left alone, SDL backs an X11 window surface with an OpenGL texture whenever OpenGL
     // claims acceleration, and then shows every update as a whole-window copy (software
     // OpenGL under Xvfb). X11's own surface pushes just the changed rectangles. Other drivers
@@ -397,7 +378,7 @@ void SdlPresenter::poll() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
-    if (breakSignalled) keys.breakRequested = true;
+    if (breakSignalled()) keys.breakRequested = true;
     if (redrawPending) redraw();
 }
 

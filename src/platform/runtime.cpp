@@ -9,8 +9,11 @@
 #include <thread>
 #include <utility>
 
-#include "runtime.h"
 #include "graphics_state.h"
+#include "output_file.h"
+#include "process.h"
+#include "runtime.h"
+#include "screen_config.h"
 
 namespace {
 void showScreen(GraphicsState& s) {
@@ -84,18 +87,47 @@ void reportLine(std::string_view message) {
 }
 
 namespace {
-void (*endReport)() = nullptr;
+bool ending = false;
+std::string (*endReport)() = nullptr;
+
+// A second end while the first is finishing the outputs (memory ran out while writing the
+// screenshot): nothing more is written, no temporary stays.
+[[noreturn]] void endAgain(int code) {
+    outputFinishAll(false);
+    std::fflush(stdout);
+    std::_Exit(code);
+}
 }  // namespace
 
-void setEndReport(void (*report)()) { endReport = report; }
+void setEndReport(std::string (*report)()) { endReport = report; }
 
 void haltProgram(int code) {
-    // Taken out first, so that the report is made at most once.
-    if (void (*report)() = std::exchange(endReport, nullptr)) report();
-    if (const std::string error = writeRequestedScreenshot(); !error.empty()) reportLine(error);
+    if (ending) endAgain(code);
+    ending = true;
+    bool failed = outputFailed();
+    // First, so that what it writes is finished with the other outputs; at most once.
+    if (std::string (*report)() = std::exchange(endReport, nullptr))
+        if (const std::string line = report(); !line.empty()) {
+            reportLine(line);
+            failed = true;
+        }
+    if (const std::string error = writeRequestedScreenshot(); !error.empty()) {
+        reportLine(error);
+        failed = true;
+    }
+    for (const std::string& line : outputFinishAll(true)) {
+        reportLine(line);
+        failed = true;
+    }
     shutDownGraphics();
     std::fflush(stdout);
-    std::exit(code);
+    const bool runError = code == exitTooDeep || code == exitOutOfMemory;
+    std::exit(failed && !runError ? outputFailureExitCode() : code);
+}
+
+void haltOnOutputError(const std::string& line) {
+    reportLine(line);
+    haltProgram(outputFailureExitCode());
 }
 
 void runtimeError(int code, const char* place) {

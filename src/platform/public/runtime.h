@@ -5,11 +5,16 @@
 // (the final readKey), the point containers (runtimeError when a node cannot be had), the
 // recursive fills (runOnStack), the program's entry (exit codes, reportLine).
 //
+// Outputs (the screenshot, the trace, and any file the program writes for the user): opened
+// through outputOpen, which checks everything it can before anything is drawn, and finished at
+// every end: at the normal end by their owners, at a break, a signal or a runtime error by
+// the program-end path (haltProgram), which commits whatever is still open. See outputOpen.
+//
 // Keys: a key that produces a character yields that character's code (space 32, Enter 13,
 // Esc 27). A key that produces none (cursor and function keys) yields two codes: 0, then at
 // the next readKey the key's second code (up 72, down 80, left 75, right 77, home 71, end 79,
 // F1..F10 59..68). A break request (Ctrl+Break, Ctrl+C, closing the window, SIGINT, SIGTERM,
-// or "break" in a key script) makes keyPressed true at once, and the next readKey ends the
+// SIGHUP in either back end, or "break" in a key script) makes keyPressed true at once, and the next readKey ends the
 // program with exit code 255.
 //
 // Time: the window back end waits in real time against absolute deadlines, so waits do not
@@ -18,6 +23,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 // Every way the program ends.
@@ -43,6 +49,44 @@ std::uint8_t readKey();
 std::uint64_t clockMs();
 std::uint64_t clockUs();
 
+// Sets the process up before anything else: closed standard streams are reopened on
+// /dev/null (so no file the program opens takes their place), SIGINT, SIGTERM and SIGHUP
+// become break requests, SIGPIPE and SIGXFSZ are ignored (the failed write reports them), and
+// memory that cannot be had ends the run with "Runtime error 203 at <place>" (see
+// setRuntimePlace) instead of an exception. The program's entry calls it first.
+void startProgram();
+// Whether standard output (1) or standard error (2) was closed when startProgram ran.
+bool streamWasClosed(int fd);
+// The place a failed allocation names in its runtime error line: what the program is doing
+// (e.g. "parseOptions"). The place must outlive the run (a string literal).
+void setRuntimePlace(const char* place);
+
+// Opens an output file. `label` names it in messages ("trace", "screenshot"); a failure line
+// reads: cannot write <label> "<path>": <reason>. Returns its id (0 or more), or -1 with `line`
+// set. One rule for every output:
+//   - a regular file, named directly or through symbolic links (which stay links), is written
+//     to a temporary ".festo-XXXXXX" in the folder of the file finally written and renamed
+//     over it when complete; the replaced file keeps its permission bits. A file with several
+//     hard links, a dangling link, a folder, a file this process may not write are refused.
+//   - anything else that can be opened for writing (a FIFO, a terminal, a device, "-" for
+//     standard output) is a stream, written straight through and never replaced; a FIFO with
+//     no reader is refused rather than waited for.
+//   - two outputs naming the same file are refused.
+int outputOpen(const std::string& label, const std::string& path, std::string& line);
+// Appends bytes. "" or the failure line; after a failure the output is abandoned (its
+// temporary removed, the earlier file untouched).
+std::string outputWrite(int id, const void* bytes, std::size_t size);
+// Completes the output (rename, or close the stream). "" or the failure line, as outputWrite.
+std::string outputCommit(int id);
+// Drops the output: its temporary is removed; the target is left as it was.
+void outputAbandon(int id);
+// The exit code of an end at which an output could not be written, and of haltOnOutputError;
+// the program sets it at configuration.
+void setOutputFailureExitCode(int code);
+// Ends the run because an output failed: reports `line`, finishes every other output as at a
+// break, and exits with the output failure code.
+[[noreturn]] void haltOnOutputError(const std::string& line);
+
 // Runs body(arg) on a stack of its own of at least `bytes` bytes, entered on this thread, and
 // returns true when body returns; false, without running body, when no such stack can be had.
 // Calls may nest (body may call runOnStack again). The stacks are kept for later calls.
@@ -64,13 +108,18 @@ void fiberYield();
 // (\n, \x1b), so a line never splits and never sends the terminal a command.
 void reportLine(std::string_view message);
 
-// Ends the run at once: "Runtime error <code> at <place>" on stderr, the screenshot (if asked
-// for) written as the screen is, exit code `code`.
+// Ends the run at once: "Runtime error <code> at <place>" on stderr, the outputs finished as
+// at a break, exit code `code`.
 [[noreturn]] void runtimeError(int code, const char* place);
-// Ends the run with `code`, writing the screenshot first if one was asked for.
+// Ends the run with `code`: the screenshot (if asked for) written as the screen is, every
+// output still open committed. When an output cannot be finished, its line is reported and
+// the exit code is the output failure code instead, unless `code` is a runtime error's (202,
+// 203), which stays.
 [[noreturn]] void haltProgram(int code);
 
-// The program's last words at the ends above (a break, 202, 203): set once by the program,
-// called first thing in haltProgram, at most once, while graphics is still open. It must not
-// end the program itself. The normal end, a return from main, does not call it.
-void setEndReport(void (*report)());
+// The program's last words at every end through haltProgram (the normal end, a break or a
+// signal, 202, 203): set once by the program, called first thing in haltProgram, at most once,
+// before the outputs are finished, so that what it writes into one of them is committed with
+// the rest. It returns "" or one line saying what it could not write; that line is reported
+// and the end counts as an output failure. It must not end the program itself.
+void setEndReport(std::string (*report)());

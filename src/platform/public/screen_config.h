@@ -31,8 +31,10 @@ struct ScreenConfigError {
     std::string reason;
 };
 
-// Checks and stores the options; draws nothing. On failure nothing is stored and the result
-// names the setting that is wrong (bad size, malformed key script, unwritable screenshot path).
+// Checks and stores the options; draws nothing. The screenshot's output is opened here
+// (outputOpen, runtime.h: its checks made, its temporary created). On failure nothing is stored
+// and the result names the setting that is wrong (bad size, malformed key script, unwritable
+// screenshot path).
 ScreenConfigError configureScreen(const ScreenOptions& options);
 
 // Makes the SDL2 window back end available. Defined in the window back end's file, so only a

@@ -1,0 +1,155 @@
+#!/usr/bin/env bash
+# fault_signals_test.sh FESTO: signals at random moments, in both back ends.
+#
+# SIGINT, SIGTERM and SIGHUP end a run as a break does: exit 255 (or 0 when the run had ended
+# already), nothing on stderr, the screenshot a whole PNG of the screen as it was, the trace a
+# whole CSV of the rows so far (every line complete), and no temporary left. SIGPIPE and
+# SIGXFSZ sent from outside never end a run: it ends normally (0). A signal also ends a run held
+# up by a trace FIFO whose reader has stopped reading. Signals that end the process
+# by default (SIGUSR1, SIGALRM, SIGSEGV, SIGABRT) still do, but leave no temporary. The headless rows use a
+# 7680x4320 screen (a run of about half a second), the window rows a paced 320x200 window on an
+# X server of its own (Xvfb; skipped without it). The moments come from $RANDOM and are printed
+# with any failure, so a failing row can be run again.
+set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+# shellcheck source=xdriver.sh
+. "$(dirname "$0")/xdriver.sh"
+rows=0
+
+isPng() { [ "$(head -c 8 "$1" | od -An -c | tr -d ' ')" = '211PNG\r\n032\n' ]; }
+isTrace() {
+    [ "$(head -n 1 "$1")" = "panel,step,x,y,top,bottom,depth,time_ms" ] &&
+        [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] &&
+        awk -F, 'NR > 1 && NF != 8 { bad = 1 } END { exit bad }' "$1"
+}
+
+# signalRow NAME SIGNALS DELAY CODES FESTO_ARGS...: runs festo with a screenshot and a trace in
+# a fresh folder (each with an earlier file), sends SIGNALS (e.g. "PIPE,TERM", half a second
+# apart) after DELAY seconds, and checks the
+# end: an exit code among CODES (e.g. "255 0"), empty stderr, whole outputs, no temporary.
+signalRow() {
+    local name=$1 signal=$2 delay=$3 codes=$4
+    shift 4
+    rows=$((rows + 1))
+    rm -rf "$work/o" && mkdir "$work/o"
+    echo "earlier" >"$work/o/shot.png"
+    echo "earlier" >"$work/o/trace.csv"
+    "$festo" "$@" --screenshot "$work/o/shot.png" --trace "$work/o/trace.csv" </dev/null >"$work/out" 2>"$work/err" &
+    local pid=$!
+    track "$pid"
+    sleep "$delay"
+    local each
+    for each in ${signal//,/ }; do
+        kill "-$each" "$pid" 2>/dev/null
+        [ "$each" = "${signal##*,}" ] || sleep 0.5
+    done
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "$name (SIG$signal after $delay s): still running 30 s later"
+    wait "$pid"
+    local code=$?
+    # A sanitizer build warns once about the deep stack's context switch: not ours to check.
+    sed -i '/^==[0-9]*==WARNING: ASan/d' "$work/err"
+    [[ " $codes " == *" $code "* ]] || fail "$name (SIG$signal after $delay s): exit code expected one of $codes, actual $code; stderr: $(head -n 3 "$work/err")"
+    [ -s "$work/err" ] && fail "$name (SIG$signal after $delay s): stderr expected empty, actual: $(head -n 3 "$work/err")"
+    isPng "$work/o/shot.png" || fail "$name (SIG$signal after $delay s): the screenshot is not a whole PNG"
+    isTrace "$work/o/trace.csv" || fail "$name (SIG$signal after $delay s): the trace is not a whole CSV: $(tail -c 100 "$work/o/trace.csv")"
+    local left
+    left=$(find "$work/o" -name '.festo-*')
+    [ -z "$left" ] || fail "$name (SIG$signal after $delay s): temporaries left: $left"
+}
+
+# A moment in seconds between $1 and $2 milliseconds.
+moment() {
+    local ms=$(($1 + RANDOM % ($2 - $1)))
+    printf '%d.%03d' $((ms / 1000)) $((ms % 1000))
+}
+
+headless=(--headless --size 7680x4320)
+for signal in INT TERM HUP; do
+    for _ in 1 2 3 4; do signalRow "headless" "$signal" "$(moment 20 700)" "255 0" "${headless[@]}"; done
+done
+for signal in PIPE XFSZ; do
+    for _ in 1 2; do signalRow "headless-ignored" "$signal" "$(moment 20 500)" "0" "${headless[@]}"; done
+done
+# Signals whose default ends the process at once (no program end: the earlier files stay as
+# they were), caught only to remove the temporaries before the signal takes its course.
+fatal=(USR1 ALRM SEGV ABRT)
+# A sanitizer's own handler takes SIGSEGV (its report, its exit code).
+ldd "$festo" 2>/dev/null | grep -q libasan && fatal=(USR1 ALRM ABRT)
+for signal in "${fatal[@]}"; do
+    rows=$((rows + 1))
+    rm -rf "$work/o" && mkdir "$work/o"
+    echo "earlier" >"$work/o/shot.png"
+    echo "earlier" >"$work/o/trace.csv"
+    delay=$(moment 20 500)
+    "$festo" "${headless[@]}" --screenshot "$work/o/shot.png" --trace "$work/o/trace.csv" </dev/null >/dev/null 2>&1 &
+    pid=$!
+    track "$pid"
+    sleep "$delay"
+    kill "-$signal" "$pid"
+    { wait "$pid"; } 2>/dev/null  # without bash's own line about the signal
+    code=$?
+    want=$((128 + $(kill -l "$signal")))
+    # A run that was over before the signal ends with 0 and whole files.
+    if [ "$code" -eq 0 ]; then
+        if ! isPng "$work/o/shot.png" || ! isTrace "$work/o/trace.csv"; then
+            fail "fatal SIG$signal after $delay s: exit 0 but outputs not whole"
+        fi
+    else
+        [ "$code" -eq "$want" ] || fail "fatal SIG$signal after $delay s: exit code expected $want, actual $code"
+        [ "$(cat "$work/o/shot.png" "$work/o/trace.csv")" = "$(printf 'earlier\nearlier')" ] ||
+            fail "fatal SIG$signal after $delay s: the earlier files changed"
+    fi
+    left=$(find "$work/o" -name '.festo-*')
+    [ -z "$left" ] || fail "fatal SIG$signal after $delay s: temporaries left: $left"
+done
+# A trace FIFO whose reader holds it but never reads: the run blocks once the pipe is full,
+# and a signal still ends it (255), the stream cut where it was, the screenshot whole.
+for signal in INT TERM; do
+    rows=$((rows + 1))
+    rm -rf "$work/o" && mkdir "$work/o" && mkfifo "$work/o/stalled"
+    sleep 600 <>"$work/o/stalled" &
+    stalled=$!
+    track "$stalled"
+    for _ in $(seq 50); do [ "$(readlink "/proc/$stalled/fd/0")" = "$work/o/stalled" ] && break; sleep 0.1; done
+    "$festo" "${headless[@]}" --screenshot "$work/o/shot.png" --trace "$work/o/stalled" </dev/null >"$work/out" 2>"$work/err" &
+    pid=$!
+    track "$pid"
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || fail "stalled-reader: the run did not block on the full FIFO"
+    kill "-$signal" "$pid"
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "stalled-reader (SIG$signal): still running 10 s after the signal"
+    wait "$pid"
+    code=$?
+    sed -i '/^==[0-9]*==WARNING: ASan/d' "$work/err"
+    [ "$code" -eq 255 ] || fail "stalled-reader (SIG$signal): exit code expected 255, actual $code; stderr: $(head -n 2 "$work/err")"
+    [ -s "$work/err" ] && fail "stalled-reader (SIG$signal): stderr expected empty, actual: $(head -n 2 "$work/err")"
+    isPng "$work/o/shot.png" || fail "stalled-reader (SIG$signal): the screenshot is not a whole PNG"
+    [ -p "$work/o/stalled" ] || fail "stalled-reader (SIG$signal): the FIFO was replaced"
+    kill "$stalled" 2>/dev/null
+    { wait "$stalled"; } 2>/dev/null
+done
+# A signal while the program sits at its final wait (keys make the wait long in virtual time
+# only, so this is the window's case below) and right at the start, before anything is drawn.
+signalRow "headless-at-start" INT 0.005 "255 0" "${headless[@]}"
+
+command -v Xvfb >/dev/null || skip "the window rows need Xvfb, which is not installed; the $rows headless rows passed"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+track $!
+if waitFor 20 test -s "$work/display"; then
+    DISPLAY=:$(head -n 1 "$work/display")
+    export DISPLAY
+    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+    window=(--windowed --size 320x200)
+    for signal in INT TERM HUP; do
+        for _ in 1 2; do signalRow "window" "$signal" "$(moment 200 4000)" "255" "${window[@]}"; done
+    done
+    # Ignored signals first: the run goes on, and the SIGTERM after them ends it.
+    signalRow "window-ignored" PIPE,XFSZ,TERM 1.5 "255" "${window[@]}"
+else
+    fail "Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
+fi
+
+echo "fault_signals_test: all $rows rows passed"
