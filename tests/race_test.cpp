@@ -229,7 +229,7 @@ TEST(RaceKeys, ALetterIsTakenByTheLaneThatStepsNextAndDelaysOnlyIt) {
     };
     const std::vector<Case> cases{
         {"100:a", {100000}, {1}},
-        {"100:a 110:b", {100000, 110000}, {1, 2}},      // lane 1 is busy with a's 100 ms
+        {"100:a 110:b", {100000, 110000}, {1, 2}},                   // lane 1 is busy with a's 100 ms
         {"600:a 600:b 600:c", {600000, 600000, 600000}, {1, 2, 3}},  // three keys wait: one a lane
         // Lanes 1 to 3 step at 105 ms and lane 4 at 150 ms before any of them again.
         {"100:a 101:b 102:c 103:d", {100000, 101000, 102000, 103000}, {1, 2, 3, 4}},
@@ -333,7 +333,8 @@ TEST(RaceEnds, ExhaustedNodeMemoryEndsTheRaceWith203AtTheContainer) {
                     last == "Runtime error 203 at stackFull\n")
             << n << ": " << last;
         ASSERT_LE(run.rows.size(), plain.size());
-        EXPECT_TRUE(timed(run.rows) == std::vector<TimedStep>(plain.begin(), plain.begin() + static_cast<long>(run.rows.size())))
+        EXPECT_TRUE(timed(run.rows) ==
+                    std::vector<TimedStep>(plain.begin(), plain.begin() + static_cast<long>(run.rows.size())))
             << n << ": the rows up to the failure";
     }
 }

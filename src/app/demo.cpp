@@ -40,10 +40,7 @@ void runFills(bool tracing) {
 
 void runDemonstration(bool tracing, bool race) {
     setupScreen();
-    if (race)
-        raceFills(tracing);
-    else
-        runFills(tracing);
+    (race ? raceFills : runFills)(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();
     writeScreenshot();  // the finished picture is on disk while the final key is awaited

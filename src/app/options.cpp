@@ -21,6 +21,7 @@ constexpr const char* description =
 constexpr const char* footer =
     "Keys:\n"
     "  space                 pauses the running fill until another key is pressed\n"
+    "                        (with --race: all four; other keys go to the fill that steps next)\n"
     "  other keys            are taken one per fill step, 100 ms each\n"
     "  + and -               also double and halve the speed (1/8 to 64, then max)\n"
     "  in step mode (--step) any key advances one step and does nothing else;\n"

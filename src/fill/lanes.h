@@ -27,15 +27,15 @@ void lanesBegin();
 void lanesEnd();
 bool lanesRacing();
 
-// Lane 1 to 4 takes its turn: its records become the live ones and the race's time is its
-// due time. laneLeave keeps them until its next turn.
-void laneEnter(int lane);
+// Lane `number` (1 to 4) takes its turn: its records become the live ones and the race's time
+// is its due time. laneLeave keeps them until its next turn.
+void laneEnter(int number);
 void laneLeave();
 // The lane whose turn it is (0 between turns and outside a race).
 int laneRunning();
 
 // When the lane's next step is due, and the race's time so far.
-std::uint64_t laneDueUs(int lane);
+std::uint64_t laneDueUs(int number);
 std::uint64_t lanesNowUs();
 
 // The running lane waits us: its clock moves on and it yields to the scheduler.
