@@ -159,6 +159,20 @@ INSTANTIATE_TEST_SUITE_P(Races, RaceAgainstSolo,
                                            Solo{"640x480", "figure", "1/2"}, Solo{"800x600", "dots", "1"},
                                            Solo{"400x300", "serpentine", "2"}));
 
+// At 64 the waits leave fractions of a microsecond, carried to the next wait. Each racing fill
+// carries its own, so the paints after its k-th wait come k waits of its own after the start,
+// to the microsecond, exactly as when that fill runs alone.
+TEST(RaceClock, AtSpeed64EveryFillCarriesItsOwnFractions) {
+    const ProgramRun race = runFesto({"--size", "320x200", "--speed", "64", "--race"});
+    ASSERT_EQ(race.exitCode, 0) << race.err;
+    ASSERT_FALSE(race.rows.empty());
+    for (const TraceRow& r : race.rows) {
+        const std::uint64_t waitUs = r.panel == 4 ? 75000 : 15000;
+        ASSERT_EQ(timeUs(r.time), static_cast<std::uint64_t>(r.step) * waitUs / 64)
+            << "panel " << r.panel << " step " << r.step;
+    }
+}
+
 // ---- Keys in a race, against a model of the turns (320x200, speed 1, keys before 1 s, while
 // every fill still runs) ------------------------------------------------------------------
 
