@@ -4,10 +4,10 @@
 #include "graph.h"
 #include "progress.h"
 #include "race.h"
-#include "screen_config.h"
 #include "rounding.h"
 #include "runtime.h"
 #include "scene.h"
+#include "screen_config.h"
 #include "trace.h"
 #include "viewer.h"
 

@@ -3,8 +3,8 @@
 #include "lanes.h"
 #include "neighbours.h"
 #include "pixel_access.h"
-#include "progress.h"
 #include "point_queue.h"
+#include "progress.h"
 #include "trace.h"
 
 // A pixel is painted when it enters the queue, so it is never entered twice; each removal is

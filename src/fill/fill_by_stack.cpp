@@ -3,8 +3,8 @@
 #include "lanes.h"
 #include "neighbours.h"
 #include "pixel_access.h"
-#include "progress.h"
 #include "point_stack.h"
+#include "progress.h"
 #include "trace.h"
 
 // The queue-driven fill with a stack in place of the queue: a pixel is painted when it is
