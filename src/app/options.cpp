@@ -66,6 +66,39 @@ bool readNumber(const char* first, const char* last, T& value) {
 
 constexpr const char* statsToStandardOutput = "-";
 
+// The texts of --speed and --stats, read once the command line is parsed.
+struct PaceTexts {
+    std::string speed, statsPath;
+};
+
+// --speed, --race, --step and --stats.
+void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
+    app.add_option("--speed", texts.speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
+                                           "(no waits); + and - change it while the fills run (default 1)")
+        ->type_name("S");
+    app.add_flag("--race", options.race,
+                 "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
+    app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
+    // Given without a value, the option reads "-": the table on standard output. An empty name
+    // (--stats "$UNSET") is refused, like the other file options'.
+    app.add_option("--stats", texts.statsPath, "At the end, each panel's numbers: a table on standard output "
+                                               "(no FILE.csv, or -), or CSV into FILE.csv")
+        ->type_name("[FILE.csv]")
+        ->expected(0, 1)
+        ->default_str(statsToStandardOutput);
+}
+
+// "" or the reason the texts are refused.
+std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options& options) {
+    if (app.count("--speed") > 0 && !paceSpeedFromText(texts.speed, options.speed))
+        return "--speed " + texts.speed + ": expected 1/8, 1/4, 1/2, 1, 2, 4, 8, 16, 32, 64 or max";
+    if (app.count("--stats") > 0) {
+        if (texts.statsPath.empty()) return "--stats: no file name given";
+        options.stats = StatsRequest{true, texts.statsPath == statsToStandardOutput ? "" : texts.statsPath};
+    }
+    return "";
+}
+
 ParseOutcome failure(const std::string& reason) {
     return ParseOutcome{false, exitBadCommandLine, "", reason};
 }
@@ -109,21 +142,8 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("FILE.png");
     app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV; - is stdout")
         ->type_name("FILE.csv");
-    std::string speed;
-    app.add_option("--speed", speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
-                                     "(no waits); + and - change it while the fills run (default 1)")
-        ->type_name("S");
-    app.add_flag("--race", options.race,
-                 "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
-    app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
-    std::string statsPath;
-    // Given without a value, the option reads "-": the table on standard output. An empty name
-    // (--stats "$UNSET") is refused below, like the other file options'.
-    app.add_option("--stats", statsPath, "At the end, each panel's numbers: a table on standard output "
-                                         "(no FILE.csv, or -), or CSV into FILE.csv")
-        ->type_name("[FILE.csv]")
-        ->expected(0, 1)
-        ->default_str(statsToStandardOutput);
+    PaceTexts paceTexts;
+    addPaceOptions(app, paceTexts, options);
     std::string scene, start;
     app.add_option("--scene", scene,
                    "What every panel holds instead of the figure: figure (default), square, "
@@ -152,12 +172,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             !reason.empty())
             return failure(reason);
     }
-    if (app.count("--speed") > 0 && !paceSpeedFromText(speed, options.speed))
-        return failure("--speed " + speed + ": expected 1/8, 1/4, 1/2, 1, 2, 4, 8, 16, 32, 64 or max");
-    if (app.count("--stats") > 0) {
-        if (statsPath.empty()) return failure("--stats: no file name given");
-        options.stats = StatsRequest{true, statsPath == statsToStandardOutput ? "" : statsPath};
-    }
+    if (std::string reason = readPaceOptions(app, paceTexts, options); !reason.empty()) return failure(reason);
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;
         const char* text = failNodeAfter.c_str();
