@@ -117,7 +117,15 @@ protected:
         ASSERT_TRUE(presenter) << error;
         ASSERT_EQ(error, "");
     }
-    Codes waitingCodes() const { return Codes(keys.codes.begin(), keys.codes.end()); }
+    // The codes that reading the buffer would give, a key without a character as 0 and its code.
+    Codes waitingCodes() const {
+        Codes codes;
+        for (const KeyBuffer::Key& key : keys.keys) {
+            if (key.extended) codes.push_back(0);
+            codes.push_back(key.code);
+        }
+        return codes;
+    }
 };
 
 TEST_F(Headless, KeysBecomeWaitingExactlyAtTheirTime) {
@@ -125,7 +133,7 @@ TEST_F(Headless, KeysBecomeWaitingExactlyAtTheirTime) {
     EXPECT_EQ(presenter->now(), 0 * ms);
     presenter->poll();
     EXPECT_EQ(waitingCodes(), Codes{'s'}) << "a key at time 0 waits from the start";
-    keys.codes.clear();
+    keys.keys.clear();
     presenter->wait(99 * ms);
     EXPECT_FALSE(keys.waiting()) << "at 99 ms";
     presenter->wait(1 * ms);
@@ -145,12 +153,12 @@ TEST_F(Headless, WaitForKeyMovesTheClockToTheNextKeyOnly) {
     EXPECT_EQ(waitingCodes(), Codes{'a'});
     presenter->waitForKey();
     EXPECT_EQ(presenter->now(), 100 * ms) << "a key is already waiting: no time passes";
-    keys.codes.clear();
+    keys.keys.clear();
     presenter->wait(50 * ms);
     presenter->waitForKey();
     EXPECT_EQ(presenter->now(), 5000 * ms);
     EXPECT_EQ(waitingCodes(), (Codes{'b', 'c'})) << "both keys of the same time";
-    keys.codes.clear();
+    keys.keys.clear();
     presenter->wait(8000 * ms);
     EXPECT_EQ(waitingCodes(), Codes{'d'}) << "a wait past a key's time delivers it";
     EXPECT_EQ(presenter->now(), 13000 * ms) << "the clock moves by the whole wait, never back";
@@ -162,10 +170,10 @@ TEST_F(Headless, AnExhaustedScriptAnswersEnter) {
     EXPECT_EQ(waitingCodes(), Codes{13});
     EXPECT_EQ(presenter->now(), 0 * ms);
 
-    keys.codes.clear();
+    keys.keys.clear();
     open("20:x");
     presenter->waitForKey();
-    keys.codes.clear();
+    keys.keys.clear();
     presenter->waitForKey();
     EXPECT_EQ(waitingCodes(), Codes{13}) << "after the last scripted key";
     EXPECT_EQ(presenter->now(), 20 * ms);
@@ -178,7 +186,7 @@ TEST_F(Headless, BreakIsRequestedAtItsTime) {
     presenter->wait(1 * ms);
     EXPECT_TRUE(keys.breakRequested);
     EXPECT_TRUE(keys.waiting()) << "a break counts as waiting";
-    EXPECT_TRUE(keys.codes.empty()) << "a break is no key code";
+    EXPECT_TRUE(keys.keys.empty()) << "a break is no key code";
     presenter->waitForKey();
     EXPECT_EQ(presenter->now(), 50 * ms) << "waitForKey returns at once on a break";
 

@@ -69,13 +69,13 @@ TEST(Scaling, PictureRectangleKeepsSquarePixelsAndCentres) {
         PixelRect expected;
     };
     const Case cases[] = {
-        {640, 480, 640, 480, {0, 0, 640, 480}},        // 1:1
-        {640, 480, 1280, 960, {0, 0, 1280, 960}},      // exact 2x
-        {640, 480, 1920, 1080, {240, 0, 1440, 1080}},  // bars left and right
-        {640, 350, 1920, 1080, {0, 15, 1920, 1050}},   // bars above and below
-        {320, 200, 1366, 768, {68, 0, 1229, 768}},     // a fractional scale, rounded
-        {7680, 4320, 1280, 1024, {0, 152, 1280, 720}}, // scaled down
-        {640, 480, 1, 1, {0, 0, 1, 1}},                // never empty
+        {640, 480, 640, 480, {0, 0, 640, 480}},         // 1:1
+        {640, 480, 1280, 960, {0, 0, 1280, 960}},       // exact 2x
+        {640, 480, 1920, 1080, {240, 0, 1440, 1080}},   // bars left and right
+        {640, 350, 1920, 1080, {0, 15, 1920, 1050}},    // bars above and below
+        {320, 200, 1366, 768, {68, 0, 1229, 768}},      // a fractional scale, rounded
+        {7680, 4320, 1280, 1024, {0, 152, 1280, 720}},  // scaled down
+        {640, 480, 1, 1, {0, 0, 1, 1}},                 // never empty
     };
     for (const Case& c : cases)
         EXPECT_EQ(pictureRect(c.w, c.h, c.outW, c.outH), c.expected)
@@ -83,8 +83,8 @@ TEST(Scaling, PictureRectangleKeepsSquarePixelsAndCentres) {
 }
 
 TEST(Scaling, EdgesTileTheSpanWithoutGapsOrOverlaps) {
-    for (const auto& [count, first, span] : {std::tuple{640, 240, 1440}, std::tuple{320, 68, 1229},
-                                            std::tuple{7680, 0, 1280}, std::tuple{5, 3, 5}}) {
+    for (const auto& [count, first, span] :
+         {std::tuple{640, 240, 1440}, std::tuple{320, 68, 1229}, std::tuple{7680, 0, 1280}, std::tuple{5, 3, 5}}) {
         const std::vector<int> edges = scaledEdges(count, first, span);
         ASSERT_EQ(edges.size(), static_cast<std::size_t>(count) + 1);
         EXPECT_EQ(edges.front(), first);
@@ -117,9 +117,72 @@ TEST(Scaling, WindowedSizeIsTheLargestWholeScaleThatFits) {
         {640, 480, {640, 480}, {640, 480}},
         {1920, 1080, {1918, 1050}, {1866, 1050}},  // below scale 1: shrinks keeping the shape
         {7680, 4320, {1920, 1080}, {1920, 1080}},
+        {640, 540, {1918, 1029}, {640, 540}},      // a canvas with its strip: scale 2 would not fit
+        {1920, 1080, {1918, 1029}, {1829, 1029}},  // the frame counts: the window shrinks below 1
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(windowedSize(c.w, c.h, c.room), c.expected) << c.w << "x" << c.h;
+    for (const Case& c : cases) EXPECT_EQ(windowedSize(c.w, c.h, c.room), c.expected) << c.w << "x" << c.h;
+}
+
+// Each output pixel shows a run of canvas pixels; the runs tile the canvas in order, one pixel
+// each when scaling up, and every canvas pixel is shown somewhere when scaling down.
+TEST(Scaling, EveryCanvasPixelIsShownSomewhere) {
+    for (const auto& [count, first, span] :
+         {std::tuple{640, 0, 1280}, std::tuple{7680, 0, 1920}, std::tuple{4320, 0, 1080}, std::tuple{1920, 0, 1829},
+          std::tuple{540, 10, 1070}, std::tuple{5, 0, 2}}) {
+        const AxisScale axis = axisScale(count, first, span);
+        ASSERT_EQ(axis.sources.size(), static_cast<std::size_t>(span) + 1);
+        int next = 0;  // the first canvas pixel not yet shown
+        for (int o = 0; o < span; ++o) {
+            const int from = axis.sources[o], to = std::max(from + 1, axis.sources[o + 1]);
+            EXPECT_LE(from, next) << count << " on " << span << " at " << o;
+            EXPECT_GE(to, next) << count << " on " << span << " at " << o;
+            next = std::max(next, to);
+        }
+        EXPECT_EQ(next, count) << count << " on " << span;
+    }
+}
+
+TEST(Scaling, ScalingDownKeepsTheMostVisibleColour) {
+    for (std::size_t i = 0; i < 16; ++i) {
+        const Rgb c = defaultPalette()[i];
+        EXPECT_EQ(paletteBrightness[i], 299 * c.r + 587 * c.g + 114 * c.b) << "colour " << i;
+    }
+    EXPECT_EQ(moreVisible(0, 8), 8) << "black only where all is black";
+    EXPECT_EQ(moreVisible(1, 4), 4) << "red is brighter than blue";
+    EXPECT_EQ(moreVisible(14, 15), 15);
+    EXPECT_EQ(moreVisible(9, 1), 9) << "the light variant over its colour";
+
+    // A 7680x4320 canvas shown on 1920x1080: one-pixel lines of the dimmest colours survive.
+    const int w = 7680, h = 4320;
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(w) * h, 0);
+    for (int x = 0; x < w; ++x) canvas[static_cast<std::size_t>(1001) * w + x] = 1;  // blue row 1001
+    for (int y = 0; y < h; ++y) canvas[static_cast<std::size_t>(y) * w + 3] = 8;     // grey column 3
+    canvas[static_cast<std::size_t>(4319) * w + 7679] = 2;                           // the last pixel
+    const AxisScale columns = axisScale(w, 0, 1920), rows = axisScale(h, 0, 1080);
+    std::vector<std::uint8_t> out;
+    const PixelRect rect = scalePixels(canvas.data(), w, columns, rows, 0, 0, w - 1, h - 1, out);
+    ASSERT_EQ(rect, (PixelRect{0, 0, 1920, 1080}));
+    auto at = [&](int x, int y) { return out[static_cast<std::size_t>(y) * 1920 + x]; };
+    EXPECT_EQ(at(500, 250), 1) << "the row, where it crosses nothing brighter";
+    EXPECT_EQ(at(0, 250), 8) << "where they cross, the grey column: it is brighter than blue";
+    EXPECT_EQ(at(0, 600), 8) << "the column";
+    EXPECT_EQ(at(1919, 1079), 2) << "the last pixel";
+    EXPECT_EQ(at(500, 600), 0) << "black where all is black";
+
+    // A changed box of one canvas pixel redraws the output pixel that shows it, from all of
+    // that pixel's block.
+    const PixelRect one = scalePixels(canvas.data(), w, columns, rows, 102, 1000, 102, 1000, out);
+    EXPECT_EQ(one, (PixelRect{25, 250, 1, 1}));
+    EXPECT_EQ(out[0], 1) << "the blue row is in the block, though not in the box";
+}
+
+TEST(Scaling, ScalingUpRepeatsEachPixel) {
+    const std::vector<std::uint8_t> canvas{1, 2, 3, 4, 5, 6};  // 3x2
+    const AxisScale columns = axisScale(3, 10, 6), rows = axisScale(2, 20, 4);
+    std::vector<std::uint8_t> out;
+    const PixelRect rect = scalePixels(canvas.data(), 3, columns, rows, 1, 0, 2, 1, out);
+    EXPECT_EQ(rect, (PixelRect{12, 20, 4, 4}));
+    EXPECT_EQ(out, (std::vector<std::uint8_t>{2, 2, 3, 3, 2, 2, 3, 3, 5, 5, 6, 6, 5, 5, 6, 6}));
 }
 
 }  // namespace

@@ -36,9 +36,10 @@ startX() {
     say "X server on $DISPLAY ($1)"
 }
 
-# startFesto ARGS...: the program in the background; sets festoPid.
+# startFesto ARGS...: the program in the background, with the plain view (the screen alone, as
+# these cases measure it; tests/window_view_test.sh checks the strip); sets festoPid.
 startFesto() {
-    "$festo" "$@" >"$dir/$testCase.stdout" 2>"$dir/$testCase.stderr" </dev/null &
+    "$festo" --plain "$@" >"$dir/$testCase.stdout" 2>"$dir/$testCase.stderr" </dev/null &
     festoPid=$!
     track "$festoPid"
 }

@@ -29,6 +29,8 @@ constexpr const char* footer =
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"
+    "  F11, Alt+Enter        switch between full screen and a window (and are read as keys)\n"
+    "  a held key            is one press: its auto-repeat is not read; at most 16 keys wait\n"
     "\n"
     "Output files (--screenshot, --trace; - is standard output):\n"
     "  A regular file is written beside itself as .festo-XXXXXX and renamed over it once\n"
@@ -132,6 +134,9 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     CLI::Option* headless = app.add_flag("--headless", headlessFlag,
                                          "No window: a virtual clock, keys from --keys only");
     app.add_flag("--windowed", windowedFlag, "A window instead of full screen")->excludes(headless);
+    app.add_flag("--plain", options.screen.plain,
+                 "Show exactly the demonstration's screen and nothing more: no status strip, no waiting "
+                 "points, no fill in the title");
     app.add_option("--keys", options.screen.keys,
                    "Headless key script: virtual milliseconds (at most 9223372036854775) and keys, "
                    "e.g. \"0:space 5000:a 9000:break\"")

@@ -14,13 +14,27 @@
 #include "framebuffer.h"
 #include "screen_config.h"
 
-// Key codes waiting to be read, as the program sees them: a key without a character has
-// already been expanded into its two codes (0, then the second code).
+// The type-ahead: keys pressed and not yet read, as a PC keyboard kept them. It holds at most
+// `capacity` keys; a key pressed while it is full is dropped. A key without a character (cursor
+// and function keys) is one key of two codes: reading gives 0, and the next read its second
+// code; once its 0 is read the key has left the buffer. Both back ends fill it through
+// keyBufferPush; runtime.cpp reads it through keyBufferTake.
 struct KeyBuffer {
-    std::deque<std::uint8_t> codes;
+    static constexpr std::size_t capacity = 16;
+    struct Key {
+        std::uint8_t code;  // the character, or the second code of a key without one
+        bool extended;      // no character: 0 comes first
+    };
+    std::deque<Key> keys;
+    int secondCode = -1;  // the second code of the key whose 0 was read last, until it is read
     bool breakRequested = false;
-    bool waiting() const { return breakRequested || !codes.empty(); }
+    bool waiting() const { return breakRequested || secondCode >= 0 || !keys.empty(); }
 };
+
+// Adds a key; false (and nothing added) when the buffer is full.
+bool keyBufferPush(KeyBuffer& buffer, std::uint8_t code, bool extended = false);
+// The next code; the caller has checked that one is waiting (not only a break request).
+std::uint8_t keyBufferTake(KeyBuffer& buffer);
 
 class Presenter {
 public:

@@ -2,16 +2,25 @@
 //
 // The only file that includes SDL. useWindowBackend() makes initgraph able to open it.
 //
-//   - Shows the logical screen full screen on the desktop, scaled to fit with square pixels and
-//     black bars; windowed, at the largest integer scale that fits the display's usable area
-//     with the window's frame. Nearest-neighbour scaling, so screen pixels stay sharp blocks.
+//   - Shows the composed canvas (composer.h: the screen, the waiting points over it, the status
+//     strip below or beside it; with --plain the screen alone) full screen on the desktop,
+//     scaled to fit with square pixels and black bars; windowed, at the largest whole-number
+//     scale whose window, frame included, fits the display's usable area. F11 or Alt+Enter
+//     switches between the two (and still gives the program its codes). Nearest-neighbour
+//     scaling up, so pixels stay sharp blocks; scaling down, a pixel of the window shows the
+//     most visible colour of the canvas pixels it stands for, so no one-pixel line drops out.
 //   - Draws into the window's own surface, no SDL_Renderer: a paced step changes a pixel or a
 //     span, and a renderer would copy and present the whole window for it (software OpenGL
-//     takes most of a core at 15 ms a step). present() scales only the framebuffer's changed
-//     box into the surface and pushes just that rectangle to the display (X11: MIT-SHM when it
-//     can). Logical pixel x covers surface columns [left + x*W/w, left + (x+1)*W/w), W the
+//     takes most of a core at 15 ms a step). A picture scales only the canvas's changed box
+//     into the surface and pushes just that rectangle to the display (X11: MIT-SHM when it
+//     can). Canvas pixel x covers surface columns [left + x*W/w, left + (x+1)*W/w), W the
 //     picture's width, so a fractional full-screen scale leaves no gaps and no overlaps; rows
 //     likewise. An exposed, resized or restored window is drawn whole again, bars included.
+//   - At most one picture a display frame: present() composes and draws only when a frame has
+//     passed since the last picture; otherwise the picture waits, and the next wait, poll or
+//     present that finds the frame over shows it, so it is never more than a frame late.
+//     However fast the steps come (waits of 0), the window costs a picture a frame.
+//   - The title names the active fill and its state ("Festô program - fillByQueue: running").
 //   - Waits block in SDL_WaitEventTimeout against absolute steady_clock deadlines (relative
 //     sleeps drift), at most 20 ms at a time so a signal is noticed, then sleep the last
 //     millisecond precisely. Nothing spins. A wait counts from the present just before it, and
@@ -19,6 +28,9 @@
 //   - Characters come from SDL_TEXTINPUT (UTF-8, turned into code page 437; characters that
 //     code page lacks are dropped). Named keys come from SDL_KEYDOWN: Enter, Esc, Backspace,
 //     Tab and Ctrl+letter give one code, cursor and function keys give 0 then a second code.
+//     A held key's auto-repeat is not a new press: SDL marks the repeated SDL_KEYDOWN, and the
+//     SDL_TEXTINPUT that follows a marked one is dropped with it. Keys go into the type-ahead
+//     (KeyBuffer), which drops what comes while it holds 16 keys.
 //   - Break requests: Ctrl+Break or Ctrl+Pause, Ctrl+C, closing the window, and the signals
 //     that startProgram catches (SIGINT, SIGTERM, SIGHUP; process.h). SDL's own signal
 //     handlers are off: SDL installs them only over the default action, so a job whose shell
@@ -40,6 +52,7 @@
 #include <thread>
 #include <vector>
 
+#include "composer.h"
 #include "key_codes.h"
 #include "presenter.h"
 #include "process.h"
@@ -69,19 +82,25 @@ struct NamedSdlKey {
 };
 // Keys without a character, and keys with a control character, which SDL never sends as text.
 constexpr NamedSdlKey namedKeys[] = {
-    {SDLK_UP, "up"},         {SDLK_DOWN, "down"},     {SDLK_LEFT, "left"},     {SDLK_RIGHT, "right"},
-    {SDLK_HOME, "home"},     {SDLK_END, "end"},       {SDLK_PAGEUP, "pgup"},   {SDLK_PAGEDOWN, "pgdn"},
-    {SDLK_INSERT, "ins"},    {SDLK_DELETE, "del"},    {SDLK_F1, "f1"},         {SDLK_F2, "f2"},
-    {SDLK_F3, "f3"},         {SDLK_F4, "f4"},         {SDLK_F5, "f5"},         {SDLK_F6, "f6"},
-    {SDLK_F7, "f7"},         {SDLK_F8, "f8"},         {SDLK_F9, "f9"},         {SDLK_F10, "f10"},
-    {SDLK_F11, "f11"},       {SDLK_F12, "f12"},       {SDLK_RETURN, "enter"},  {SDLK_KP_ENTER, "enter"},
-    {SDLK_ESCAPE, "esc"},    {SDLK_BACKSPACE, "backspace"}, {SDLK_TAB, "tab"},
+    {SDLK_UP, "up"},        {SDLK_DOWN, "down"},
+    {SDLK_LEFT, "left"},    {SDLK_RIGHT, "right"},
+    {SDLK_HOME, "home"},    {SDLK_END, "end"},
+    {SDLK_PAGEUP, "pgup"},  {SDLK_PAGEDOWN, "pgdn"},
+    {SDLK_INSERT, "ins"},   {SDLK_DELETE, "del"},
+    {SDLK_F1, "f1"},        {SDLK_F2, "f2"},
+    {SDLK_F3, "f3"},        {SDLK_F4, "f4"},
+    {SDLK_F5, "f5"},        {SDLK_F6, "f6"},
+    {SDLK_F7, "f7"},        {SDLK_F8, "f8"},
+    {SDLK_F9, "f9"},        {SDLK_F10, "f10"},
+    {SDLK_F11, "f11"},      {SDLK_F12, "f12"},
+    {SDLK_RETURN, "enter"}, {SDLK_KP_ENTER, "enter"},
+    {SDLK_ESCAPE, "esc"},   {SDLK_BACKSPACE, "backspace"},
+    {SDLK_TAB, "tab"},
 };
 // The keypad acts as the cursor block when it types no digit (Num Lock off).
 constexpr NamedSdlKey keypadKeys[] = {
-    {SDLK_KP_8, "up"},   {SDLK_KP_2, "down"}, {SDLK_KP_4, "left"}, {SDLK_KP_6, "right"},
-    {SDLK_KP_7, "home"}, {SDLK_KP_1, "end"},  {SDLK_KP_9, "pgup"}, {SDLK_KP_3, "pgdn"},
-    {SDLK_KP_0, "ins"},  {SDLK_KP_PERIOD, "del"},
+    {SDLK_KP_8, "up"},  {SDLK_KP_2, "down"}, {SDLK_KP_4, "left"}, {SDLK_KP_6, "right"}, {SDLK_KP_7, "home"},
+    {SDLK_KP_1, "end"}, {SDLK_KP_9, "pgup"}, {SDLK_KP_3, "pgdn"}, {SDLK_KP_0, "ins"},   {SDLK_KP_PERIOD, "del"},
 };
 
 template <std::size_t n>
@@ -126,10 +145,10 @@ PixelBytes pixelBytes(const SDL_PixelFormat* format, Rgb colour) {
     return bytes;
 }
 
-// A run of `count` pixels of one colour, `bytes` wide each (a constant, so each copy is one store).
+// Writes `count` palette indices as surface pixels `bytes` wide (a constant, so each is one store).
 template <int bytes>
-void fillRun(Uint8* out, int count, const PixelBytes& colour) {
-    for (int i = 0; i < count; ++i, out += bytes) std::memcpy(out, colour.data(), bytes);
+void writePixels(Uint8* out, const std::uint8_t* in, int count, const std::array<PixelBytes, 16>& colours) {
+    for (int i = 0; i < count; ++i, out += bytes) std::memcpy(out, colours[in[i] & 15].data(), bytes);
 }
 
 // SDL's set-up leaves memory that its libraries never free (D-Bus, the X11 libraries it loads
@@ -160,44 +179,70 @@ public:
 
 private:
     std::string startVideo();
-    std::string createWindow(bool windowed);
+    CanvasLayout chooseCanvas(const ScreenOptions& options);
+    std::string createWindow();
+    struct Room {
+        int x, y;  // where the room begins, frame excluded
+        PixelSize size;
+    };
+    Room windowRoom();
     void placeWindow();
+    void toggleFullScreen();
     bool attachSurface();
+    void measureFrameRate();
 
+    void pollEvents();
     void block(milliseconds timeout);
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
-    void handleKeyDown(const SDL_Keysym& keysym);
+    void handleKeyDown(const SDL_KeyboardEvent& event);
     void handleText(const char* utf8);
     void pushKey(const PcKey& key);
     void settleKeypad(bool typedText);
-    SDL_Rect draw(const Framebuffer& screen, int x1, int y1, int x2, int y2);
+
+    bool pictureDue(Clock::time_point at) const;
+    void showPicture(Clock::time_point at);
+    milliseconds untilPicture(Clock::time_point at) const;
+    void updateTitle();
+    SDL_Rect draw(const CanvasBox& box);
     template <int bytes>
-    void drawRows(const Framebuffer& screen, int x1, int y1, int x2, int y2);
+    void drawRows(const PixelRect& rect);
     void redraw();
 
     KeyBuffer& keys;
-    int width = 0, height = 0;
+    Composer& composer = programComposer();
+    int width = 0, height = 0;     // the screen
+    int canvasW = 0, canvasH = 0;  // what the window shows: the screen and the strip
+    bool plain = false;
+    bool fullScreen = true;
     SDL_Window* window = nullptr;
     // The window's surface as last fetched; SDL replaces it when the window changes size.
     SDL_Surface* surface = nullptr;
     int surfaceW = 0, surfaceH = 0;
     Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
-    std::vector<int> columnEdges, rowEdges;  // see scaledEdges, for the current surface
-    std::array<PixelBytes, 16> colours{};    // the palette in the surface's format
-    // The framebuffer of the last present, to draw the window whole again between presents.
-    // graph.cpp keeps it alive and at one size for as long as the presenter is open.
-    const Framebuffer* shown = nullptr;
+    AxisScale columns, rows;               // the canvas on the current surface
+    std::vector<std::uint8_t> scaled;      // a box of the canvas as the surface shows it
+    std::array<PixelBytes, 16> colours{};  // the palette in the surface's format
+    // The framebuffer of the last present. graph.cpp keeps it alive and at one size for as long
+    // as the presenter is open.
+    Framebuffer* shown = nullptr;
+    std::string title = windowTitle;
     bool videoStarted = false;
     Clock::time_point openedAt = Clock::now();
-    bool redrawPending = false;  // the window needs drawing whole again
+    bool redrawPending = false;            // the window needs drawing whole again
     const PcKey* keypadPending = nullptr;  // a keypad key's cursor key, unless text follows it
+    bool repeatedKey = false;              // the last key event was an auto-repeat: its text is dropped too
     Clock::time_point presentStartedAt;
     Clock::time_point lastDeadline;  // where the last wait ended
-    bool justPresented = false;  // nothing but present() since the last wait or poll
+    bool justPresented = false;      // nothing but present() since the last wait or poll
+    Clock::duration frameTime = std::chrono::microseconds(16667);
+    Clock::time_point nextPictureAt;  // a picture before this would be a second one in a frame
+    bool pictureWaiting = false;      // a present() has not been shown yet
+    Clock::time_point lastPump;       // when poll() last asked SDL for events
 };
 
 SdlPresenter::~SdlPresenter() {
+    composerClose(composer);
     if (window) SDL_DestroyWindow(window);  // frees its surface too
     if (videoStarted) SDL_Quit();
 }
@@ -205,19 +250,40 @@ SdlPresenter::~SdlPresenter() {
 std::string SdlPresenter::open(const ScreenOptions& options) {
     width = options.width;
     height = options.height;
+    plain = options.plain;
+    fullScreen = !options.windowed;
     if (std::string error = startVideo(); !error.empty()) return error;
-    if (std::string error = createWindow(options.windowed); !error.empty()) return error;
+    // The window comes first at the screen's size: a window's room is known only once the
+    // window manager has framed it, and the canvas is laid out for that room.
+    canvasW = width;
+    canvasH = height;
+    if (std::string error = createWindow(); !error.empty()) return error;
+    const CanvasLayout layout = chooseCanvas(options);
+    canvasW = layout.width;
+    canvasH = layout.height;
+    composerOpen(composer, width, height, layout);
     if (!attachSurface()) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         return displayFailure("cannot show a " + size + " screen in a window on");
     }
-    if (options.windowed) placeWindow();
-    else SDL_ShowCursor(SDL_DISABLE);
+    if (fullScreen) SDL_ShowCursor(SDL_DISABLE);
+    else placeWindow();
+    measureFrameRate();
     SDL_StartTextInput();
     SDL_RaiseWindow(window);
     redraw();  // black until the first present
     openedAt = Clock::now();
     return "";
+}
+
+// Full screen: the desktop, glyphs 16 pixels high. A window: the room its frame leaves in the
+// usable area, at a whole scale.
+CanvasLayout SdlPresenter::chooseCanvas(const ScreenOptions& options) {
+    if (options.plain) return plainLayout(width, height);
+    if (options.windowed) return chooseLayout(width, height, windowRoom().size, true, 8);
+    SDL_DisplayMode desktop{};
+    if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 1920, desktop.h = 1080;
+    return chooseLayout(width, height, {desktop.w, desktop.h}, false, 16);
 }
 
 std::string SdlPresenter::startVideo() {
@@ -245,46 +311,70 @@ std::string SdlPresenter::startVideo() {
     return "";
 }
 
-std::string SdlPresenter::createWindow(bool windowed) {
+std::string SdlPresenter::createWindow() {
     const int display = 0;
     Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
-    PixelSize size{width, height};
-    if (SDL_DisplayMode desktop; !windowed && SDL_GetDesktopDisplayMode(display, &desktop) == 0)
+    PixelSize size{canvasW, canvasH};
+    if (SDL_DisplayMode desktop; fullScreen && SDL_GetDesktopDisplayMode(display, &desktop) == 0)
         size = {desktop.w, desktop.h};
-    if (windowed) {
+    if (!fullScreen) {
         flags = SDL_WINDOW_RESIZABLE;
-        SDL_Rect usable{0, 0, width, height};
+        SDL_Rect usable{0, 0, canvasW, canvasH};
         SDL_GetDisplayUsableBounds(display, &usable);
-        size = windowedSize(width, height, {usable.w, usable.h});
+        size = windowedSize(canvasW, canvasH, {usable.w, usable.h});
     }
-    window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.w, size.h, flags);
     if (!window) return displayFailure("cannot open a window on");
     return "";
 }
 
-// Centres the window in the usable area, frame included, and shrinks it if the frame pushes
-// it past that area. Done once the surface exists: a texture-backed one may recreate the window.
-// The frame is known once the window manager has framed the window (up to 100 ms; never
-// without a manager).
-void SdlPresenter::placeWindow() {
+// Where a window may go: the display's usable area less the window's frame. The frame is known
+// once the window manager has framed the window (up to 100 ms; never without a manager).
+SdlPresenter::Room SdlPresenter::windowRoom() {
     int top = 0, left = 0, bottom = 0, right = 0;
     for (int tries = 0; tries < 20 && top + left + bottom + right == 0; ++tries) {
         SDL_PumpEvents();  // queues events, loses none
         if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) break;
         if (top + left + bottom + right == 0) SDL_Delay(5);
     }
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(SDL_GetWindowDisplayIndex(window), &usable) != 0) return;
-    const PixelSize room{usable.w - left - right, usable.h - top - bottom};
-    PixelSize size;
-    SDL_GetWindowSize(window, &size.w, &size.h);
-    if (size.w > room.w || size.h > room.h) {
-        size = windowedSize(width, height, room);
-        SDL_SetWindowSize(window, size.w, size.h);
+    SDL_Rect usable{0, 0, width, height};
+    SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
+    return {usable.x + left, usable.y + top, {usable.w - left - right, usable.h - top - bottom}};
+}
+
+// Sizes the window to the largest whole scale of the canvas that fits its room, and centres it
+// there. Done once the surface exists: a texture-backed one may recreate the window.
+void SdlPresenter::placeWindow() {
+    const Room room = windowRoom();
+    const PixelSize size = windowedSize(canvasW, canvasH, room.size);
+    SDL_SetWindowSize(window, size.w, size.h);
+    SDL_SetWindowPosition(window, room.x + (room.size.w - size.w) / 2, room.y + (room.size.h - size.h) / 2);
+}
+
+// F11 or Alt+Enter: full screen on the desktop, or back to a window of the largest whole scale.
+void SdlPresenter::toggleFullScreen() {
+    fullScreen = !fullScreen;
+    if (fullScreen) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_ShowCursor(SDL_DISABLE);
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowResizable(window, SDL_TRUE);
+        SDL_ShowCursor(SDL_ENABLE);
+        placeWindow();
     }
-    SDL_SetWindowPosition(window, usable.x + left + (room.w - size.w) / 2,
-                          usable.y + top + (room.h - size.h) / 2);
+    redrawPending = true;
+}
+
+// One picture a display frame; 60 a second when the display does not say its rate.
+void SdlPresenter::measureFrameRate() {
+    SDL_DisplayMode mode{};
+    int hz = 60;
+    if (SDL_GetCurrentDisplayMode(std::max(0, SDL_GetWindowDisplayIndex(window)), &mode) == 0 &&
+        mode.refresh_rate >= 24 && mode.refresh_rate <= 500)
+        hz = mode.refresh_rate;
+    frameTime = std::chrono::microseconds(1000000 / hz);
 }
 
 // Fetches the window's surface (SDL replaces it after a resize) and, when it is a new one,
@@ -299,82 +389,112 @@ bool SdlPresenter::attachSurface() {
     surfaceW = current->w;
     surfaceH = current->h;
     surfaceFormat = current->format->format;
-    const PixelRect picture = pictureRect(width, height, surfaceW, surfaceH);
-    columnEdges = scaledEdges(width, picture.x, picture.w);
-    rowEdges = scaledEdges(height, picture.y, picture.h);
-    for (std::size_t i = 0; i < colours.size(); ++i)
-        colours[i] = pixelBytes(current->format, defaultPalette()[i]);
+    const PixelRect picture = pictureRect(canvasW, canvasH, surfaceW, surfaceH);
+    columns = axisScale(canvasW, picture.x, picture.w);
+    rows = axisScale(canvasH, picture.y, picture.h);
+    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = pixelBytes(current->format, defaultPalette()[i]);
     redrawPending = true;
     return true;
 }
 
+// Shows the screen now if a frame has passed since the last picture; otherwise the next wait,
+// poll or present after the frame shows it.
 void SdlPresenter::present(Framebuffer& screen) {
     presentStartedAt = Clock::now();
-    assert(screen.width == width && screen.height == height &&
-           "the screen is not the window's size");
+    assert(screen.width == width && screen.height == height && "the screen is not the window's size");
     shown = &screen;
     justPresented = true;
+    pictureWaiting = true;
+    if (pictureDue(presentStartedAt)) showPicture(presentStartedAt);
+}
+
+bool SdlPresenter::pictureDue(Clock::time_point at) const {
+    return shown && at >= nextPictureAt && (pictureWaiting || composerPending(composer, *shown));
+}
+
+// How long until the waiting picture is due (a long time when none waits).
+milliseconds SdlPresenter::untilPicture(Clock::time_point at) const {
+    if (!shown || !(pictureWaiting || composerPending(composer, *shown))) return longestBlock;
+    if (at >= nextPictureAt) return milliseconds(0);
+    return std::chrono::ceil<milliseconds>(nextPictureAt - at);
+}
+
+// Composes the canvas and draws what changed (all of it after an expose or a resize).
+void SdlPresenter::showPicture(Clock::time_point at) {
+    pictureWaiting = false;
+    nextPictureAt = at + frameTime;
+    updateTitle();
+    const CanvasChange change = composeCanvas(composer, *shown);
     if (!attachSurface()) return;  // no surface (a minimised window): drawn whole once back
     if (redrawPending) {
         redraw();
-    } else if (screen.isDirty()) {
-        const SDL_Rect box =
-            draw(screen, screen.dirtyX1, screen.dirtyY1, screen.dirtyX2, screen.dirtyY2);
+    } else {
+        std::array<SDL_Rect, 2> rects{};
+        int count = 0;
+        for (const CanvasBox& box : {change.screen, change.strip}) {
+            if (box.empty()) continue;
+            const SDL_Rect rect = draw(box);
+            if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;
+        }
         // Fails when SDL has just dropped the surface for a new size: redraw on that event.
-        if (box.w > 0 && box.h > 0 && SDL_UpdateWindowSurfaceRects(window, &box, 1) != 0)
-            redrawPending = true;
+        if (count > 0 && SDL_UpdateWindowSurfaceRects(window, rects.data(), count) != 0) redrawPending = true;
     }
-    screen.markClean();
+    composer.canvas.markClean();
 }
 
-// Scales the logical box (x1, y1)-(x2, y2), inclusive, into the surface; returns the surface
-// rectangle it covers (empty if downscaling drops it all).
-SDL_Rect SdlPresenter::draw(const Framebuffer& screen, int x1, int y1, int x2, int y2) {
+void SdlPresenter::updateTitle() {
+    if (plain || !composer.viewChanged) return;
+    std::string text = windowTitleText(composer.view);
+    if (text == title) return;
+    title = std::move(text);
+    SDL_SetWindowTitle(window, title.c_str());
+}
+
+// Scales the canvas box into the surface; returns the surface rectangle it covers.
+SDL_Rect SdlPresenter::draw(const CanvasBox& box) {
+    const PixelRect rect =
+        scalePixels(composer.canvas.pixels.data(), canvasW, columns, rows, box.x1, box.y1, box.x2, box.y2, scaled);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {0, 0, 0, 0};
     switch (surface->format->BytesPerPixel) {
-        case 1: drawRows<1>(screen, x1, y1, x2, y2); break;
-        case 2: drawRows<2>(screen, x1, y1, x2, y2); break;
-        case 3: drawRows<3>(screen, x1, y1, x2, y2); break;
-        default: drawRows<4>(screen, x1, y1, x2, y2); break;
+        case 1: drawRows<1>(rect); break;
+        case 2: drawRows<2>(rect); break;
+        case 3: drawRows<3>(rect); break;
+        default: drawRows<4>(rect); break;
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    const PixelRect box = scaledBox(columnEdges, rowEdges, x1, y1, x2, y2);
-    return {box.x, box.y, box.w, box.h};
+    return {rect.x, rect.y, rect.w, rect.h};
 }
 
-// Each logical row is written once into its first surface row, then copied to the rest.
 template <int bytes>
-void SdlPresenter::drawRows(const Framebuffer& screen, int x1, int y1, int x2, int y2) {
+void SdlPresenter::drawRows(const PixelRect& rect) {
     auto* base = static_cast<Uint8*>(surface->pixels);
     const std::size_t pitch = static_cast<std::size_t>(surface->pitch);
-    const int left = columnEdges[x1];
-    const std::size_t rowBytes = static_cast<std::size_t>(columnEdges[x2 + 1] - left) * bytes;
-    for (int y = y1; y <= y2; ++y) {
-        const int top = rowEdges[y], bottom = rowEdges[y + 1];
-        if (top == bottom) continue;  // a row that downscaling leaves out
-        Uint8* first = base + static_cast<std::size_t>(top) * pitch;
-        const std::uint8_t* in = &screen.pixels[static_cast<std::size_t>(y) * width];
-        for (int x = x1; x <= x2; ++x)
-            fillRun<bytes>(first + static_cast<std::size_t>(columnEdges[x]) * bytes,
-                           columnEdges[x + 1] - columnEdges[x], colours[in[x] & 15]);
-        const std::size_t leftByte = static_cast<std::size_t>(left) * bytes;
-        for (int row = top + 1; row < bottom; ++row)
-            std::memcpy(base + static_cast<std::size_t>(row) * pitch + leftByte, first + leftByte,
-                        rowBytes);
-    }
+    for (int y = 0; y < rect.h; ++y)
+        writePixels<bytes>(
+            base + static_cast<std::size_t>(rect.y + y) * pitch + static_cast<std::size_t>(rect.x) * bytes,
+            &scaled[static_cast<std::size_t>(y) * rect.w], rect.w, colours);
 }
 
-// The whole window: black, then the whole picture (black too before the first present).
+// The whole window: black, then the whole canvas as last composed (black before the first).
 void SdlPresenter::redraw() {
     if (!attachSurface()) return;
     redrawPending = false;
     SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
-    if (shown) draw(*shown, 0, 0, width - 1, height - 1);
+    if (canvasW > 0 && !composer.canvas.pixels.empty()) draw({0, 0, canvasW - 1, canvasH - 1});
     if (SDL_UpdateWindowSurface(window) != 0) redrawPending = true;
 }
 
+// Asks SDL for events at most once a millisecond: a fill that polls at every step (waits of 0)
+// would otherwise spend its time in the X connection.
 void SdlPresenter::poll() {
     justPresented = false;
+    const Clock::time_point at = Clock::now();
+    if (at - lastPump >= milliseconds(1)) pollEvents();
+    if (pictureDue(at)) showPicture(at);
+}
+
+void SdlPresenter::pollEvents() {
+    lastPump = Clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
@@ -385,35 +505,49 @@ void SdlPresenter::poll() {
 // Sleeps until an event arrives or the timeout passes, and handles that one event.
 void SdlPresenter::block(milliseconds timeout) {
     SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, int(timeout.count()))) handle(event);
+    if (SDL_WaitEventTimeout(&event, int(std::max(timeout, milliseconds(1)).count()))) handle(event);
 }
 
 // A wait right after a present counts from the start of that present: showing the screen
 // (a whole redraw of a large window takes a millisecond or more) is part of the wait, not
 // added to it. A wait that starts within a moment of the previous one's deadline continues
 // that schedule, so the steps of a fill do not add up the little work between their waits.
+// A wait that is over before it begins (a wait of 0) only polls.
 void SdlPresenter::wait(std::uint64_t us) {
-    Clock::time_point start = justPresented ? presentStartedAt : Clock::now();
+    const Clock::time_point at = Clock::now();
+    Clock::time_point start = justPresented ? presentStartedAt : at;
     if (start >= lastDeadline && start - lastDeadline <= scheduleSlack) start = lastDeadline;
     const Clock::time_point deadline = start + std::chrono::microseconds(us);
     lastDeadline = deadline;
-    for (;;) {
+    if (deadline <= at) {
         poll();
+        return;
+    }
+    justPresented = false;
+    for (;;) {
+        pollEvents();
+        const Clock::time_point now = Clock::now();
+        if (pictureDue(now)) showPicture(now);
         // Wake a millisecond early: SDL's timeout is coarse, sleep_until is not.
-        const auto blockFor =
-            std::chrono::duration_cast<milliseconds>(deadline - Clock::now()) - milliseconds(1);
+        const auto blockFor = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()) - milliseconds(1);
         if (blockFor < milliseconds(1)) break;
-        block(std::min(blockFor, longestBlock));
+        block(std::min({blockFor, longestBlock, untilPicture(Clock::now())}));
     }
     std::this_thread::sleep_until(deadline);
-    poll();
+    pollEvents();
+    if (pictureDue(deadline)) showPicture(Clock::now());
 }
 
+// The screen as it is now is shown before the wait for a key begins.
 void SdlPresenter::waitForKey() {
+    justPresented = false;
+    if (shown && (pictureWaiting || composerPending(composer, *shown))) showPicture(Clock::now());
     for (;;) {
-        poll();
+        pollEvents();
         if (keys.waiting()) return;
-        block(longestBlock);
+        const Clock::time_point now = Clock::now();
+        if (pictureDue(now)) showPicture(now);
+        block(std::min(longestBlock, untilPicture(now)));
     }
 }
 
@@ -427,7 +561,7 @@ void SdlPresenter::handle(const SDL_Event& event) {
     switch (event.type) {
         case SDL_QUIT: keys.breakRequested = true; break;
         case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
-        case SDL_KEYDOWN: handleKeyDown(event.key.keysym); break;  // repeats count as presses
+        case SDL_KEYDOWN: handleKeyDown(event.key); break;
         case SDL_TEXTINPUT: handleText(event.text.text); break;
         // SDL's texture behind a surface on drivers without their own (see startVideo).
         case SDL_RENDER_TARGETS_RESET:
@@ -447,16 +581,20 @@ void SdlPresenter::handleWindowEvent(const SDL_WindowEvent& event) {
     }
 }
 
-void SdlPresenter::handleKeyDown(const SDL_Keysym& keysym) {
-    const SDL_Keycode key = keysym.sym;
-    const bool ctrl = keysym.mod & KMOD_CTRL, alt = keysym.mod & KMOD_ALT;
+void SdlPresenter::handleKeyDown(const SDL_KeyboardEvent& event) {
+    const SDL_Keycode key = event.keysym.sym;
+    const bool ctrl = event.keysym.mod & KMOD_CTRL, alt = event.keysym.mod & KMOD_ALT;
+    // A held key repeats: neither the repeat nor the text that comes with it is a new press.
+    repeatedKey = event.repeat != 0;
+    if (repeatedKey) return;
     if (ctrl && (key == SDLK_PAUSE || key == SDLK_c)) {
         keys.breakRequested = true;
         return;
     }
+    if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) toggleFullScreen();
     // With Ctrl held SDL sends no text, so the control codes 1..26 are made here.
     if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
-        keys.codes.push_back(static_cast<std::uint8_t>(key - SDLK_a + 1));
+        keyBufferPush(keys, static_cast<std::uint8_t>(key - SDLK_a + 1));
         return;
     }
     if (const PcKey* pc = pcKeyOf(namedKeys, key)) {
@@ -468,10 +606,7 @@ void SdlPresenter::handleKeyDown(const SDL_Keysym& keysym) {
     keypadPending = pcKeyOf(keypadKeys, key);
 }
 
-void SdlPresenter::pushKey(const PcKey& key) {
-    if (key.extended) keys.codes.push_back(0);
-    keys.codes.push_back(key.code);
-}
+void SdlPresenter::pushKey(const PcKey& key) { keyBufferPush(keys, key.code, key.extended); }
 
 void SdlPresenter::settleKeypad(bool typedText) {
     if (keypadPending && !typedText) pushKey(*keypadPending);
@@ -479,22 +614,26 @@ void SdlPresenter::settleKeypad(bool typedText) {
 }
 
 // One TEXTINPUT may carry several characters; each becomes its code page 437 byte. SDL's
-// iconv skips what code page 437 cannot hold; without iconv only ASCII gets through.
+// iconv skips what code page 437 cannot hold; without iconv only ASCII gets through. The text
+// of a repeated key event is dropped with it.
 void SdlPresenter::handleText(const char* utf8) {
+    if (repeatedKey) {
+        repeatedKey = false;
+        return;
+    }
     const std::size_t length = std::strlen(utf8);
     if (char* cp437 = SDL_iconv_string("CP437", "UTF-8", utf8, length + 1)) {
-        for (const char* c = cp437; *c; ++c) keys.codes.push_back(static_cast<std::uint8_t>(*c));
+        for (const char* c = cp437; *c; ++c) keyBufferPush(keys, static_cast<std::uint8_t>(*c));
         SDL_free(cp437);
         return;
     }
     for (std::size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<std::uint8_t>(utf8[i]);
-        if (byte < 0x80) keys.codes.push_back(byte);
+        if (byte < 0x80) keyBufferPush(keys, byte);
     }
 }
 
-std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys,
-                                            std::string& error) {
+std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys, std::string& error) {
     auto presenter = std::make_unique<SdlPresenter>(keys);
     checkLeaks(false);
     error = presenter->open(options);

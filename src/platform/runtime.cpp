@@ -52,9 +52,26 @@ std::uint8_t readKey() {
         s.presenter->waitForKey();
     }
     if (s.keys.breakRequested) haltProgram(exitBreak);
-    const std::uint8_t code = s.keys.codes.front();
-    s.keys.codes.pop_front();
-    return code;
+    return keyBufferTake(s.keys);
+}
+
+bool keyBufferPush(KeyBuffer& buffer, std::uint8_t code, bool extended) {
+    if (buffer.keys.size() >= KeyBuffer::capacity) return false;
+    buffer.keys.push_back({code, extended});
+    return true;
+}
+
+std::uint8_t keyBufferTake(KeyBuffer& buffer) {
+    if (buffer.secondCode >= 0) {
+        const auto code = static_cast<std::uint8_t>(buffer.secondCode);
+        buffer.secondCode = -1;
+        return code;
+    }
+    const KeyBuffer::Key key = buffer.keys.front();
+    buffer.keys.pop_front();
+    if (!key.extended) return key.code;
+    buffer.secondCode = key.code;
+    return 0;
 }
 
 std::uint64_t clockUs() {

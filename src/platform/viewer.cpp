@@ -1,37 +1,68 @@
-// viewer.cpp - the viewer's state: what the back end composes beside and over the screen.
+// viewer.cpp - the viewer.h calls: the status and the waiting points, kept in the program's
+// composer (composer.h) for the back end that shows or records them.
 //
-// For now the state is kept and nothing is composed: no back end shows it yet.
+// The status is always kept (a few fields); marks only while a back end composes with room for
+// them, so a headless run without a recording or a plain run keeps none.
 #include "viewer.h"
 
-#include <array>
+#include <algorithm>
+
+#include "composer.h"
+#include "graphics_state.h"
 
 namespace {
-struct ViewerState {
-    std::array<PanelStatus, 5> panels{};  // indexed by panel number, 1 to 4
-    int activePanel = 0;
-    const char* speed = "1";
-    bool stepMode = false;
-    bool finished = false;
-};
-ViewerState viewer;
+ViewState& view() { return programComposer().view; }
+void changed() { programComposer().viewChanged = true; }
+
+bool validPanel(int panel) { return panel >= 1 && panel <= 4; }
 }  // namespace
 
 void viewSetPanel(int panel, const PanelStatus& status) {
-    if (panel >= 1 && panel <= 4) viewer.panels[static_cast<std::size_t>(panel)] = status;
+    if (!validPanel(panel)) return;
+    view().panels[static_cast<std::size_t>(panel)] = status;
+    changed();
 }
 
-void viewSetActivePanel(int panel) { viewer.activePanel = panel; }
+// The panel's colour is the drawing colour that activating it made current.
+void viewSetActivePanel(int panel) {
+    ViewState& v = view();
+    v.activePanel = validPanel(panel) ? panel : 0;
+    const GraphicsState& g = graphicsState();
+    if (v.activePanel && g.open && v.panelColours[static_cast<std::size_t>(panel)] < 0)
+        v.panelColours[static_cast<std::size_t>(panel)] = g.colour;
+    changed();
+}
 
 void viewSetSpeed(const char* factor, bool stepMode) {
-    viewer.speed = factor;
-    viewer.stepMode = stepMode;
+    view().speed = factor ? factor : "";
+    view().stepMode = stepMode;
+    changed();
 }
 
-void viewSetFinished() { viewer.finished = true; }
+void viewSetFinished() {
+    view().finished = true;
+    view().activePanel = 0;
+    changed();
+}
 
-void viewMarkWaiting(int, int, int, bool) {}
-void viewMarkWaitingBand(int, int, int, int, int, bool) {}
-bool viewShowsWaiting() { return false; }
+void viewMarkWaiting(int x, int y, int colour, bool waiting) { viewMarkWaitingBand(x, y, x, y, colour, waiting); }
+
+// Cut to the active viewport (and the screen), then kept in screen coordinates.
+void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waiting) {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    const GraphicsState& g = graphicsState();
+    CanvasBox box{std::max(g.viewLeft + std::min(x1, x2), g.viewLeft),
+                  std::max(g.viewTop + std::min(y1, y2), g.viewTop),
+                  std::min({g.viewLeft + std::max(x1, x2), g.viewRight, g.screen.width - 1}),
+                  std::min({g.viewTop + std::max(y1, y2), g.viewBottom, g.screen.height - 1})};
+    composerMark(composer, box, colour, waiting);
+    const int active = composer.view.activePanel;
+    if (validPanel(active) && composer.view.panelColours[static_cast<std::size_t>(active)] < 0)
+        composer.view.panelColours[static_cast<std::size_t>(active)] = colour & 15;
+}
+
+bool viewShowsWaiting() { return composerShowsMarks(programComposer()); }
 
 int lightVariant(int colour) {
     colour &= 15;

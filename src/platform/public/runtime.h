@@ -15,7 +15,8 @@
 // the next readKey the key's second code (up 72, down 80, left 75, right 77, home 71, end 79,
 // F1..F10 59..68). A break request (Ctrl+Break, Ctrl+C, closing the window, SIGINT, SIGTERM,
 // SIGHUP in either back end, or "break" in a key script) makes keyPressed true at once, and the next readKey ends the
-// program with exit code 255.
+// program with exit code 255. At most 16 keys wait, as on a PC keyboard (a key of two codes
+// is one key); a key pressed while 16 wait is dropped. A held key's auto-repeat is no press.
 //
 // Time: the window back end waits in real time against absolute deadlines, so waits do not
 // add up drift; the headless back end has a virtual clock that delayMs advances at once.

@@ -4,7 +4,7 @@
 // and the screenshot see nothing else. Everything here is composed by the back end over the
 // screen (the waiting points, in the light variant of a panel's colour) or beside it (the
 // status strip below the screen, the window title), and recorded with it where a recording is
-// asked for. With the plain view (ViewerOptions::plain) none of it is shown.
+// asked for. With the plain view (ScreenOptions::plain, --plain) none of it is shown.
 //
 // Who calls it: the fill engine (each fill's state and counts, its waiting points, the speed)
 // and the main sequence (which panel is active, the end). The calls are cheap when nothing is
@@ -26,6 +26,7 @@ struct PanelStatus {
     long waiting = 0;        // points waiting now: queue or stack size, nesting depth, open spans
     long peakWaiting = 0;
     double pacedMs = 0;      // this fill's paced time so far
+    const char* name = "";   // "fillByQueue": the window title's name (shortName when empty)
 };
 
 // Panels are numbered 1 to 4.

@@ -1,0 +1,348 @@
+// The composed canvas: the strip's text in every state, the waiting points over the screen,
+// the dirty box against every pixel that changed, the plain view, the layout's readable text,
+// and the screen left as it was. The viewer.h calls are checked on a headless screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "composer.h"
+#include "graph.h"
+#include "graphics_state.h"
+#include "runtime.h"
+#include "screen_config.h"
+#include "viewer.h"
+
+namespace {
+
+// All rows of the strip as strings.
+std::vector<std::string> lines(const ViewState& view, int columns) {
+    std::vector<std::string> text;
+    for (const StripRow& row : stripText(view, columns)) text.push_back(stripRowString(row));
+    return text;
+}
+
+std::string joined(const std::vector<std::string>& text) {
+    std::string all;
+    for (const std::string& line : text) all += line + "\n";
+    return all;
+}
+
+ViewState sampleView() {
+    ViewState view;
+    const char* names[] = {"", "recursive", "queue", "stack", "spans"};
+    for (int p = 1; p <= 4; ++p) {
+        PanelStatus& s = view.panels[static_cast<std::size_t>(p)];
+        s.shortName = names[p];
+        s.state = p < 2 ? FillState::done : p == 2 ? FillState::running : FillState::waiting;
+        s.steps = 1000 * p + 1;
+        s.painted = 100 * p + 2;
+        s.reads = 10000 * p + 3;
+        s.waiting = 10 * p + 4;
+        s.peakWaiting = 10 * p + 5;
+        s.pacedMs = 1500.0 * p;
+    }
+    view.activePanel = 2;
+    return view;
+}
+
+TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
+    struct Case {
+        FillState state;
+        const char* word;
+    };
+    const Case cases[] = {{FillState::waiting, "waiting"},
+                          {FillState::running, "running"},
+                          {FillState::paused, "paused"},
+                          {FillState::done, "done"}};
+    for (const Case& c : cases) {
+        ViewState view = sampleView();
+        view.panels[2].state = c.state;
+        const std::vector<std::string> text = lines(view, 78);
+        ASSERT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(78)));
+        EXPECT_EQ(text[0], "  fill       state      steps     painted     reads  waiting    peak      time");
+        const std::string state = c.word + std::string(8 - std::string(c.word).size(), ' ');
+        EXPECT_EQ(text[2], "\x10 queue      " + state + "    2001      202 px     20003       24      25     3.0 s")
+            << "the active panel is marked\n"
+            << joined(text);
+        EXPECT_EQ(text[1], "  recursive  done        1001      102 px     10003       14      15     1.5 s");
+        EXPECT_EQ(text[4], "  spans      waiting     4001   402 spans     40003       44      45     6.0 s")
+            << "the span fill counts spans";
+    }
+}
+
+TEST(Strip, KeysLineSaysSpeedKeysAndTheEnd) {
+    struct Case {
+        const char* speed;
+        bool step, paused, finished;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"1", false, false, false, "  speed 1   space pause   + faster   - slower   Ctrl+C quit"},
+        {"1/8", true, false, false, "  speed 1/8 step   space pause   + faster   - slower   Ctrl+C quit"},
+        {"2", false, true, false, "  speed 2   key resume   + faster   - slower   Ctrl+C quit"},
+        {"max", false, false, true, "  speed max   done: press a key to leave"},
+    };
+    for (const Case& c : cases) {
+        ViewState view = sampleView();
+        view.speed = c.speed, view.stepMode = c.step, view.finished = c.finished;
+        if (c.paused) view.panels[2].state = FillState::paused;
+        EXPECT_EQ(lines(view, 78)[5], c.line);
+    }
+}
+
+// A strip narrower than the table shows a card per panel, two side by side where they fit; no
+// value is lost, no row is longer than the strip, and the row count never depends on the state.
+TEST(Strip, NarrowStripsShowCardsWithoutLosingAnything) {
+    for (const int columns : {78, 50, 40, 30}) {
+        for (const bool finished : {false, true}) {
+            ViewState view = sampleView();
+            view.finished = finished;
+            view.stepMode = true;
+            view.speed = "1/64";
+            const std::vector<std::string> text = lines(view, columns);
+            EXPECT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(columns))) << columns;
+            const std::string all = joined(text);
+            for (const std::string& line : text) EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << all;
+            for (const char* word :
+                 {"recursive", "20003", "402 spans", "25", "6.0 s", "peak", "reads", "speed 1/64 step"})
+                EXPECT_NE(all.find(word), std::string::npos) << word << " at " << columns << ":\n" << all;
+            EXPECT_NE(all.find(finished ? "done: press a key to leave" : "Ctrl+C quit"), std::string::npos) << all;
+        }
+    }
+}
+
+TEST(Strip, ACardHoldsOnePanelDownItsRows) {
+    const std::vector<std::string> oneCard = lines(sampleView(), 30);
+    const std::vector<std::string> expected = {
+        "\x10 queue      running",  "  steps             2001", "  painted         202 px", "  reads            20003",
+        "  waiting             24", "  peak                25", "  time             3.0 s"};
+    for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(oneCard[8 + i], expected[i]) << joined(oneCard);
+    const std::vector<std::string> twoCards = lines(sampleView(), 50);
+    EXPECT_EQ(twoCards[0], "  recursive  done         \x10 queue      running") << joined(twoCards);
+    EXPECT_EQ(twoCards[8], "  stack      waiting        spans      waiting") << joined(twoCards);
+}
+
+TEST(Strip, TitleNamesTheActiveFillAndItsState) {
+    ViewState view = sampleView();
+    EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - queue: running");
+    view.panels[2].name = "fillByQueue";
+    view.panels[2].state = FillState::paused;
+    EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - fillByQueue: paused");
+    view.activePanel = 0;
+    EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program");
+    view.finished = true;
+    EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - done");
+}
+
+// A screen of 16x12 with a pattern, and a composer over it.
+struct Scene {
+    Framebuffer screen;
+    Composer composer;
+    explicit Scene(const CanvasLayout& layout) {
+        screen.resize(layout.screen.w, layout.screen.h);
+        for (int y = 0; y < screen.height; ++y)
+            for (int x = 0; x < screen.width; ++x)
+                screen.set(x, y, static_cast<std::uint8_t>((x + y) % 3 == 0 ? 4 : 0));
+        composer.view = sampleView();
+        composerOpen(composer, screen.width, screen.height, layout);
+    }
+    std::uint8_t shown(int x, int y) const {
+        const CanvasLayout& l = composer.layout;
+        return composer.canvas.at(l.screen.x + x, l.screen.y + y);
+    }
+};
+
+CanvasLayout smallLayout() { return stripLayout(320, 200, StripPlace::below, 1, 0); }
+
+TEST(Canvas, MarksShowInTheLightColourUntilEveryMarkIsRemoved) {
+    Scene scene(smallLayout());
+    composeCanvas(scene.composer, scene.screen);
+    ASSERT_EQ(scene.shown(3, 0), 4);
+    composerMark(scene.composer, {3, 0, 3, 0}, 4, true);
+    composerMark(scene.composer, {3, 0, 3, 0}, 4, true);    // the same point waits twice
+    composerMark(scene.composer, {10, 5, 12, 9}, 1, true);  // a band
+    composeCanvas(scene.composer, scene.screen);
+    EXPECT_EQ(scene.shown(3, 0), 12) << "light red over red";
+    EXPECT_EQ(scene.shown(11, 7), 9) << "light blue inside the band";
+    EXPECT_EQ(scene.shown(13, 7), scene.screen.at(13, 7)) << "beside the band";
+    composerMark(scene.composer, {3, 0, 3, 0}, 4, false);
+    composerMark(scene.composer, {10, 5, 12, 9}, 1, false);
+    composeCanvas(scene.composer, scene.screen);
+    EXPECT_EQ(scene.shown(3, 0), 12) << "one mark is left";
+    EXPECT_EQ(scene.shown(11, 7), scene.screen.at(11, 7)) << "band removed";
+    composerMark(scene.composer, {3, 0, 3, 0}, 4, false);
+    composeCanvas(scene.composer, scene.screen);
+    EXPECT_EQ(scene.shown(3, 0), 4);
+}
+
+// Every pixel that differs between two compositions lies in the box that the second returned.
+TEST(Canvas, TheChangedBoxCoversEveryChangedPixel) {
+    struct Case {
+        const char* name;
+        void (*change)(Scene&);
+    };
+    const Case cases[] = {
+        {"a screen pixel", [](Scene& s) { s.screen.set(7, 5, 14); }},
+        {"two far screen pixels", [](Scene& s) { s.screen.set(0, 0, 14), s.screen.set(319, 199, 14); }},
+        {"a mark",
+         [](Scene& s) {
+             composerMark(s.composer, {5, 6, 5, 6}, 2, true);
+         }},
+        {"a band",
+         [](Scene& s) {
+             composerMark(s.composer, {100, 10, 102, 150}, 2, true);
+         }},
+        {"a step counted", [](Scene& s) { s.composer.view.panels[2].steps = 123456, s.composer.viewChanged = true; }},
+        {"a state",
+         [](Scene& s) { s.composer.view.panels[3].state = FillState::paused, s.composer.viewChanged = true; }},
+        {"the end", [](Scene& s) { s.composer.view.finished = true, s.composer.viewChanged = true; }},
+        {"a pixel and the speed",
+         [](Scene& s) { s.screen.set(300, 2, 1), s.composer.view.speed = "64", s.composer.viewChanged = true; }},
+        {"nothing", [](Scene&) {}},
+    };
+    for (const Case& c : cases) {
+        Scene scene(smallLayout());
+        composeCanvas(scene.composer, scene.screen);
+        const std::vector<std::uint8_t> before = scene.composer.canvas.pixels;
+        c.change(scene);
+        const CanvasBox box = composeCanvas(scene.composer, scene.screen).bounds();
+        const Framebuffer& canvas = scene.composer.canvas;
+        int changed = 0;
+        for (int y = 0; y < canvas.height; ++y) {
+            for (int x = 0; x < canvas.width; ++x) {
+                if (canvas.at(x, y) == before[static_cast<std::size_t>(y) * canvas.width + x]) continue;
+                ++changed;
+                EXPECT_TRUE(x >= box.x1 && x <= box.x2 && y >= box.y1 && y <= box.y2)
+                    << c.name << ": (" << x << ", " << y << ") outside the box";
+            }
+        }
+        EXPECT_EQ(changed == 0, std::string(c.name) == "nothing") << c.name << ": " << changed << " pixels";
+        if (std::string(c.name) == "nothing") {
+            EXPECT_TRUE(box.empty());
+        }
+        EXPECT_FALSE(composerPending(scene.composer, scene.screen)) << c.name;
+    }
+}
+
+// A step's pixel and a count in the strip come as two boxes, not as one over most of the canvas.
+TEST(Canvas, ScreenAndStripChangesComeApart) {
+    Scene scene(smallLayout());
+    composeCanvas(scene.composer, scene.screen);
+    scene.screen.set(7, 5, 14);
+    scene.composer.view.panels[2].steps = 7;
+    scene.composer.viewChanged = true;
+    const CanvasChange change = composeCanvas(scene.composer, scene.screen);
+    const PixelRect& at = scene.composer.layout.screen;
+    EXPECT_EQ(change.screen, (CanvasBox{at.x + 7, at.y + 5, at.x + 7, at.y + 5}));
+    EXPECT_FALSE(change.strip.empty());
+    EXPECT_GE(change.strip.y1, scene.composer.layout.strip.y) << "the strip's box stays in the strip";
+}
+
+TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
+    Scene scene(smallLayout());
+    composerMark(scene.composer, {0, 0, 319, 199}, 1, true);
+    const std::vector<std::uint8_t> screenBefore = scene.screen.pixels;
+    const CanvasBox box = composeCanvas(scene.composer, scene.screen).bounds();
+    EXPECT_EQ(box, (CanvasBox{0, 0, scene.composer.canvas.width - 1, scene.composer.canvas.height - 1}));
+    EXPECT_EQ(scene.screen.pixels, screenBefore) << "marks and strip are never written into the screen";
+    EXPECT_FALSE(scene.screen.isDirty()) << "the composition took the screen's changes";
+    bool stripHasText = false;
+    const PixelRect strip = scene.composer.layout.strip;
+    for (int y = strip.y; y < strip.y + strip.h; ++y)
+        for (int x = strip.x; x < strip.x + strip.w; ++x) stripHasText |= scene.composer.canvas.at(x, y) != 0;
+    EXPECT_TRUE(stripHasText);
+}
+
+TEST(Canvas, ThePlainViewIsExactlyTheScreen) {
+    Scene scene(plainLayout(320, 200));
+    EXPECT_FALSE(composerShowsMarks(scene.composer));
+    composerMark(scene.composer, {3, 0, 3, 0}, 4, true);
+    scene.composer.view.panels[1].steps = 9;
+    scene.composer.viewChanged = true;
+    composeCanvas(scene.composer, scene.screen);
+    EXPECT_EQ(scene.composer.canvas.width, 320);
+    EXPECT_EQ(scene.composer.canvas.height, 200);
+    EXPECT_EQ(scene.composer.canvas.pixels, scene.screen.pixels);
+}
+
+// At every screen size, full screen on a 1920x1080 desktop shows the strip's glyphs at least
+// 16 pixels high; the screen and the strip lie apart inside the canvas.
+TEST(CanvasLayout, TextIsReadableFullScreenAtEverySize) {
+    const PixelSize desktop{1920, 1080};
+    for (const PixelSize size : {PixelSize{320, 200}, PixelSize{640, 480}, PixelSize{800, 600}, PixelSize{1920, 1080},
+                                 PixelSize{7680, 4320}, PixelSize{320, 4320}, PixelSize{7680, 200}}) {
+        const CanvasLayout l = chooseLayout(size.w, size.h, desktop, false, 16);
+        const std::string name = std::to_string(size.w) + "x" + std::to_string(size.h);
+        const Scale scale = fitScale(l.width, l.height, desktop, false);
+        EXPECT_GE(8 * l.fontScale * scale.num, 16 * scale.den) << name;
+        EXPECT_EQ(l.screen.w, size.w) << name;
+        EXPECT_EQ(l.screen.h, size.h) << name;
+        EXPECT_TRUE(l.screen.x >= 0 && l.screen.y >= 0 && l.screen.x + l.screen.w <= l.width &&
+                    l.screen.y + l.screen.h <= l.height)
+            << name;
+        EXPECT_TRUE(l.strip.x + l.strip.w <= l.width && l.strip.y + l.strip.h <= l.height) << name;
+        const bool apart = l.strip.x >= l.screen.x + l.screen.w || l.strip.y >= l.screen.y + l.screen.h;
+        EXPECT_TRUE(apart) << name;
+        EXPECT_GE(l.rows * 10 * l.fontScale, stripRowCount(l.columns) * 10 * l.fontScale) << name;
+    }
+}
+
+TEST(CanvasLayout, TheShapeOfTheRoomDecidesBelowOrBeside) {
+    // 640x480: the strip below fits a 1280x1080 room at scale 2 with 16-pixel glyphs...
+    EXPECT_EQ(chooseLayout(640, 480, {1280, 1080}, false, 16).place, StripPlace::below);
+    // ... and a wide desktop leaves room beside the screen, which then shows larger.
+    EXPECT_EQ(chooseLayout(640, 480, {2560, 1080}, false, 16).place, StripPlace::beside);
+    // A window of a whole scale: 640x540 at scale 1 fits a 1024x768 desktop.
+    const CanvasLayout window = chooseLayout(640, 480, {1024, 768}, true, 8);
+    EXPECT_EQ(window.place, StripPlace::below);
+    EXPECT_EQ(window.width, 640);
+    EXPECT_EQ(window.height, 540);
+    // 320x200 shows at scale 1 in any of them there: the most compact canvas, two cards beside.
+    const CanvasLayout small = chooseLayout(320, 200, {1024, 768}, true, 8);
+    EXPECT_EQ(small.place, StripPlace::beside);
+    EXPECT_EQ(small.height, 200);
+}
+
+// The viewer.h calls on a headless screen: marks in viewport coordinates, cut to it, kept only
+// while the composer is open with room for them.
+TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
+    ScreenOptions o;
+    o.width = 320, o.height = 200, o.backend = Backend::headless;
+    ASSERT_EQ(configureScreen(o).reason, "");
+    int driver = DETECT, mode = 0;
+    initgraph(driver, mode, "");
+    EXPECT_FALSE(viewShowsWaiting()) << "headless, nothing composes";
+    Composer& composer = programComposer();
+    composerOpen(composer, 320, 200, stripLayout(320, 200, StripPlace::below, 1, 0));
+    EXPECT_TRUE(viewShowsWaiting());
+    setviewport(100, 50, 109, 59, 1);
+    viewMarkWaitingBand(-5, 2, 3, 4, 1, true);   // cut at the viewport's left
+    viewMarkWaitingBand(8, 8, 30, 30, 2, true);  // cut at its right and bottom
+    auto count = [&](int x, int y) { return composer.markCount[static_cast<std::size_t>(y) * 320 + x]; };
+    EXPECT_EQ(count(100, 52), 1);
+    EXPECT_EQ(count(103, 54), 1);
+    EXPECT_EQ(count(99, 52), 0);
+    EXPECT_EQ(count(109, 59), 1);
+    EXPECT_EQ(count(110, 59), 0);
+    EXPECT_EQ(count(109, 60), 0);
+    // A headless present leaves the screen's changes to the composition (a recording's).
+    setviewport(0, 0, 319, 199, 1);
+    putpixel(5, 6, 14);
+    delayMs(1);
+    Framebuffer& screen = graphicsState().screen;
+    EXPECT_TRUE(screen.isDirty());
+    composeCanvas(composer, screen);
+    EXPECT_FALSE(screen.isDirty());
+    EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 5, composer.layout.screen.y + 6), 14);
+    setcolor(1);  // as activating panel 2 leaves it
+    viewSetActivePanel(2);
+    EXPECT_EQ(composer.view.panelColours[2], 1) << "the panel's colour, for its name in the strip";
+    composerClose(composer);
+    EXPECT_FALSE(viewShowsWaiting());
+    viewMarkWaiting(0, 0, 1, true);  // nothing kept, nothing breaks
+    closegraph();
+    composer.view = ViewState{};
+}
+
+}  // namespace

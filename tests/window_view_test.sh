@@ -1,0 +1,205 @@
+#!/usr/bin/env bash
+# window_view_test.sh FESTO: what the window shows besides the screen, read back from an X server
+# of its own (Xvfb, 1024x768, openbox) with xwd and xdotool. Cases, one program run each, at
+# 320x200:
+#   picture   windowed, to the final wait: the window's screen region equals a headless
+#             --screenshot of the same run pixel for pixel, the status strip beside or below it
+#             has text,
+#             the title names the program (and, from the fills that report it, the fill and its
+#             state, "done" at the end); a key ends the run with 0.
+#   plain     the same with --plain: the window is the screen alone, at a whole scale, equal to
+#             the screenshot scaled; the title is the program's name only.
+#   held      a letter held down for 2 s (auto-repeat: some 35 key events) is one press: the
+#             fill goes on at its pace afterwards, where 16 buffered repeats would cost 100 ms
+#             each step. The title says the fill is paused by the space, running after the key.
+#   toggle    F11 makes the window cover the X screen and F11 again gives back the window of
+#             the same size; Alt+Enter does the same.
+#   fits      a 1024x768 screen (--plain) windowed on the 1024x768 X screen: the window shrinks
+#             so that its frame (a column each side, a title bar) lies on the X screen too.
+# Skipped (exit 77) when a tool is missing. Every process started here is ended on exit.
+set -u
+# shellcheck source=lib.sh
+. "$(dirname "$0")/lib.sh"
+# shellcheck source=xdriver.sh
+. "$(dirname "$0")/xdriver.sh"
+requireTools Xvfb xdotool xwd xwininfo convert compare openbox
+
+dir=$work
+size=320x200 logicalW=320 logicalH=200
+# Runs as fast as the program can go where it offers that (every wait 0).
+fast=()
+"$festo" --help | grep -q -- '--speed' && fast=(--speed max)
+
+testCase=setup
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
+track $!
+waitFor 20 test -s "$dir/display" || fail "Xvfb did not start: $(tail -n 3 "$dir/xvfb.log")"
+DISPLAY=:$(head -n 1 "$dir/display")
+export DISPLAY
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+openbox >"$dir/openbox.log" 2>&1 &
+track $!
+waitFor 20 windowManagerReady || fail "openbox did not start: $(tail -n 3 "$dir/openbox.log")"
+
+# startFesto ARGS...: a windowed run, focused; sets festoPid and window.
+startFesto() {
+    "$festo" --windowed "$@" >"$dir/$testCase.out" 2>"$dir/$testCase.err" </dev/null &
+    festoPid=$!
+    track "$festoPid"
+    waitFor 30 windowOf || fail "no visible window; stderr: $(tail -n 3 "$dir/$testCase.err")"
+    xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
+}
+
+# clientArea: the window's drawing area on the X screen (openbox's frame not included); sets
+# X, Y, W, H.
+clientArea() {
+    local info
+    info=$(xwininfo -id "$window")
+    X=$(echo "$info" | awk '/Absolute upper-left X/ { print $4 }')
+    Y=$(echo "$info" | awk '/Absolute upper-left Y/ { print $4 }')
+    W=$(echo "$info" | awk '/Width:/ { print $2 }')
+    H=$(echo "$info" | awk '/Height:/ { print $2 }')
+}
+
+# windowShot FILE: the window's drawing area as a PNG.
+windowShot() {
+    clientArea
+    xwd -root -silent | convert xwd:- -crop "${W}x$H+$X+$Y" +repage "png:$1"
+}
+
+differing() { compare -metric AE "$1" "$2" null: 2>&1; }
+title() { xdotool getwindowname "$window"; }
+titleIs() { [ "$(title)" = "$1" ]; }
+traceRows() { if [ -f "$1" ]; then echo $(($(wc -l <"$1") - 1)); else echo -1; fi; }
+traceComplete() { [ "$(traceRows "$1")" -ge "$2" ]; }
+
+# expectExit SECONDS CODE: the program ends within SECONDS with CODE.
+expectExit() {
+    waitFor "$1" festoEnded || fail "still running after $1 s"
+    wait "$festoPid"
+    local code=$?
+    [ "$code" = "$2" ] || fail "exit code expected $2, actual $code; stderr: $(tail -n 3 "$dir/$testCase.err")"
+}
+
+# The reference: the same run headless, its screenshot and the length of its trace.
+testCase=reference
+"$festo" --headless --size $size --screenshot "$dir/reference.png" --trace "$dir/reference.csv" >/dev/null 2>&1 ||
+    fail "the headless reference run failed"
+allRows=$(traceRows "$dir/reference.csv")
+
+# runToTheEnd WHAT ARGS...: a run that is at its final wait (its trace complete, the picture
+# settled), shot into $dir/$testCase.png.
+runToTheEnd() {
+    local trace=$dir/$testCase.csv
+    startFesto --size $size --trace "$trace" "${fast[@]}" "$@"
+    waitFor 600 traceComplete "$trace" "$allRows" || fail "the run did not finish within 600 s"
+    sleep 1  # the final picture is shown within a frame; the title with it
+    windowShot "$dir/$testCase.png"
+}
+
+testCase=picture
+runToTheEnd
+# The screen at the window's top left, the strip below it or beside it (whichever makes the
+# window smaller at the same scale).
+scale=$((W / logicalW < H / logicalH ? W / logicalW : H / logicalH))
+screenW=$((logicalW * scale)) screenH=$((logicalH * scale))
+if [ "$W" -gt "$screenW" ]; then
+    strip="$((W - screenW))x$H+$screenW+0" place=beside
+elif [ "$H" -gt "$screenH" ]; then
+    strip="${W}x$((H - screenH))+0+$screenH" place=below
+else
+    fail "window ${W}x$H at scale $scale: no room for the strip beside or below the screen"
+fi
+convert "$dir/picture.png" -crop "${screenW}x$screenH+0+0" +repage "$dir/picture-screen.png"
+convert "$dir/reference.png" -sample "$((scale * 100))%" "$dir/reference-big.png"
+n=$(differing "$dir/picture-screen.png" "$dir/reference-big.png")
+[ "$n" = 0 ] || fail "the window's screen region differs from the headless screenshot in $n pixels (scale $scale)"
+stripColours=$(convert "$dir/picture.png" -crop "$strip" +repage -format %k info:)
+[ "$stripColours" -ge 3 ] || fail "the strip $place the screen shows $stripColours colours: no text"
+name=$(title)
+case "$name" in
+    "Festô program"*) ;;
+    *) fail "window title '$name' does not name the program" ;;
+esac
+if [ ${#fast[@]} -gt 0 ]; then  # fills that report their state
+    [ "$name" = "Festô program - done" ] || fail "title at the final wait: expected 'Festô program - done', actual '$name'"
+fi
+say "window ${W}x$H, strip $place the screen, title '$name'"
+xdotool key --window "$window" space 2>/dev/null || xdotool key space
+expectExit 20 0
+
+testCase=plain
+runToTheEnd --plain
+scale=$((W / logicalW))
+if [ "$W" != $((scale * logicalW)) ] || [ "$H" != $((scale * logicalH)) ]; then
+    fail "--plain window ${W}x$H is not a whole multiple of ${logicalW}x$logicalH"
+fi
+convert "$dir/reference.png" -sample "$((scale * 100))%" "$dir/reference-plain.png"
+n=$(differing "$dir/plain.png" "$dir/reference-plain.png")
+[ "$n" = 0 ] || fail "the --plain window differs from the headless screenshot in $n pixels (scale $scale)"
+titleIs "Festô program" || fail "--plain title: expected 'Festô program', actual '$(title)'"
+xdotool key space
+expectExit 20 0
+
+# held: space pauses; the letter held down resumes the fill, once. A second of trace after the
+# release then holds some 60 steps of 15 ms, where buffered repeats would leave about 9.
+testCase=held
+trace=$dir/held.csv
+followTrace "$dir/held.fifo" "$trace" || fail "the trace reader did not start"
+track "$traceReader"
+startFesto --size $size --trace "$dir/held.fifo"
+waitFor 30 traceComplete "$trace" 3 || fail "no trace rows after 30 s"
+xdotool key space
+sleep 0.5
+titleSays() { case "$(title)" in "Festô program - "*": $1") return 0 ;; *) return 1 ;; esac; }
+if [ ${#fast[@]} -gt 0 ]; then  # fills that report their state
+    waitFor 5 titleSays paused || fail "title while paused: '$(title)'"
+fi
+xdotool keydown a
+sleep 2
+xdotool keyup a
+if [ ${#fast[@]} -gt 0 ]; then
+    waitFor 5 titleSays running || fail "title once resumed: '$(title)'"
+    say "title '$(title)'"
+fi
+released=$(tail -n 1 "$trace" | cut -d, -f8)
+sleep 1.5
+steps=$(awk -F, -v from="$released" 'NR > 1 && $8 > from && $8 <= from + 1000' "$trace" | wc -l)
+say "$steps trace rows in the second after the key was released"
+[ "$steps" -ge 30 ] || fail "only $steps rows in the second after a held key: its repeats were taken as presses"
+kill -TERM "$festoPid"
+expectExit 20 255
+stopTrace
+
+# toggle: F11 full screen and back; Alt+Enter the same.
+testCase=toggle
+startFesto --size $size --plain
+clientArea
+windowed="${W}x$H"
+fullScreen() { clientArea; [ "${W}x$H" = 1024x768 ]; }
+windowedAgain() { clientArea; [ "${W}x$H" = "$windowed" ]; }
+for keys in F11 alt+Return; do
+    xdotool key "$keys"
+    waitFor 10 fullScreen || fail "$keys: the window is ${W}x$H, not the whole 1024x768 screen"
+    xdotool key "$keys"
+    waitFor 10 windowedAgain || fail "$keys again: the window is ${W}x$H, not $windowed as before"
+done
+say "F11 and Alt+Enter: $windowed -> 1024x768 -> $windowed"
+kill -TERM "$festoPid"
+expectExit 20 255
+
+# fits: the whole window, frame included, lies on the screen.
+testCase=fits
+startFesto --size 1024x768 --plain
+sleep 1
+clientArea
+say "window ${W}x$H at $X,$Y"
+if [ "$X" -lt 1 ] || [ "$((X + W))" -gt 1023 ]; then
+    fail "the window (columns $X..$((X + W - 1))) leaves no frame column on the screen"
+fi
+if [ "$Y" -lt 0 ] || [ "$((Y + H))" -gt 768 ]; then
+    fail "the window (rows $Y..$((Y + H - 1))) is not within the screen's rows"
+fi
+kill -TERM "$festoPid"
+expectExit 20 255
+say "all cases passed"
