@@ -151,7 +151,7 @@ startFesto --size $size --trace "$dir/held.fifo"
 waitFor 30 traceComplete "$trace" 3 || fail "no trace rows after 30 s"
 xdotool key space
 sleep 0.5
-titleSays() { case "$(title)" in "Festô program - "*": $1") return 0 ;; *) return 1 ;; esac; }
+titleSays() { titleIs "Festô program - fillRecursive: $1"; }  # panel 1's fill
 if [ ${#fast[@]} -gt 0 ]; then  # fills that report their state
     waitFor 5 titleSays paused || fail "title while paused: '$(title)'"
 fi

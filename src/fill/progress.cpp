@@ -64,6 +64,7 @@ void progressStartRun() {
         FillProgress& p = progress.panels[static_cast<std::size_t>(panel)];
         p = FillProgress{};
         p.status.shortName = fillOfPanel(panel).shortName;
+        p.status.name = fillOfPanel(panel).name;
         viewSetPanel(panel, p.status);
     }
 }
@@ -75,9 +76,10 @@ void progressBeginPanel(int panel) {
     waitingPoints = WaitingPoints{};
     waitingPoints.marking = viewShowsWaiting();
     FillProgress& p = current();
-    const char* name = p.status.shortName;
+    const PanelStatus named = p.status;
     p = FillProgress{};
-    p.status.shortName = name;
+    p.status.shortName = named.shortName;
+    p.status.name = named.name;
     p.status.state = FillState::running;
     p.started = true;
     refresh();

@@ -46,7 +46,7 @@ GifBox differing(const GifRecorder& r, const std::uint8_t* a, const std::uint8_t
         const std::uint8_t* rowA = a + offsetOf(r, 0, y);
         const std::uint8_t* rowB = b + offsetOf(r, 0, y);
         int x1 = box.x1, x2 = box.x2;
-        if (std::memcmp(rowA + x1, rowB + x1, static_cast<std::size_t>(x2 - x1 + 1)) == 0) continue;
+        if (std::memcmp(rowA + x1, rowB + x1, static_cast<std::size_t>(x2 - x1) + 1) == 0) continue;
         while (rowA[x1] == rowB[x1]) ++x1;
         while (rowA[x2] == rowB[x2]) --x2;
         found = unite(found, {x1, y, x2, y});
@@ -55,7 +55,7 @@ GifBox differing(const GifRecorder& r, const std::uint8_t* a, const std::uint8_t
 }
 
 void copyBox(const GifRecorder& r, const std::uint8_t* from, std::uint8_t* to, const GifBox& box) {
-    const auto length = static_cast<std::size_t>(box.x2 - box.x1 + 1);
+    const auto length = static_cast<std::size_t>(box.x2 - box.x1) + 1;
     for (int y = box.y1; y <= box.y2; ++y) {
         const std::size_t at = offsetOf(r, box.x1, y);
         std::memcpy(to + at, from + at, length);
@@ -112,11 +112,9 @@ bool putScreen(GifRecorder& r) {
     return ok && putLoopForever(r.gif.get());
 }
 
-// Moves the box of the latest picture into r.frame and r.shown. Changed pixels keep their
-// index, the others get an index that no changed pixel uses, which the frame declares
-// transparent; returned, or NO_TRANSPARENT_COLOR when every pixel changed or all 16 are used.
-int composeFrame(GifRecorder& r, const GifBox& box, bool opaque) {
-    const auto width = static_cast<std::size_t>(box.x2 - box.x1 + 1);
+// An index that no changed pixel of the box uses, for the frame to declare transparent; or
+// NO_TRANSPARENT_COLOR when every pixel changed, or all 16 are used.
+int transparentIndexFor(const GifRecorder& r, const GifBox& box, std::size_t width) {
     std::array<bool, 256> used{};
     bool allChanged = true;
     for (int y = box.y1; y <= box.y2; ++y) {
@@ -131,12 +129,20 @@ int composeFrame(GifRecorder& r, const GifBox& box, bool opaque) {
             else allChanged = false;
         }
     }
-    int transparent = NO_TRANSPARENT_COLOR;
-    if (!opaque && !allChanged)
-        for (int index = 0; index < 16 && transparent == NO_TRANSPARENT_COLOR; ++index)
-            if (!used[static_cast<std::size_t>(index)]) transparent = index;
+    if (allChanged) return NO_TRANSPARENT_COLOR;
+    for (int index = 0; index < 16; ++index)
+        if (!used[static_cast<std::size_t>(index)]) return index;
+    return NO_TRANSPARENT_COLOR;
+}
 
-    r.frame.resize(width * static_cast<std::size_t>(box.y2 - box.y1 + 1));
+// Moves the box of the latest picture into r.frame and r.shown. Changed pixels keep their
+// index, the others get an index that no changed pixel uses, which the frame declares
+// transparent; returned, or NO_TRANSPARENT_COLOR when every pixel changed or all 16 are used.
+int composeFrame(GifRecorder& r, const GifBox& box, bool opaque) {
+    const std::size_t width = static_cast<std::size_t>(box.x2 - box.x1) + 1;
+    const int transparent = opaque ? NO_TRANSPARENT_COLOR : transparentIndexFor(r, box, width);
+
+    r.frame.resize(width * (static_cast<std::size_t>(box.y2 - box.y1) + 1));
     std::uint8_t* out = r.frame.data();
     for (int y = box.y1; y <= box.y2; ++y, out += width) {
         const std::uint8_t* now = r.latest.data() + offsetOf(r, box.x1, y);

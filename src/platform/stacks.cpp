@@ -267,7 +267,8 @@ int fiberStart(std::size_t bytes, void (*body)(void*), void* arg) {
     return static_cast<int>(slot);
 }
 
-bool fiberResume(int id) {
+bool fiberResume(int fiberId) {
+    const int id = fiberId;
     if (id < 0 || static_cast<std::size_t>(id) >= fiberCount || currentFiber) return false;
     Fiber& fiber = fibers[static_cast<std::size_t>(id)];
     if (fiber.finished) return false;

@@ -102,7 +102,7 @@ std::size_t stackRoomLeft();
 // and tells whether it has more to do. Inside a fiber, runOnStack and stackRoomLeft work on
 // that fiber's own chain of stacks.
 int fiberStart(std::size_t bytes, void (*body)(void*), void* arg);
-bool fiberResume(int fiber);
+bool fiberResume(int fiberId);
 void fiberYield();
 
 // "festo: <message>" as one line on stderr; control bytes in the message are shown escaped
