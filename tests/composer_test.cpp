@@ -123,6 +123,22 @@ TEST(Strip, ACardHoldsOnePanelDownItsRows) {
     EXPECT_EQ(twoCards[8], "  stack      waiting        spans      waiting") << joined(twoCards);
 }
 
+// While the scene editor runs, the keys line says what the mouse does, in no more rows than the
+// strip always has; the title carries the editor's whole line.
+TEST(Strip, TheEditorsButtonsReplaceTheKeys) {
+    ViewState view = sampleView();
+    view.editing = true;
+    view.editHelp = "edit: left draw, right erase, middle start, Enter run; start 100,80";
+    EXPECT_EQ(lines(view, 78)[5], "  edit   left draw   right erase   middle start   Enter run");
+    for (const int columns : {78, 50, 40, 30, 20}) {
+        const std::vector<std::string> text = lines(view, columns);
+        EXPECT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(columns))) << columns;
+        for (const char* word : {"left draw", "right erase", "middle start", "Enter run"})
+            EXPECT_NE(joined(text).find(word), std::string::npos) << word << " at " << columns;
+    }
+    EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - " + view.editHelp);
+}
+
 TEST(Strip, TitleNamesTheActiveFillAndItsState) {
     ViewState view = sampleView();
     EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - queue: running");

@@ -32,7 +32,7 @@ std::string describe(const std::vector<ScriptedKey>& keys) {
 
 std::string describe(const std::vector<Expected>& keys) {
     std::vector<ScriptedKey> asKeys;
-    for (const Expected& e : keys) asKeys.push_back(ScriptedKey{e.time, e.codes, e.isBreak});
+    for (const Expected& e : keys) asKeys.push_back(ScriptedKey{e.time, e.codes, e.isBreak, {}});
     return describe(asKeys);
 }
 
@@ -58,7 +58,7 @@ TEST(KeyScript, GoodScriptsGiveTheirKeys) {
         {"9223372036854775:z", {{9223372036854775ull, {'z'}}}},  // the latest time the clock can hold
     };
     for (const Case& c : cases) {
-        std::vector<ScriptedKey> keys{ScriptedKey{1, {1}, false}};  // stale content must go
+        std::vector<ScriptedKey> keys{ScriptedKey{1, {1}, false, {}}};  // stale content must go
         ASSERT_EQ(parseKeyScript(c.script, keys), "") << "script \"" << c.script << "\"";
         EXPECT_EQ(describe(keys), describe(c.keys)) << "script \"" << c.script << "\"";
     }
@@ -96,6 +96,70 @@ TEST(KeyScript, BadEntriesAreNamedWithTheReason) {
     for (const Case& c : cases) {
         std::vector<ScriptedKey> keys;
         EXPECT_EQ(parseKeyScript(c.script, keys), c.error) << "script \"" << c.script << "\"";
+    }
+}
+
+PointerEvent pointerAt(PointerAction action, int button, int x, int y, bool shift = false) {
+    PointerEvent event;
+    event.action = action, event.button = button, event.x = x, event.y = y, event.shift = shift;
+    return event;
+}
+
+TEST(KeyScript, PointerEntriesGiveTheirEvents) {
+    using A = PointerAction;
+    struct Case {
+        const char* entry;
+        std::vector<PointerEvent> events;
+    };
+    const Case cases[] = {
+        {"5:press1@40,50", {pointerAt(A::press, 1, 40, 50)}},
+        {"5:RELEASE3@0,0", {pointerAt(A::release, 3, 0, 0)}},
+        {"5:move@7679,4319", {pointerAt(A::move, 0, 7679, 4319)}},
+        {"5:click2@10,20", {pointerAt(A::press, 2, 10, 20), pointerAt(A::release, 2, 10, 20)}},
+        {"5:shift+click1@3,4", {pointerAt(A::press, 1, 3, 4, true), pointerAt(A::release, 1, 3, 4, true)}},
+        {"5:Shift+press1@3,4", {pointerAt(A::press, 1, 3, 4, true)}},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptedKey> keys;
+        ASSERT_EQ(parseKeyScript(c.entry, keys), "") << c.entry;
+        ASSERT_EQ(keys.size(), 1u) << c.entry;
+        EXPECT_EQ(keys[0].time, 5u) << c.entry;
+        EXPECT_TRUE(keys[0].codes.empty()) << c.entry << ": a pointer event is no key";
+        EXPECT_FALSE(keys[0].isBreak) << c.entry;
+        EXPECT_EQ(keys[0].pointer, c.events) << c.entry;
+    }
+    std::vector<ScriptedKey> keys;
+    ASSERT_EQ(parseKeyScript("1:@", keys), "");
+    EXPECT_EQ(keys[0].codes, Codes{'@'}) << "'@' alone is the character";
+}
+
+TEST(KeyScript, BadPointerEntriesAreNamedWithTheReason) {
+    const std::string actions =
+        "\" (expected pressB, releaseB, clickB with B 1 to 3, move, shift+pressB, shift+clickB)";
+    const std::string point = "expected a point X,Y after '@' (each below 7680 and 4320)";
+    struct Case {
+        const char* entry;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"1:press4@1,1", "unknown pointer event \"press4" + actions},
+        {"1:press@1,1", "unknown pointer event \"press" + actions},
+        {"1:drag1@1,1", "unknown pointer event \"drag1" + actions},
+        {"1:shift+move@1,1", "unknown pointer event \"shift+move" + actions},
+        {"1:shift+release1@1,1", "unknown pointer event \"shift+release1" + actions},
+        {"1:press1@", point},
+        {"1:press1@1", point},
+        {"1:press1@1,", point},
+        {"1:press1@,1", point},
+        {"1:press1@-1,1", point},
+        {"1:press1@7680,0", point},
+        {"1:press1@0,4320", point},
+        {"1:press1@1,2,3", point},
+        {"1:press1@99999999999,1", point},
+    };
+    for (const Case& c : cases) {
+        std::vector<ScriptedKey> keys;
+        EXPECT_EQ(parseKeyScript(c.entry, keys), "\"" + std::string(c.entry) + "\": " + c.error);
     }
 }
 
@@ -196,6 +260,30 @@ TEST_F(Headless, BreakIsRequestedAtItsTime) {
     presenter->waitForKey();
     EXPECT_TRUE(keys.breakRequested);
     EXPECT_EQ(presenter->now(), 70 * ms);
+}
+
+TEST_F(Headless, PointerEventsWaitFromTheirTimeAndWaitForInputStopsAtThem) {
+    open("100:move@1,2 200:a 300:click1@5,6");
+    presenter->waitForInput();
+    EXPECT_EQ(presenter->now(), 100 * ms);
+    ASSERT_EQ(keys.pointer.size(), 1u);
+    EXPECT_EQ(keys.pointer.front(), pointerAt(PointerAction::move, 0, 1, 2));
+    EXPECT_FALSE(keys.waiting()) << "a pointer event is no key";
+    keys.pointer.clear();
+    presenter->waitForKey();
+    EXPECT_EQ(presenter->now(), 200 * ms);
+    EXPECT_EQ(waitingCodes(), Codes{'a'});
+    keys.keys.clear();
+    presenter->waitForKey();
+    EXPECT_EQ(presenter->now(), 300 * ms) << "waitForKey passes the pointer events by, leaving them queued";
+    EXPECT_EQ(keys.pointer.size(), 2u);
+    EXPECT_EQ(waitingCodes(), Codes{13}) << "then the script is at its end: Enter";
+    keys.keys.clear();
+    presenter->waitForInput();
+    EXPECT_EQ(waitingCodes(), Codes{}) << "pointer events wait: nothing more is needed";
+    keys.pointer.clear();
+    presenter->waitForInput();
+    EXPECT_EQ(waitingCodes(), Codes{13}) << "nothing waits and the script has ended: Enter";
 }
 
 TEST_F(Headless, PresentShowsNothingButMarksTheScreenClean) {

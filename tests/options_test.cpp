@@ -60,6 +60,17 @@ TEST(Options, EveryOptionSetsItsValue) {
     EXPECT_EQ(w.screen.height, 200);
 }
 
+TEST(Options, EditAndSaveScene) {
+    Options o;
+    ASSERT_TRUE(parse({"--headless"}, o).run);
+    EXPECT_FALSE(o.edit.enabled);
+    EXPECT_EQ(o.edit.savePath, "");
+    ASSERT_TRUE(parse({"--edit", "--save-scene", "dir/My.PNG", "--scene", "maze"}, o).run);
+    EXPECT_TRUE(o.edit.enabled);
+    EXPECT_EQ(o.edit.savePath, "dir/My.PNG");
+    EXPECT_EQ(o.scene.kind, SceneKind::maze) << "the editor starts from the scene chosen";
+}
+
 TEST(Options, SizeLimitsAreInclusive) {
     for (const char* size : {"320x200", "7680x4320", "320x4320", "7680x200"}) {
         Options o;
@@ -94,6 +105,13 @@ TEST(Options, MistakesGiveOneLineAndExitCode2) {
         {{"extra"}, "The following argument was not expected: extra"},
         {{"--fail-node-after", "-1"}, "--fail-node-after -1: expected a count, 0 or more"},
         {{"--fail-node-after", "many"}, "--fail-node-after many: expected a count, 0 or more"},
+        {{"--save-scene", "s.png"}, "--save-scene requires --edit"},
+        {{"--edit", "--save-scene", ""}, "--save-scene: no file name given"},
+        {{"--edit", "--save-scene", "s.bmp"},
+         "--save-scene s.bmp: the name must end in .png, so that --scene reads it back"},
+        {{"--edit", "--save-scene", "maze"},
+         "--save-scene maze: the name must end in .png, so that --scene reads it back"},
+        {{"--edit", "--save-scene"}, "--save-scene: 1 required FILE.png missing"},
     };
     for (const auto& c : cases) {
         Options o;
@@ -121,7 +139,8 @@ TEST(Options, VersionAndHelpGoToStdoutWithExitCode0) {
         for (const char* word : {"--size", "--windowed", "--headless", "--keys", "--screenshot",
                                  "--trace", "--help", "--version", "space", "Ctrl+C", "Ctrl+Break",
                                  "closing the window", "255", "203", "the display cannot be opened",
-                                 "bad command line", "any key"})
+                                 "bad command line", "any key", "--edit", "--save-scene", "middle",
+                                 "press1@40,60"})
             EXPECT_NE(help.output.find(word), std::string::npos) << flag << " lacks " << word;
         EXPECT_EQ(help.output.find("fail-node"), std::string::npos) << "the test hook stays hidden";
     }
@@ -137,6 +156,8 @@ TEST(Options, ConfigureRunRefusesWhatCannotBeWritten) {
         {"screenshot", [](Options& o, const std::string& d) { o.screen.screenshotPath = d + "s.png"; }},
         {"trace", [](Options& o, const std::string& d) { o.tracePath = d + "t.csv"; }},
         {"key script", [](Options& o, const std::string&) { o.screen.keys = "soon:a"; }},
+        {"saved scene", [](Options& o, const std::string& d) { o.edit.savePath = d + "scene.png"; }},
+        {"saved scene a folder", [](Options& o, const std::string&) { o.edit.savePath = "/tmp"; }},
     };
     for (const auto& c : cases) {
         Options o;

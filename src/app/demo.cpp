@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include "editor.h"
 #include "fills.h"
 #include "graph.h"
 #include "progress.h"
@@ -40,6 +41,7 @@ void runFills(bool tracing) {
 
 void runDemonstration(bool tracing, bool race) {
     setupScreen();
+    if (editOptions.enabled) editScene();
     (race ? raceFills : runFills)(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();

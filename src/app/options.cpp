@@ -32,7 +32,17 @@ constexpr const char* footer =
     "  F11, Alt+Enter        switch between full screen and a window (and are read as keys)\n"
     "  a held key            is one press: its auto-repeat is not read; at most 16 keys wait\n"
     "\n"
-    "Output files (--screenshot, --trace; - is standard output):\n"
+    "With --edit, before the fills (in all four panels at once):\n"
+    "  left button           draws wall, 3 pixels wide; drag for a stroke\n"
+    "  right button          erases wall (frames and titles stay)\n"
+    "  middle button, Shift+left\n"
+    "                        sets the start of all four fills (as --start)\n"
+    "  Enter                 runs the fills; other keys are ignored\n"
+    "  Headless, --keys names the mouse too: T:pressB@X,Y T:releaseB@X,Y T:clickB@X,Y\n"
+    "  T:move@X,Y (B 1 left, 2 middle, 3 right; X,Y on the screen; shift+pressB, shift+clickB),\n"
+    "  e.g. --keys \"0:press1@40,60 10:move@120,60 20:release1@120,60 30:enter\"\n"
+    "\n"
+    "Output files (--screenshot, --trace, --save-scene; - is standard output for the first two):\n"
     "  A regular file is written beside itself as .festo-XXXXXX and renamed over it once\n"
     "  complete, at every end; it keeps its permissions, and a symbolic link to it stays.\n"
     "  A file with several hard links, a dangling link and a FIFO nobody reads are refused.\n"
@@ -105,6 +115,15 @@ ParseOutcome failure(const std::string& reason) {
     return ParseOutcome{false, exitBadCommandLine, "", reason};
 }
 
+// A name that --scene would read back as a picture: "" or the reason.
+std::string saveSceneNameCheck(const std::string& path) {
+    if (path.empty()) return "--save-scene: no file name given";
+    Scene saved;
+    if (!sceneParse(path, saved).empty() || saved.kind != SceneKind::picture)
+        return "--save-scene " + path + ": the name must end in .png, so that --scene reads it back";
+    return "";
+}
+
 }  // namespace
 
 std::string parseSize(const std::string& text, int& width, int& height) {
@@ -159,6 +178,14 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
                    "y from 2 inside the frame) instead of two pixels left of and above the "
                    "figure's centre")
         ->type_name("X,Y");
+    CLI::Option* edit = app.add_flag("--edit", options.edit.enabled,
+                                     "Before the fills, draw the scene with the mouse (see below); "
+                                     "starts from --scene");
+    app.add_option("--save-scene", options.edit.savePath,
+                   "With --edit: write the drawn scene as a PNG when the fills start; --scene "
+                   "FILE.png reads it back")
+        ->type_name("FILE.png")
+        ->needs(edit);
     // A test hook: memory for container nodes runs out after N requests. Hidden options have
     // no name in CLI11's validation messages, so the count is checked here.
     std::string failNodeAfter;
@@ -198,6 +225,8 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     // written nothing that was asked for (e.g. --screenshot "$UNSET").
     if (app.count("--screenshot") > 0 && options.screen.screenshotPath.empty())
         return failure("--screenshot: no file name given");
+    if (app.count("--save-scene") > 0)
+        if (std::string reason = saveSceneNameCheck(options.edit.savePath); !reason.empty()) return failure(reason);
     if (app.count("--trace") > 0 && options.tracePath.empty())
         return failure("--trace: no file name given");
     options.screen.backend = headlessFlag ? Backend::headless : Backend::window;
@@ -215,6 +244,9 @@ std::string configureRun(const Options& options) {
     activeScene = options.scene;
     if (std::string reason = sceneLoad(activeScene); !reason.empty()) return reason;
     startOption = options.start;
+    editOptions = options.edit;
+    if (!editOptions.savePath.empty())
+        if (std::string reason = sceneSaveOpen(editOptions.savePath); !reason.empty()) return "--save-scene: " + reason;
     if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;

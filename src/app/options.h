@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "editor.h"
 #include "run_stats.h"
 #include "scene.h"
 #include "screen_config.h"
@@ -21,6 +22,7 @@ struct Options {
     StatsRequest stats;          // --stats: the table on stdout, or a CSV file
     Scene scene;                 // what the panels hold instead of the figure (--scene)
     StartOption start;           // where the fills start instead of the seed rule (--start)
+    EditOptions edit;            // the scene drawn with the mouse first (--edit, --save-scene)
     long long failNodeAfter = -1;  // hidden test hook: node requests after which memory runs out
 };
 
@@ -40,6 +42,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options);
 std::string parseSize(const std::string& text, int& width, int& height);
 
 // Configures the screen (configureScreen), reads a picture scene (sceneLoad) and makes the
-// scene and start the active ones, then the stats, the trace, the pace and the test hook.
-// Returns "" or the reason; on failure nothing has been drawn and no window opened.
+// scene, start and editing the active ones (opening --save-scene's output), then the stats,
+// the trace, the pace and the test hook. Returns "" or the reason; on failure nothing has been
+// drawn and no window opened.
 std::string configureRun(const Options& options);

@@ -190,12 +190,6 @@ void carveGaps(WallMap& map, const CellGrid& grid) {
 
 // --- drawing ------------------------------------------------------------------------------
 
-// The frame's left side is three pixels thick, but the viewport cuts its outer pixel: this
-// column makes it three thick inside the panel, like the other sides.
-void completeFrame(const Panel& panel) {
-    for (int y = 2; y <= panel.y2 - panel.y1 - 6; ++y) putpixel(2, y, panel.colour);
-}
-
 // Every pixel of the area for which wallAt(x, y) (viewport coordinates) says so.
 template <typename WallAt>
 void drawWalls(const Panel& panel, WallAt wallAt) {
@@ -224,11 +218,17 @@ void drawDots(const Panel& panel) {
 }
 
 // Nearest neighbour: the area's pixel x takes the picture's column (2x + 1) * width / (2 *
-// area width), the one under its centre, so a picture of the area's own size maps 1:1.
+// area width), the one under its centre, so a picture of the area's own size maps 1:1. A
+// picture of sceneBounds' size maps 1:1 onto every panel instead, so that the four panels of a
+// saved scene hold the same walls at the same places, as the editor showed them.
 void drawPicture(const Panel& panel) {
     const SceneArea area = sceneArea(panel);
     const WallMap& picture = activeScene.picture;
     if (picture.width == 0 || picture.height == 0) return;
+    if (const SceneArea bounds = sceneBounds(); picture.width == bounds.width() && picture.height == bounds.height()) {
+        drawWalls(panel, [&](int x, int y) { return picture.wall(x - bounds.left, y - bounds.top); });
+        return;
+    }
     auto source = [](int offset, int pictureSize, int areaSize) {
         return static_cast<int>((2 * std::int64_t{offset} + 1) * pictureSize / (2 * std::int64_t{areaSize}));
     };
@@ -243,6 +243,22 @@ void drawPicture(const Panel& panel) {
 SceneArea sceneArea(const Panel& panel) {
     const int w = panel.x2 - panel.x1 - 4, h = panel.y2 - panel.y1 - 4;
     return SceneArea{3, 3 + fontBlankHeight, w - 2, h - 2};
+}
+
+// The frame's left side is three pixels thick, but the viewport cuts its outer pixel: this
+// column makes it three thick inside the panel, like the other sides.
+void completeFrame(const Panel& panel) {
+    for (int y = 2; y <= panel.y2 - panel.y1 - 6; ++y) putpixel(2, y, panel.colour);
+}
+
+SceneArea sceneBounds() {
+    SceneArea bounds = sceneArea(panels[1]);
+    for (int i = 2; i <= 4; ++i) {
+        const SceneArea a = sceneArea(panels[i]);
+        bounds = SceneArea{std::min(bounds.left, a.left), std::min(bounds.top, a.top), std::max(bounds.right, a.right),
+                           std::max(bounds.bottom, a.bottom)};
+    }
+    return bounds;
 }
 
 SceneArea startArea(const Panel& panel) {

@@ -73,6 +73,10 @@ constexpr int fontBlankHeight = 8;
 
 SceneArea sceneArea(const Panel& panel);  // what a scene covers (a picture maps onto it)
 SceneArea startArea(const Panel& panel);  // where --start may lie: columns 3 to W - 2, rows 2 to H - 2
+// The scene areas of all four panels of the current table together: the largest panel's (all
+// start at column 3, row 11). A picture of exactly this size (what --save-scene writes) maps
+// 1:1 onto every panel, cut at the smaller panels' areas.
+SceneArea sceneBounds();
 
 // "figure", "square", "serpentine", "dots", "maze", "maze:N" (N from 0 to 4294967295), "gaps",
 // or a file name ending in ".png" (any case). Reads no file. Returns "" or the reason.
@@ -108,3 +112,6 @@ WallMap scenePattern(SceneKind kind, std::uint32_t mazeSeed, const CellGrid& gri
 
 // Draws the active scene into the active panel (activatePanel done), in the panel's colour.
 void drawScene(const Panel& panel);
+// Makes column 2 of the active panel wall from row 2 to H - 2 (see the geometry above); every
+// scene but the default figure run does it, the scene editor too.
+void completeFrame(const Panel& panel);

@@ -194,7 +194,17 @@ int itemLength(const Item& item) {
     return n;
 }
 
+// The scene editor's buttons, in place of the speed and the fills' keys.
+std::vector<Item> editItems() {
+    return {{{"edit", yellow}},
+            {{"left", white}, {" draw", grey}},
+            {{"right", white}, {" erase", grey}},
+            {{"middle", white}, {" start", grey}},
+            {{"Enter", white}, {" run", grey}}};
+}
+
 std::vector<Item> keyItems(const ViewState& view, const std::string& speed) {
+    if (view.editing) return editItems();
     std::vector<Item> items{{{"speed ", grey}, {speed + (view.stepMode ? " step" : ""), lightCyan}}};
     if (view.finished) {
         items.push_back({{"done: press a key to leave", yellow}});
@@ -235,8 +245,8 @@ int keyRowCount(int width) {
     running.stepMode = finished.stepMode = true;
     finished.finished = true;
     const std::string longest = "1/64";
-    return std::max(putItems(nullptr, keyItems(running, longest), width),
-                    putItems(nullptr, keyItems(finished, longest), width));
+    return std::max({putItems(nullptr, keyItems(running, longest), width),
+                     putItems(nullptr, keyItems(finished, longest), width), putItems(nullptr, editItems(), width)});
 }
 
 // Draws one cell into the canvas: its glyph in its colour on black, fontScale pixels a dot.
@@ -330,6 +340,7 @@ std::string stripRowString(const StripRow& row) {
 
 std::string windowTitleText(const ViewState& view) {
     std::string title = "Fest\xC3\xB4 program";
+    if (view.editing) return title + " - " + view.editHelp;
     if (view.finished) return title + " - done";
     if (view.activePanel < 1 || view.activePanel > 4) return title;
     const PanelStatus& s = view.panels[static_cast<std::size_t>(view.activePanel)];

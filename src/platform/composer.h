@@ -37,6 +37,8 @@ struct ViewState {
     std::string speed = "1";
     bool stepMode = false;
     bool finished = false;
+    bool editing = false;  // the scene editor runs: the keys line tells the mouse's buttons
+    std::string editHelp;  // the editor's own line, for the title
 };
 
 // Canvas pixels x1..x2, y1..y2, inclusive; empty when x1 > x2.
@@ -91,7 +93,8 @@ std::vector<StripRow> stripText(const ViewState& view, int width);
 int stripRowCount(int width);
 // A row's characters as a string (for tests and the title).
 std::string stripRowString(const StripRow& row);
-// The window title in UTF-8: "Festô program - fillByQueue: running".
+// The window title in UTF-8: "Festô program - fillByQueue: running"; while editing, the
+// editor's line: "Festô program - edit: left draw, ...".
 std::string windowTitleText(const ViewState& view);
 
 struct Composer {

@@ -7,14 +7,21 @@
 // or a key name, in any case: space enter esc plus minus tab backspace, the cursor and editing
 // keys left right up down home end pgup pgdn ins del, f1 to f12 (each of these yields 0 and a
 // second code), or break (a break request).
+//
+// Instead of a key, an entry may name the mouse, at a point X,Y of the logical screen (decimal,
+// below the largest screen's size): pressB@X,Y and releaseB@X,Y (B the button: 1 left, 2
+// middle, 3 right), move@X,Y, and clickB@X,Y (a press and a release there). "shift+" before a
+// press or a click holds Shift for it: "500:shift+click1@40,60".
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "key_codes.h"
 #include "key_script.h"
+#include "screen_config.h"
 
 namespace {
 
@@ -37,9 +44,58 @@ std::string parseTime(const std::string& text, std::uint64_t& time) {
     return "";
 }
 
+// "X,Y" inside the largest screen into x and y; false if it is not that.
+bool parsePoint(const std::string& text, int& x, int& y) {
+    const std::size_t comma = text.find(',');
+    if (comma == std::string::npos || comma == 0 || comma + 1 == text.size()) return false;
+    const auto number = [](const std::string& digits, int limit, int& value) {
+        if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+        value = std::stoi(digits);
+        return value < limit;
+    };
+    return number(text.substr(0, comma), maxScreenWidth, x) && number(text.substr(comma + 1), maxScreenHeight, y);
+}
+
+// Reads a pointer entry ("press1@10,20", see the top of this file) into `key`; "" or why not.
+std::string parsePointer(const std::string& text, ScriptedKey& key) {
+    const std::size_t at = text.find('@');
+    std::string action = lowerCase(text.substr(0, at));
+    PointerEvent event;
+    if (!parsePoint(text.substr(at + 1), event.x, event.y))
+        return "expected a point X,Y after '@' (each below " + std::to_string(maxScreenWidth) + " and " +
+               std::to_string(maxScreenHeight) + ")";
+    event.shift = action.rfind("shift+", 0) == 0;
+    if (event.shift) action.erase(0, 6);
+    const auto button = [&](const char* prefix) {
+        const std::size_t n = std::strlen(prefix);
+        if (action.size() != n + 1 || action.compare(0, n, prefix) != 0) return 0;
+        return action[n] >= '1' && action[n] <= '3' ? action[n] - '0' : 0;
+    };
+    if (action == "move" && !event.shift) {
+        key.pointer = {event};
+    } else if (const int b = button("press"); b != 0) {
+        event.action = PointerAction::press, event.button = b;
+        key.pointer = {event};
+    } else if (const int r = button("release"); r != 0 && !event.shift) {
+        event.action = PointerAction::release, event.button = r;
+        key.pointer = {event};
+    } else if (const int c = button("click"); c != 0) {
+        event.action = PointerAction::press, event.button = c;
+        PointerEvent release = event;
+        release.action = PointerAction::release;
+        key.pointer = {event, release};
+    } else {
+        return "unknown pointer event \"" + text.substr(0, at) +
+               "\" (expected pressB, releaseB, clickB with B 1 to 3, move, shift+pressB, shift+clickB)";
+    }
+    key.codes.clear();
+    return "";
+}
+
 // Reads KEY into `key`; "" or why it is not a key.
 std::string parseKey(const std::string& text, ScriptedKey& key) {
     if (text.empty()) return "missing key after ':'";
+    if (text.size() > 1 && text.find('@') != std::string::npos) return parsePointer(text, key);
     if (text.size() == 1 && text[0] >= 33 && text[0] <= 126) {
         key.codes = {static_cast<std::uint8_t>(text[0])};
         return "";

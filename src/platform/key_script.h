@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime.h"
+
 // The latest key time a script may give: the virtual clock counts microseconds in 64 bits,
 // with room to go on for as long again after the last key.
 constexpr std::uint64_t maxKeyTimeMs = UINT64_MAX / 1000 / 2;
@@ -17,7 +19,8 @@ struct ScriptedKey {
     std::uint64_t time = 0;
     std::vector<std::uint8_t> codes;  // one code, or 0 and a second code
     bool isBreak = false;
+    std::vector<PointerEvent> pointer;  // instead of a key: mouse events, in this order
 };
 
-// Parses "T:KEY T:KEY ...". Returns "" on success, otherwise one line naming the bad entry.
+// Parses "T:KEY T:KEY ..." (a KEY may be a pointer event, see key_script.cpp). Returns "" on success, otherwise one line naming the bad entry.
 std::string parseKeyScript(const std::string& script, std::vector<ScriptedKey>& keys);

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "framebuffer.h"
+#include "runtime.h"
 #include "screen_config.h"
 
 // The type-ahead: keys pressed and not yet read, as a PC keyboard kept them. It holds at most
@@ -29,12 +30,17 @@ struct KeyBuffer {
     int secondCode = -1;  // the second code of the key whose 0 was read last, until it is read
     bool breakRequested = false;
     bool waiting() const { return breakRequested || secondCode >= 0 || !keys.empty(); }
+    std::deque<PointerEvent> pointer;  // the mouse's events, oldest first (runtime.h)
 };
 
 // Adds a key; false (and nothing added) when the buffer is full.
 bool keyBufferPush(KeyBuffer& buffer, std::uint8_t code, bool extended = false);
 // The next code; the caller has checked that one is waiting (not only a break request).
 std::uint8_t keyBufferTake(KeyBuffer& buffer);
+// Adds a pointer event unless maxPointerEvents are waiting already.
+inline void pointerPush(KeyBuffer& buffer, const PointerEvent& event) {
+    if (buffer.pointer.size() < maxPointerEvents) buffer.pointer.push_back(event);
+}
 
 class Presenter {
 public:
@@ -47,6 +53,8 @@ public:
     virtual void poll() = 0;
     // Returns once keys.waiting() is true.
     virtual void waitForKey() = 0;
+    // Returns once keys.waiting() is true or a pointer event is waiting.
+    virtual void waitForInput() = 0;
     virtual std::uint64_t now() = 0;  // microseconds since the presenter opened
 };
 

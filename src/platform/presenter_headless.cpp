@@ -5,6 +5,7 @@
 // run takes as long as the computer needs, and the same script gives the same run every time.
 // A scripted key becomes waiting once the clock has reached its time. When the program waits
 // for a key and the script has none left, an Enter (13) is pressed, so a run never hangs.
+// Pointer events in the script wait in their own queue from their time on, like keys.
 // SIGINT, SIGTERM and SIGHUP are break requests, seen at the next wait, poll or key read.
 #include <algorithm>
 #include <memory>
@@ -39,19 +40,31 @@ public:
     void poll() override { deliverDueKeys(); }
 
     void waitForKey() override {
-        deliverDueKeys();
-        if (keys_.waiting()) return;
-        if (next_ == script_.size()) {
-            keyBufferPush(keys_, enterCode);
-            return;
-        }
-        clock_ = std::max(clock_, microseconds(script_[next_].time));
-        deliverDueKeys();
+        waitUntil([this] { return keys_.waiting(); });
+    }
+    void waitForInput() override {
+        waitUntil([this] { return keys_.waiting() || !keys_.pointer.empty(); });
     }
 
     std::uint64_t now() override { return clock_; }
 
 private:
+    // Moves the clock on to the script's next entries until `ready` (the entries in between,
+    // pointer events while a key is awaited, wait in their queues); with the script at its
+    // end, presses Enter.
+    template <typename Ready>
+    void waitUntil(Ready ready) {
+        deliverDueKeys();
+        while (!ready()) {
+            if (next_ == script_.size()) {
+                keyBufferPush(keys_, enterCode);
+                return;
+            }
+            clock_ = std::max(clock_, microseconds(script_[next_].time));
+            deliverDueKeys();
+        }
+    }
+
     // A signal (SIGINT, SIGTERM, SIGHUP) is a break request, as in the window.
     void deliverDueKeys() {
         if (breakSignalled()) keys_.breakRequested = true;
@@ -59,6 +72,7 @@ private:
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;
             if (!key.codes.empty()) keyBufferPush(keys_, key.codes.back(), key.codes.size() == 2);
+            for (const PointerEvent& event : key.pointer) pointerPush(keys_, event);
         }
     }
 

@@ -31,6 +31,10 @@
 //     A held key's auto-repeat is not a new press: SDL marks the repeated SDL_KEYDOWN, and the
 //     SDL_TEXTINPUT that follows a marked one is dropped with it. Keys go into the type-ahead
 //     (KeyBuffer), which drops what comes while it holds 16 keys.
+//   - The mouse: button and motion events become pointer events (runtime.h) at the screen
+//     pixel under the pointer, found through the same scaling that draws the canvas; over the
+//     bars or the status strip, a point just off the screen. Full screen hides the cursor
+//     except while the scene editor runs (viewIsEditing).
 //   - Break requests: Ctrl+Break or Ctrl+Pause, Ctrl+C, closing the window, and the signals
 //     that startProgram catches (SIGINT, SIGTERM, SIGHUP; process.h). SDL's own signal
 //     handlers are off: SDL installs them only over the default action, so a job whose shell
@@ -57,6 +61,7 @@
 #include "presenter.h"
 #include "process.h"
 #include "scaling.h"
+#include "viewer.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -175,6 +180,7 @@ public:
     void wait(std::uint64_t us) override;
     void poll() override;
     void waitForKey() override;
+    void waitForInput() override;
     std::uint64_t now() override;
 
 private:
@@ -197,6 +203,8 @@ private:
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleKeyDown(const SDL_KeyboardEvent& event);
     void handleText(const char* utf8);
+    void handlePointer(PointerAction action, int button, int x, int y);
+    void showCursorWhenEditing();
     void pushKey(const PcKey& key);
     void settleKeypad(bool typedText);
 
@@ -239,6 +247,7 @@ private:
     Clock::time_point nextPictureAt;  // a picture before this would be a second one in a frame
     bool pictureWaiting = false;      // a present() has not been shown yet
     Clock::time_point lastPump;       // when poll() last asked SDL for events
+    bool cursorShown = true;
 };
 
 SdlPresenter::~SdlPresenter() {
@@ -266,8 +275,8 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         return displayFailure("cannot show a " + size + " screen in a window on");
     }
-    if (fullScreen) SDL_ShowCursor(SDL_DISABLE);
-    else placeWindow();
+    showCursorWhenEditing();  // hidden full screen
+    if (!fullScreen) placeWindow();
     measureFrameRate();
     SDL_StartTextInput();
     SDL_RaiseWindow(window);
@@ -357,13 +366,12 @@ void SdlPresenter::toggleFullScreen() {
     fullScreen = !fullScreen;
     if (fullScreen) {
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        SDL_ShowCursor(SDL_DISABLE);
     } else {
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowResizable(window, SDL_TRUE);
-        SDL_ShowCursor(SDL_ENABLE);
         placeWindow();
     }
+    showCursorWhenEditing();
     redrawPending = true;
 }
 
@@ -499,7 +507,16 @@ void SdlPresenter::pollEvents() {
     while (SDL_PollEvent(&event)) handle(event);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
     if (breakSignalled()) keys.breakRequested = true;
+    showCursorWhenEditing();
     if (redrawPending) redraw();
+}
+
+// A window always shows the cursor; full screen only while the scene editor runs.
+void SdlPresenter::showCursorWhenEditing() {
+    const bool wanted = !fullScreen || viewIsEditing();
+    if (wanted == cursorShown) return;
+    SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
+    cursorShown = wanted;
 }
 
 // Sleeps until an event arrives or the timeout passes, and handles that one event.
@@ -551,6 +568,19 @@ void SdlPresenter::waitForKey() {
     }
 }
 
+// As waitForKey, and a pointer event ends the wait too.
+void SdlPresenter::waitForInput() {
+    justPresented = false;
+    if (shown && (pictureWaiting || composerPending(composer, *shown))) showPicture(Clock::now());
+    for (;;) {
+        pollEvents();
+        if (keys.waiting() || !keys.pointer.empty()) return;
+        const Clock::time_point now = Clock::now();
+        if (pictureDue(now)) showPicture(now);
+        block(std::min(longestBlock, untilPicture(now)));
+    }
+}
+
 std::uint64_t SdlPresenter::now() {
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - openedAt).count());
@@ -563,6 +593,12 @@ void SdlPresenter::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
         case SDL_KEYDOWN: handleKeyDown(event.key); break;
         case SDL_TEXTINPUT: handleText(event.text.text); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            handlePointer(event.type == SDL_MOUSEBUTTONDOWN ? PointerAction::press : PointerAction::release,
+                          event.button.button, event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEMOTION: handlePointer(PointerAction::move, 0, event.motion.x, event.motion.y); break;
         // SDL's texture behind a surface on drivers without their own (see startVideo).
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET: redrawPending = true; break;
@@ -631,6 +667,37 @@ void SdlPresenter::handleText(const char* utf8) {
         const auto byte = static_cast<std::uint8_t>(utf8[i]);
         if (byte < 0x80) keyBufferPush(keys, byte);
     }
+}
+
+// The screen pixel (one axis) that the surface position shows: the canvas pixel there (the
+// first of those it shows when the canvas is scaled down), less where the screen starts in the
+// canvas; -1 before the screen, `size` after it.
+int screenPixelAt(const AxisScale& axis, int at, int screenFirst, int size) {
+    if (axis.span <= 0 || at < axis.first) return -1;
+    if (at >= axis.first + axis.span) return size;
+    const int pixel = axis.sources[static_cast<std::size_t>(at - axis.first)] - screenFirst;
+    return std::clamp(pixel, -1, size);
+}
+
+// SDL numbers the buttons left 1, middle 2, right 3, as PointerEvent does; others are dropped.
+// Window coordinates become surface pixels by the ratio of their sizes (equal but on high-DPI
+// screens).
+void SdlPresenter::handlePointer(PointerAction action, int button, int x, int y) {
+    if (action != PointerAction::move && (button < 1 || button > 3)) return;
+    int windowW = 0, windowH = 0;
+    SDL_GetWindowSize(window, &windowW, &windowH);
+    if (windowW > 0 && windowH > 0 && surfaceW > 0 && surfaceH > 0) {
+        x = static_cast<int>(std::int64_t{x} * surfaceW / windowW);
+        y = static_cast<int>(std::int64_t{y} * surfaceH / windowH);
+    }
+    PointerEvent event;
+    event.action = action;
+    event.button = action == PointerAction::move ? 0 : button;
+    const PixelRect& screen = composer.layout.screen;
+    event.x = screenPixelAt(columns, x, screen.x, width);
+    event.y = screenPixelAt(rows, y, screen.y, height);
+    event.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
+    pointerPush(keys, event);
 }
 
 std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys, std::string& error) {

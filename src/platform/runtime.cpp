@@ -74,6 +74,25 @@ std::uint8_t keyBufferTake(KeyBuffer& buffer) {
     return 0;
 }
 
+bool pointerEvent(PointerEvent& event) {
+    GraphicsState& s = graphicsState();
+    if (!s.presenter) return false;
+    s.presenter->poll();
+    if (s.keys.pointer.empty()) return false;
+    event = s.keys.pointer.front();
+    s.keys.pointer.pop_front();
+    return true;
+}
+
+void waitForInput() {
+    GraphicsState& s = graphicsState();
+    if (!s.presenter) return;  // no screen, no mouse: a readKey that follows reads stdin
+    s.presenter->poll();
+    if (s.keys.waiting() || !s.keys.pointer.empty()) return;
+    showScreen(s);
+    s.presenter->waitForInput();
+}
+
 std::uint64_t clockUs() {
     GraphicsState& s = graphicsState();
     if (s.presenter) return s.presenter->now();

@@ -45,6 +45,14 @@ void viewSetFinished() {
     changed();
 }
 
+void viewSetEditing(bool editing, const char* help) {
+    view().editing = editing;
+    view().editHelp = editing && help ? help : "";
+    changed();
+}
+
+bool viewIsEditing() { return view().editing; }
+
 void viewMarkWaiting(int x, int y, int colour, bool waiting) { viewMarkWaitingBand(x, y, x, y, colour, waiting); }
 
 // Cut to the active viewport (and the screen), then kept in screen coordinates.

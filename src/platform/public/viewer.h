@@ -37,6 +37,11 @@ void viewSetActivePanel(int panel);
 void viewSetSpeed(const char* factor, bool stepMode);
 // All fills are done: the strip says "done: press a key to leave".
 void viewSetFinished();
+// The scene editor runs (--edit): the strip shows `help` (what the buttons do, the start)
+// instead of the fills' lines, and a full-screen window shows the mouse cursor. The text is
+// copied.
+void viewSetEditing(bool editing, const char* help = "");
+bool viewIsEditing();
 
 // Marks or unmarks a waiting point, in the active viewport's coordinates (cut to it), shown in
 // the light variant of `colour` (a palette index 0..15) while marked. A span fill's open span

@@ -1,0 +1,64 @@
+// editor.h - the scene editor (--edit): before the fills, the mouse draws and erases walls
+// and sets the start, in all four panels at once; Enter runs the fills. --save-scene writes
+// what was drawn as a PNG that --scene reads back to the same walls.
+//
+// Who calls it: the command line (editOptions, sceneSaveCheck) and the main sequence
+// (editScene, between setupScreen and the fills).
+//
+// What is edited is the scene itself, in the framebuffer, as the figure is: one wall map the
+// size of sceneBounds (the largest panel's scene area), shown in every panel at the same
+// viewport coordinates, cut to that panel's own scene area, so frames and titles are never
+// touched. It starts as the chosen scene as the largest panel (bottom right) holds it; the
+// other panels take it over, so all four hold the same walls. Every panel's frame is completed
+// (column 2, scene.h), as for any scene but the default figure run.
+//
+// The mouse: a press takes its point relative to the panel under the pointer, and the stroke
+// stays in that panel's coordinates until the button is released, so a drag past the panel's
+// edge goes on along the edge. Left draws wall, 3 pixels wide (a 3 x 3 brush along the line
+// between successive pointer positions); right erases the same way; middle or Shift+left sets
+// the start of all four fills (as --start), where --start may lie. Enter ends the editing;
+// other keys are read and ignored, a break request ends the program (255).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "runtime.h"
+#include "scene.h"
+
+struct EditOptions {
+    bool enabled = false;  // --edit
+    std::string savePath;  // --save-scene: the PNG written when the fills start ("" none)
+};
+// Set by the command line before graphics opens.
+extern EditOptions editOptions;
+
+// The editor's state between pointer events.
+struct SceneEditor {
+    SceneArea bounds{};        // sceneBounds(): where walls can be, viewport coordinates
+    WallMap walls;             // bounds' pixels, 1 wall
+    int strokePanel = 0;       // the panel the held button's point is taken in (0: no stroke)
+    int strokeButton = 0;      // 1 drawing, 3 erasing
+    int lastX = 0, lastY = 0;  // the stroke's last point, viewport coordinates
+};
+
+// Takes the scene as the largest panel holds it (setupScreen done) and shows it in all four,
+// frames completed.
+void editorBegin(SceneEditor& editor);
+// One pointer event (logical screen coordinates): draws, erases or sets startOption.
+void editorHandle(SceneEditor& editor, const PointerEvent& event);
+// The line that the viewer shows while editing: what the buttons do, and the start.
+std::string editorHelp();
+
+// The whole editing, when editOptions.enabled: editorBegin, pointer events and keys until
+// Enter, then the scene saved if --save-scene opened its output. A scene that cannot be
+// written ends the run there, as any output's failure does (haltOnOutputError, exit code 2).
+void editScene();
+
+// Opens the --save-scene output (runtime.h's rule for output files: checked now, before
+// anything is drawn; written through a temporary beside it and renamed when complete; a break
+// before the fills start leaves it unwritten). "" or the failure line.
+std::string sceneSaveOpen(const std::string& path);
+// Writes the walls to that output as a black and white PNG (white: wall) and completes it. ""
+// or the failure line.
+std::string sceneSave(const WallMap& walls);
