@@ -12,17 +12,9 @@
 #include "layout.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "screen_config.h"
 
 namespace {
-// Indexed by panel number, in the demonstration's order.
-const std::array<PanelFill, 5> fillsByPanel{{
-    {"", nullptr, false, false},
-    {"fillRecursive", fillRecursive, true, true},
-    {"fillByQueue", fillByQueue, false, true},
-    {"fillByStack", fillByStack, false, true},
-    {"fillSpans", fillSpans, true, false},
-}};
-
 bool screenOpen = false;
 ScreenSize openSize;
 std::vector<std::uint8_t> snapshot;
@@ -59,11 +51,11 @@ std::vector<PixelChange> changedPixels(const ViewPortType& view) {
 }
 
 // What makes the recorded run unfit to stand for the fill, or "".
-std::string checkRun(const PanelRegion& r, const PanelFill& f, const ViewPortType& view) {
+std::string checkRun(const PanelRegion& r, const FillEntry& f, const ViewPortType& view) {
     if (r.painted.empty()) return std::string(f.name) + " painted nothing";
     const auto painted = static_cast<long>(r.painted.size());
     // A pixel fill plots each pixel of the region once, and every plot changes a pixel.
-    if (f.pixelByPixel && r.plots != painted)
+    if (paintsPixelByPixel(f) && r.plots != painted)
         return std::string(f.name) + " plotted " + std::to_string(r.plots) + " pixels but changed " +
                std::to_string(painted);
     if (nodesInUse() != 0) return std::string(f.name) + " left " + std::to_string(nodesInUse()) + " nodes in use";
@@ -72,7 +64,7 @@ std::string checkRun(const PanelRegion& r, const PanelFill& f, const ViewPortTyp
 }
 
 PanelRegion recordRun(int panel) {
-    const PanelFill& f = fillsByPanel[static_cast<std::size_t>(panel)];
+    const FillEntry& f = fillOfPanel(panel);
     PanelRegion r;
     r.panel = panel;
     activatePanel(panels[panel]);
@@ -83,7 +75,7 @@ PanelRegion recordRun(int panel) {
     heapCountStart();
     f.fill(r.seed.x, r.seed.y);
     r.heap = heapCountStop();
-    r.stackBytes = f.deepStack ? deepStackUsed() : 0;
+    r.stackBytes = usesDeepStack(f) ? deepStackUsed() : 0;
     r.plots = pixelCounts.plots - before.plots;
     r.fillableTests = pixelCounts.fillableTests - before.fillableTests;
     r.columns = pixelCounts.columns - before.columns;
@@ -94,8 +86,6 @@ PanelRegion recordRun(int panel) {
     return r;
 }
 }  // namespace
-
-const PanelFill& panelFill(int panel) { return fillsByPanel.at(static_cast<std::size_t>(panel)); }
 
 void useScreen(ScreenSize size) {
     if (screenOpen && openSize == size) return;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "fills.h"
 #include "graph.h"
 #include "heap_count.h"
 #include "point.h"
@@ -32,15 +33,11 @@ struct PixelChange {
     bool operator==(const PixelChange&) const = default;
 };
 
-
-// The fill that the demonstration runs in a panel (1 to 4).
-struct PanelFill {
-    const char* name;
-    FillFunction fill;
-    bool deepStack;     // runs on a deep stack of its own (runOnDeepStack)
-    bool pixelByPixel;  // plots each pixel of its region once, and nothing else
-};
-const PanelFill& panelFill(int panel);
+// What the benchmarks need to know of a fill of fillTable beyond its entry.
+// Runs on a deep stack of its own (runOnDeepStack), whose use counts towards its peak.
+inline bool usesDeepStack(const FillEntry& f) { return f.fill == fillRecursive || f.fill == fillSpans; }
+// Plots each pixel of its region once, and nothing else (all but the span fill).
+inline bool paintsPixelByPixel(const FillEntry& f) { return f.fill != fillSpans; }
 
 // What one untimed run of the panel's fill on the pristine figure did.
 struct PanelRegion {

@@ -16,7 +16,7 @@ void benchmarkFill(benchmark::State& state, int panel, ScreenSize size) {
         state.SkipWithError(region.problem.c_str());
         return;
     }
-    const FillFunction fill = panelFill(panel).fill;
+    const FillFunction fill = fillOfPanel(panel).fill;
     const long readsBefore = pixelCounts.fillableTests;
     timeEachRun(
         state, region.painted.size(), [&] { fill(region.seed.x, region.seed.y); }, [&] { restorePanel(region); });
@@ -78,7 +78,7 @@ void registerOperation(const char* name, PanelBenchmark fn, ScreenSize size) {
 }  // namespace
 
 void registerFillBenchmarks(ScreenSize size) {
-    for (int panel = 1; panel <= 4; ++panel) registerBench(fillBenchName(panel, size), benchmarkFill, panel, size);
+    for (const FillEntry& f : fillTable) registerBench(fillBenchName(f.panel, size), benchmarkFill, f.panel, size);
 }
 
 void registerOperationBenchmarks(ScreenSize size) {

@@ -11,6 +11,8 @@
 void registerFillBenchmarks(ScreenSize size);
 // isFillable, plot and pace on the first panel at that size.
 void registerOperationBenchmarks(ScreenSize size);
+// Encoding the screenshot of the finished demonstration at that size (screenshot_bench.cpp).
+void registerScreenshotBenchmarks(ScreenSize size);
 // The peer's flood fill of each panel's figure at that size; nothing when it is not built.
 void registerPeerBenchmarks(ScreenSize size);
 // Whether this binary has the peer compiled in.

@@ -78,10 +78,10 @@ std::string where(const PixelChange& p) {
 
 // Why the peer's region and ours disagree, or "".
 std::string compareRegions(const PanelRegion& ours, const std::vector<PixelChange>& peer) {
-    const PanelFill& f = panelFill(ours.panel);
+    const FillEntry& f = fillOfPanel(ours.panel);
     const std::string counts = std::string(f.name) + " painted " + std::to_string(ours.painted.size()) +
                                " pixels, cv::floodFill " + std::to_string(peer.size());
-    if (f.pixelByPixel) {
+    if (paintsPixelByPixel(f)) {
         if (ours.painted == peer) return "";
         std::size_t i = 0;
         while (i < ours.painted.size() && i < peer.size() && ours.painted[i] == peer[i]) ++i;
@@ -183,9 +183,9 @@ void benchmarkPeerWithMask(benchmark::State& state, int panel, ScreenSize size) 
 }  // namespace
 
 void registerPeerBenchmarks(ScreenSize size) {
-    for (int panel = 1; panel <= 4; ++panel) registerBench(peerBenchName(panel, size), benchmarkPeer, panel, size);
-    for (int panel = 1; panel <= 4; ++panel)
-        registerBench(peerMaskBenchName(panel, size), benchmarkPeerWithMask, panel, size);
+    for (const FillEntry& f : fillTable) registerBench(peerBenchName(f.panel, size), benchmarkPeer, f.panel, size);
+    for (const FillEntry& f : fillTable)
+        registerBench(peerMaskBenchName(f.panel, size), benchmarkPeerWithMask, f.panel, size);
 }
 
 bool peerBuilt() { return true; }

@@ -80,13 +80,13 @@ void printOurs(std::ostream& out, const Results& results, const std::vector<Scre
     say(out, "%-10s %-14s %9s %8s %8s %12s %8s %10s %10s %10s\n", "size", "fill", "painted", "ns/px", "reads/px",
         "peak bytes", "bytes/px", "faults/kpx", "ours/peer", "ours/+mask");
     for (const ScreenSize& size : sizes)
-        for (int panel = 1; panel <= 4; ++panel) {
+        for (const FillEntry& f : fillTable) {
+            const int panel = f.panel;
             const Row ours = rowOf(results, fillBenchName(panel, size));
             if (!ours.present) continue;
-            say(out, "%-10s %-14s %9.0f %8.2f %8.2f %12.0f %8.2f %10.2f %10s %10s\n", size.name().c_str(),
-                panelFill(panel).name, ours.painted, ours.nsPerPixel, ours.readsPerPixel, ours.peakBytes,
-                ours.peakBytes / ours.painted, ours.faultsPerKpx,
-                ratio(ours, rowOf(results, peerBenchName(panel, size))).c_str(),
+            say(out, "%-10s %-14s %9.0f %8.2f %8.2f %12.0f %8.2f %10.2f %10s %10s\n", size.name().c_str(), f.name,
+                ours.painted, ours.nsPerPixel, ours.readsPerPixel, ours.peakBytes, ours.peakBytes / ours.painted,
+                ours.faultsPerKpx, ratio(ours, rowOf(results, peerBenchName(panel, size))).c_str(),
                 ratio(ours, rowOf(results, peerMaskBenchName(panel, size))).c_str());
         }
 }
@@ -134,7 +134,8 @@ void printGrowth(std::ostream& out, const Results& results, const std::vector<Sc
              "exponent a in cost ~ painted^a, 1 = linear)\n");
     say(out, "%-22s %8s %8s %8s %7s  %9s %9s %7s  %6s %6s\n", "fill", "area", "ns/px", "ns/px", "ratio",
         "bytes/px", "bytes/px", "ratio", "a time", "a peak");
-    for (int panel = 1; panel <= 4; ++panel) {
+    for (const FillEntry& f : fillTable) {
+        const int panel = f.panel;
         std::vector<Row> ours, peer, masked;
         for (const ScreenSize& size : sizes) {
             ours.push_back(rowOf(results, fillBenchName(panel, size)));
@@ -142,9 +143,19 @@ void printGrowth(std::ostream& out, const Results& results, const std::vector<Sc
             masked.push_back(rowOf(results, peerMaskBenchName(panel, size)));
         }
         const std::string p = std::to_string(panel);
-        printGrowthLine(out, panelFill(panel).name, ours);
+        printGrowthLine(out, f.name, ours);
         printGrowthLine(out, ("peer, panel " + p).c_str(), peer);
         printGrowthLine(out, ("peer+mask, panel " + p).c_str(), masked);
+    }
+}
+
+void printScreenshots(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
+    for (const ScreenSize& size : sizes) {
+        const auto it = results.find(screenshotBenchName(size));
+        if (it == results.end() || !it->second.error.empty()) continue;
+        const auto bytes = it->second.counters.find("png_bytes");
+        say(out, "Screenshot of the finished screen at %s: encoded in %.1f ms, %.0f bytes\n", size.name().c_str(),
+            it->second.nsPerRun / 1e6, bytes == it->second.counters.end() ? NAN : bytes->second);
     }
 }
 
@@ -158,7 +169,7 @@ void printOperations(std::ostream& out, const Results& results) {
     if (std::isnan(read) || std::isnan(plot) || std::isnan(paced) || std::isnan(timer) || std::isnan(deep)) return;
     say(out, "\nPixel operations on the headless screen: isFillable %.2f ns, putpixel + plot %.2f ns, pace(15) "
              "%.2f ns\n", read, plot, paced);
-    say(out, "A deep stack for panel 1 of the first size, mapped, entered, left and unmapped: %.1f us\n", deep / 1000);
+    say(out, "A kept deep stack for panel 1 of the first size, found, entered and left: %.1f us\n", deep / 1000);
     say(out, "Timer: reading the steady clock around a run adds %.0f ns to every run above\n", timer);
 }
 }  // namespace
@@ -170,12 +181,14 @@ long minorPageFaults() {
 }
 
 std::string fillBenchName(int panel, ScreenSize size) {
-    return std::string(panelFill(panel).name) + "/" + size.name();
+    return std::string(fillOfPanel(panel).name) + "/" + size.name();
 }
 
 std::string peerBenchName(int panel, ScreenSize size) {
     return "cvFloodFill/panel" + std::to_string(panel) + "/" + size.name();
 }
+
+std::string screenshotBenchName(ScreenSize size) { return "screenshot/encodePng/" + size.name(); }
 
 std::string peerMaskBenchName(int panel, ScreenSize size) {
     return "cvFloodFill+mask/panel" + std::to_string(panel) + "/" + size.name();
@@ -208,6 +221,7 @@ bool SummaryReporter::printSummary(std::ostream& out, const std::vector<ScreenSi
     if (peerBuilt) printPeer(out, results_, sizes);
     printGrowth(out, results_, sizes);
     printOperations(out, results_);
+    printScreenshots(out, results_, sizes);
     if (!peerBuilt)
         say(out, "\nThis binary has no peer: festo_bench_peer, built when OpenCV core and imgproc are found, "
                  "runs it beside our fills.\n");

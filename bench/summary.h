@@ -67,3 +67,4 @@ private:
 std::string fillBenchName(int panel, ScreenSize size);
 std::string peerBenchName(int panel, ScreenSize size);
 std::string peerMaskBenchName(int panel, ScreenSize size);  // the peer handed a mask to reuse
+std::string screenshotBenchName(ScreenSize size);

@@ -1,6 +1,9 @@
 // The point stack and the point queue: order, error flags, node memory, exhausted memory.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <cstdio>
 #include <vector>
 
 #include "node_memory.h"
@@ -207,9 +210,86 @@ TEST_F(Containers, FailureLimitCountsEveryRequestFromWhenItIsSet) {
     while (!queueEmpty(q)) queueRemove(q, p);
 }
 
+// Nodes live in blocks of heap memory; the blocks go back to the heap once no node is in use,
+// whichever container held the last one.
+TEST_F(Containers, NodeMemoryGoesBackToTheHeapWhenTheLastNodeLeaves) {
+    ASSERT_EQ(inUseAtStart, 0);
+    EXPECT_EQ(nodeBytesHeld(), 0u);
+    PointStack s;
+    stackInit(s);
+    PointQueue q;
+    queueInit(q);
+    constexpr int n = 3000;
+    for (int i = 0; i < n; ++i) {
+        stackPush(A, s);
+        queueAdd(B, q);
+    }
+    EXPECT_EQ(nodesInUse(), 2 * n);
+    EXPECT_GE(nodeBytesHeld(), 2 * n * sizeof(PointNode));
+    EXPECT_LE(nodeBytesHeld(), 2 * n * sizeof(PointNode) + 8192) << "at most about one block unused";
+    Point p;
+    while (!stackEmpty(s)) stackPop(s, p);
+    EXPECT_GT(nodeBytesHeld(), 0u) << "the queue's nodes are still in use";
+    queueAdd(C, q);  // reuses a node that the stack gave back
+    while (!queueEmpty(q)) queueRemove(q, p);
+    EXPECT_TRUE(same(p, C));
+    EXPECT_EQ(nodesInUse(), 0);
+    EXPECT_EQ(nodeBytesHeld(), 0u);
+    // A stack's probe alone takes and gives back a block.
+    EXPECT_FALSE(stackFull(s));
+    EXPECT_EQ(nodeBytesHeld(), 0u);
+}
+
 // The system's answer to an exhausted heap: the run ends at once with exit code 203 and says
 // which operation asked.
 using ContainersDeathTest = Containers;
+
+#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// A node given back to its block is poisoned: reading it afterwards is caught as a read of a
+// freed heap node would be.
+TEST_F(ContainersDeathTest, AReleasedNodeCannotBeReadUnderAddressSanitizer) {
+    if (!sanitized) GTEST_SKIP() << "only AddressSanitizer sees the poison";
+    EXPECT_DEATH(
+        {
+            PointStack s;
+            stackInit(s);
+            stackPush(A, s);  // stays, so the block is still held when B's node goes back
+            stackPush(B, s);
+            PointNode* top = s;
+            Point p;
+            stackPop(s, p);
+            std::fprintf(stderr, "%d\n", static_cast<volatile PointNode*>(top)->data.x);
+        },
+        "use-after-poison");
+}
+
+// With no address space left for another block of nodes, filling a container ends the run
+// with 203 at the request that needed the block: for a stack, the probe of stackFull.
+TEST_F(ContainersDeathTest, ARealExhaustedHeapEndsTheRunWith203) {
+    if (sanitized) GTEST_SKIP() << "the sanitizer's allocator ends the run itself when memory runs out";
+    const auto withoutAddressSpace = [](void (*fillUp)()) {
+        const rlimit tight{std::size_t{1} << 20, std::size_t{1} << 20};  // below what is mapped already
+        ::setrlimit(RLIMIT_AS, &tight);
+        fillUp();
+    };
+    EXPECT_EXIT(withoutAddressSpace([] {
+                    PointQueue q;
+                    queueInit(q);
+                    for (;;) queueAdd(A, q);
+                }),
+                ::testing::ExitedWithCode(203), "Runtime error 203 at queueAdd\n");
+    EXPECT_EXIT(withoutAddressSpace([] {
+                    PointStack s;
+                    stackInit(s);
+                    for (;;) stackPush(A, s);
+                }),
+                ::testing::ExitedWithCode(203), "Runtime error 203 at stackFull\n");
+}
 
 TEST_F(ContainersDeathTest, ExhaustedMemoryEndsTheRunWith203NamingThePlace) {
     struct Case {

@@ -93,6 +93,48 @@ TEST_F(Graph, ThickLinesAddCopiesAcrossTheirMainDirection) {
     }
 }
 
+// A solid line along a row or a column is drawn as one box; a patterned one pixel by pixel.
+// Two patterns that complement each other must together paint exactly the solid line's pixels,
+// wherever the viewport or the screen's edge cuts it.
+TEST_F(Graph, StraightSolidLinesPaintWhatTheirPatternedHalvesPaintTogether) {
+    struct Case {
+        int viewLeft, viewTop, viewRight, viewBottom, clip;
+        int x1, y1, x2, y2;
+    };
+    const Case cases[] = {
+        {0, 0, 639, 479, 1, 10, 10, 10, 40},         // down a column
+        {0, 0, 639, 479, 1, 10, 40, 10, 10},         // up it
+        {0, 0, 639, 479, 1, 40, 10, 10, 10},         // leftwards along a row
+        {0, 0, 639, 479, 1, 20, 20, 20, 20},         // a single point
+        {100, 50, 199, 149, 1, 0, -10, 0, 20},       // the viewport's left column, from above it
+        {100, 50, 199, 149, 1, 99, 90, 99, 120},     // its right column, out below it
+        {100, 50, 199, 149, 1, -20, 0, 150, 0},      // its top row, out on both sides
+        {100, 50, 199, 149, 1, 50, 99, 50, 99},      // a point on its bottom row
+        {100, 50, 199, 149, 1, 300, 10, 300, 20},    // wholly outside it
+        {600, 400, 639, 479, 0, 30, 70, 30, 100},    // no clipping: off the screen's bottom
+        {600, 400, 639, 479, 0, -700, 10, 100, 10},  // and off both sides
+        {0, 0, 639, 479, 0, 0, 479, 0, 479},         // the screen's corner
+    };
+    for (int thickness : {1, 3})
+        for (const Case& c : cases) {
+            const auto draw = [&](int style, unsigned pattern) {
+                setviewport(c.viewLeft, c.viewTop, c.viewRight, c.viewBottom, c.clip);
+                setlinestyle(style, pattern, thickness);
+                line(c.x1, c.y1, c.x2, c.y2);
+            };
+            cleardevice();
+            setcolor(14);
+            draw(0, 0);
+            const auto solid = pixelsOf(14);
+            cleardevice();
+            draw(4, 0xF0F0);
+            draw(4, 0x0F0F);
+            EXPECT_EQ(solid, pixelsOf(14))
+                << "thickness " << thickness << ", line " << c.x1 << "," << c.y1 << " to " << c.x2 << "," << c.y2
+                << " in viewport " << c.viewLeft << "," << c.viewTop << " clip " << c.clip;
+        }
+}
+
 TEST_F(Graph, RectangleIsFourLinesAndLineKeepsThePosition) {
     setcolor(15);
     moveto(7, 8);

@@ -39,6 +39,8 @@ INSTANTIATE_TEST_SUITE_P(
         // No key waiting: the wait alone, no key read; a key pressed later waits for a later step.
         KeyCase{"", {15, 30}, false}, KeyCase{"100:a", {15, 30}, false},
         KeyCase{"20:a", {15, 130}, false},
+        // A key that falls due as a wait ends is read by that step; a millisecond later, by the next.
+        KeyCase{"15:a", {115}, false}, KeyCase{"16:a", {15, 130}, false}, KeyCase{"30:a", {15, 130}, false},
         // A letter is read and costs 100 ms more; two letters are taken by two steps.
         KeyCase{"0:a", {115}, false}, KeyCase{"0:a 0:b", {115}, true}, KeyCase{"0:a 0:b", {115, 230}, false},
         // A space pauses until the next key that is not a space, which is consumed too.

@@ -63,6 +63,58 @@ TEST(DirtyBox, StartsWholeCleansAndCountsVersions) {
     EXPECT_EQ(screen.dirtyY2, 11);
 }
 
+// Rows lie an odd number of 64-byte lines apart, so a column of pixels spreads over all of the
+// cache's sets; the bytes past a row's end belong to no pixel.
+TEST(DirtyBox, RowsAreAnOddNumberOfCacheLinesApart) {
+    for (int width : {37, 64, 320, 640, 1920, 7680}) {
+        Framebuffer screen;
+        screen.resize(width, 3);
+        EXPECT_GE(screen.pitch, static_cast<std::size_t>(width)) << width;
+        EXPECT_EQ(screen.pitch % 64, 0u) << width;
+        EXPECT_EQ(screen.pitch / 64 % 2, 1u) << width;
+        EXPECT_LT(screen.pitch, static_cast<std::size_t>(width) + 128) << width;
+        EXPECT_EQ(screen.pixels.size(), screen.pitch * 3) << width;
+        screen.set(width - 1, 0, 5);
+        screen.set(0, 1, 6);
+        EXPECT_EQ(screen.at(width - 1, 0), 5) << width;
+        EXPECT_EQ(screen.at(0, 1), 6) << width;
+        EXPECT_EQ(screen.row(1)[0], 6) << width;
+        EXPECT_EQ(screen.at(width - 1, 1), 0) << width;
+    }
+}
+
+// fillBox is set() on every pixel of its box: the same pixels, the same dirty box (that of the
+// pixels that changed, not of the box) and one version per changed pixel.
+TEST(DirtyBox, FillBoxIsSetOnEveryPixelOfItsBox) {
+    struct Box {
+        int x1, y1, x2, y2;
+    };
+    // 3 columns and 1 (the span fill's bands and single columns), any other width, more than
+    // the 64 columns that are done at once, and none.
+    const Box boxes[] = {{4, 2, 6, 9},  {0, 0, 15, 11}, {3, 3, 3, 3},   {5, 5, 4, 5},
+                         {2, 0, 14, 0}, {7, 1, 7, 11},  {1, 2, 140, 7}, {60, 0, 149, 11}};
+    for (const Box& b : boxes) {
+        Framebuffer filled, set;
+        for (Framebuffer* screen : {&filled, &set}) {
+            screen->resize(150, 12);
+            // Some of the box is in the colour already: along its edges and across its middle.
+            for (int x = 0; x < 150; ++x) screen->set(x, 5, 9);
+            for (int y = 0; y < 12; ++y) screen->set(4, y, 9), screen->set(5, y, 9), screen->set(149, y, 9);
+            screen->markClean();
+        }
+        const auto version = filled.version;
+        filled.fillBox(b.x1, b.y1, b.x2, b.y2, 9);
+        for (int y = b.y1; y <= b.y2; ++y)
+            for (int x = b.x1; x <= b.x2; ++x) set.set(x, y, 9);
+        const auto where = ::testing::Message() << "box " << b.x1 << "," << b.y1 << " to " << b.x2 << "," << b.y2;
+        EXPECT_EQ(filled.pixels, set.pixels) << where;
+        EXPECT_EQ((std::vector<int>{filled.dirtyX1, filled.dirtyY1, filled.dirtyX2, filled.dirtyY2}),
+                  (std::vector<int>{set.dirtyX1, set.dirtyY1, set.dirtyX2, set.dirtyY2}))
+            << where;
+        EXPECT_EQ(filled.version - version, set.version - version) << where;
+    }
+}
+
 TEST(Scaling, PictureRectangleKeepsSquarePixelsAndCentres) {
     struct Case {
         int w, h, outW, outH;

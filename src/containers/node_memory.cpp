@@ -1,34 +1,123 @@
-// node_memory.cpp - node requests from the heap, with a switch that makes them fail on purpose.
+// node_memory.cpp - nodes carved from blocks of the heap, with a switch that makes requests fail
+// on purpose.
+//
+// A heap allocation per node costs more than the rest of a fill step, so nodes come from blocks
+// of about 4 KiB instead: a request takes the most recently released node, or the next unused
+// one of the newest block, or a new block from the heap. Every request and release is still one
+// node, in the order the containers make them; when the last node in use is released, every
+// block goes back to the heap, so no memory is held while the containers are empty. Under
+// AddressSanitizer a node that is not in use is poisoned, so a use after its release is still
+// caught as it would be with a heap node of its own.
 #include "node_memory.h"
 
-#include <new>
+#include <cstddef>
+#include <cstdlib>
 
 #include "runtime.h"
 
+#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#define FESTO_POISON(address, bytes) __asan_poison_memory_region((address), (bytes))
+#define FESTO_UNPOISON(address, bytes) __asan_unpoison_memory_region((address), (bytes))
+#else
+#define FESTO_POISON(address, bytes) ((void)(address), (void)(bytes))
+#define FESTO_UNPOISON(address, bytes) ((void)(address), (void)(bytes))
+#endif
+
 namespace {
+constexpr std::size_t nodesPerBlock = (4096 - sizeof(void*)) / sizeof(PointNode);
+
+struct NodeBlock {
+    NodeBlock* older;  // the block allocated before this one; null for the first
+    PointNode nodes[nodesPerBlock];
+};
+
 long requestsLeft = -1;  // requests still to be met before failing on purpose; < 0: no limit
 NodeFailure failureMode = NodeFailure::halt;
 long inUse = 0;
 long requestsMade = 0;
+
+NodeBlock* newestBlock = nullptr;
+std::size_t blocksHeld = 0;
+std::size_t unusedFrom = nodesPerBlock;  // nodes of newestBlock from here on were never handed out
+PointNode* released = nullptr;           // released nodes, linked through next, newest first
+
+// A node from the blocks held, or null when all of them are in use.
+PointNode* takeHeldNode() {
+    if (released != nullptr) {
+        PointNode* node = released;
+        FESTO_UNPOISON(node, sizeof(PointNode));
+        released = node->next;
+        return node;
+    }
+    if (unusedFrom == nodesPerBlock) return nullptr;
+    PointNode* node = &newestBlock->nodes[unusedFrom++];
+    FESTO_UNPOISON(node, sizeof(PointNode));
+    return node;
+}
+
+// False when the heap has no memory for another block. malloc, not new: a failed new would
+// end the run in the program's new-handler, which cannot name the request that failed.
+bool addBlock() {
+    auto* block = static_cast<NodeBlock*>(std::malloc(sizeof(NodeBlock)));
+    if (block == nullptr) return false;
+    FESTO_POISON(block->nodes, sizeof block->nodes);
+    block->older = newestBlock;
+    newestBlock = block;
+    unusedFrom = 0;
+    ++blocksHeld;
+    return true;
+}
+
+void releaseAllBlocks() {
+    while (newestBlock != nullptr) {
+        NodeBlock* older = newestBlock->older;
+        FESTO_UNPOISON(newestBlock->nodes, sizeof newestBlock->nodes);
+        std::free(newestBlock);
+        newestBlock = older;
+    }
+    blocksHeld = 0;
+    unusedFrom = nodesPerBlock;
+    released = nullptr;
+}
 }  // namespace
 
-PointNode* nodeRequest(const char* place) {
-    ++requestsMade;
+namespace {
+// A request that no released node can meet: a fresh node of the newest block or of a new one, or
+// the failure, on purpose or for want of memory. Out of line, so that the common request, a
+// node given back earlier, stays a few instructions inline in the containers.
+[[gnu::noinline]] PointNode* requestWithoutReleasedNode(const char* place) {
     PointNode* node = nullptr;
-    if (requestsLeft != 0) node = new (std::nothrow) PointNode;
+    if (requestsLeft != 0) {
+        node = takeHeldNode();
+        if (node == nullptr && addBlock()) node = takeHeldNode();
+    }
     if (node == nullptr) {
-        if (failureMode == NodeFailure::halt) runtimeError(exitOutOfMemory, place);
+        if (failureMode == NodeFailure::halt) runtimeError(203, place);
         return nullptr;
     }
     if (requestsLeft > 0) --requestsLeft;
     ++inUse;
     return node;
 }
+}  // namespace
+
+PointNode* nodeRequest(const char* place) {
+    ++requestsMade;
+    if (released == nullptr || requestsLeft >= 0) return requestWithoutReleasedNode(place);
+    PointNode* node = released;
+    FESTO_UNPOISON(node, sizeof(PointNode));
+    released = node->next;
+    ++inUse;
+    return node;
+}
 
 void nodeRelease(PointNode* node) {
     if (node == nullptr) return;
-    delete node;
-    --inUse;
+    node->next = released;
+    released = node;
+    FESTO_POISON(node, sizeof(PointNode));
+    if (--inUse == 0) releaseAllBlocks();
 }
 
 void failNodeRequestsAfter(long n, NodeFailure mode) {
@@ -38,3 +127,4 @@ void failNodeRequestsAfter(long n, NodeFailure mode) {
 
 long nodesInUse() { return inUse; }
 long nodeRequests() { return requestsMade; }
+std::size_t nodeBytesHeld() { return blocksHeld * sizeof(NodeBlock); }

@@ -1,13 +1,19 @@
-// node_memory.h - where the point containers get their nodes: one heap node per waiting point.
+// node_memory.h - where the point containers get their nodes: one node per waiting point.
 //
 // Who calls it: point_stack and point_queue (every node), the fills' trace (nodesInUse), the
 // program's hidden failure option and the tests (failNodeRequestsAfter).
 //
-// A request that cannot be met ends the run at once with runtimeError(203, place), place naming
-// the operation that asked ("stackFull", "stackPush", "queueAdd"). For tests the module can
-// also answer an exhausted heap by giving null instead, so that the containers' own refusal
-// paths (stackError, queueError = 1) can be reached. Nodes are neither pooled nor reused.
+// Each node is requested when its point enters a container and released when it leaves. The
+// nodes live in blocks of heap memory that this module holds while any node is in use; the
+// release of the last node in use gives every block back to the heap. A request that cannot be
+// met (no block has a free node and the heap has no memory for another) ends the run at once
+// with runtimeError(203, place), place naming the operation that asked ("stackFull",
+// "stackPush", "queueAdd"). For tests the module can also answer an exhausted heap by giving
+// null instead, so that the containers' own refusal paths (stackError, queueError = 1) can be
+// reached.
 #pragma once
+
+#include <cstddef>
 
 #include "point.h"
 
@@ -27,3 +33,5 @@ void failNodeRequestsAfter(long n, NodeFailure mode);
 
 long nodesInUse();     // nodes requested and not yet released
 long nodeRequests();   // requests made since the program started, met or not
+// Heap bytes held for nodes now: 0 whenever no node is in use.
+std::size_t nodeBytesHeld();

@@ -21,6 +21,8 @@ void fillByStack(std::int16_t x, std::int16_t y) {
         pace(15);
         stackPop(stack, p);
         progressPointLeaves(p.x, p.y);
+        // Unrolled, the four neighbours are constants off p instead of an array in memory.
+#pragma GCC unroll 4
         for (const Point& n : sideNeighbours(p)) {
             if (!isFillable(n.x, n.y)) continue;
             plot(n.x, n.y);

@@ -96,7 +96,11 @@ void progressEndPanel() {
 void progressRecordWaiting(bool on) { progress.recording = on; }
 
 void progressStepBegins(std::uint64_t nowUs) {
-    refresh();
+    // The counts are made at every step only for a viewer that shows them as they change (or a
+    // waiting series); otherwise they are made when read (progressOfPanel), so an unwatched
+    // step costs nothing here.
+    if (waitingPoints.marking) refresh();
+    else if (progress.recording) count();
     // Before this step's wait: the steps so far are those before it.
     FillProgress& p = current();
     if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, waitingPoints.now});

@@ -87,6 +87,5 @@ void traceSpan(std::int16_t x, std::int16_t y, std::int16_t top, std::int16_t bo
     if (traceOutput < 0) return;
     char row[128];
     writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,%d,%d,%ld,%s\n", tracePanel,
-                                pixelCounts.paces - pacesAtPanelStart, x, y, top, bottom, depth,
-                                timeText().text));
+                                pixelCounts.paces - pacesAtPanelStart, x, y, top, bottom, depth, timeText().text));
 }

@@ -257,7 +257,7 @@ void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int colu
     const std::uint8_t* bits = font8x8[cell.character];
     for (int fy = 0; fy < glyph; ++fy) {
         for (int dy = 0; dy < s; ++dy) {
-            std::uint8_t* out = &canvas.pixels[static_cast<std::size_t>(top + fy * s + dy) * canvas.width +
+            std::uint8_t* out = &canvas.pixels[static_cast<std::size_t>(top + fy * s + dy) * canvas.pitch +
                                                static_cast<std::size_t>(left)];
             for (int fx = 0; fx < glyph; ++fx, out += s)
                 std::memset(out, (bits[fy] & (0x80 >> fx)) ? cell.colour : black, static_cast<std::size_t>(s));
@@ -277,14 +277,15 @@ CanvasBox copyScreen(Composer& composer, const Framebuffer& screen, const Canvas
     const PixelRect& at = composer.layout.screen;
     const bool marks = !composer.markCount.empty();
     for (int y = box.y1; y <= box.y2; ++y) {
+        // The marks are kept row after row without a gap; the framebuffers' rows are `pitch` apart.
         const std::size_t from = static_cast<std::size_t>(y) * screen.width + static_cast<std::size_t>(box.x1);
         const int canvasX = at.x + box.x1, canvasY = at.y + y;
         std::uint8_t* out =
             &composer.canvas
-                 .pixels[static_cast<std::size_t>(canvasY) * composer.canvas.width + static_cast<std::size_t>(canvasX)];
+                 .pixels[static_cast<std::size_t>(canvasY) * composer.canvas.pitch + static_cast<std::size_t>(canvasX)];
         const int runLength = box.x2 - box.x1 + 1;
         const auto n = static_cast<std::size_t>(runLength);
-        std::memcpy(out, &screen.pixels[from], n);
+        std::memcpy(out, screen.row(y) + box.x1, n);
         if (!marks) continue;
         for (std::size_t i = 0; i < n; ++i)
             if (composer.markCount[from + i]) out[i] = composer.markColour[from + i];

@@ -14,8 +14,15 @@ namespace {
 // Never destroyed. When the X server goes away, Xlib ends the program with exit(1) from inside
 // an SDL call; destroying the window back end at that exit would talk to the broken connection
 // again, and that call never returns. The program's own ends close the back end first
-// (closegraph, haltProgram), so nothing is left undone.
-GraphicsState& state = *new GraphicsState;
+// (closegraph, haltProgram), so nothing is left undone. A union member is not destroyed with
+// the union; unlike a heap object, a static one is reached without loading its address first,
+// which every pixel call does.
+union NeverDestroyed {
+    GraphicsState state;
+    NeverDestroyed() : state() {}
+    ~NeverDestroyed() {}  // NOLINT(modernize-use-equals-default): defaulted, it would be deleted
+} holder;
+GraphicsState& state = holder.state;
 bool configured = false;
 
 constexpr int grError = -11;
@@ -108,6 +115,7 @@ void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is
         driver = -2;
         return;
     }
+    state.virtualClock = state.presenter->virtualClock();
     state.screenshotSaved = false;
     state.open = true;
     state.result = grOk;
@@ -145,6 +153,7 @@ void writeScreenshot() {
 bool outputFailed() { return state.outputFailed; }
 
 void shutDownGraphics() {
+    state.virtualClock = nullptr;
     state.presenter.reset();
     state.open = false;
 }
@@ -164,9 +173,12 @@ void setbkcolor(int colour) {
 
 void cleardevice() {
     requireGraphics();
-    std::fill(state.screen.pixels.begin(), state.screen.pixels.end(),
-              static_cast<std::uint8_t>(state.background));
-    state.screen.markAll();
+    Framebuffer& screen = state.screen;
+    // Row by row: the bytes past each row's end stay 0, as in every framebuffer.
+    for (int y = 0; y < screen.height; ++y)
+        std::fill_n(&screen.pixels[static_cast<std::size_t>(y) * screen.pitch], screen.width,
+                    static_cast<std::uint8_t>(state.background));
+    screen.markAll();
     state.currentX = state.currentY = 0;
 }
 
@@ -227,6 +239,14 @@ void putpixel(int x, int y, int colour) {
 
 unsigned getpixel(int x, int y) {
     requireGraphics();
-    const int sx = state.viewLeft + x, sy = state.viewTop + y;
-    return state.screen.contains(sx, sy) ? state.screen.at(sx, sy) : 0;
+    // Unsigned, a position left of or above the screen is as far out as one beyond it: one
+    // comparison per axis, for the call that the fills make four times per pixel.
+    // Everything is read before the test, so that a loop of calls (the span fill's scans) reads
+    // it once rather than on every call.
+    const auto sx = static_cast<unsigned>(state.viewLeft + x), sy = static_cast<unsigned>(state.viewTop + y);
+    const auto width = static_cast<unsigned>(state.screen.width), height = static_cast<unsigned>(state.screen.height);
+    const std::size_t pitch = state.screen.pitch;
+    const std::uint8_t* pixels = state.screen.pixels.data();
+    if (sx >= width || sy >= height) return 0;
+    return pixels[sy * pitch + sx];
 }

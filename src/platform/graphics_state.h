@@ -3,6 +3,7 @@
 // graph.cpp owns it; raster.cpp (lines, arcs), text.cpp and runtime.cpp draw into or read it.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -30,6 +31,7 @@ struct GraphicsState : DrawingState {
     Framebuffer screen;
     KeyBuffer keys;
     std::unique_ptr<Presenter> presenter;
+    VirtualClock* virtualClock = nullptr;  // presenter->virtualClock(), asked once at initgraph
     bool open = false;
     int result = grOk;
     int screenshotOutput = -1;     // the screenshot's output (outputOpen), -1 for none
@@ -49,6 +51,19 @@ inline void plotClipped(GraphicsState& g, int x, int y, int colour) {
     if (g.clip && (sx < g.viewLeft || sx > g.viewRight || sy < g.viewTop || sy > g.viewBottom)) return;
     if (!g.screen.contains(sx, sy)) return;
     g.screen.set(sx, sy, static_cast<std::uint8_t>(colour & 15));
+}
+
+// Sets every pixel of the viewport-relative box x1..x2, y1..y2 (inclusive) that plotClipped
+// would set, in one pass: the box cut to the viewport (when clipping is on) and the screen.
+inline void fillClipped(GraphicsState& g, int x1, int y1, int x2, int y2, int colour) {
+    int left = g.viewLeft + x1, top = g.viewTop + y1, right = g.viewLeft + x2, bottom = g.viewTop + y2;
+    if (g.clip) {
+        left = std::max(left, g.viewLeft), right = std::min(right, g.viewRight);
+        top = std::max(top, g.viewTop), bottom = std::min(bottom, g.viewBottom);
+    }
+    left = std::max(left, 0), right = std::min(right, g.screen.width - 1);
+    top = std::max(top, 0), bottom = std::min(bottom, g.screen.height - 1);
+    g.screen.fillBox(left, top, right, bottom, static_cast<std::uint8_t>(colour & 15));
 }
 
 // Writes the screenshot if one was asked for and the screen changed since it was last

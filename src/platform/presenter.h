@@ -42,9 +42,21 @@ inline void pointerPush(KeyBuffer& buffer, const PointerEvent& event) {
     if (buffer.pointer.size() < maxPointerEvents) buffer.pointer.push_back(event);
 }
 
+// The clock of a back end whose time is virtual: it moves only by the waits.
+struct VirtualClock {
+    std::uint64_t now = 0;                  // microseconds since the presenter opened
+    std::uint64_t nextKeyDue = UINT64_MAX;  // when the next scripted key falls due; max: none left
+};
+
 class Presenter {
 public:
     virtual ~Presenter() = default;
+    // The clock of a back end that shows nothing (its present only marks the screen clean while
+    // no recording composes the pictures) and whose time moves only by its waits, or null.
+    // While no key falls due and no break signal has come, delayUs and keyPressed step and read
+    // that clock themselves instead of calling present, wait and poll (delayUs only while the
+    // composer is closed): the same effect, without three virtual calls per step of a fill.
+    virtual VirtualClock* virtualClock() { return nullptr; }
     // Shows the changed part of the screen (a no-op where nothing is shown), then marks it clean.
     virtual void present(Framebuffer& screen) = 0;
     // Returns us microseconds after it was called, collecting keys meanwhile.

@@ -23,17 +23,20 @@ constexpr std::uint8_t enterCode = 13;
 
 class HeadlessPresenter final : public Presenter {
 public:
-    HeadlessPresenter(std::vector<ScriptedKey> script, KeyBuffer& keys) : script_(std::move(script)), keys_(keys) {}
+    HeadlessPresenter(std::vector<ScriptedKey> script, KeyBuffer& keys) : script_(std::move(script)), keys_(keys) {
+        noteNextKey();
+    }
 
     // Shows nothing. While a recording has the composer open, the screen's changed box is left
-    // for its composition (composeCanvas takes it and marks the screen clean).
+    // for its composition (composeCanvas takes it and marks the screen clean). delayUs does the
+    // same itself when it skips the call (virtualClock).
     void present(Framebuffer& screen) override {
         if (!programComposer().open) screen.markClean();
     }
 
     // The clock stops at its end rather than wrap: time never goes backwards.
     void wait(std::uint64_t us) override {
-        clock_ = us > UINT64_MAX - clock_ ? UINT64_MAX : clock_ + us;
+        clock_.now = us > UINT64_MAX - clock_.now ? UINT64_MAX : clock_.now + us;
         deliverDueKeys();
     }
 
@@ -46,7 +49,9 @@ public:
         waitUntil([this] { return keys_.waiting() || !keys_.pointer.empty(); });
     }
 
-    std::uint64_t now() override { return clock_; }
+    std::uint64_t now() override { return clock_.now; }
+
+    VirtualClock* virtualClock() override { return &clock_; }
 
 private:
     // Moves the clock on to the script's next entries until `ready` (the entries in between,
@@ -60,7 +65,7 @@ private:
                 keyBufferPush(keys_, enterCode);
                 return;
             }
-            clock_ = std::max(clock_, microseconds(script_[next_].time));
+            clock_.now = std::max(clock_.now, microseconds(script_[next_].time));
             deliverDueKeys();
         }
     }
@@ -68,19 +73,22 @@ private:
     // A signal (SIGINT, SIGTERM, SIGHUP) is a break request, as in the window.
     void deliverDueKeys() {
         if (breakSignalled()) keys_.breakRequested = true;
-        for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_; ++next_) {
+        for (; next_ < script_.size() && microseconds(script_[next_].time) <= clock_.now; ++next_) {
             const ScriptedKey& key = script_[next_];
             if (key.isBreak) keys_.breakRequested = true;
             if (!key.codes.empty()) keyBufferPush(keys_, key.codes.back(), key.codes.size() == 2);
             for (const PointerEvent& event : key.pointer) pointerPush(keys_, event);
         }
+        noteNextKey();
     }
+
+    void noteNextKey() { clock_.nextKeyDue = next_ < script_.size() ? microseconds(script_[next_].time) : UINT64_MAX; }
 
     std::vector<ScriptedKey> script_;
     std::size_t next_ = 0;                                                     // the first key not yet pressed
     static std::uint64_t microseconds(std::uint64_t ms) { return ms * 1000; }  // ms <= maxKeyTimeMs
 
-    std::uint64_t clock_ = 0;  // microseconds
+    VirtualClock clock_;  // microseconds
     KeyBuffer& keys_;
 };
 

@@ -460,8 +460,8 @@ void SdlPresenter::updateTitle() {
 
 // Scales the canvas box into the surface; returns the surface rectangle it covers.
 SDL_Rect SdlPresenter::draw(const CanvasBox& box) {
-    const PixelRect rect =
-        scalePixels(composer.canvas.pixels.data(), canvasW, columns, rows, box.x1, box.y1, box.x2, box.y2, scaled);
+    const PixelRect rect = scalePixels(composer.canvas.pixels.data(), static_cast<int>(composer.canvas.pitch), columns,
+                                       rows, box.x1, box.y1, box.x2, box.y2, scaled);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {0, 0, 0, 0};
     switch (surface->format->BytesPerPixel) {
         case 1: drawRows<1>(rect); break;

@@ -39,7 +39,21 @@ void plotStroke(GraphicsState& s, int x, int y, bool acrossIsVertical) {
     }
 }
 
+// A solid line along a row or a column, with its thickness copies, covers a box: drawn in one
+// pass it gives exactly the pixels of the stroke loop below. False for any other line.
+bool drawStraightLine(GraphicsState& s, int x1, int y1, int x2, int y2) {
+    if (patternOf(s.lineSettings) != 0xFFFF || (x1 != x2 && y1 != y2)) return false;
+    const int across = s.lineSettings.thickness == 3 ? 1 : 0;
+    int left = std::min(x1, x2), right = std::max(x1, x2), top = std::min(y1, y2), bottom = std::max(y1, y2);
+    // As in drawLine: copies up and down where |dx| >= |dy| (a single point too), else sideways.
+    if (y1 == y2) top -= across, bottom += across;
+    else left -= across, right += across;
+    fillClipped(s, left, top, right, bottom, s.colour);
+    return true;
+}
+
 void drawLine(GraphicsState& s, int x1, int y1, int x2, int y2) {
+    if (drawStraightLine(s, x1, y1, x2, y2)) return;
     const int dx = std::abs(x2 - x1), dy = std::abs(y2 - y1);
     const int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1;
     const bool acrossIsVertical = dx >= dy;

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "composer.h"
 #include "graphics_state.h"
 #include "output_file.h"
 #include "process.h"
@@ -21,10 +22,11 @@ void showScreen(GraphicsState& s) {
 }
 }  // namespace
 
-void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
-
-void delayUs(std::uint64_t us) {
-    GraphicsState& s = graphicsState();
+namespace {
+// The waits and polls that the back end serves (or, without graphics open, real time); kept
+// out of line so that the fast paths of delayUs and keyPressed stay small enough to be inlined
+// into the fills' pacing.
+[[gnu::noinline]] void waitOnBackEnd(GraphicsState& s, std::uint64_t us) {
     if (!s.presenter) {
         std::this_thread::sleep_for(std::chrono::microseconds(us));
         return;
@@ -33,11 +35,37 @@ void delayUs(std::uint64_t us) {
     s.presenter->wait(us);
 }
 
-bool keyPressed() {
-    GraphicsState& s = graphicsState();
+[[gnu::noinline]] bool pollBackEnd(GraphicsState& s) {
     if (!s.presenter) return false;
     s.presenter->poll();
     return s.keys.waiting();
+}
+}  // namespace
+
+void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
+
+void delayUs(std::uint64_t us) {
+    GraphicsState& s = graphicsState();
+    // A virtual clock that no key falls due on before the wait ends, no break signal, and no
+    // recording composing the pictures: presenting would only mark the screen clean, and the
+    // wait only move the clock (nowhere near its end).
+    if (VirtualClock* clock = s.virtualClock; clock && clock->now < clock->nextKeyDue &&
+                                              us < clock->nextKeyDue - clock->now && !breakSignalled() &&
+                                              !programComposer().open) {
+        s.screen.markClean();
+        clock->now += us;
+        return;
+    }
+    waitOnBackEnd(s, us);
+}
+
+bool keyPressed() {
+    GraphicsState& s = graphicsState();
+    // No key has fallen due since the last poll and no break signal came, so polling would
+    // collect nothing.
+    if (VirtualClock* clock = s.virtualClock; clock && clock->now < clock->nextKeyDue && !breakSignalled())
+        return s.keys.waiting();
+    return pollBackEnd(s);
 }
 
 std::uint8_t readKey() {
@@ -95,6 +123,8 @@ void waitForInput() {
 
 std::uint64_t clockUs() {
     GraphicsState& s = graphicsState();
+    // A virtual clock is read in place: pace reads the clock twice a step.
+    if (const VirtualClock* clock = s.virtualClock) return clock->now;
     if (s.presenter) return s.presenter->now();
     static const auto start = std::chrono::steady_clock::now();
     return static_cast<std::uint64_t>(
@@ -142,7 +172,7 @@ void haltProgram(int code) {
     ending = true;
     bool failed = outputFailed();
     // First, so that what it writes is finished with the other outputs; at most once.
-    if (std::string (*report)() = std::exchange(endReport, nullptr))
+    if (std::string(*report)() = std::exchange(endReport, nullptr))
         if (const std::string line = report(); !line.empty()) {
             reportLine(line);
             failed = true;

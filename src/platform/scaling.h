@@ -55,9 +55,9 @@ inline std::uint8_t moreVisible(std::uint8_t a, std::uint8_t b) {
     return paletteBrightness[a & 15] >= paletteBrightness[b & 15] ? a : b;
 }
 
-// Scales the canvas pixels (x1, y1)-(x2, y2), inclusive, of a canvas `width` pixels wide into
-// `out` (palette indices, row by row, rect.w a row) and returns the output rectangle they
-// cover: each output pixel there shows the most visible colour of all the canvas pixels it
-// shows, changed or not.
+// Scales the canvas pixels (x1, y1)-(x2, y2), inclusive, of a canvas whose rows lie `width`
+// bytes apart (its pitch) into `out` (palette indices, row by row, rect.w a row) and returns
+// the output rectangle they cover: each output pixel there shows the most visible colour of all
+// the canvas pixels it shows, changed or not.
 PixelRect scalePixels(const std::uint8_t* canvas, int width, const AxisScale& columns, const AxisScale& rows, int x1,
                       int y1, int x2, int y2, std::vector<std::uint8_t>& out);

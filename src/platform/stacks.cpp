@@ -238,7 +238,10 @@ bool runOnStack(std::size_t bytes, void (*body)(void*), void* arg) {
     return true;
 }
 
-std::size_t stackRoomLeft() {
+// Out of line, so that the frame it measures is always its own, one call below the asker's:
+// inlined (link-time optimisation does it for some callers and not others), it would measure
+// whichever frame it landed in.
+[[gnu::noinline]] std::size_t stackRoomLeft() {
     if (strand->depth == 0) return 0;
     const Stack& stack = *strand->chain[strand->depth - 1];
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
