@@ -61,10 +61,10 @@ void lanesBegin() {
 }
 
 void lanesEnd() {
+    progressResumePanel(0);
     PixelCounts total = race.atStart;
     for (int i = 1; i <= laneCount; ++i) total = plus(total, lane(i).counts, race.atStart);
     pixelCounts = total;
-    progressResumePanel(0);
     race.on = false;
     race.running = 0;
 }
@@ -72,6 +72,9 @@ void lanesEnd() {
 bool lanesRacing() { return race.on; }
 
 void laneEnter(int number) {
+    // First, while the counts are still those of the lane that stepped last.
+    progressResumePanel(number);
+    traceResumePanel(number);
     Lane& l = lane(number);
     race.running = number;
     race.nowUs = l.dueUs;
@@ -79,8 +82,6 @@ void laneEnter(int number) {
     nesting = l.nesting;
     paceSetCarry(l.paceCarry);
     l.othersNodes += nodesInUse() - l.nodesAtLeave;
-    progressResumePanel(number);
-    traceResumePanel(number);
 }
 
 void laneLeave() {

@@ -122,6 +122,9 @@ void progressStepEnds(std::uint64_t nowUs) {
 }
 
 void progressResumePanel(int panel) {
+    // The counts are live only while the panel is current: its record is brought up to date
+    // before it stops being so, for whoever reads it meanwhile (the stats at a break).
+    if (progress.current > 0) count();
     currentRun().waiting = waitingPoints;
     progress.current = panel;
     waitingPoints = currentRun().waiting;
