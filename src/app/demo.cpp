@@ -4,6 +4,7 @@
 #include "fills.h"
 #include "graph.h"
 #include "progress.h"
+#include "race.h"
 #include "rounding.h"
 #include "runtime.h"
 #include "scene.h"
@@ -38,10 +39,10 @@ void runFills(bool tracing) {
     }
 }
 
-void runDemonstration(bool tracing) {
+void runDemonstration(bool tracing, bool race) {
     setupScreen();
     if (editOptions.enabled) editScene();
-    runFills(tracing);
+    (race ? raceFills : runFills)(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();
     writeScreenshot();  // the finished picture is on disk while the final key is awaited

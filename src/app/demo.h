@@ -25,8 +25,8 @@ void chooseSeed(const Panel& panel);
 // records are told as each fill starts and ends.
 void runFills(bool tracing);
 
-// The whole run: setupScreen, the scene editor (with --edit, editor.h), runFills, the final
-// readKey (its code discarded; the viewer is told that the fills are finished before it),
-// closegraph.
+// The whole run: setupScreen, the scene editor (with --edit, editor.h), runFills (raceFills
+// when `race`, race.h), the final readKey (its code discarded; the viewer is told that the
+// fills are finished before it), closegraph.
 // A break request at a key read ends the program inside (exit code 255).
-void runDemonstration(bool tracing);
+void runDemonstration(bool tracing, bool race = false);

@@ -28,6 +28,7 @@ constexpr const char* footer =
     "\n"
     "Keys:\n"
     "  space                 pauses the running fill until another key is pressed\n"
+    "                        (with --race: all four; other keys go to the fill that steps next)\n"
     "  other keys            are taken one per fill step, 100 ms each\n"
     "  + and -               also double and halve the speed (1/8 to 64, then max)\n"
     "  in step mode (--step) any key advances one step and does nothing else;\n"
@@ -90,11 +91,13 @@ struct PaceTexts {
     std::string speed, statsPath;
 };
 
-// --speed, --step and --stats.
+// --speed, --race, --step and --stats.
 void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
     app.add_option("--speed", texts.speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
                                            "(no waits); + and - change it while the fills run (default 1)")
         ->type_name("S");
+    app.add_flag("--race", options.race,
+                 "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
     // Given without a value, the option reads "-": the table on standard output. An empty name
     // (--stats "$UNSET") is refused, like the other file options'.

@@ -1,7 +1,7 @@
 // fill_by_queue.cpp - panel 2: breadth first, pixel by pixel, from a PointQueue.
 #include "fills.h"
+#include "lanes.h"
 #include "neighbours.h"
-#include "node_memory.h"
 #include "pixel_access.h"
 #include "point_queue.h"
 #include "progress.h"
@@ -14,7 +14,7 @@ void fillByQueue(std::int16_t x, std::int16_t y) {
     queueInit(queue);
     Point p{x, y};
     plot(p.x, p.y);
-    tracePixel(p.x, p.y, nodesInUse() + 1);  // the points waiting once it is in
+    tracePixel(p.x, p.y, laneNodesInUse() + 1);  // the points waiting once it is in
     queueAdd(p, queue);
     progressPointWaits(p.x, p.y);
     while (!queueEmpty(queue)) {
@@ -26,7 +26,7 @@ void fillByQueue(std::int16_t x, std::int16_t y) {
         for (const Point& n : sideNeighbours(p)) {
             if (!isFillable(n.x, n.y)) continue;
             plot(n.x, n.y);
-            tracePixel(n.x, n.y, nodesInUse() + 1);
+            tracePixel(n.x, n.y, laneNodesInUse() + 1);
             queueAdd(n, queue);
             progressPointWaits(n.x, n.y);
         }

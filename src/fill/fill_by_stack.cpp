@@ -1,7 +1,7 @@
 // fill_by_stack.cpp - panel 3: pixel by pixel from a PointStack, the newest painted first.
 #include "fills.h"
+#include "lanes.h"
 #include "neighbours.h"
-#include "node_memory.h"
 #include "pixel_access.h"
 #include "point_stack.h"
 #include "progress.h"
@@ -14,7 +14,7 @@ void fillByStack(std::int16_t x, std::int16_t y) {
     stackInit(stack);
     Point p{x, y};
     plot(p.x, p.y);
-    tracePixel(p.x, p.y, nodesInUse() + 1);  // the points waiting once it is in
+    tracePixel(p.x, p.y, laneNodesInUse() + 1);  // the points waiting once it is in
     stackPush(p, stack);
     progressPointWaits(p.x, p.y);
     while (!stackEmpty(stack)) {
@@ -26,7 +26,7 @@ void fillByStack(std::int16_t x, std::int16_t y) {
         for (const Point& n : sideNeighbours(p)) {
             if (!isFillable(n.x, n.y)) continue;
             plot(n.x, n.y);
-            tracePixel(n.x, n.y, nodesInUse() + 1);
+            tracePixel(n.x, n.y, laneNodesInUse() + 1);
             stackPush(n, stack);
             progressPointWaits(n.x, n.y);
         }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "graph.h"
+#include "lanes.h"
 #include "progress.h"
 #include "runtime.h"
 
@@ -56,18 +57,38 @@ void setSpeed(int speed) {
     tellViewer();
 }
 
+// In a race the lane's clock moves on and the other lanes take their turns meanwhile; the
+// scheduler waits the real time before this lane's next turn.
+void waitUs(std::uint64_t us) {
+    if (lanesRacing()) {
+        laneWait(us);
+        return;
+    }
+    delayUs(us);
+}
+
+// A key read that finds no key waiting holds the fill until one comes; in a race it holds the
+// whole race, and every lane's clock moves on by the time it took.
+std::uint8_t readKeyHolding() {
+    if (!lanesRacing()) return readKey();
+    const std::uint64_t before = clockUs();
+    const std::uint8_t key = readKey();
+    lanesHold(clockUs() - before);
+    return key;
+}
+
 // Waits ms milliseconds divided by the speed factor; at maxSpeed not at all, but the screen
 // is still shown.
 void scaledDelay(unsigned ms) {
     if (paceState.speed == maxSpeed) {
-        delayUs(0);
+        waitUs(0);
         return;
     }
     // ms * 1000 us * 64 / 2^speed, with speed from -3 to 6: a shift left by 6 - speed.
     paceState.owedSixtyFourths += std::uint64_t{ms} * 1000 << (6 - paceState.speed);
     const std::uint64_t us = paceState.owedSixtyFourths >> 6;
     paceState.owedSixtyFourths &= 63;
-    delayUs(us);
+    waitUs(us);
 }
 
 // "+" and "-" nudge paceDelay as they always did, and change the speed.
@@ -85,9 +106,9 @@ void actOnKey(std::uint8_t key) {
 // Step mode: one key (both codes of a key without a character) is the step's wait. True when
 // it was "g", which ends step mode.
 bool stepKeyLeavesStepMode() {
-    const std::uint8_t key = readKey();
+    const std::uint8_t key = readKeyHolding();
     if (key == extendedKeyPrefix) {
-        if (keyPressed()) readKey();
+        if (keyPressed()) readKeyHolding();
         return false;
     }
     if (key != stepModeExitKey && key != std::uint8_t{'G'}) return false;
@@ -96,18 +117,29 @@ bool stepKeyLeavesStepMode() {
     return true;
 }
 
-void waitAndHandleKeys(std::uint16_t ms) {
-    if (paceState.stepMode && !stepKeyLeavesStepMode()) return;
-    scaledDelay(ms);
+void handleKeys() {
     if (!keyPressed()) return;
     std::uint8_t key = 0;
     do {
         // With no key waiting, this read holds the fill until the next key press: the pause.
-        key = readKey();
+        key = readKeyHolding();
         progressPaused(key == spaceKey);
         scaledDelay(keyReadMs);
         actOnKey(key);
     } while (key == spaceKey);
+}
+
+// In a race in step mode the lane first waits for its turn (the scheduler skips the real
+// wait), so that each key advances the lane that steps next; "g" then goes on from there.
+void waitAndHandleKeys(std::uint16_t ms) {
+    if (paceState.stepMode && lanesRacing()) {
+        scaledDelay(ms);
+        if (stepKeyLeavesStepMode()) handleKeys();
+        return;
+    }
+    if (paceState.stepMode && !stepKeyLeavesStepMode()) return;
+    scaledDelay(ms);
+    handleKeys();
 }
 }  // namespace
 
@@ -125,6 +157,9 @@ void paceConfigure(int speed, bool stepMode) {
     paceState.stepMode = stepMode;
     setSpeed(speed);
 }
+
+std::uint64_t paceCarry() { return paceState.owedSixtyFourths; }
+void paceSetCarry(std::uint64_t sixtyFourths) { paceState.owedSixtyFourths = sixtyFourths; }
 
 int paceSpeed() { return paceState.speed; }
 bool paceStepMode() { return paceState.stepMode; }

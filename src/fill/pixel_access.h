@@ -11,7 +11,9 @@
 // Each plot and isFillable is exactly one call on the graphics surface. pace waits through
 // delayUs and reads keys through keyPressed/readKey (runtime.h); a break request ends the run
 // with exit code 255 at the next key read, also in the middle of a fill. pace also counts each
-// step into the fill's progress record (progress.h).
+// step into the fill's progress record (progress.h). While the fills race (lanes.h), a wait
+// moves the fill's own clock on and lets the others take their turns instead of waiting, and
+// a key read that waits for a key (a pause, step mode) holds the whole race.
 #pragma once
 
 #include <cstdint>
@@ -50,6 +52,10 @@ const char* paceSpeedName(int speed);
 // The speed named by text: a name above, or the factor as a decimal ("0.125", "0.5", "2").
 // False for anything else.
 bool paceSpeedFromText(const std::string& text, int& speed);
+// The fraction of a microsecond that the waits so far owe the next one, in 1/64 us: kept per
+// fill while the fills race (lanes.h), so each fill's times are those of a run of it alone.
+std::uint64_t paceCarry();
+void paceSetCarry(std::uint64_t sixtyFourths);
 // Whether the clock may hold fractions of a millisecond: the speed has been other than 1
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();

@@ -9,27 +9,37 @@
 WaitingPoints waitingPoints;
 
 namespace {
-struct ProgressState {
-    std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
-    int current = 0;
-    PixelCounts atStart;  // pixelCounts as the current panel began
-    bool recording = false;
+// What a panel's fill has under way. Kept per panel, so fills that take turns (a race) each
+// keep theirs; waitingPoints is the current panel's, swapped in by progressResumePanel.
+struct PanelRun {
+    PixelCounts atStart;  // pixelCounts as the panel began
     bool inPace = false;
     std::uint64_t paceEnteredUs = 0;  // clockUs() as the step under way began
+    WaitingPoints waiting;            // while another panel is current
+};
+
+struct ProgressState {
+    std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
+    std::array<PanelRun, 5> runs{};
+    int current = 0;
+    bool recording = false;
 };
 ProgressState progress;
 
 FillProgress& current() { return progress.panels[static_cast<std::size_t>(progress.current)]; }
+PanelRun& run(int panel) { return progress.runs.at(static_cast<std::size_t>(panel)); }
+PanelRun& currentRun() { return run(progress.current); }
 
 // The counts since the panel began, into its record.
 void count() {
     FillProgress& p = current();
     const PixelCounts& now = pixelCounts;
-    p.plots = now.plots - progress.atStart.plots;
-    p.spans = now.columns - progress.atStart.columns;
-    p.status.steps = now.paces - progress.atStart.paces;
+    const PixelCounts& atStart = currentRun().atStart;
+    p.plots = now.plots - atStart.plots;
+    p.spans = now.columns - atStart.columns;
+    p.status.steps = now.paces - atStart.paces;
     p.status.painted = p.plots + p.spans;
-    p.status.reads = now.fillableTests - progress.atStart.fillableTests;
+    p.status.reads = now.fillableTests - atStart.fillableTests;
     p.status.waiting = waitingPoints.now;
     p.status.peakWaiting = waitingPoints.peak;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
@@ -61,7 +71,8 @@ void progressStartRun() {
 
 void progressBeginPanel(int panel) {
     progress.current = panel;
-    progress.atStart = pixelCounts;
+    currentRun() = PanelRun{};
+    currentRun().atStart = pixelCounts;
     waitingPoints = WaitingPoints{};
     waitingPoints.marking = viewShowsWaiting();
     FillProgress& p = current();
@@ -93,8 +104,8 @@ void progressStepBegins(std::uint64_t nowUs) {
     // Before this step's wait: the steps so far are those before it.
     FillProgress& p = current();
     if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, waitingPoints.now});
-    progress.inPace = true;
-    progress.paceEnteredUs = nowUs;
+    currentRun().inPace = true;
+    currentRun().paceEnteredUs = nowUs;
 }
 
 void progressPaused(bool paused) {
@@ -106,8 +117,17 @@ void progressPaused(bool paused) {
 }
 
 void progressStepEnds(std::uint64_t nowUs) {
-    current().pacedUs += nowUs - progress.paceEnteredUs;
-    progress.inPace = false;
+    current().pacedUs += nowUs - currentRun().paceEnteredUs;
+    currentRun().inPace = false;
+}
+
+void progressResumePanel(int panel) {
+    // The counts are live only while the panel is current: its record is brought up to date
+    // before it stops being so, for whoever reads it meanwhile (the stats at a break).
+    if (progress.current > 0) count();
+    currentRun().waiting = waitingPoints;
+    progress.current = panel;
+    waitingPoints = currentRun().waiting;
 }
 
 const FillProgress& progressOfPanel(int panel) {
@@ -118,7 +138,8 @@ const FillProgress& progressOfPanel(int panel) {
 
 std::uint64_t progressPacedUs(int panel) {
     std::uint64_t us = progressOfPanel(panel).pacedUs;
-    if (progress.inPace && panel == progress.current) us += clockUs() - progress.paceEnteredUs;
+    // Every panel whose step is under way: in a race the others wait inside theirs.
+    if (const PanelRun& r = run(panel); r.inPace) us += clockUs() - r.paceEnteredUs;
     return us;
 }
 

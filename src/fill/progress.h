@@ -50,6 +50,10 @@ void progressStartRun();
 void progressBeginPanel(int panel);
 // The fill has returned: done, nothing waiting.
 void progressEndPanel();
+// Fills that take turns (a race, lanes.h): panel 0 to 4 becomes current again, with its own
+// waiting points and counts base; the one current before keeps its own, counted up to now
+// (call it while pixelCounts is still that panel's).
+void progressResumePanel(int panel);
 // Whether each step's waiting count is kept (off at the start; costs nothing while off).
 void progressRecordWaiting(bool on);
 

@@ -2,6 +2,7 @@
 // the file appears whole at the end of the run, or, written to a stream, row by row.
 #include "trace.h"
 
+#include <array>
 #include <cinttypes>
 #include <cstdio>
 
@@ -12,6 +13,7 @@ namespace {
 int traceOutput = -1;
 int tracePanel = 0;
 long pacesAtPanelStart = 0;
+std::array<long, 5> pacesAtStartOfPanel{};  // by panel: the step base of each panel begun
 
 // A row that cannot be written ends the run: a trace with a hole would mislead.
 void writeRow(const char* row, int length) {
@@ -59,6 +61,12 @@ std::string traceOpen(const std::string& path) {
 void traceBeginPanel(int panel) {
     tracePanel = panel;
     pacesAtPanelStart = pixelCounts.paces;
+    pacesAtStartOfPanel.at(static_cast<std::size_t>(panel)) = pacesAtPanelStart;
+}
+
+void traceResumePanel(int panel) {
+    tracePanel = panel;
+    pacesAtPanelStart = pacesAtStartOfPanel.at(static_cast<std::size_t>(panel));
 }
 
 void traceClose() {

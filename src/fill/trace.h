@@ -16,6 +16,7 @@
 //   top, bottom  rows of a span, inclusive; empty for a pixel row
 //   depth    the recursive fills: nesting depth of the call that paints, the seed's call 1;
 //            the container fills: points waiting in the container after this one was added
+//            (in a race, lanes.h, the steps of that panel's fill alone)
 //   time_ms  clockMs() when the paint was made (virtual time headless, real in a window); once
 //            the speed of the waits has been other than 1 (paceClockFractional), the clock
 //            in milliseconds with up to three decimals and no trailing zeros ("7.5")
@@ -27,7 +28,10 @@
 // Opens the output and writes the header row. Returns "" on success, otherwise one line saying
 // why not; then nothing is changed on disk and tracing stays off.
 std::string traceOpen(const std::string& path);
-void traceBeginPanel(int panel);
+void traceBeginPanel(int panel);  // panel 0 to 4
+// Fills that take turns (a race, lanes.h): the rows are panel's again, its steps counted from
+// its own traceBeginPanel.
+void traceResumePanel(int panel);
 // Completes the file; one that cannot be completed ends the run (haltOnOutputError).
 void traceClose();
 
