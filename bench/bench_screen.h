@@ -43,12 +43,12 @@ inline bool paintsPixelByPixel(const FillEntry& f) { return f.fill != fillSpans;
 struct PanelRegion {
     int panel = 0;
     Point seed{};
-    ViewPortType view{};              // the panel's viewport, absolute and inclusive
+    ViewPortType view{};               // the panel's viewport, absolute and inclusive
     std::vector<PixelChange> painted;  // the pixels it changed, row by row
     long plots = 0, fillableTests = 0, columns = 0, paces = 0;
-    HeapPeak heap;                    // heap above the level before the fill
-    std::size_t stackBytes = 0;       // deep stack used at the deepest level (deepStackUsed)
-    std::string problem;              // why the run cannot be benchmarked; empty when it can
+    HeapPeak heap;               // heap above the level before the fill
+    std::size_t stackBytes = 0;  // deep stack used at the deepest level (deepStackUsed)
+    std::string problem;         // why the run cannot be benchmarked; empty when it can
     std::size_t peakBytes() const { return heap.bytes + stackBytes; }
 };
 

@@ -69,7 +69,8 @@ void benchmarkDeepStack(benchmark::State& state, int, ScreenSize size) {
 
 // What timeEachRun counts besides the run itself: two readings of the steady clock.
 void benchmarkClock(benchmark::State& state, int, ScreenSize) {
-    timeEachRun(state, 0, [] {}, [] {});
+    timeEachRun(
+        state, 0, [] {}, [] {});
 }
 
 void registerOperation(const char* name, PanelBenchmark fn, ScreenSize size) {

@@ -42,8 +42,7 @@ struct Run {
 void add(Step& step, int width, int x, int y, std::uint8_t colour) {
     step.changes.push_back({static_cast<std::uint32_t>(y * width + x), colour});
     if (step.box.x1 > step.box.x2) step.box = {x, y, x, y};
-    step.box = {std::min(step.box.x1, x), std::min(step.box.y1, y), std::max(step.box.x2, x),
-                std::max(step.box.y2, y)};
+    step.box = {std::min(step.box.x1, x), std::min(step.box.y1, y), std::max(step.box.x2, x), std::max(step.box.y2, y)};
 }
 
 // Panel p (0 to 3) of the screen: x0, y0 and its size.
@@ -128,14 +127,14 @@ Run makeRun(int screenW, int screenH, long refreshUs) {
 }
 
 bool writeToMemory(void* user, const std::uint8_t* bytes, std::size_t count) {
-    static_cast<std::vector<std::uint8_t>*>(user)->insert(static_cast<std::vector<std::uint8_t>*>(user)->end(),
-                                                          bytes, bytes + count);
+    static_cast<std::vector<std::uint8_t>*>(user)->insert(static_cast<std::vector<std::uint8_t>*>(user)->end(), bytes,
+                                                          bytes + count);
     return true;
 }
 
 struct Shape {
     int screenW, screenH;
-    bool hints;    // each picture comes with the box of its changes (else gifAnywhere)
+    bool hints;      // each picture comes with the box of its changes (else gifAnywhere)
     long refreshUs;  // the strip's numbers are redrawn so often (0: every step, -1: never)
 };
 
@@ -170,8 +169,7 @@ BENCHMARK_CAPTURE(benchmarkRecording, run640x480, Shape{640, 480, true, 0})->Uni
 BENCHMARK_CAPTURE(benchmarkRecording, run640x480_noHints, Shape{640, 480, false, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(benchmarkRecording, run640x480_strip100ms, Shape{640, 480, true, 100000})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(benchmarkRecording, run640x480_stillStrip, Shape{640, 480, true, -1})
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(benchmarkRecording, run640x480_stillStrip, Shape{640, 480, true, -1})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(benchmarkRecording, run1920x1080, Shape{1920, 1080, true, 0})->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(benchmarkRecording, run1920x1080_strip100ms, Shape{1920, 1080, true, 100000})
     ->Unit(benchmark::kMillisecond);

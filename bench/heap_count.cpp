@@ -40,7 +40,9 @@ struct GlibcAllocator {
     }
     void deallocate(T* p, std::size_t) { __libc_free(p); }
     template <class U>
-    bool operator==(const GlibcAllocator<U>&) const { return true; }
+    bool operator==(const GlibcAllocator<U>&) const {
+        return true;
+    }
 };
 
 using BlockSizes = std::unordered_map<void*, std::size_t, std::hash<void*>, std::equal_to<void*>,
@@ -80,9 +82,7 @@ void* allocated(void* block, std::size_t size) {
     return block;
 }
 
-bool validAlignment(std::size_t alignment) {
-    return alignment >= sizeof(void*) && (alignment & (alignment - 1)) == 0;
-}
+bool validAlignment(std::size_t alignment) { return alignment >= sizeof(void*) && (alignment & (alignment - 1)) == 0; }
 }  // namespace
 
 void heapCountStart() {

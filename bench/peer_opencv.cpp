@@ -48,8 +48,8 @@ int peerFill(cv::Mat& view, const PanelRegion& region) {
 // The mask marks the filled pixels (at +1, +1) and gets a border of ones; inside it must be
 // zero at the start of a call.
 int peerFillWithMask(cv::Mat& view, cv::Mat& mask, const PanelRegion& region) {
-    return cv::floodFill(view, mask, cv::Point(region.seed.x, region.seed.y),
-                         cv::Scalar(panels[region.panel].colour), nullptr, cv::Scalar(), cv::Scalar(), 4);
+    return cv::floodFill(view, mask, cv::Point(region.seed.x, region.seed.y), cv::Scalar(panels[region.panel].colour),
+                         nullptr, cv::Scalar(), cv::Scalar(), 4);
 }
 
 std::vector<PixelChange> changedPixels(const cv::Mat& view, const cv::Mat& before) {
@@ -57,8 +57,8 @@ std::vector<PixelChange> changedPixels(const cv::Mat& view, const cv::Mat& befor
     for (int y = 0; y < view.rows; ++y)
         for (int x = 0; x < view.cols; ++x)
             if (view.at<std::uint8_t>(y, x) != before.at<std::uint8_t>(y, x))
-                changes.push_back({static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                                   before.at<std::uint8_t>(y, x)});
+                changes.push_back(
+                    {static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), before.at<std::uint8_t>(y, x)});
     return changes;
 }
 

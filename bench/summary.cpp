@@ -75,8 +75,9 @@ std::string ratio(const Row& a, const Row& b) {
 }
 
 void printOurs(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
-    say(out, "\nOur fills, unpaced (peak = heap + deep stack; ours/peer = time of ours / time of the peer on the "
-             "same panel)\n");
+    say(out,
+        "\nOur fills, unpaced (peak = heap + deep stack; ours/peer = time of ours / time of the peer on the "
+        "same panel)\n");
     say(out, "%-10s %-14s %9s %8s %8s %12s %8s %10s %10s %10s\n", "size", "fill", "painted", "ns/px", "reads/px",
         "peak bytes", "bytes/px", "faults/kpx", "ours/peer", "ours/+mask");
     for (const ScreenSize& size : sizes)
@@ -92,19 +93,20 @@ void printOurs(std::ostream& out, const Results& results, const std::vector<Scre
 }
 
 void printPeer(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
-    say(out, "\nPeer: cv::floodFill, 4-connected, on the same regions (+mask: handed a cleared mask to reuse; "
-             "its peak counts the mask)\n");
-    say(out, "%-10s %-6s %9s %8s %12s %8s %10s | %8s %12s %8s %10s\n", "size", "panel", "region", "ns/px",
-        "peak bytes", "bytes/px", "faults/kpx", "ns/px", "peak bytes", "bytes/px", "faults/kpx");
+    say(out,
+        "\nPeer: cv::floodFill, 4-connected, on the same regions (+mask: handed a cleared mask to reuse; "
+        "its peak counts the mask)\n");
+    say(out, "%-10s %-6s %9s %8s %12s %8s %10s | %8s %12s %8s %10s\n", "size", "panel", "region", "ns/px", "peak bytes",
+        "bytes/px", "faults/kpx", "ns/px", "peak bytes", "bytes/px", "faults/kpx");
     for (const ScreenSize& size : sizes)
         for (int panel = 1; panel <= 4; ++panel) {
             const Row plain = rowOf(results, peerBenchName(panel, size));
             const Row masked = rowOf(results, peerMaskBenchName(panel, size));
             if (!plain.present || !masked.present) continue;
-            say(out, "%-10s %-6d %9.0f %8.2f %12.0f %8.2f %10.2f | %8.2f %12.0f %8.2f %10.2f\n",
-                size.name().c_str(), panel, plain.painted, plain.nsPerPixel, plain.peakBytes,
-                plain.peakBytes / plain.painted, plain.faultsPerKpx, masked.nsPerPixel, masked.peakBytes,
-                masked.peakBytes / masked.painted, masked.faultsPerKpx);
+            say(out, "%-10s %-6d %9.0f %8.2f %12.0f %8.2f %10.2f | %8.2f %12.0f %8.2f %10.2f\n", size.name().c_str(),
+                panel, plain.painted, plain.nsPerPixel, plain.peakBytes, plain.peakBytes / plain.painted,
+                plain.faultsPerKpx, masked.nsPerPixel, masked.peakBytes, masked.peakBytes / masked.painted,
+                masked.faultsPerKpx);
         }
 }
 
@@ -122,18 +124,18 @@ void printGrowthLine(std::ostream& out, const char* label, const std::vector<Row
         time.push_back({r.painted, r.nsPerRun});
         memory.push_back({r.painted, r.peakBytes});
     }
-    say(out, "%-22s %7.1fx %8.2f %8.2f %7.2f  %9.3f %9.3f %7.2f  %6.2f %6.2f\n", label,
-        large.painted / small.painted, small.nsPerPixel, large.nsPerPixel, large.nsPerPixel / small.nsPerPixel,
-        small.peakBytes / small.painted, large.peakBytes / large.painted,
-        (large.peakBytes / large.painted) / (small.peakBytes / small.painted), growthExponent(time),
-        growthExponent(memory));
+    say(out, "%-22s %7.1fx %8.2f %8.2f %7.2f  %9.3f %9.3f %7.2f  %6.2f %6.2f\n", label, large.painted / small.painted,
+        small.nsPerPixel, large.nsPerPixel, large.nsPerPixel / small.nsPerPixel, small.peakBytes / small.painted,
+        large.peakBytes / large.painted, (large.peakBytes / large.painted) / (small.peakBytes / small.painted),
+        growthExponent(time), growthExponent(memory));
 }
 
 void printGrowth(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
-    say(out, "\nGrowth with area, smallest to largest size (ratio = largest / smallest; "
-             "exponent a in cost ~ painted^a, 1 = linear)\n");
-    say(out, "%-22s %8s %8s %8s %7s  %9s %9s %7s  %6s %6s\n", "fill", "area", "ns/px", "ns/px", "ratio",
-        "bytes/px", "bytes/px", "ratio", "a time", "a peak");
+    say(out,
+        "\nGrowth with area, smallest to largest size (ratio = largest / smallest; "
+        "exponent a in cost ~ painted^a, 1 = linear)\n");
+    say(out, "%-22s %8s %8s %8s %7s  %9s %9s %7s  %6s %6s\n", "fill", "area", "ns/px", "ns/px", "ratio", "bytes/px",
+        "bytes/px", "ratio", "a time", "a peak");
     for (const FillEntry& f : fillTable) {
         const int panel = f.panel;
         std::vector<Row> ours, peer, masked;
@@ -167,8 +169,10 @@ void printOperations(std::ostream& out, const Results& results) {
     const double read = ns("op/isFillable"), plot = ns("op/plot"), paced = ns("op/pace");
     const double timer = ns("op/clock"), deep = ns("op/deepStack");
     if (std::isnan(read) || std::isnan(plot) || std::isnan(paced) || std::isnan(timer) || std::isnan(deep)) return;
-    say(out, "\nPixel operations on the headless screen: isFillable %.2f ns, putpixel + plot %.2f ns, pace(15) "
-             "%.2f ns\n", read, plot, paced);
+    say(out,
+        "\nPixel operations on the headless screen: isFillable %.2f ns, putpixel + plot %.2f ns, pace(15) "
+        "%.2f ns\n",
+        read, plot, paced);
     say(out, "A kept deep stack for panel 1 of the first size, found, entered and left: %.1f us\n", deep / 1000);
     say(out, "Timer: reading the steady clock around a run adds %.0f ns to every run above\n", timer);
 }
@@ -194,12 +198,9 @@ std::string peerMaskBenchName(int panel, ScreenSize size) {
     return "cvFloodFill+mask/panel" + std::to_string(panel) + "/" + size.name();
 }
 
-benchmark::internal::Benchmark* registerBench(const std::string& name, PanelBenchmark fn, int panel,
-                                              ScreenSize size) {
+benchmark::internal::Benchmark* registerBench(const std::string& name, PanelBenchmark fn, int panel, ScreenSize size) {
     // Wall-clock time: a fill's cost includes the page faults of its deep stack and new nodes.
-    return benchmark::RegisterBenchmark(name.c_str(), fn, panel, size)
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+    return benchmark::RegisterBenchmark(name.c_str(), fn, panel, size)->UseManualTime()->Unit(benchmark::kMicrosecond);
 }
 
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
@@ -223,8 +224,9 @@ bool SummaryReporter::printSummary(std::ostream& out, const std::vector<ScreenSi
     printOperations(out, results_);
     printScreenshots(out, results_, sizes);
     if (!peerBuilt)
-        say(out, "\nThis binary has no peer: festo_bench_peer, built when OpenCV core and imgproc are found, "
-                 "runs it beside our fills.\n");
+        say(out,
+            "\nThis binary has no peer: festo_bench_peer, built when OpenCV core and imgproc are found, "
+            "runs it beside our fills.\n");
     bool ok = true;
     for (const auto& [name, r] : results_)
         if (!r.error.empty()) {

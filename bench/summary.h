@@ -19,8 +19,7 @@
 using PanelBenchmark = void (*)(benchmark::State&, int panel, ScreenSize size);
 
 // Registers fn(state, panel, size) under `name`, timed by timeEachRun, in microseconds.
-benchmark::internal::Benchmark* registerBench(const std::string& name, PanelBenchmark fn, int panel,
-                                              ScreenSize size);
+benchmark::internal::Benchmark* registerBench(const std::string& name, PanelBenchmark fn, int panel, ScreenSize size);
 
 // Page faults served without reading from disk, since the program started.
 long minorPageFaults();

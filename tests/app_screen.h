@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "graph.h"
-#include "screen_config.h"
 #include "layout.h"
+#include "screen_config.h"
 
 // Configures a headless screen of w x h; the caller then opens it (setupScreen or initgraph).
 inline void configureHeadless(int w, int h, const std::string& keys = "") {
@@ -52,9 +52,8 @@ struct Region {
     Box limit{0, 0, -1, -1};
     std::vector<char> seen;  // per pixel of limit, row by row: 1 when in the region
     bool contains(int x, int y) const {
-        return limit.contains(x, y) &&
-               seen[static_cast<std::size_t>(y - limit.top) * (limit.right - limit.left + 1) +
-                    static_cast<std::size_t>(x - limit.left)];
+        return limit.contains(x, y) && seen[static_cast<std::size_t>(y - limit.top) * (limit.right - limit.left + 1) +
+                                            static_cast<std::size_t>(x - limit.left)];
     }
 };
 

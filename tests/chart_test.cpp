@@ -21,7 +21,7 @@ namespace {
 
 struct Image {
     int width = 0, height = 0;
-    bool rgb = false;  // colour, no alpha channel
+    bool rgb = false;                   // colour, no alpha channel
     std::vector<unsigned char> pixels;  // RGB, row by row
 
     ChartColour at(int x, int y) const {
@@ -58,8 +58,7 @@ Image render(const std::vector<ChartSeries>& series, const ChartOptions& options
 long countInPlot(const Image& image, const ChartFrame& f, ChartColour colour) {
     long count = 0;
     for (int y = static_cast<int>(f.top); y <= static_cast<int>(f.bottom); ++y)
-        for (int x = static_cast<int>(f.left); x <= static_cast<int>(f.right); ++x)
-            count += image.at(x, y) == colour;
+        for (int x = static_cast<int>(f.left); x <= static_cast<int>(f.right); ++x) count += image.at(x, y) == colour;
     return count;
 }
 
@@ -160,8 +159,7 @@ TEST(Chart, PeaksAreDrawnAtTheHeightOfTheirValue) {
         for (int panel = 1; panel <= 4; ++panel) {
             series.push_back(chartSeriesOfPanel(panel));
             for (long long s = 0; s <= 1000; ++s)
-                series.back().samples.push_back(
-                    {s, std::abs(s - 500) < 5 ? peaks[panel - 1] : peaks[panel - 1] / 4});
+                series.back().samples.push_back({s, std::abs(s - 500) < 5 ? peaks[panel - 1] : peaks[panel - 1] / 4});
         }
         ChartOptions options;
         options.waitingScale = scale;
@@ -249,8 +247,7 @@ long titlePixels(const std::string& title) {
 TEST(Chart, TheTitleIsSetInText) {
     EXPECT_GT(titlePixels("Points waiting in each fill, step by step"), 500);
     EXPECT_GT(
-        titlePixels(
-            "A title much longer than any chart of this width could ever hold on a single line of its own"),
+        titlePixels("A title much longer than any chart of this width could ever hold on a single line of its own"),
         500);
     EXPECT_EQ(titlePixels(""), 0);
 }
@@ -258,16 +255,14 @@ TEST(Chart, TheTitleIsSetInText) {
 TEST(Chart, SizesOutsideTheLimitsAreRefusedWithAReason) {
     const struct {
         int width, height;
-    } sizes[] = {
-        {chartMinWidth - 1, 720}, {1280, chartMinHeight - 1}, {chartMaxSide + 1, 720}, {0, 0}, {-5, 720}};
+    } sizes[] = {{chartMinWidth - 1, 720}, {1280, chartMinHeight - 1}, {chartMaxSide + 1, 720}, {0, 0}, {-5, 720}};
     for (const auto& size : sizes) {
         ChartOptions options;
         options.width = size.width;
         options.height = size.height;
         std::vector<unsigned char> png{1, 2, 3};
         const std::string reason = chartRenderPng(realisticRun(), options, png);
-        EXPECT_NE(reason.find(std::to_string(size.width) + "x" + std::to_string(size.height)),
-                  std::string::npos)
+        EXPECT_NE(reason.find(std::to_string(size.width) + "x" + std::to_string(size.height)), std::string::npos)
             << reason;
         EXPECT_EQ(reason.find('\n'), std::string::npos);
         EXPECT_TRUE(png.empty());
@@ -292,8 +287,7 @@ void prepareFontConfig(const fs::path& dir, bool withFonts) {
     if (withFonts) {
         for (const char* name : {"DejaVuSans.ttf", "DejaVuSans-Bold.ttf", "DejaVuSansMono.ttf",
                                  "DejaVuSansMono-Bold.ttf", "DejaVuSerif.ttf", "DejaVuSerif-Bold.ttf"})
-            fs::create_symlink(fs::path("/usr/share/fonts/truetype/dejavu") / name, fonts / name,
-                               alreadyThere);
+            fs::create_symlink(fs::path("/usr/share/fonts/truetype/dejavu") / name, fonts / name, alreadyThere);
     }
     std::ofstream(dir / "fonts.conf")
         << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
@@ -320,8 +314,7 @@ std::vector<unsigned char> fileBytes(const fs::path& path) {
 // The text needs no font beyond fonts-dejavu-core: with only its files the chart comes out
 // byte for byte as it does here; with no font at all, cairo's own face makes it differ.
 TEST(Chart, TextNeedsOnlyTheDejaVuCoreFonts) {
-    ASSERT_TRUE(fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"))
-        << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(fs::exists("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")) << "fonts-dejavu-core is not installed";
     const fs::path dir = fontTestDir();
     prepareFontConfig(dir / "core", true);
     prepareFontConfig(dir / "none", false);

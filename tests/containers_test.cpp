@@ -298,9 +298,28 @@ TEST_F(ContainersDeathTest, ExhaustedMemoryEndsTheRunWith203NamingThePlace) {
         const char* message;
     };
     const Case cases[] = {
-        {0, [] { PointStack s; stackInit(s); stackPush(A, s); }, "Runtime error 203 at stackFull\n"},
-        {1, [] { PointStack s; stackInit(s); stackPush(A, s); }, "Runtime error 203 at stackPush\n"},
-        {2, [] { PointQueue q; queueInit(q); queueAdd(A, q); queueAdd(B, q); queueAdd(C, q); },
+        {0,
+         [] {
+             PointStack s;
+             stackInit(s);
+             stackPush(A, s);
+         },
+         "Runtime error 203 at stackFull\n"},
+        {1,
+         [] {
+             PointStack s;
+             stackInit(s);
+             stackPush(A, s);
+         },
+         "Runtime error 203 at stackPush\n"},
+        {2,
+         [] {
+             PointQueue q;
+             queueInit(q);
+             queueAdd(A, q);
+             queueAdd(B, q);
+             queueAdd(C, q);
+         },
          "Runtime error 203 at queueAdd\n"},
     };
     for (const Case& c : cases) {

@@ -8,8 +8,8 @@
 #include <map>
 
 #include "deep_stack.h"
-#include "stacks.h"
 #include "fill_fixture.h"
+#include "stacks.h"
 
 namespace {
 

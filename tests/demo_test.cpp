@@ -1,10 +1,10 @@
 // The main sequence: the seeds, the order and place of the four fills, the whole run.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <vector>
 
 #include "app_screen.h"
@@ -43,8 +43,7 @@ TEST(Demo, SeedIsTwoLeftOfAndAboveTheFigureCentre) {
     for (int d = 4; d <= maxScreenWidth; ++d) {
         const auto e = static_cast<std::int16_t>(d);
         computeSeed(Panel{0, 0, e, e, "", 0});
-        const FigureGeometry g = figureGeometry(static_cast<std::uint16_t>(d - 4),
-                                                static_cast<std::uint16_t>(d - 4));
+        const FigureGeometry g = figureGeometry(static_cast<std::uint16_t>(d - 4), static_cast<std::uint16_t>(d - 4));
         ASSERT_EQ(seedX, g.cx - 2) << "extent " << d;
         ASSERT_EQ(seedY, g.cy - 2) << "extent " << d;
     }
@@ -119,12 +118,10 @@ TEST(Demo, FillsRunInOrderEachInItsPanelFromItsSeed) {
             if (got == expected[at] || (mayStay[at] && got == before[at])) continue;
             if (++wrong <= 5)
                 ADD_FAILURE() << "(" << x << ", " << y << "): expected colour " << expected[at]
-                              << (mayStay[at] ? " or " + std::to_string(before[at]) : "")
-                              << ", got " << got;
+                              << (mayStay[at] ? " or " + std::to_string(before[at]) : "") << ", got " << got;
         }
     EXPECT_EQ(wrong, 0) << "pixels that differ from the four enclosed regions painted";
-    EXPECT_GT(painted4, static_cast<int>(regions[4].pixels.size()) / 2)
-        << "the span fill paints most of its region";
+    EXPECT_GT(painted4, static_cast<int>(regions[4].pixels.size()) / 2) << "the span fill paints most of its region";
 
     const std::vector<TraceRow> rows = readTrace(tracePath);
     std::remove(tracePath.c_str());

@@ -23,7 +23,7 @@ std::vector<char> snapshot(const Box& box) {
 
 // Every parity of width and height and many rounding cases of the radii.
 std::vector<std::pair<int, int>> screenSizes() {
-    std::vector<std::pair<int, int>> sizes{{640, 480}, {640, 350}, {320, 200}, {800, 600}, {1024, 768},
+    std::vector<std::pair<int, int>> sizes{{640, 480},   {640, 350},   {320, 200}, {800, 600},  {1024, 768},
                                            {1280, 1024}, {1920, 1080}, {321, 201}, {7680, 4320}};
     for (int w = 320; w <= 1000; w += 37)
         for (int h = 200; h <= 760; h += 41) sizes.push_back({w, h});

@@ -32,8 +32,7 @@ const GeometryCase geometryCases[] = {
 
 TEST(Figure, WorkedMeasures) {
     for (const GeometryCase& c : geometryCases) {
-        const FigureGeometry g = figureGeometry(static_cast<std::uint16_t>(c.w),
-                                                static_cast<std::uint16_t>(c.h));
+        const FigureGeometry g = figureGeometry(static_cast<std::uint16_t>(c.w), static_cast<std::uint16_t>(c.h));
         EXPECT_EQ((std::vector<int>{g.cx, g.cy, g.rx, g.ry, g.dx, g.dy}),
                   (std::vector<int>{c.cx, c.cy, c.rx, c.ry, c.dx, c.dy}))
             << c.where << " (W " << c.w << ", H " << c.h << "): cx cy rx ry dx dy";
@@ -62,10 +61,9 @@ TEST(Figure, MeasuresAreExactOverTheWhole16BitRange) {
         const std::vector<long> got{g.cx, g.cy, g.rx, g.ry, g.dx, g.dy};
         if (got != want) {
             ++failures;
-            ADD_FAILURE() << "W = H = " << v << ": cx cy rx ry dx dy expected " << want[0] << " "
-                          << want[1] << " " << want[2] << " " << want[3] << " " << want[4] << " "
-                          << want[5] << ", got " << got[0] << " " << got[1] << " " << got[2] << " "
-                          << got[3] << " " << got[4] << " " << got[5];
+            ADD_FAILURE() << "W = H = " << v << ": cx cy rx ry dx dy expected " << want[0] << " " << want[1] << " "
+                          << want[2] << " " << want[3] << " " << want[4] << " " << want[5] << ", got " << got[0] << " "
+                          << got[1] << " " << got[2] << " " << got[3] << " " << got[4] << " " << got[5];
         }
     }
 }
@@ -101,9 +99,8 @@ TEST(Figure, DrawnOutline) {
 // Screen sizes from 320x200 to 1920x1080 in a fixed pseudo-random order, so that the panels'
 // widths and heights take every remainder that the rounding depends on, plus the extremes.
 std::vector<std::pair<int, int>> screenSizes() {
-    std::vector<std::pair<int, int>> sizes{{320, 200}, {321, 201}, {320, 201}, {321, 200},
-                                           {640, 480}, {640, 350}, {1920, 1080}, {1919, 1079},
-                                           {3840, 2160}, {7680, 4320}};
+    std::vector<std::pair<int, int>> sizes{{320, 200}, {321, 201},   {320, 201},   {321, 200},   {640, 480},
+                                           {640, 350}, {1920, 1080}, {1919, 1079}, {3840, 2160}, {7680, 4320}};
     std::uint32_t state = 12345;
     for (int i = 0; i < 300; ++i) {
         state = state * 1103515245u + 12345u;
@@ -136,9 +133,8 @@ void forEveryFigure(Check check) {
             const auto fh = static_cast<std::uint16_t>(p.y2 - p.y1 - 4);
             const FigureGeometry g = figureGeometry(fw, fh);
             const Box box{g.cx - g.rx - 1, g.cy - g.ry - 1, g.cx + g.rx + 1, g.cy + g.ry + 1};
-            check(LaidOutFigure{"at " + std::to_string(w) + "x" + std::to_string(h) + ", panel " +
-                                    std::to_string(i) + " (W " + std::to_string(fw) + ", H " +
-                                    std::to_string(fh) + ")",
+            check(LaidOutFigure{"at " + std::to_string(w) + "x" + std::to_string(h) + ", panel " + std::to_string(i) +
+                                    " (W " + std::to_string(fw) + ", H " + std::to_string(fh) + ")",
                                 &p, g, floodRegion(g.cx - 2, g.cy - 2, p.colour, box)});
         }
     }
@@ -167,10 +163,9 @@ TEST(Figure, OutlineHoldsTheSpanFillsSidewaysLooks) {
         for (const auto& [x, y] : f.region.pixels) {
             if ((x - seedColumn) % 3 != 0) continue;
             for (const int step : {-3, 3})
-                if (!f.region.contains(x + step, y) && getpixel(x + step, y) != f.panel->colour &&
-                    ++thinWalls <= 5)
-                    ADD_FAILURE() << f.where << ": a look from (" << x << ", " << y << ") to ("
-                                  << x + step << ", " << y << ") steps over the wall";
+                if (!f.region.contains(x + step, y) && getpixel(x + step, y) != f.panel->colour && ++thinWalls <= 5)
+                    ADD_FAILURE() << f.where << ": a look from (" << x << ", " << y << ") to (" << x + step << ", " << y
+                                  << ") steps over the wall";
         }
     });
     EXPECT_EQ(thinWalls, 0) << "places where a look 3 columns sideways lands beyond the wall";

@@ -21,10 +21,10 @@
 
 #include "fills.h"
 #include "graph.h"
-#include "screen_config.h"
 #include "node_memory.h"
 #include "pixel_access.h"
 #include "runtime.h"
+#include "screen_config.h"
 #include "trace.h"
 
 namespace fillfixture {
@@ -167,7 +167,8 @@ inline std::vector<std::string> readPicture(int w, int h, int x0 = 0, int y0 = 0
 
 // A rectangle of background w x h at (x0, y0) inside a wall `wall` pixels thick.
 inline std::vector<std::string> walledHole(int w, int h, int wall = 3) {
-    std::vector<std::string> picture(static_cast<std::size_t>(h + 2 * wall), std::string(static_cast<std::size_t>(w + 2 * wall), '#'));
+    std::vector<std::string> picture(static_cast<std::size_t>(h + 2 * wall),
+                                     std::string(static_cast<std::size_t>(w + 2 * wall), '#'));
     for (int y = wall; y < wall + h; ++y)
         for (int x = wall; x < wall + w; ++x) picture[y][x] = '.';
     return picture;

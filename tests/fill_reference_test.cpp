@@ -20,7 +20,7 @@ namespace {
 using namespace fillfixture;
 
 struct Scene {
-    int w = 0, h = 0;           // the inside of a wall three pixels thick
+    int w = 0, h = 0;               // the inside of a wall three pixels thick
     std::vector<std::string> rows;  // h rows of w: '#' wall, '.' background, 'o' other colour
     Xy seed;
 
@@ -173,7 +173,8 @@ protected:
     void expectWallUntouched(const Scene& s) {
         for (int y = -6; y < s.h + 6; ++y)
             for (int x = -6; x < s.w + 6; ++x) {
-                const bool inWall = x >= -3 && y >= -3 && x < s.w + 3 && y < s.h + 3 && (x < 0 || y < 0 || x >= s.w || y >= s.h);
+                const bool inWall =
+                    x >= -3 && y >= -3 && x < s.w + 3 && y < s.h + 3 && (x < 0 || y < 0 || x >= s.w || y >= s.h);
                 const unsigned expected = inWall ? wallColour : 0;
                 if (x >= 0 && y >= 0 && x < s.w && y < s.h) continue;
                 ASSERT_EQ(getpixel(x, y), expected) << "outside the inside at " << x << "," << y << s.text();

@@ -79,7 +79,8 @@ TEST_F(FillTest, RecursiveSnakesThroughTheSquareOf10x10WithoutBackingUp) {
     EXPECT_EQ(start, (std::vector<Xy>{{5, 5}, {4, 5}, {3, 5}, {2, 5}, {1, 5}, {0, 5}, {0, 4}, {0, 3}, {0, 2}, {0, 1},
                                       {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {6, 0}, {7, 0}, {8, 0}, {9, 0}}));
     for (std::size_t i = 0; i < run.rows.size(); ++i)
-        ASSERT_EQ(run.rows[i].depth, static_cast<long>(i + 1)) << "paint " << i << " at " << run.rows[i].x << "," << run.rows[i].y;
+        ASSERT_EQ(run.rows[i].depth, static_cast<long>(i + 1))
+            << "paint " << i << " at " << run.rows[i].x << "," << run.rows[i].y;
     EXPECT_EQ(order.back(), Xy(9, 8));
     EXPECT_EQ(run.elapsedMs, 1500u);
     EXPECT_EQ(run.fillableTests, 400);
@@ -98,11 +99,7 @@ TEST_P(ContainerFill, RunsAlongACorridorOnePixelPerWait) {
 
 // Two holes of 3 x 3 either side of a wall one pixel thick; the seed is on the wall.
 const std::vector<std::string> twoHoles = {
-    "#########",
-    "#...#...#",
-    "#...#...#",
-    "#...#...#",
-    "#########",
+    "#########", "#...#...#", "#...#...#", "#...#...#", "#########",
 };
 bool inLeftHole(Xy p) { return p.first >= 1 && p.first <= 3; }
 
@@ -133,16 +130,8 @@ TEST_P(PixelFill, SeedOnAWallFillsTheHolesInTheFillsOrder) {
 // A region cut in two by a diagonal chain of wall pixels: the fills never step diagonally.
 TEST_P(PixelFill, DiagonalChainHolds) {
     const std::vector<std::string> scene = {
-        "##########",
-        "##.......#",
-        "#.#......#",
-        "#..#.....#",
-        "#...#....#",
-        "#....#...#",
-        "#.....#..#",
-        "#......#.#",
-        "#.......##",
-        "##########",
+        "##########", "##.......#", "#.#......#", "#..#.....#", "#...#....#",
+        "#....#...#", "#.....#..#", "#......#.#", "#.......##", "##########",
     };
     std::vector<std::string> expected = scene;
     for (std::string& row : expected)
@@ -157,22 +146,10 @@ TEST_P(PixelFill, DiagonalChainHolds) {
 // the other colour.
 TEST_P(PixelFill, OtherColoursInsideArePaintedAndNothingOutsideChanges) {
     const std::vector<std::string> scene = {
-        "oo.....o.",
-        ".#####...",
-        ".#o.o#.o.",
-        ".#.o.#...",
-        ".#o.o#o..",
-        ".#####...",
-        "o......oo",
+        "oo.....o.", ".#####...", ".#o.o#.o.", ".#.o.#...", ".#o.o#o..", ".#####...", "o......oo",
     };
     const std::vector<std::string> expected = {
-        ".........",
-        ".#####...",
-        ".#####...",
-        ".#####...",
-        ".#####...",
-        ".#####...",
-        ".........",
+        ".........", ".#####...", ".#####...", ".#####...", ".#####...", ".#####...", ".........",
     };
     drawPicture(scene);
     runFill(fill(), 3, 3);
@@ -273,17 +250,8 @@ TEST_F(FillTest, SpansStepOverAWallThinnerThanTheLine) {
 
 TEST_F(FillTest, SpansSeedOnAHorizontalWallCrossesIt) {
     const std::vector<std::string> scene = {
-        "#########",
-        "#########",
-        "#########",
-        "###...###",
-        "###...###",
-        "#########",
-        "###...###",
-        "###...###",
-        "#########",
-        "#########",
-        "#########",
+        "#########", "#########", "#########", "###...###", "###...###", "#########",
+        "###...###", "###...###", "#########", "#########", "#########",
     };
     drawPicture(scene, -3, -3);
     const FillRun run = runFill(fillSpans, 1, 2);

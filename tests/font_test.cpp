@@ -58,7 +58,8 @@ TEST(Font, BlockCharactersShowTheOrientation) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(glyphOf(c.code), c.expected) << c.name << " (" << int(c.code) << "), expected\n"
-                                               << picture(c.expected) << "actual\n" << picture(glyphOf(c.code));
+                                               << picture(c.expected) << "actual\n"
+                                               << picture(glyphOf(c.code));
 }
 
 TEST(Font, BlanksAreEmpty) {
@@ -85,14 +86,16 @@ TEST(Font, CapitalALooksLikeAnA) {
     int left = 8, right = -1, top = 8, bottom = -1;
     for (int row = 0; row < 8; ++row)
         for (int col = 0; col < 8; ++col)
-            if (inked(a, row, col)) left = std::min(left, col), right = std::max(right, col),
-                                    top = std::min(top, row), bottom = std::max(bottom, row);
+            if (inked(a, row, col))
+                left = std::min(left, col), right = std::max(right, col), top = std::min(top, row),
+                bottom = std::max(bottom, row);
     ASSERT_GE(right - left, 4) << picture(a);
     ASSERT_GE(bottom - top, 5) << picture(a);
     for (int row = top; row <= bottom; ++row)
         for (int col = left; col <= right; ++col)
             EXPECT_EQ(inked(a, row, col), inked(a, row, left + right - col))
-                << "row " << row << " is not mirror-symmetric:\n" << picture(a);
+                << "row " << row << " is not mirror-symmetric:\n"
+                << picture(a);
     EXPECT_LT(ink(a[top]), right - left + 1) << "apex as wide as the letter:\n" << picture(a);
     bool crossbar = false;
     for (int row = top + 1; row < bottom; ++row) crossbar |= ink(a[row]) == right - left + 1;
@@ -108,12 +111,12 @@ TEST(Font, TitleLettersAreTheirBaseLettersWithAnAccent) {
         char base;
         const char* name;
     };
-    const Case cases[] = {{0x93, 'o', "o circumflex"}, {0xA1, 'i', "i acute"}, {0x82, 'e', "e acute"},
-                          {0xA2, 'o', "o acute"}};
+    const Case cases[] = {
+        {0x93, 'o', "o circumflex"}, {0xA1, 'i', "i acute"}, {0x82, 'e', "e acute"}, {0xA2, 'o', "o acute"}};
     for (const Case& c : cases) {
         const Glyph accented = glyphOf(c.code), base = glyphOf(static_cast<unsigned char>(c.base));
-        const std::string both = std::string("expected ") + c.name + ", actual\n" + picture(accented) +
-                                 "base letter\n" + picture(base);
+        const std::string both =
+            std::string("expected ") + c.name + ", actual\n" + picture(accented) + "base letter\n" + picture(base);
         EXPECT_NE(accented, base) << both;
         EXPECT_GT(inkInRows(accented, 0, 1), 0) << "no accent in the top rows; " << both;
         for (int row = 5; row < 8; ++row) EXPECT_EQ(accented[row], base[row]) << "row " << row << "; " << both;

@@ -200,8 +200,8 @@ void expectFramesShow(const Decoded& gif, const std::vector<Picture>& pictures, 
         const auto wrong = std::mismatch(want.begin(), want.end(), frame.canvas.begin());
         if (wrong.first != want.end()) {
             const auto at = static_cast<int>(wrong.first - want.begin());
-            ADD_FAILURE() << "frame " << f << " (picture " << shows[f] << ") at (" << at % width << ","
-                          << at / width << "): expected " << int(*wrong.first) << ", decoded " << int(*wrong.second);
+            ADD_FAILURE() << "frame " << f << " (picture " << shows[f] << ") at (" << at % width << "," << at / width
+                          << "): expected " << int(*wrong.first) << ", decoded " << int(*wrong.second);
             return;
         }
         if (f == 0) continue;
@@ -312,7 +312,7 @@ std::vector<Picture> paintingRun(int width, int height, int steps, Hint hint, st
                 set(static_cast<int>(random() % width), static_cast<int>(random() % (height - 2)),
                     static_cast<int>(random() % 16));
             set(width - 1 - step % 3, height - 1, step % 16);  // the counter
-        }  // kind 2: an unchanged picture
+        }                                                      // kind 2: an unchanged picture
         Picture p{t, canvas};
         if (hint == Hint::exact) p.hint = boundingBoxOfChange(before, canvas, width);
         if (hint == Hint::loose) p.hint = {-5, -5, width + 5, height + 5};
@@ -360,13 +360,14 @@ TEST(GifRecorder, UnchangedPixelsOfTheBoxAreTransparent) {
     std::vector<Picture> pictures = countingPictures({0, 30 * ms, 60 * ms}, 32, 16);
     pictures[0].pixels.assign(pictures[0].pixels.size(), 0);
     pictures[1].pixels = pictures[0].pixels;
-    pictures[1].pixels[1 * 32 + 2] = 0;   // unchanged
-    pictures[1].pixels[2 * 32 + 3] = 1;   // a pixel in a panel
+    pictures[1].pixels[1 * 32 + 2] = 0;    // unchanged
+    pictures[1].pixels[2 * 32 + 3] = 1;    // a pixel in a panel
     pictures[1].pixels[14 * 32 + 28] = 2;  // digits in a strip
     pictures[1].pixels[15 * 32 + 30] = 3;
     pictures[2].pixels = pictures[1].pixels;
     pictures[2].pixels[2 * 32 + 3] = 0;  // with colours 1 to 15 below, every index is a change
-    for (int c = 0; c < 15; ++c) pictures[2].pixels[static_cast<std::size_t>(5 * 32 + c)] = static_cast<std::uint8_t>(c + 1);
+    for (int c = 0; c < 15; ++c)
+        pictures[2].pixels[static_cast<std::size_t>(5 * 32 + c)] = static_cast<std::uint8_t>(c + 1);
     const Decoded gif = decode(record(32, 16, pictures, 100 * ms));
     expectFramesShow(gif, pictures, 32);
     ASSERT_EQ(gif.frames.size(), 3u);
@@ -445,8 +446,8 @@ TEST(GifRecorder, WorksAfterBeingMoved) {
 TEST(GifRecorder, WriteFailureIsReported) {
     const std::vector<Picture> pictures = paintingRun(24, 16, 40, Hint::none, 3);
     const std::size_t whole = record(24, 16, pictures, pictures.back().timeUs + 100 * ms).size();
-    for (std::size_t accept : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{40}, whole / 3,
-                               whole / 2, whole - 2, whole - 1}) {
+    for (std::size_t accept : {std::size_t{0}, std::size_t{5}, std::size_t{13}, std::size_t{40}, whole / 3, whole / 2,
+                               whole - 2, whole - 1}) {
         SCOPED_TRACE("accepting " + std::to_string(accept) + " of " + std::to_string(whole) + " bytes");
         Output out;
         out.acceptBytes = accept;

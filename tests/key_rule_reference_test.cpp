@@ -72,11 +72,11 @@ struct ModelKey {
 // and a second code, "break" a break request.
 std::optional<ModelKey> modelKeyOf(std::uint64_t time, const std::string& name) {
     static const std::map<std::string, std::vector<int>> named = {
-        {"space", {32}},    {"enter", {13}},    {"esc", {27}},      {"tab", {9}},       {"backspace", {8}},
-        {"plus", {43}},     {"minus", {45}},    {"up", {0, 72}},    {"down", {0, 80}},  {"left", {0, 75}},
-        {"right", {0, 77}}, {"home", {0, 71}},  {"end", {0, 79}},   {"pgup", {0, 73}},  {"pgdn", {0, 81}},
-        {"ins", {0, 82}},   {"del", {0, 83}},   {"f1", {0, 59}},    {"f2", {0, 60}},    {"f3", {0, 61}},
-        {"f4", {0, 62}},    {"f5", {0, 63}},    {"f6", {0, 64}},    {"f7", {0, 65}},    {"f8", {0, 66}},
+        {"space", {32}},    {"enter", {13}},   {"esc", {27}},    {"tab", {9}},      {"backspace", {8}},
+        {"plus", {43}},     {"minus", {45}},   {"up", {0, 72}},  {"down", {0, 80}}, {"left", {0, 75}},
+        {"right", {0, 77}}, {"home", {0, 71}}, {"end", {0, 79}}, {"pgup", {0, 73}}, {"pgdn", {0, 81}},
+        {"ins", {0, 82}},   {"del", {0, 83}},  {"f1", {0, 59}},  {"f2", {0, 60}},   {"f3", {0, 61}},
+        {"f4", {0, 62}},    {"f5", {0, 63}},   {"f6", {0, 64}},  {"f7", {0, 65}},   {"f8", {0, 66}},
         {"f9", {0, 67}},    {"f10", {0, 68}},
     };
     if (name == "break") return ModelKey{time, {}, true};
@@ -215,12 +215,12 @@ TEST(KeyboardModel, PlaysTheRulesOnHandWorkedCases) {
     const ModelKey a{0, {97}, false}, b1000{1000, {98}, false}, space0{0, {32}, false};
     const Case cases[] = {
         {{}, {15, 30}},
-        {{{20, {97}, false}}, {15, 130}},         // pressed during the first wait, read at the second
-        {{a, {0, {98}, false}}, {115, 230}},      // one key per step
-        {{space0, b1000}, {1100, 1115}},          // paused until the letter, both reads cost 100
+        {{{20, {97}, false}}, {15, 130}},               // pressed during the first wait, read at the second
+        {{a, {0, {98}, false}}, {115, 230}},            // one key per step
+        {{space0, b1000}, {1100, 1115}},                // paused until the letter, both reads cost 100
         {{space0, {300, {32}, false}, b1000}, {1100}},  // a second space does not end the pause
-        {{{0, {0, 75}, false}}, {115, 230}},      // two codes: one per step
-        {{space0}, {215, 230}},                   // the pause with nothing left: Enter
+        {{{0, {0, 75}, false}}, {115, 230}},            // two codes: one per step
+        {{space0}, {215, 230}},                         // the pause with nothing left: Enter
     };
     for (const Case& c : cases) {
         KeyboardModel model(c.keys);
@@ -244,8 +244,8 @@ TEST(KeyboardModel, PlaysTheSpeedOnHandWorkedCases) {
     const ModelKey plus{0, {43}, false}, minus{0, {45}, false};
     const std::vector<ModelKey> toMax(8, plus);  // 2, 4, ... 64, max, and max again
     const Case cases[] = {
-        {{plus}, {"115", "122.5", "130"}},                // the "+" costs 100 ms, then 7.5 ms steps
-        {{plus, minus}, {"115", "172.5", "187.5"}},       // the "-" read at 2 costs 50 ms
+        {{plus}, {"115", "122.5", "130"}},           // the "+" costs 100 ms, then 7.5 ms steps
+        {{plus, minus}, {"115", "172.5", "187.5"}},  // the "-" read at 2 costs 50 ms
         {{minus, minus, minus, minus}, {"115", "345", "805", "1725", "1845"}},  // 1/8 at most
         {toMax, {"115", "172.5", "201.25", "215.625", "222.812", "226.406", "228.203", "228.203", "228.203"}},
     };
@@ -353,8 +353,8 @@ protected:
         plain_ = run.rows;
         end_ = 0;
         for (const TraceRow& r : plain_) end_ += static_cast<std::uint64_t>(waitOfPanel(r.panel));
-        std::printf("a run without keys at %s: %zu rows, as many waits, %llu ms in all\n", screenSize,
-                    plain_.size(), static_cast<unsigned long long>(end_));
+        std::printf("a run without keys at %s: %zu rows, as many waits, %llu ms in all\n", screenSize, plain_.size(),
+                    static_cast<unsigned long long>(end_));
     }
     void SetUp() override { ASSERT_FALSE(plain_.empty()) << "the run without keys wrote no rows"; }
 
@@ -378,8 +378,8 @@ protected:
         EXPECT_EQ(run.rows.size(), expected.rowTimes.size()) << "trace rows";
         std::vector<std::string> times;
         for (const TraceRow& r : run.rows) times.push_back(r.time);
-        const auto [wrong, wanted] = std::mismatch(times.begin(), times.end(), expected.rowTimes.begin(),
-                                                   expected.rowTimes.end());
+        const auto [wrong, wanted] =
+            std::mismatch(times.begin(), times.end(), expected.rowTimes.begin(), expected.rowTimes.end());
         if (wrong != times.end() && wanted != expected.rowTimes.end())
             ADD_FAILURE() << "row " << (wrong - times.begin()) + 1 << " painted at " << *wrong << " ms, expected "
                           << *wanted << " ms";
@@ -433,8 +433,7 @@ TEST_P(KeyRuleEdges, RunEndsAsTheRulesImply) {
 INSTANTIATE_TEST_SUITE_P(
     KeyRules, KeyRuleEdges,
     ::testing::Values(
-        EdgeCase{"BreakAtOnce", {at(0, "break")}},
-        EdgeCase{"BreakAtTheFinalRead", {atEnd(0, "break")}},
+        EdgeCase{"BreakAtOnce", {at(0, "break")}}, EdgeCase{"BreakAtTheFinalRead", {atEnd(0, "break")}},
         EdgeCase{"BreakAfterTheEndNothingBefore", {atEnd(5000, "break")}},
         EdgeCase{"LetterWaitsAtTheEndBreakLater", {atEnd(-1, "a"), atEnd(1, "break")}},
         EdgeCase{"LetterThenBreakAfterTheEnd", {atEnd(10, "a"), atEnd(20, "break")}},
@@ -458,17 +457,17 @@ INSTANTIATE_TEST_SUITE_P(
         EdgeCase{"UpToMaxAndBack",
                  {at(0, "plus"), at(0, "plus"), at(0, "plus"), at(0, "plus"), at(0, "plus"), at(0, "plus"),
                   at(0, "plus"), at(0, "plus"), at(0, "minus")}},
-        EdgeCase{"SlowestThenAPause",
-                 {at(0, "minus"), at(0, "minus"), at(0, "minus"), at(0, "minus"), at(3000, "space"),
-                  at(4000, "plus")}}),
+        EdgeCase{
+            "SlowestThenAPause",
+            {at(0, "minus"), at(0, "minus"), at(0, "minus"), at(0, "minus"), at(3000, "space"), at(4000, "plus")}}),
     [](const auto& p) { return std::string(p.param.name); });
 
 // Mostly spaces, characters and two-code keys, sometimes a break, at times up to a little past
 // the end of a run without keys; some keys share their time with the key before.
 std::vector<ScriptKey> randomScript(std::mt19937& rng, std::uint64_t end) {
-    static const std::vector<std::string> namedKeys = {"enter", "esc", "tab", "backspace", "plus", "minus", "up",
-                                                       "down", "left", "right", "home", "end", "pgup", "pgdn",
-                                                       "ins", "del", "f1", "f2", "f5", "f10"};
+    static const std::vector<std::string> namedKeys = {"enter", "esc",  "tab",   "backspace", "plus", "minus", "up",
+                                                       "down",  "left", "right", "home",      "end",  "pgup",  "pgdn",
+                                                       "ins",   "del",  "f1",    "f2",        "f5",   "f10"};
     auto uniform = [&rng](std::uint64_t lo, std::uint64_t hi) {
         return std::uniform_int_distribution<std::uint64_t>(lo, hi)(rng);
     };
@@ -497,8 +496,9 @@ std::uint64_t environmentNumber(const char* name, std::uint64_t otherwise) {
 
 TEST_F(KeyRules, RandomScriptsEndAsTheRulesImply) {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
-    const std::uint64_t seed =
-        environmentNumber("FESTO_KEY_SEED", static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count()) % 1000000);
+    const std::uint64_t seed = environmentNumber(
+        "FESTO_KEY_SEED",
+        static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now).count()) % 1000000);
     const std::uint64_t scripts = environmentNumber("FESTO_KEY_SCRIPTS", 60);
     std::printf("random key scripts: seed %llu (FESTO_KEY_SEED=%llu repeats them), %llu scripts\n",
                 static_cast<unsigned long long>(seed), static_cast<unsigned long long>(seed),

@@ -24,15 +24,30 @@ struct LayoutCase {
 };
 
 const LayoutCase layoutCases[] = {
-    {640, 480, 315, 231,
+    {640,
+     480,
+     315,
+     231,
      {{2, 10, 313, 239}, {322, 10, 637, 239}, {2, 246, 313, 477}, {322, 246, 637, 477}},
-     {307, 311, 307, 311}, {225, 225, 227, 227}, {155, 157, 155, 157}},
-    {640, 350, 315, 166,
+     {307, 311, 307, 311},
+     {225, 225, 227, 227},
+     {155, 157, 155, 157}},
+    {640,
+     350,
+     315,
+     166,
      {{2, 10, 313, 174}, {322, 10, 637, 174}, {2, 181, 313, 347}, {322, 181, 637, 347}},
-     {307, 311, 307, 311}, {160, 160, 162, 162}, {155, 157, 155, 157}},
-    {320, 200, 155, 91,
+     {307, 311, 307, 311},
+     {160, 160, 162, 162},
+     {155, 157, 155, 157}},
+    {320,
+     200,
+     155,
+     91,
      {{2, 10, 153, 99}, {162, 10, 317, 99}, {2, 106, 153, 197}, {162, 106, 317, 197}},
-     {147, 151, 147, 151}, {85, 85, 87, 87}, {75, 77, 75, 77}},
+     {147, 151, 147, 151},
+     {85, 85, 87, 87},
+     {75, 77, 75, 77}},
 };
 
 bool operator==(const Corners& a, const Corners& b) {
@@ -52,11 +67,9 @@ TEST(Layout, TableAndMeasuresFollowTheScreenSize) {
         for (int i = 1; i <= 4; ++i) {
             const Panel& p = panels[i];
             const Corners& want = c.panel[i - 1];
-            EXPECT_EQ((Corners{p.x1, p.y1, p.x2, p.y2}),
-                      (Corners{want.x1, want.y1, want.x2, want.y2}))
-                << "panel " << i << ": expected (" << want.x1 << ", " << want.y1 << ", " << want.x2
-                << ", " << want.y2 << "), got (" << p.x1 << ", " << p.y1 << ", " << p.x2 << ", "
-                << p.y2 << ")";
+            EXPECT_EQ((Corners{p.x1, p.y1, p.x2, p.y2}), (Corners{want.x1, want.y1, want.x2, want.y2}))
+                << "panel " << i << ": expected (" << want.x1 << ", " << want.y1 << ", " << want.x2 << ", " << want.y2
+                << "), got (" << p.x1 << ", " << p.y1 << ", " << p.x2 << ", " << p.y2 << ")";
             EXPECT_EQ(p.x2 - p.x1 - 4, c.frameW[i - 1]) << "panel " << i << " frame width";
             EXPECT_EQ(p.y2 - p.y1 - 4, c.frameH[i - 1]) << "panel " << i << " frame height";
             EXPECT_EQ((p.x2 - p.x1) / 2, c.titleX[i - 1]) << "panel " << i << " title centre";
@@ -155,11 +168,11 @@ TEST(Layout, FramesOnTheDrawnScreen) {
                 for (int k = 0; k < 5; ++k) {
                     if (s.offsets[k] < 0) continue;
                     const int pos = s.at + k - 2;
-                    const unsigned got = s.vertical ? screenPixel(p.x1 + pos, midRow)
-                                                    : screenPixel(quarterColumn, p.y1 + pos);
+                    const unsigned got =
+                        s.vertical ? screenPixel(p.x1 + pos, midRow) : screenPixel(quarterColumn, p.y1 + pos);
                     const unsigned expected = s.offsets[k] ? p.colour : 0u;
-                    EXPECT_EQ(got, expected) << "panel " << i << " " << s.side << " frame, "
-                                             << (s.vertical ? "column " : "row ") << pos;
+                    EXPECT_EQ(got, expected)
+                        << "panel " << i << " " << s.side << " frame, " << (s.vertical ? "column " : "row ") << pos;
                 }
         }
     }

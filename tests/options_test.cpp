@@ -1,9 +1,9 @@
 // The command line: what each option sets, and one line and exit code 2 for every mistake.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "options.h"
@@ -143,10 +143,26 @@ TEST(Options, VersionAndHelpGoToStdoutWithExitCode0) {
         EXPECT_FALSE(help.run);
         EXPECT_EQ(help.exitCode, 0);
         EXPECT_EQ(help.error, "");
-        for (const char* word : {"--size", "--windowed", "--headless", "--keys", "--screenshot",
-                                 "--trace", "--help", "--version", "space", "Ctrl+C", "Ctrl+Break",
-                                 "closing the window", "255", "203", "the display cannot be opened",
-                                 "bad command line", "any key", "--edit", "--save-scene", "middle",
+        for (const char* word : {"--size",
+                                 "--windowed",
+                                 "--headless",
+                                 "--keys",
+                                 "--screenshot",
+                                 "--trace",
+                                 "--help",
+                                 "--version",
+                                 "space",
+                                 "Ctrl+C",
+                                 "Ctrl+Break",
+                                 "closing the window",
+                                 "255",
+                                 "203",
+                                 "the display cannot be opened",
+                                 "bad command line",
+                                 "any key",
+                                 "--edit",
+                                 "--save-scene",
+                                 "middle",
                                  "press1@40,60"})
             EXPECT_NE(help.output.find(word), std::string::npos) << flag << " lacks " << word;
         EXPECT_EQ(help.output.find("fail-node"), std::string::npos) << "the test hook stays hidden";

@@ -37,20 +37,17 @@ INSTANTIATE_TEST_SUITE_P(
     Pace, PaceKeys,
     ::testing::Values(
         // No key waiting: the wait alone, no key read; a key pressed later waits for a later step.
-        KeyCase{"", {15, 30}, false}, KeyCase{"100:a", {15, 30}, false},
-        KeyCase{"20:a", {15, 130}, false},
+        KeyCase{"", {15, 30}, false}, KeyCase{"100:a", {15, 30}, false}, KeyCase{"20:a", {15, 130}, false},
         // A key that falls due as a wait ends is read by that step; a millisecond later, by the next.
         KeyCase{"15:a", {115}, false}, KeyCase{"16:a", {15, 130}, false}, KeyCase{"30:a", {15, 130}, false},
         // A letter is read and costs 100 ms more; two letters are taken by two steps.
         KeyCase{"0:a", {115}, false}, KeyCase{"0:a 0:b", {115}, true}, KeyCase{"0:a 0:b", {115, 230}, false},
         // A space pauses until the next key that is not a space, which is consumed too.
-        KeyCase{"0:space 1000:b", {1100, 1115}, false},
-        KeyCase{"0:space 0:space 1000:b", {1100}, false},
-        KeyCase{"0:space 300:space 1000:b", {1100}, false},
-        KeyCase{"0:space 1000:b 1000:c", {1100, 1215}, false},
+        KeyCase{"0:space 1000:b", {1100, 1115}, false}, KeyCase{"0:space 0:space 1000:b", {1100}, false},
+        KeyCase{"0:space 300:space 1000:b", {1100}, false}, KeyCase{"0:space 1000:b 1000:c", {1100, 1215}, false},
         // A key without a character: 0 ends the first step, the second code the next one.
-        KeyCase{"0:left", {115}, true}, KeyCase{"0:left", {115, 230}, false},
-        KeyCase{"0:space 1000:f1", {1100}, true}, KeyCase{"0:space 1000:f1", {1100, 1215}, false},
+        KeyCase{"0:left", {115}, true}, KeyCase{"0:left", {115, 230}, false}, KeyCase{"0:space 1000:f1", {1100}, true},
+        KeyCase{"0:space 1000:f1", {1100, 1215}, false},
         // "+" and "-" end the key handling like any other key; after its 100 ms, "+" doubles
         // the speed, so the next step waits 7.5 ms and reads "-" in 50 ms (172.5).
         KeyCase{"0:plus 0:minus", {115, 172}, false}, KeyCase{"0:space 500:plus", {600}, false}));
@@ -62,8 +59,13 @@ TEST_F(FillTest, PlusAndMinusNudgePaceDelayWhichEveryCallSetsAnew) {
         std::int16_t expected;
     };
     const Case cases[] = {
-        {"", 15, 15},         {"0:a", 15, 15},       {"0:plus", 15, 14}, {"0:minus", 15, 16},
-        {"0:plus", 2, 1},     {"0:plus", 1, 1},      {"0:minus", 75, 76},
+        {"", 15, 15},
+        {"0:a", 15, 15},
+        {"0:plus", 15, 14},
+        {"0:minus", 15, 16},
+        {"0:plus", 2, 1},
+        {"0:plus", 1, 1},
+        {"0:minus", 75, 76},
         {"0:space 0:plus", 15, 14},  // the "+" that ends a pause counts
         {"0:plus 0:plus", 15, 14},   // one key per call
     };
@@ -105,8 +107,8 @@ TEST_F(FillTest, IsFillableComparesTheReportedColourWithFillColour) {
         bool fillable;
     };
     const Case cases[] = {
-        {2, 2, false}, {0, 2, true}, {4, 2, true}, {15, 2, true}, {0, 0, false},
-        {2, 258, true},  // compared as reported, 0 to 255, with all 16 bits of fillColour
+        {2, 2, false}, {0, 2, true},  {4, 2, true},
+        {15, 2, true}, {0, 0, false}, {2, 258, true},  // compared as reported, 0 to 255, with all 16 bits of fillColour
     };
     for (const Case& c : cases) {
         putpixel(10, 10, c.pixel);

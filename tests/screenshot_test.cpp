@@ -13,8 +13,8 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -45,10 +45,9 @@ bool readPalettePng(std::FILE* file, PngHeader* header, std::uint8_t* pixels, st
     }
     png_init_io(png, file);
     png_read_info(png, info);
-    png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colourType, nullptr,
-                 nullptr, nullptr);
-    bool fits = header->colourType == PNG_COLOR_TYPE_PALETTE &&
-                std::size_t(header->width) * header->height <= room &&
+    png_get_IHDR(png, info, &header->width, &header->height, &header->bitDepth, &header->colourType, nullptr, nullptr,
+                 nullptr);
+    bool fits = header->colourType == PNG_COLOR_TYPE_PALETTE && std::size_t(header->width) * header->height <= room &&
                 png_get_PLTE(png, info, &header->palette, &header->paletteSize) != 0;
     if (fits) {
         for (int i = 0; i < header->paletteSize; ++i)

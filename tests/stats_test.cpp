@@ -40,7 +40,8 @@ TEST(Stats, CsvHasTheHeaderAndOneRowPerPanel) {
 }
 
 TEST(Stats, NoPanelsGiveTheHeaderAlone) {
-    EXPECT_EQ(formatStatsTable({}), "panel  fill  steps  pixels  spans  fillable reads  plots  peak waiting  time (ms)\n");
+    EXPECT_EQ(formatStatsTable({}),
+              "panel  fill  steps  pixels  spans  fillable reads  plots  peak waiting  time (ms)\n");
     EXPECT_EQ(formatStatsCsv({}), "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms\n");
 }
 
@@ -56,8 +57,8 @@ TEST(Stats, MillisecondsKeepUpToThreeDecimals) {
         double ms;
         const char* text;
     } cases[] = {
-        {0.0, "0"},          {15.0, "15"},         {37.5, "37.5"},     {7.25, "7.25"},
-        {0.125, "0.125"},    {1.0625, "1.062"},    {2.9999, "3"},      {0.0004, "0"},
+        {0.0, "0"},          {15.0, "15"},           {37.5, "37.5"},          {7.25, "7.25"},
+        {0.125, "0.125"},    {1.0625, "1.062"},      {2.9999, "3"},           {0.0004, "0"},
         {120.010, "120.01"}, {1234567.0, "1234567"}, {1e12, "1000000000000"},
     };
     for (const auto& c : cases) EXPECT_EQ(formatMilliseconds(c.ms), c.text) << "ms = " << c.ms;

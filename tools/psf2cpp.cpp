@@ -74,17 +74,17 @@ struct Substitute {
     Shape shape;
 };
 const Substitute substitutes[] = {
-    {0x25BA, 0x25B6, Shape::asIs},     // ► as ▶
-    {0x25BA, 0x25B8, Shape::asIs},     //   or ▸
-    {0x25BA, U'>', Shape::asIs},       //   or >
-    {0x25C4, 0x25C0, Shape::asIs},     // ◄ as ◀
-    {0x25C4, 0x25C2, Shape::asIs},     //   or ◂
-    {0x25C4, U'<', Shape::asIs},       //   or <
-    {0x20A7, U'P', Shape::asIs},       // ₧ (peseta) as its initial
-    {0x2310, 0x00AC, Shape::mirrored}, // ⌐ is ¬ mirrored, exactly
-    {0x221E, U'8', Shape::onItsSide},  // ∞ as an 8 lying down
-    {0x2229, U'n', Shape::asIs},       // ∩
-    {0x2261, U'=', Shape::asIs},       // ≡
+    {0x25BA, 0x25B6, Shape::asIs},      // ► as ▶
+    {0x25BA, 0x25B8, Shape::asIs},      //   or ▸
+    {0x25BA, U'>', Shape::asIs},        //   or >
+    {0x25C4, 0x25C0, Shape::asIs},      // ◄ as ◀
+    {0x25C4, 0x25C2, Shape::asIs},      //   or ◂
+    {0x25C4, U'<', Shape::asIs},        //   or <
+    {0x20A7, U'P', Shape::asIs},        // ₧ (peseta) as its initial
+    {0x2310, 0x00AC, Shape::mirrored},  // ⌐ is ¬ mirrored, exactly
+    {0x221E, U'8', Shape::onItsSide},   // ∞ as an 8 lying down
+    {0x2229, U'n', Shape::asIs},        // ∩
+    {0x2261, U'=', Shape::asIs},        // ≡
 };
 
 [[noreturn]] void fail(const std::string& message) {
@@ -135,8 +135,7 @@ Font readPsf1(const char* path) {
     font.glyphs.resize(mode & 0x01 ? 512 : 256);
     const std::size_t tableAt = 4 + font.glyphs.size() * 8;
     if (bytes.size() < tableAt) fail(std::string(path) + ": glyph data is cut short");
-    for (std::size_t g = 0; g < font.glyphs.size(); ++g)
-        std::memcpy(font.glyphs[g].data(), &bytes[4 + g * 8], 8);
+    for (std::size_t g = 0; g < font.glyphs.size(); ++g) std::memcpy(font.glyphs[g].data(), &bytes[4 + g * 8], 8);
     readUnicodeTable(bytes, tableAt, font, path);
     return font;
 }
@@ -196,8 +195,8 @@ void writeCpp(const Converted& font, const char* inputPath, const char* outputPa
     for (int code = 0; code < 256; ++code) {
         const Glyph& g = font.glyphs[code];
         std::snprintf(line, sizeof line,
-                      "    {0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X},  // %02X U+%04X",
-                      g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], code, static_cast<unsigned>(cp437[code]));
+                      "    {0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X, 0x%02X},  // %02X U+%04X", g[0],
+                      g[1], g[2], g[3], g[4], g[5], g[6], g[7], code, static_cast<unsigned>(cp437[code]));
         out << line;
         if (font.how[code]) out << ' ' << font.how[code];
         out << '\n';

@@ -32,17 +32,14 @@ constexpr Rgb casingColour{0.16, 0.16, 0.18};
 constexpr const char* fontFamily = "DejaVu Sans";
 
 void setColour(cairo_t* cr, Rgb c) { cairo_set_source_rgb(cr, c.r, c.g, c.b); }
-void setColour(cairo_t* cr, ChartColour c) {
-    cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0);
-}
+void setColour(cairo_t* cr, ChartColour c) { cairo_set_source_rgb(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0); }
 
 // ---- numbers and axes ----
 
 // A count with its thousands grouped: 1234567 -> "1,234,567".
 std::string groupedCount(double value) {
     std::string digits = std::to_string(static_cast<long long>(std::llround(value)));
-    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3)
-        digits.insert(static_cast<std::size_t>(i), ",");
+    for (int i = static_cast<int>(digits.size()) - 3; i > 0; i -= 3) digits.insert(static_cast<std::size_t>(i), ",");
     return digits;
 }
 
@@ -165,11 +162,9 @@ double legendEntryWidth(cairo_t* cr, const Type& type, const ChartSeries& s, con
 
 // Lays the entries out in rows under the title, as many per row as fit, each row centred.
 // Returns the bottom of the last row.
-double placeLegend(cairo_t* cr, const std::vector<ChartSeries>& series, const ChartOptions& options,
-                   Layout& layout) {
+double placeLegend(cairo_t* cr, const std::vector<ChartSeries>& series, const ChartOptions& options, Layout& layout) {
     const Type& type = layout.type;
-    const double gap = 26.0 * type.unit, rowHeight = 1.7 * type.legend,
-                 room = options.width - 2.0 * layout.margin;
+    const double gap = 26.0 * type.unit, rowHeight = 1.7 * type.legend, room = options.width - 2.0 * layout.margin;
     double top = layout.titleBaseline + 0.9 * type.title;
     std::size_t first = 0;
     while (first < series.size()) {
@@ -183,8 +178,7 @@ double placeLegend(cairo_t* cr, const std::vector<ChartSeries>& series, const Ch
         }
         double x = (options.width - rowWidth) / 2.0;
         for (double w : widths) {
-            layout.legend.push_back(
-                {first, x, top + 0.5 * rowHeight + 0.35 * type.legend, peakText(series[first])});
+            layout.legend.push_back({first, x, top + 0.5 * rowHeight + 0.35 * type.legend, peakText(series[first])});
             x += w + gap;
             ++first;
         }
@@ -280,9 +274,7 @@ void drawLegend(cairo_t* cr, const std::vector<ChartSeries>& series, const Layou
 
 // Thin lines a whole number of pixels wide, on whole pixels, so that they stay sharp.
 double thinLineWidth(const Type& type) { return std::max(1.0, std::round(type.unit)); }
-double onPixels(double at, double width) {
-    return std::round(at) + (static_cast<int>(width) % 2 ? 0.5 : 0.0);
-}
+double onPixels(double at, double width) { return std::round(at) + (static_cast<int>(width) % 2 ? 0.5 : 0.0); }
 
 // Faint lines between the powers of ten of logarithmic axes, stronger lines at the ticks.
 void drawGrid(cairo_t* cr, const Layout& layout) {
@@ -339,8 +331,7 @@ void drawAxes(cairo_t* cr, const Layout& layout) {
     setColour(cr, textColour);
     for (double t : majorTicks(f.waitingScale, f.waitingMax)) {
         const std::string label = groupedCount(t);
-        drawText(cr, label, f.left - tickLength - labelGap - textWidth(cr, label),
-                 chartY(f, t) + 0.36 * type.tick);
+        drawText(cr, label, f.left - tickLength - labelGap - textWidth(cr, label), chartY(f, t) + 0.36 * type.tick);
     }
     for (double t : majorTicks(f.stepScale, f.stepMax)) {
         const std::string label = groupedCount(t);
@@ -356,8 +347,7 @@ void drawAxisLabels(cairo_t* cr, const ChartOptions& options, const Layout& layo
     setColour(cr, textColour);
     drawText(cr, "step", (f.left + f.right - textWidth(cr, "step")) / 2.0, options.height - layout.margin);
     cairo_save(cr);
-    cairo_translate(cr, layout.margin + 0.8 * type.label,
-                    (f.top + f.bottom + textWidth(cr, "waiting points")) / 2.0);
+    cairo_translate(cr, layout.margin + 0.8 * type.label, (f.top + f.bottom + textWidth(cr, "waiting points")) / 2.0);
     cairo_rotate(cr, -std::numbers::pi / 2.0);
     drawText(cr, "waiting points", 0.0, 0.0);
     cairo_restore(cr);
@@ -439,22 +429,19 @@ void drawPeakMark(cairo_t* cr, const Layout& layout, const ChartSeries& s) {
 void drawAllSeries(cairo_t* cr, const std::vector<ChartSeries>& series, const Layout& layout) {
     std::vector<std::size_t> order(series.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
-        return seriesPeak(series[a]) > seriesPeak(series[b]);
-    });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return seriesPeak(series[a]) > seriesPeak(series[b]); });
     const ChartFrame& f = layout.frame;
     const double pad = casingWidth(layout.type);
     cairo_save(cr);
-    cairo_rectangle(cr, f.left - pad, f.top - pad, f.right - f.left + 2.0 * pad,
-                    f.bottom - f.top + 2.0 * pad);
+    cairo_rectangle(cr, f.left - pad, f.top - pad, f.right - f.left + 2.0 * pad, f.bottom - f.top + 2.0 * pad);
     cairo_clip(cr);
     for (std::size_t i : order) drawSeries(cr, layout, series[i]);
     for (std::size_t i : order) drawPeakMark(cr, layout, series[i]);
     cairo_restore(cr);
 }
 
-void drawChart(cairo_t* cr, const std::vector<ChartSeries>& series, const ChartOptions& options,
-               const Layout& layout) {
+void drawChart(cairo_t* cr, const std::vector<ChartSeries>& series, const ChartOptions& options, const Layout& layout) {
     const ChartFrame& f = layout.frame;
     setColour(cr, pageColour);
     cairo_paint(cr);
@@ -493,9 +480,9 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
 std::string checkOptions(const ChartOptions& options) {
     if (options.width < chartMinWidth || options.width > chartMaxSide || options.height < chartMinHeight ||
         options.height > chartMaxSide) {
-        return "chart size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
-               " is outside " + std::to_string(chartMinWidth) + "x" + std::to_string(chartMinHeight) +
-               " to " + std::to_string(chartMaxSide) + "x" + std::to_string(chartMaxSide);
+        return "chart size " + std::to_string(options.width) + "x" + std::to_string(options.height) + " is outside " +
+               std::to_string(chartMinWidth) + "x" + std::to_string(chartMinHeight) + " to " +
+               std::to_string(chartMaxSide) + "x" + std::to_string(chartMaxSide);
     }
     return "";
 }
@@ -512,8 +499,7 @@ std::string renderPng(const std::vector<ChartSeries>& series, const ChartOptions
     Context cr(cairo_create(surface.get()));
     const Layout layout = layoutFor(cr.get(), series, options);
     drawChart(cr.get(), series, options, layout);
-    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-        return cairoFailure("drawing failed", cairo_status(cr.get()));
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return cairoFailure("drawing failed", cairo_status(cr.get()));
     cairo_surface_flush(surface.get());
     const cairo_status_t written = cairo_surface_write_to_png_stream(surface.get(), appendBytes, &png);
     if (written != CAIRO_STATUS_SUCCESS) return cairoFailure("cannot encode the PNG", written);
@@ -537,10 +523,8 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 ChartSeries chartSeriesOfPanel(int panel) {
-    static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size",
-                                                     "open spans"};
-    static const std::array<ChartColour, 4> colours{
-        {{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
+    static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size", "open spans"};
+    static const std::array<ChartColour, 4> colours{{{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
     const auto i = static_cast<std::size_t>(panel - 1);
     return {std::string(fillOfPanel(panel).name) + ": " + measures.at(i), colours.at(i), {}};
 }
@@ -556,8 +540,7 @@ double chartX(const ChartFrame& frame, double step) {
 }
 
 double chartY(const ChartFrame& frame, double waiting) {
-    return frame.bottom -
-           axisFraction(frame.waitingScale, frame.waitingMax, waiting) * (frame.bottom - frame.top);
+    return frame.bottom - axisFraction(frame.waitingScale, frame.waitingMax, waiting) * (frame.bottom - frame.top);
 }
 
 std::string chartRenderPng(const std::vector<ChartSeries>& series, const ChartOptions& options,

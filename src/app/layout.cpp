@@ -12,9 +12,12 @@ std::int16_t originX, originY;
 namespace {
 
 Panel makePanel(int x1, int y1, int x2, int y2, const char* title, std::uint16_t colour) {
-    return Panel{static_cast<std::int16_t>(x1), static_cast<std::int16_t>(y1),
-                 static_cast<std::int16_t>(x2), static_cast<std::int16_t>(y2),
-                 std::string(title).substr(0, maxTitleLength), colour};
+    return Panel{static_cast<std::int16_t>(x1),
+                 static_cast<std::int16_t>(y1),
+                 static_cast<std::int16_t>(x2),
+                 static_cast<std::int16_t>(y2),
+                 std::string(title).substr(0, maxTitleLength),
+                 colour};
 }
 
 std::int16_t halfWidth(int screenMaxX) { return static_cast<std::int16_t>(screenMaxX / 2 - 4); }
@@ -28,12 +31,9 @@ std::array<Panel, 5> panelTableOf(int screenMaxX, int screenMaxY, int halfX, int
     std::array<Panel, 5> table;
     const int right = screenMaxX - 2 - halfX, bottom = screenMaxY - 2 - halfY;
     table[1] = makePanel(2, 10, halfX - 2, halfY + 8, "Rekurz\xA1v fest\x82s pontonk\x82nt", 4);
-    table[2] = makePanel(right, 10, screenMaxX - 2, halfY + 8,
-                         "Sort alkalmaz\xA2 fest\x82s pontonk\x82nt", 1);
-    table[3] = makePanel(2, bottom, halfX - 2, screenMaxY - 2,
-                         "Vermet alkalmaz\xA2 fest\x82s pontonk\x82nt", 2);
-    table[4] = makePanel(right, bottom, screenMaxX - 2, screenMaxY - 2,
-                         "Rekurz\xA1v fest\x82s szakaszonk\x82nt", 14);
+    table[2] = makePanel(right, 10, screenMaxX - 2, halfY + 8, "Sort alkalmaz\xA2 fest\x82s pontonk\x82nt", 1);
+    table[3] = makePanel(2, bottom, halfX - 2, screenMaxY - 2, "Vermet alkalmaz\xA2 fest\x82s pontonk\x82nt", 2);
+    table[4] = makePanel(right, bottom, screenMaxX - 2, screenMaxY - 2, "Rekurz\xA1v fest\x82s szakaszonk\x82nt", 14);
     return table;
 }
 

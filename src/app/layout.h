@@ -31,8 +31,8 @@ constexpr const char* mainTitle = "Fest\x93 program";
 // so that the index is the panel's number everywhere.
 extern std::array<Panel, 5> panels;
 
-extern std::int16_t maxX, maxY;     // largest x and y of the screen
-extern std::int16_t midX, midY;     // maxX div 2 - 4, maxY div 2 - the blank's height
+extern std::int16_t maxX, maxY;        // largest x and y of the screen
+extern std::int16_t midX, midY;        // maxX div 2 - 4, maxY div 2 - the blank's height
 extern std::int16_t originX, originY;  // top-left corner of the screen frame: (0, 0)
 
 // Opens graphics and draws the whole layout; leaves panel 4 active. If graphics cannot be

@@ -93,16 +93,18 @@ struct PaceTexts {
 
 // --speed, --race, --step and --stats.
 void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
-    app.add_option("--speed", texts.speed, "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
-                                           "(no waits); + and - change it while the fills run (default 1)")
+    app.add_option("--speed", texts.speed,
+                   "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
+                   "(no waits); + and - change it while the fills run (default 1)")
         ->type_name("S");
     app.add_flag("--race", options.race,
                  "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
     // Given without a value, the option reads "-": the table on standard output. An empty name
     // (--stats "$UNSET") is refused, like the other file options'.
-    app.add_option("--stats", texts.statsPath, "At the end, each panel's numbers: a table on standard output "
-                                               "(no FILE.csv, or -), or CSV into FILE.csv")
+    app.add_option("--stats", texts.statsPath,
+                   "At the end, each panel's numbers: a table on standard output "
+                   "(no FILE.csv, or -), or CSV into FILE.csv")
         ->type_name("[FILE.csv]")
         ->expected(0, 1)
         ->default_str(statsToStandardOutput);
@@ -119,9 +121,7 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
     return "";
 }
 
-ParseOutcome failure(const std::string& reason) {
-    return ParseOutcome{false, exitBadCommandLine, "", reason};
-}
+ParseOutcome failure(const std::string& reason) { return ParseOutcome{false, exitBadCommandLine, "", reason}; }
 
 // A name that --scene would read back as a picture: "" or the reason.
 std::string saveSceneNameCheck(const std::string& path) {
@@ -140,11 +140,10 @@ std::string parseSize(const std::string& text, int& width, int& height) {
     if (x == std::string::npos || !readNumber(begin, begin + x, width) ||
         !readNumber(begin + x + 1, begin + text.size(), height))
         return "--size " + text + ": expected WIDTHxHEIGHT, e.g. 640x480";
-    if (width < minScreenWidth || width > maxScreenWidth || height < minScreenHeight ||
-        height > maxScreenHeight)
+    if (width < minScreenWidth || width > maxScreenWidth || height < minScreenHeight || height > maxScreenHeight)
         return "--size " + text + ": width must be " + std::to_string(minScreenWidth) + " to " +
-               std::to_string(maxScreenWidth) + " and height " + std::to_string(minScreenHeight) +
-               " to " + std::to_string(maxScreenHeight);
+               std::to_string(maxScreenWidth) + " and height " + std::to_string(minScreenHeight) + " to " +
+               std::to_string(maxScreenHeight);
     return "";
 }
 
@@ -170,15 +169,15 @@ std::string fileOptionsRefused(const CLI::App& app, const Options& options) {
 ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) {
     CLI::App app(description, "festo");
     app.footer(footer);
-    app.set_version_flag("--version", std::string("festo ") + FESTO_VERSION,
-                         "Print the version and exit");
+    app.set_version_flag("--version", std::string("festo ") + FESTO_VERSION, "Print the version and exit");
     std::string size;
-    app.add_option("--size", size, "Screen size, 320x200 to 7680x4320; the layout follows it "
-                                   "(default 640x480)")
+    app.add_option("--size", size,
+                   "Screen size, 320x200 to 7680x4320; the layout follows it "
+                   "(default 640x480)")
         ->type_name("WxH");
     bool headlessFlag = false, windowedFlag = false;
-    CLI::Option* headless = app.add_flag("--headless", headlessFlag,
-                                         "No window: a virtual clock, keys from --keys only");
+    CLI::Option* headless =
+        app.add_flag("--headless", headlessFlag, "No window: a virtual clock, keys from --keys only");
     app.add_flag("--windowed", windowedFlag, "A window instead of full screen")->excludes(headless);
     app.add_flag("--plain", options.screen.plain,
                  "Show exactly the demonstration's screen and nothing more: no status strip, no waiting "
@@ -235,8 +234,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         return failure(oneLine(e.what()));
     }
     if (app.count("--size") > 0) {
-        if (std::string reason = parseSize(size, options.screen.width, options.screen.height);
-            !reason.empty())
+        if (std::string reason = parseSize(size, options.screen.width, options.screen.height); !reason.empty())
             return failure(reason);
     }
     if (std::string reason = readPaceOptions(app, paceTexts, options); !reason.empty()) return failure(reason);
@@ -248,12 +246,10 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         options.failNodeAfter = count;
     }
     if (app.count("--scene") > 0)
-        if (std::string reason = sceneParse(scene, options.scene); !reason.empty())
-            return failure(reason);
+        if (std::string reason = sceneParse(scene, options.scene); !reason.empty()) return failure(reason);
     // After --size, wherever it stood: the start must lie inside the panels of that size.
     if (app.count("--start") > 0)
-        if (std::string reason =
-                startParse(start, options.screen.width, options.screen.height, options.start);
+        if (std::string reason = startParse(start, options.screen.width, options.screen.height, options.start);
             !reason.empty())
             return failure(reason);
     if (std::string reason = fileOptionsRefused(app, options); !reason.empty()) return failure(reason);
@@ -284,7 +280,6 @@ std::string configureRun(const Options& options) {
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
     paceConfigure(options.speed, options.stepMode);
     // Armed last: nothing before the fills may use up the counted requests.
-    if (options.failNodeAfter >= 0)
-        failNodeRequestsAfter(static_cast<long>(options.failNodeAfter), NodeFailure::halt);
+    if (options.failNodeAfter >= 0) failNodeRequestsAfter(static_cast<long>(options.failNodeAfter), NodeFailure::halt);
     return "";
 }

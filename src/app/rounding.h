@@ -8,6 +8,4 @@
 #include <cmath>
 #include <cstdint>
 
-inline std::int16_t roundHalfEven(long double value) {
-    return static_cast<std::int16_t>(std::nearbyint(value));
-}
+inline std::int16_t roundHalfEven(long double value) { return static_cast<std::int16_t>(std::nearbyint(value)); }

@@ -10,10 +10,9 @@ namespace {
 constexpr std::size_t columnCount = 9;
 using Row = std::array<std::string, columnCount>;
 
-const Row tableHeader{"panel", "fill", "steps", "pixels", "spans", "fillable reads",
-                      "plots", "peak waiting", "time (ms)"};
-const Row csvHeader{"panel", "fill", "steps", "pixels", "spans", "fillable_reads",
-                    "plots", "peak_waiting", "time_ms"};
+const Row tableHeader{"panel",          "fill",  "steps",        "pixels",   "spans",
+                      "fillable reads", "plots", "peak waiting", "time (ms)"};
+const Row csvHeader{"panel", "fill", "steps", "pixels", "spans", "fillable_reads", "plots", "peak_waiting", "time_ms"};
 constexpr std::size_t nameColumn = 1;  // the one column of text; the others hold numbers
 
 Row cellsOf(const PanelStats& s) {

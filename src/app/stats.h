@@ -9,15 +9,15 @@
 #include <vector>
 
 struct PanelStats {
-    int panel = 0;               // 1 to 4
-    std::string fill;            // the fill's code name, e.g. "fillByQueue"
-    long long steps = 0;         // pace calls
-    long long pixels = 0;        // pixels painted
-    long long spans = 0;         // spans drawn
-    long long fillableReads = 0; // isFillable calls
-    long long plots = 0;         // plot calls
-    long long peakWaiting = 0;   // most points waiting at once: nesting depth or container size
-    double timeMs = 0.0;         // time spent in pace, in milliseconds
+    int panel = 0;                // 1 to 4
+    std::string fill;             // the fill's code name, e.g. "fillByQueue"
+    long long steps = 0;          // pace calls
+    long long pixels = 0;         // pixels painted
+    long long spans = 0;          // spans drawn
+    long long fillableReads = 0;  // isFillable calls
+    long long plots = 0;          // plot calls
+    long long peakWaiting = 0;    // most points waiting at once: nesting depth or container size
+    double timeMs = 0.0;          // time spent in pace, in milliseconds
 };
 
 // Milliseconds with up to three decimals and no trailing zeros: 1500 -> "1500", 37.5 -> "37.5",

@@ -31,7 +31,7 @@ void nodeRelease(PointNode* node);  // null is ignored
 // exhaustion of the heap is answered. Every request counts, stackFull's probes included.
 void failNodeRequestsAfter(long n, NodeFailure mode);
 
-long nodesInUse();     // nodes requested and not yet released
-long nodeRequests();   // requests made since the program started, met or not
+long nodesInUse();    // nodes requested and not yet released
+long nodeRequests();  // requests made since the program started, met or not
 // Heap bytes held for nodes now: 0 whenever no node is in use.
 std::size_t nodeBytesHeld();

@@ -15,14 +15,14 @@
 #include "point.h"
 
 struct PointQueue {
-    PointNode* head;     // the oldest node, the next to be removed; null when empty
-    PointNode* tail;     // the newest node; null when empty
-    std::uint16_t count; // nodes in the queue, modulo 65536
+    PointNode* head;      // the oldest node, the next to be removed; null when empty
+    PointNode* tail;      // the newest node; null when empty
+    std::uint16_t count;  // nodes in the queue, modulo 65536
 };
 
 extern std::uint8_t queueError;
 
-void queueInit(PointQueue& q);  // makes q empty; looks at no node it may refer to
-bool queueEmpty(PointQueue q);  // whether head is null
-void queueAdd(Point p, PointQueue& q);     // refused (queueError 1) when no node could be had
-void queueRemove(PointQueue& q, Point& p); // p unchanged and queueError 1 when q is empty
+void queueInit(PointQueue& q);              // makes q empty; looks at no node it may refer to
+bool queueEmpty(PointQueue q);              // whether head is null
+void queueAdd(Point p, PointQueue& q);      // refused (queueError 1) when no node could be had
+void queueRemove(PointQueue& q, Point& p);  // p unchanged and queueError 1 when q is empty

@@ -50,11 +50,11 @@ void runRecursiveFill(const char* name, RecursiveFill fill, std::int16_t x, std:
 
 // The nesting of the recursive fill in progress.
 struct Nesting {
-    long limit = 0;            // deepest level an enclosed region allows
-    const char* name = "";     // the fill, for the runtime error messages
-    std::size_t below = 0;     // stack bytes used on the stacks below the current one
-    std::size_t top = 0;       // room that the current stack had when its first level began
-    std::size_t peak = 0;      // most stack bytes in use at once so far
+    long limit = 0;         // deepest level an enclosed region allows
+    const char* name = "";  // the fill, for the runtime error messages
+    std::size_t below = 0;  // stack bytes used on the stacks below the current one
+    std::size_t top = 0;    // room that the current stack had when its first level began
+    std::size_t peak = 0;   // most stack bytes in use at once so far
 };
 extern Nesting nesting;
 

@@ -23,8 +23,8 @@ extern std::uint16_t fillColour;    // paint and boundary of the active panel
 extern std::int16_t lineThickness;  // thickness of the current line style (3 once set up)
 extern std::int16_t paceDelay;      // the duration of the current pace call; "+"/"-" nudge it
 
-void plot(std::int16_t x, std::int16_t y);         // putpixel in fillColour
-bool isFillable(std::int16_t x, std::int16_t y);   // the pixel is not in fillColour
+void plot(std::int16_t x, std::int16_t y);                                            // putpixel in fillColour
+bool isFillable(std::int16_t x, std::int16_t y);                                      // the pixel is not in fillColour
 void drawColumn(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);  // line
 // Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
 // most one other key is consumed; every key read costs 100 ms more. Every wait is divided by

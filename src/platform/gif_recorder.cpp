@@ -295,8 +295,8 @@ std::string gifBegin(GifRecorder& recorder, int width, int height, GifWriteFn wr
     } catch (const std::bad_alloc&) {
         recorder.gif.reset();
         releaseCanvases(recorder);
-        return recorder.error = "not enough memory for a GIF of " + std::to_string(width) + "x" +
-                                std::to_string(height);
+        return recorder.error =
+                   "not enough memory for a GIF of " + std::to_string(width) + "x" + std::to_string(height);
     }
 }
 

@@ -37,10 +37,22 @@ GraphicsState& graphicsState() { return state; }
 
 const std::array<Rgb, 16>& defaultPalette() {
     static const std::array<Rgb, 16> palette{{
-        {0x00, 0x00, 0x00}, {0x00, 0x00, 0xAA}, {0x00, 0xAA, 0x00}, {0x00, 0xAA, 0xAA},
-        {0xAA, 0x00, 0x00}, {0xAA, 0x00, 0xAA}, {0xAA, 0x55, 0x00}, {0xAA, 0xAA, 0xAA},
-        {0x55, 0x55, 0x55}, {0x55, 0x55, 0xFF}, {0x55, 0xFF, 0x55}, {0x55, 0xFF, 0xFF},
-        {0xFF, 0x55, 0x55}, {0xFF, 0x55, 0xFF}, {0xFF, 0xFF, 0x55}, {0xFF, 0xFF, 0xFF},
+        {0x00, 0x00, 0x00},
+        {0x00, 0x00, 0xAA},
+        {0x00, 0xAA, 0x00},
+        {0x00, 0xAA, 0xAA},
+        {0xAA, 0x00, 0x00},
+        {0xAA, 0x00, 0xAA},
+        {0xAA, 0x55, 0x00},
+        {0xAA, 0xAA, 0xAA},
+        {0x55, 0x55, 0x55},
+        {0x55, 0x55, 0xFF},
+        {0x55, 0xFF, 0x55},
+        {0x55, 0xFF, 0xFF},
+        {0xFF, 0x55, 0x55},
+        {0xFF, 0x55, 0xFF},
+        {0xFF, 0xFF, 0x55},
+        {0xFF, 0xFF, 0xFF},
     }};
     return palette;
 }
@@ -54,12 +66,11 @@ void requireGraphics() {
 
 ScreenConfigError configureScreen(const ScreenOptions& options) {
     if (!sizeInRange(options.width, options.height))
-        return {ScreenSetting::size,
-                "screen size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
-                    " is out of range: width 320 to 7680, height 200 to 4320"};
+        return {ScreenSetting::size, "screen size " + std::to_string(options.width) + "x" +
+                                         std::to_string(options.height) +
+                                         " is out of range: width 320 to 7680, height 200 to 4320"};
     std::vector<ScriptedKey> keys;
-    if (std::string error = parseKeyScript(options.keys, keys); !error.empty())
-        return {ScreenSetting::keys, error};
+    if (std::string error = parseKeyScript(options.keys, keys); !error.empty()) return {ScreenSetting::keys, error};
     // The screenshot's file is opened now, its temporary made, so that a path that cannot be
     // written is refused before anything is drawn.
     outputAbandon(state.screenshotOutput);
@@ -82,8 +93,7 @@ namespace {
 // request of initgraph; without it the screen cannot be opened.
 bool screenMemoryAvailable(int width, int height) {
     std::size_t bytes = 0;
-    if (__builtin_mul_overflow(static_cast<std::size_t>(width), static_cast<std::size_t>(height), &bytes))
-        return false;
+    if (__builtin_mul_overflow(static_cast<std::size_t>(width), static_cast<std::size_t>(height), &bytes)) return false;
     void* probe = std::malloc(bytes);
     std::free(probe);
     return probe != nullptr;
@@ -98,10 +108,8 @@ std::string openScreen() {
     std::string error;
     if (state.options.backend == Backend::headless)
         state.presenter = openHeadlessPresenter(state.options, state.keys, error);
-    else if (windowOpener)
-        state.presenter = windowOpener(state.options, state.keys, error);
-    else
-        error = "this build has no window back end";
+    else if (windowOpener) state.presenter = windowOpener(state.options, state.keys, error);
+    else error = "this build has no window back end";
     if (!state.presenter) return error;
     state.screen.resize(w, h);
     recordingStart(w, h, state.options.plain);

@@ -37,7 +37,7 @@ struct GraphicsState : DrawingState {
     int screenshotOutput = -1;     // the screenshot's output (outputOpen), -1 for none
     bool screenshotSaved = false;  // the screenshot holds screen.version savedVersion
     std::uint64_t savedVersion = 0;
-    bool outputFailed = false;     // a requested output could not be written
+    bool outputFailed = false;  // a requested output could not be written
 };
 
 GraphicsState& graphicsState();

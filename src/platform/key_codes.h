@@ -16,14 +16,12 @@ struct PcKey {
 };
 
 inline constexpr PcKey pcKeys[] = {
-    {"space", 32, false}, {"enter", 13, false}, {"esc", 27, false},   {"plus", 43, false},
-    {"minus", 45, false}, {"tab", 9, false},    {"backspace", 8, false},
-    {"left", 75, true},   {"right", 77, true},  {"up", 72, true},     {"down", 80, true},
-    {"home", 71, true},   {"end", 79, true},    {"pgup", 73, true},   {"pgdn", 81, true},
-    {"ins", 82, true},    {"del", 83, true},    {"f1", 59, true},     {"f2", 60, true},
-    {"f3", 61, true},     {"f4", 62, true},     {"f5", 63, true},     {"f6", 64, true},
-    {"f7", 65, true},     {"f8", 66, true},     {"f9", 67, true},     {"f10", 68, true},
-    {"f11", 133, true},   {"f12", 134, true},
+    {"space", 32, false}, {"enter", 13, false},    {"esc", 27, false}, {"plus", 43, false}, {"minus", 45, false},
+    {"tab", 9, false},    {"backspace", 8, false}, {"left", 75, true}, {"right", 77, true}, {"up", 72, true},
+    {"down", 80, true},   {"home", 71, true},      {"end", 79, true},  {"pgup", 73, true},  {"pgdn", 81, true},
+    {"ins", 82, true},    {"del", 83, true},       {"f1", 59, true},   {"f2", 60, true},    {"f3", 61, true},
+    {"f4", 62, true},     {"f5", 63, true},        {"f6", 64, true},   {"f7", 65, true},    {"f8", 66, true},
+    {"f9", 67, true},     {"f10", 68, true},       {"f11", 133, true}, {"f12", 134, true},
 };
 
 // The key of that name (lower case), or null.

@@ -138,8 +138,7 @@ std::string parseKeyScript(const std::string& script, std::vector<ScriptedKey>& 
         at = end;
         ScriptedKey key;
         const std::uint64_t earliest = parsed.empty() ? 0 : parsed.back().time;
-        if (std::string error = parseEntry(entry, earliest, key); !error.empty())
-            return "\"" + entry + "\": " + error;
+        if (std::string error = parseEntry(entry, earliest, key); !error.empty()) return "\"" + entry + "\": " + error;
         parsed.push_back(std::move(key));
     }
     keys = std::move(parsed);

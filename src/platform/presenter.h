@@ -71,9 +71,7 @@ public:
 };
 
 // Each returns null and sets `error` when the back end cannot open.
-std::unique_ptr<Presenter> openHeadlessPresenter(const ScreenOptions& options, KeyBuffer& keys,
-                                                 std::string& error);
-using WindowOpener = std::unique_ptr<Presenter> (*)(const ScreenOptions& options, KeyBuffer& keys,
-                                                     std::string& error);
+std::unique_ptr<Presenter> openHeadlessPresenter(const ScreenOptions& options, KeyBuffer& keys, std::string& error);
+using WindowOpener = std::unique_ptr<Presenter> (*)(const ScreenOptions& options, KeyBuffer& keys, std::string& error);
 // Set by useWindowBackend(); null in programs that do not link the window back end.
 extern WindowOpener windowOpener;

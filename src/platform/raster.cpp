@@ -8,8 +8,8 @@
 // is 8-connected, so a 4-connected fill cannot slip through it either.
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 #include <cstdlib>
+#include <numbers>
 #include <vector>
 
 #include "graphics_state.h"
@@ -18,11 +18,11 @@ namespace {
 
 unsigned patternOf(const LineSettingsType& settings) {
     switch (settings.linestyle) {
-    case 1: return 0xCCCC;  // dotted
-    case 2: return 0xFC78;  // centre line
-    case 3: return 0xF8F8;  // dashed
-    case 4: return settings.upattern & 0xFFFF;
-    default: return 0xFFFF;
+        case 1: return 0xCCCC;  // dotted
+        case 2: return 0xFC78;  // centre line
+        case 3: return 0xF8F8;  // dashed
+        case 4: return settings.upattern & 0xFFFF;
+        default: return 0xFFFF;
     }
 }
 

@@ -120,8 +120,8 @@ std::size_t pageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)
             if (!stacks[i].base) slot = &stacks[i];
         if (!slot && stackCount == maxStacks) return nullptr;
         const std::size_t size = (bytes + page - 1) / page * page;
-        void* mapping = ::mmap(nullptr, size + page, PROT_READ | PROT_WRITE,
-                               MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        void* mapping =
+            ::mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         if (mapping == MAP_FAILED) return nullptr;
         if (::mprotect(mapping, page, PROT_NONE) != 0) {
             ::munmap(mapping, size + page);

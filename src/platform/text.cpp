@@ -12,17 +12,17 @@ constexpr int glyphSize = 8;
 
 int startX(int x, int width, int justify) {
     switch (justify) {
-    case CENTER_TEXT: return x - (width / 2 - 1);
-    case RIGHT_TEXT: return x - width + 1;
-    default: return x;
+        case CENTER_TEXT: return x - (width / 2 - 1);
+        case RIGHT_TEXT: return x - width + 1;
+        default: return x;
     }
 }
 
 int startY(int y, int justify) {
     switch (justify) {
-    case TOP_TEXT: return y;
-    case 1: return y - (glyphSize / 2 - 1);  // centred vertically
-    default: return y - glyphSize + 1;       // bottom
+        case TOP_TEXT: return y;
+        case 1: return y - (glyphSize / 2 - 1);  // centred vertically
+        default: return y - glyphSize + 1;       // bottom
     }
 }
 }  // namespace

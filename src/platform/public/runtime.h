@@ -30,11 +30,11 @@
 // Every way the program ends.
 enum ExitCode : int {
     exitNormal = 0,
-    exitNoGraphics = 1,       // the display cannot be opened
-    exitBadCommandLine = 2,   // bad command line, or an output file that cannot be written
-    exitTooDeep = 202,        // a recursive fill nested deeper than its region allows
-    exitOutOfMemory = 203,    // no memory for a fill's pending points or its stack
-    exitBreak = 255,          // a break request at a key read
+    exitNoGraphics = 1,      // the display cannot be opened
+    exitBadCommandLine = 2,  // bad command line, or an output file that cannot be written
+    exitTooDeep = 202,       // a recursive fill nested deeper than its region allows
+    exitOutOfMemory = 203,   // no memory for a fill's pending points or its stack
+    exitBreak = 255,         // a break request at a key read
 };
 
 // Waits ms milliseconds (us microseconds); shows every change to the screen at the start of

@@ -20,13 +20,13 @@ enum class FillState { waiting, running, paused, done };
 struct PanelStatus {
     const char* shortName = "";  // "recursive", "queue", "stack", "spans"
     FillState state = FillState::waiting;
-    long steps = 0;          // pace calls of this fill
-    long painted = 0;        // pixels painted; spans drawn for the span fill
-    long reads = 0;          // isFillable calls
-    long waiting = 0;        // points waiting now: queue or stack size, nesting depth, open spans
+    long steps = 0;    // pace calls of this fill
+    long painted = 0;  // pixels painted; spans drawn for the span fill
+    long reads = 0;    // isFillable calls
+    long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
     long peakWaiting = 0;
-    double pacedMs = 0;      // this fill's paced time so far
-    const char* name = "";   // "fillByQueue": the window title's name (shortName when empty)
+    double pacedMs = 0;     // this fill's paced time so far
+    const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
 };
 
 // Panels are numbered 1 to 4.
