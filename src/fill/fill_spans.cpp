@@ -10,7 +10,8 @@ namespace {
 // not fillable. The start pixel itself is not tested.
 void scanColumn(int direction, std::int16_t x, std::int16_t y, std::int16_t& edge) {
     edge = y;
-    while (isFillable(x, edge + direction)) edge += direction;
+    while (isFillable(x, static_cast<std::int16_t>(edge + direction)))
+        edge = static_cast<std::int16_t>(edge + direction);
 }
 
 // The first row from `row` to `bottom` at which a look sideways, the left one (at column

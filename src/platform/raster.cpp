@@ -72,29 +72,35 @@ struct Offset {
     int dx, dy;  // from the centre, y growing downwards
 };
 
-// All pixels of the 1-pixel ellipse outline (midpoint algorithm), each quadrant mirrored.
-std::vector<Offset> ellipseOutline(int rx, int ry) {
+// One quadrant of the 1-pixel ellipse outline (midpoint algorithm), x >= 0 and y >= 0.
+std::vector<Offset> ellipseQuadrant(int rx, int ry) {
     std::vector<Offset> quadrant;
     if (rx == 0 || ry == 0) {
         for (int i = 0; i <= std::max(rx, ry); ++i) quadrant.push_back(rx == 0 ? Offset{0, i} : Offset{i, 0});
-    } else {
-        const long long a2 = 1LL * rx * rx, b2 = 1LL * ry * ry;
-        long long x = 0, y = ry;
-        long long d = b2 - a2 * ry + a2 / 4;
-        while (b2 * x <= a2 * y) {
-            quadrant.push_back({int(x), int(y)});
-            if (d < 0) d += b2 * (2 * x + 3);
-            else d += b2 * (2 * x + 3) + a2 * (2 - 2 * y), --y;
-            ++x;
-        }
-        d = b2 * (2 * x + 1) * (2 * x + 1) / 4 + a2 * (y - 1) * (y - 1) - a2 * b2;
-        while (y >= 0) {
-            quadrant.push_back({int(x), int(y)});
-            if (d > 0) d += a2 * (3 - 2 * y);
-            else d += b2 * (2 * x + 2) + a2 * (3 - 2 * y), ++x;
-            --y;
-        }
+        return quadrant;
     }
+    const long long a2 = 1LL * rx * rx, b2 = 1LL * ry * ry;
+    long long x = 0, y = ry;
+    long long d = b2 - a2 * ry + a2 / 4;
+    while (b2 * x <= a2 * y) {
+        quadrant.push_back({int(x), int(y)});
+        if (d < 0) d += b2 * (2 * x + 3);
+        else d += b2 * (2 * x + 3) + a2 * (2 - 2 * y), --y;
+        ++x;
+    }
+    d = b2 * (2 * x + 1) * (2 * x + 1) / 4 + a2 * (y - 1) * (y - 1) - a2 * b2;
+    while (y >= 0) {
+        quadrant.push_back({int(x), int(y)});
+        if (d > 0) d += a2 * (3 - 2 * y);
+        else d += b2 * (2 * x + 2) + a2 * (3 - 2 * y), ++x;
+        --y;
+    }
+    return quadrant;
+}
+
+// All pixels of the 1-pixel ellipse outline, each quadrant mirrored, each pixel once.
+std::vector<Offset> ellipseOutline(int rx, int ry) {
+    const std::vector<Offset> quadrant = ellipseQuadrant(rx, ry);
     std::vector<Offset> all;
     all.reserve(quadrant.size() * 4);
     for (const Offset& o : quadrant)
