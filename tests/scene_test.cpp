@@ -181,7 +181,7 @@ std::string tempPath(const std::string& name) {
 
 // --- PNG pictures of every kind, written here with libpng's own writer ---------------------
 
-struct PngSpec {
+struct PngFormat {
     const char* name;
     int colourType, depth;
     bool interlaced = false;
@@ -198,17 +198,17 @@ bool kindIsWall(int kind) { return kind == 1 || kind == 3 || kind == 4; }
 
 // Writes the pattern at w x h in the given colour type and depth (palette: 4 entries, entry 2
 // transparent through tRNS). setjmp for libpng's errors: nothing here changes after it.
-bool writePng(const std::string& path, const PngSpec& spec, int w, int h) {
-    const bool palette = spec.colourType == PNG_COLOR_TYPE_PALETTE;
-    const bool alpha = (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0 || palette;
-    const int channels = palette                                        ? 1
-                         : spec.colourType == PNG_COLOR_TYPE_GRAY       ? 1
-                         : spec.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
-                         : spec.colourType == PNG_COLOR_TYPE_RGB        ? 3
-                                                                        : 4;
-    const unsigned full = (1u << spec.depth) - 1;
+bool writePng(const std::string& path, const PngFormat& format, int w, int h) {
+    const bool palette = format.colourType == PNG_COLOR_TYPE_PALETTE;
+    const bool alpha = (format.colourType & PNG_COLOR_MASK_ALPHA) != 0 || palette;
+    const int channels = palette                                          ? 1
+                         : format.colourType == PNG_COLOR_TYPE_GRAY       ? 1
+                         : format.colourType == PNG_COLOR_TYPE_GRAY_ALPHA ? 2
+                         : format.colourType == PNG_COLOR_TYPE_RGB        ? 3
+                                                                          : 4;
+    const unsigned full = (1u << format.depth) - 1;
     std::vector<std::vector<png_byte>> rows(
-        h, std::vector<png_byte>((static_cast<std::size_t>(w) * channels * spec.depth + 7) / 8 + 1, 0));
+        h, std::vector<png_byte>((static_cast<std::size_t>(w) * channels * format.depth + 7) / 8 + 1, 0));
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int kind = kindAt(x, y, alpha);
@@ -223,12 +223,12 @@ bool writePng(const std::string& path, const PngSpec& spec, int w, int h) {
                 if (alpha) samples[channels - 1] = kind == 2 ? 0 : kind == 4 ? full / 2 : full;
             }
             for (int c = 0; c < channels; ++c) {
-                const std::size_t bit = (static_cast<std::size_t>(x) * channels + c) * spec.depth;
-                if (spec.depth == 16) {
+                const std::size_t bit = (static_cast<std::size_t>(x) * channels + c) * format.depth;
+                if (format.depth == 16) {
                     rows[y][bit / 8] = static_cast<png_byte>(samples[c] >> 8);
                     rows[y][bit / 8 + 1] = static_cast<png_byte>(samples[c] & 255);
                 } else {
-                    rows[y][bit / 8] |= static_cast<png_byte>(samples[c] << (8 - spec.depth - bit % 8));
+                    rows[y][bit / 8] |= static_cast<png_byte>(samples[c] << (8 - format.depth - bit % 8));
                 }
             }
         }
@@ -244,8 +244,8 @@ bool writePng(const std::string& path, const PngSpec& spec, int w, int h) {
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, w, h, spec.depth, spec.colourType,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, w, h, format.depth, format.colourType,
+                 format.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     // Palette entries: black, white, white (transparent), a dark blue of value 1.
     png_color colours[4] = {{0, 0, 0}, {255, 255, 255}, {255, 255, 255}, {0, 0, 1}};
@@ -261,15 +261,15 @@ bool writePng(const std::string& path, const PngSpec& spec, int w, int h) {
     return std::fclose(file) == 0;
 }
 
-WallMap expectedWalls(const PngSpec& spec, int w, int h) {
-    const bool alpha = (spec.colourType & PNG_COLOR_MASK_ALPHA) != 0 || spec.colourType == PNG_COLOR_TYPE_PALETTE;
+WallMap expectedWalls(const PngFormat& format, int w, int h) {
+    const bool alpha = (format.colourType & PNG_COLOR_MASK_ALPHA) != 0 || format.colourType == PNG_COLOR_TYPE_PALETTE;
     WallMap m{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 0)};
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) m.walls[static_cast<std::size_t>(y) * w + x] = kindIsWall(kindAt(x, y, alpha));
     return m;
 }
 
-const PngSpec pngSpecs[] = {
+const PngFormat pngSpecs[] = {
     {"grey1", PNG_COLOR_TYPE_GRAY, 1},
     {"grey2", PNG_COLOR_TYPE_GRAY, 2},
     {"grey4", PNG_COLOR_TYPE_GRAY, 4},
@@ -608,13 +608,13 @@ TEST_F(SceneTest, ScenesStayInTheirAreaAndSquareIsOpen) {
 // --- PNG scenes ------------------------------------------------------------------------------
 
 TEST_F(SceneTest, PictureOfEveryColourTypeAndDepthReadsBackItsWalls) {
-    for (const PngSpec& spec : pngSpecs) {
-        SCOPED_TRACE(spec.name);
-        const std::string path = tempPath(std::string(spec.name) + ".png");
-        ASSERT_TRUE(writePng(path, spec, 37, 23));
+    for (const PngFormat& format : pngSpecs) {
+        SCOPED_TRACE(format.name);
+        const std::string path = tempPath(std::string(format.name) + ".png");
+        ASSERT_TRUE(writePng(path, format, 37, 23));
         WallMap read;
         ASSERT_EQ(pictureRead(path, read), "");
-        EXPECT_EQ(differences(read, expectedWalls(spec, 37, 23)), 0);
+        EXPECT_EQ(differences(read, expectedWalls(format, 37, 23)), 0);
         std::remove(path.c_str());
     }
 }
@@ -627,17 +627,17 @@ TEST_F(SceneTest, PictureMapsOneToOneAtTheAreaSizeAndScalesOtherwise) {
         setupScreen();
         const SceneArea area = sceneArea(panels[1]), area4 = sceneArea(panels[4]);
         closegraph();
-        for (const PngSpec& spec : {pngSpecs[0], pngSpecs[10], pngSpecs[13]}) {
-            SCOPED_TRACE(testing::Message() << spec.name << " at " << w << "x" << h);
-            const std::string path = tempPath(std::string("area_") + spec.name + ".png");
-            ASSERT_TRUE(writePng(path, spec, area.width(), area.height()));
+        for (const PngFormat& format : {pngSpecs[0], pngSpecs[10], pngSpecs[13]}) {
+            SCOPED_TRACE(testing::Message() << format.name << " at " << w << "x" << h);
+            const std::string path = tempPath(std::string("area_") + format.name + ".png");
+            ASSERT_TRUE(writePng(path, format, area.width(), area.height()));
             use(path);
             const LaidOutScreen screen(w, h);
             activatePanel(panels[1]);
-            EXPECT_EQ(differences(drawnWalls(panels[1]), expectedWalls(spec, area.width(), area.height())), 0);
+            EXPECT_EQ(differences(drawnWalls(panels[1]), expectedWalls(format, area.width(), area.height())), 0);
             // Panel 4 is wider and taller: scaled.
             activatePanel(panels[4]);
-            const WallMap source = expectedWalls(spec, area.width(), area.height());
+            const WallMap source = expectedWalls(format, area.width(), area.height());
             WallMap scaled{area4.width(), area4.height(),
                            std::vector<std::uint8_t>(static_cast<std::size_t>(area4.width()) * area4.height())};
             for (int y = 0; y < scaled.height; ++y)
@@ -647,7 +647,7 @@ TEST_F(SceneTest, PictureMapsOneToOneAtTheAreaSizeAndScalesOtherwise) {
                     scaled.walls[static_cast<std::size_t>(y) * scaled.width + x] = source.wall(px, py);
                 }
             EXPECT_EQ(differences(drawnWalls(panels[4]), scaled), 0);
-            runAndCheckAllPanels(spec.name);
+            runAndCheckAllPanels(format.name);
             std::remove(path.c_str());
         }
     }
