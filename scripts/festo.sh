@@ -20,8 +20,9 @@ usage() {
 buildPackages=(g++ cmake ninja-build pkg-config libsdl2-dev libcli11-dev libpng-dev libgif-dev zlib1g-dev
                libcairo2-dev libgtest-dev libgmock-dev console-setup-linux fonts-dejavu-core)
 # What the tests need on top: an X server of their own, key injection, X screenshots and pixel
-# counts, a window manager for the full-screen case, a memory checker.
-testPackages=(xvfb xauth xdotool x11-apps imagemagick openbox valgrind)
+# counts and window geometry (x11-utils: xwininfo), a window manager for the full-screen case, a
+# memory checker.
+testPackages=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox valgrind)
 # What the style check needs: the formatter, the static checks, the shell linter.
 stylePackages=(clang-format clang-tidy shellcheck)
 
