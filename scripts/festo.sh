@@ -23,8 +23,9 @@ buildPackages=(g++ cmake ninja-build pkg-config libsdl2-dev libcli11-dev libpng-
 # counts and window geometry (x11-utils: xwininfo), a window manager for the full-screen case, a
 # memory checker.
 testPackages=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox valgrind)
-# What the style check needs: the formatter, the static checks, the shell linter.
-stylePackages=(clang-format clang-tidy shellcheck)
+# What the style check needs: the formatter, the static checks, the shell linter, and git, which
+# lists the files to check.
+stylePackages=(clang-format clang-tidy shellcheck git)
 
 missingPackages() {
     local package
