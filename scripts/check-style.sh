@@ -17,7 +17,7 @@ build=${1:-$root/build}
 cd "$root" || exit 2
 failed=()
 
-for tool in clang-format clang-tidy shellcheck; do
+for tool in clang-format clang-tidy shellcheck git; do
     if ! command -v "$tool" >/dev/null; then
         echo "check-style.sh: $tool is missing (scripts/festo.sh test installs it)" >&2
         exit 2
