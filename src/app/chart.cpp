@@ -277,33 +277,30 @@ double thinLineWidth(const Type& type) { return std::max(1.0, std::round(type.un
 double onPixels(double at, double width) { return std::round(at) + (static_cast<int>(width) % 2 ? 0.5 : 0.0); }
 
 // Faint lines between the powers of ten of logarithmic axes, stronger lines at the ticks.
+// One line across the plot at each waiting tick and one down it at each step tick.
+void addGridLines(cairo_t* cr, const ChartFrame& f, const std::vector<double>& waitingTicks,
+                  const std::vector<double>& stepTicks, double width) {
+    for (double t : waitingTicks) {
+        const double y = onPixels(chartY(f, t), width);
+        cairo_move_to(cr, f.left, y);
+        cairo_line_to(cr, f.right, y);
+    }
+    for (double t : stepTicks) {
+        const double x = onPixels(chartX(f, t), width);
+        cairo_move_to(cr, x, f.top);
+        cairo_line_to(cr, x, f.bottom);
+    }
+}
+
 void drawGrid(cairo_t* cr, const Layout& layout) {
     const ChartFrame& f = layout.frame;
     const double width = thinLineWidth(layout.type);
     cairo_set_line_width(cr, width);
     setColour(cr, minorGridColour);
-    for (double t : minorTicks(f.waitingScale, f.waitingMax)) {
-        const double y = onPixels(chartY(f, t), width);
-        cairo_move_to(cr, f.left, y);
-        cairo_line_to(cr, f.right, y);
-    }
-    for (double t : minorTicks(f.stepScale, f.stepMax)) {
-        const double x = onPixels(chartX(f, t), width);
-        cairo_move_to(cr, x, f.top);
-        cairo_line_to(cr, x, f.bottom);
-    }
+    addGridLines(cr, f, minorTicks(f.waitingScale, f.waitingMax), minorTicks(f.stepScale, f.stepMax), width);
     cairo_stroke(cr);
     setColour(cr, gridColour);
-    for (double t : majorTicks(f.waitingScale, f.waitingMax)) {
-        const double y = onPixels(chartY(f, t), width);
-        cairo_move_to(cr, f.left, y);
-        cairo_line_to(cr, f.right, y);
-    }
-    for (double t : majorTicks(f.stepScale, f.stepMax)) {
-        const double x = onPixels(chartX(f, t), width);
-        cairo_move_to(cr, x, f.top);
-        cairo_line_to(cr, x, f.bottom);
-    }
+    addGridLines(cr, f, majorTicks(f.waitingScale, f.waitingMax), majorTicks(f.stepScale, f.stepMax), width);
     cairo_stroke(cr);
 }
 
