@@ -97,7 +97,8 @@ TEST_F(DeepFill, RecursiveFillsAnOpenSquareOf2000x2000) {
     fillRecursive(1000, 1000);
     EXPECT_EQ(countPainted(3, 3, 2002, 2002), 2000L * 2000);
     EXPECT_EQ(pixelCounts.paces - pacesBefore, 2000L * 2000);
-    EXPECT_GE(deepStackUsed(), std::size_t{2000} * 2000 * 16) << "a level per pixel";
+    // At least a return address and its 16-byte alignment a level, counted from the seed's level.
+    EXPECT_GE(deepStackUsed(), (std::size_t{2000} * 2000 - 1) * 16) << "a level per pixel";
 }
 
 // The same snake, traced: a million rows, each one level deeper and one step from the last.

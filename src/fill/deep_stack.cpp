@@ -29,9 +29,15 @@ struct Level {
     long depth;
 };
 
+// The first level on a new stack: its room is asked for once. It is measured one frame below
+// this one, so the end found here is a little above the true one, on the safe side.
 void enterLevel(void* arg) {
     const Level& level = *static_cast<const Level*>(arg);
-    nesting.top = stackRoomLeft();
+    const std::size_t room = stackRoomLeft();
+    const std::uintptr_t here = FESTO_HERE();
+    nesting.topAt = here;
+    nesting.baseAt = here - std::min<std::uintptr_t>(room, here);
+    nesting.floorAt = nesting.baseAt + stackReserveBytes + deepLevelBytes;
     descend(level.fill, level.x, level.y, level.depth);
 }
 
@@ -43,25 +49,30 @@ std::size_t stackFor(long depth) {
     return std::min(levels, most) * deepLevelBytes + stackReserveBytes;
 }
 
-// Runs the level on a stack of `bytes`; the current stack's `top` is put back when it returns.
+// Runs the level on a stack of `bytes`; the current stack's addresses are put back when it
+// returns.
 void runLevel(const Level& level, std::size_t bytes) {
-    const std::size_t top = nesting.top;
+    const Nesting outer = nesting;
     Level call = level;
     if (!runOnStack(bytes, enterLevel, &call)) runtimeError(exitOutOfMemory, nesting.name);
-    nesting.top = top;
+    nesting.topAt = outer.topAt;
+    nesting.baseAt = outer.baseAt;
+    nesting.floorAt = outer.floorAt;
 }
 
 }  // namespace
 
 void runRecursiveFill(const char* name, RecursiveFill fill, std::int16_t x, std::int16_t y) {
-    nesting = Nesting{enclosedRegionBound() + 1, name, 0, 0, 0};
+    nesting = Nesting{};
+    nesting.limit = enclosedRegionBound() + 1;
+    nesting.name = name;
     runLevel(Level{fill, x, y, 1}, stackFor(1));
 }
 
 void nestingTooDeep() { runtimeError(exitTooDeep, nesting.name); }
 
 void descendOnNewStack(RecursiveFill fill, std::int16_t x, std::int16_t y, long depth, std::size_t room) {
-    const std::size_t used = nesting.top - std::min(room, nesting.top);
+    const std::size_t used = (nesting.topAt - nesting.baseAt) - std::min(room, nesting.topAt - nesting.baseAt);
     nesting.below += used;
     runLevel(Level{fill, x, y, depth}, stackFor(depth));
     nesting.below -= used;

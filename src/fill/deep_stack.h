@@ -48,13 +48,16 @@ using RecursiveFill = void (*)(std::int16_t x, std::int16_t y, long depth);
 // for the runtime error messages.
 void runRecursiveFill(const char* name, RecursiveFill fill, std::int16_t x, std::int16_t y);
 
-// The nesting of the recursive fill in progress.
+// The nesting of the recursive fill in progress. The current stack is known by addresses, so
+// that a level looks at the room left with a compare instead of a call.
 struct Nesting {
-    long limit = 0;         // deepest level an enclosed region allows
-    const char* name = "";  // the fill, for the runtime error messages
-    std::size_t below = 0;  // stack bytes used on the stacks below the current one
-    std::size_t top = 0;    // room that the current stack had when its first level began
-    std::size_t peak = 0;   // most stack bytes in use at once so far
+    long limit = 0;              // deepest level an enclosed region allows
+    const char* name = "";       // the fill, for the runtime error messages
+    std::size_t below = 0;       // stack bytes used on the stacks below the current one
+    std::uintptr_t topAt = 0;    // the current stack's first level, where it began
+    std::uintptr_t baseAt = 0;   // the current stack's end (frames grow down towards it)
+    std::uintptr_t floorAt = 0;  // deeper than this, a level goes on on a further stack
+    std::size_t peak = 0;        // most stack bytes in use at once so far
 };
 extern Nesting nesting;
 
@@ -62,15 +65,18 @@ extern Nesting nesting;
 // Enters fill(x, y, depth) on a further stack, the current one having `room` bytes left.
 void descendOnNewStack(RecursiveFill fill, std::int16_t x, std::int16_t y, long depth, std::size_t room);
 
+// The address of the caller's frame: where the stack is now, to the nearest frame.
+#define FESTO_HERE() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))
+
 // Calls fill(x, y, depth) as the next level of the recursion.
 inline void descend(RecursiveFill fill, std::int16_t x, std::int16_t y, long depth) {
     if (depth > nesting.limit) nestingTooDeep();
-    const std::size_t room = stackRoomLeft();
-    if (room < stackReserveBytes + deepLevelBytes) {
-        descendOnNewStack(fill, x, y, depth, room);
+    const std::uintptr_t here = FESTO_HERE();
+    if (here < nesting.floorAt) {
+        descendOnNewStack(fill, x, y, depth, here > nesting.baseAt ? here - nesting.baseAt : 0);
         return;
     }
-    if (const std::size_t used = nesting.below + (nesting.top - std::min(room, nesting.top)); used > nesting.peak)
+    if (const std::size_t used = nesting.below + (nesting.topAt - std::min(here, nesting.topAt)); used > nesting.peak)
         nesting.peak = used;
     fill(x, y, depth);
 }

@@ -16,28 +16,43 @@
 namespace {
 void fillFrom(std::int16_t x, std::int16_t y, long depth);
 
+// A level's pixel and depth in one register: the one value a level keeps across its calls, so
+// that its frame is that register and the return address, 16 bytes.
+struct Level {
+    std::uint64_t bits;
+    std::int16_t x() const { return static_cast<std::int16_t>(bits >> 16); }
+    std::int16_t y() const { return static_cast<std::int16_t>(bits); }
+    long depth() const { return static_cast<long>(bits >> 32); }
+};
+
+Level levelOf(std::int16_t x, std::int16_t y, long depth) {
+    return {static_cast<std::uint64_t>(depth) << 32 | std::uint64_t{static_cast<std::uint16_t>(x)} << 16 |
+            static_cast<std::uint16_t>(y)};
+}
+
 // The call's pixel waits from its start until the call returns: the chain of open calls.
-[[gnu::noinline]] void paintAndPace(std::int16_t x, std::int16_t y, long depth) {
-    progressPointWaits(x, y);
-    plot(x, y);
-    tracePixel(x, y, depth);
+[[gnu::noinline]] void paintAndPace(Level at) {
+    progressPointWaits(at.x(), at.y());
+    plot(at.x(), at.y());
+    tracePixel(at.x(), at.y(), at.depth());
     pace(15);
 }
 
 // The look at one neighbour, then the call on it if it is fillable: the last thing done here,
 // so this frame is gone before the next level's begins.
-[[gnu::noinline]] void visit(int x, int y, long depth) {
-    const auto nx = static_cast<std::int16_t>(x), ny = static_cast<std::int16_t>(y);
-    if (isFillable(nx, ny)) descend(fillFrom, nx, ny, depth);
+[[gnu::noinline]] void visit(Level at, int dx, int dy) {
+    const auto nx = static_cast<std::int16_t>(at.x() + dx), ny = static_cast<std::int16_t>(at.y() + dy);
+    if (isFillable(nx, ny)) descend(fillFrom, nx, ny, at.depth() + 1);
 }
 
 [[gnu::noinline]] void fillFrom(std::int16_t x, std::int16_t y, long depth) {
-    paintAndPace(x, y, depth);
-    visit(x - 1, y, depth + 1);
-    visit(x, y - 1, depth + 1);
-    visit(x + 1, y, depth + 1);
-    visit(x, y + 1, depth + 1);
-    progressPointLeaves(x, y);
+    const Level at = levelOf(x, y, depth);
+    paintAndPace(at);
+    visit(at, -1, 0);
+    visit(at, 0, -1);
+    visit(at, 1, 0);
+    visit(at, 0, 1);
+    progressPointLeaves(at.x(), at.y());
 }
 }  // namespace
 

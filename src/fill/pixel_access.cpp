@@ -77,19 +77,19 @@ std::uint8_t readKeyHolding() {
     return key;
 }
 
-// Waits ms milliseconds divided by the speed factor; at maxSpeed not at all, but the screen
-// is still shown.
-void scaledDelay(unsigned ms) {
-    if (paceState.speed == maxSpeed) {
-        waitUs(0);
-        return;
-    }
+// ms milliseconds divided by the speed factor, in whole microseconds (the rest is owed to the
+// next wait); 0 at maxSpeed.
+std::uint64_t scaledUs(unsigned ms) {
+    if (paceState.speed == maxSpeed) return 0;
     // ms * 1000 us * 64 / 2^speed, with speed from -3 to 6: a shift left by 6 - speed.
     paceState.owedSixtyFourths += std::uint64_t{ms} * 1000 << (6 - paceState.speed);
     const std::uint64_t us = paceState.owedSixtyFourths >> 6;
     paceState.owedSixtyFourths &= 63;
-    waitUs(us);
+    return us;
 }
+
+// Waits the scaled time; at maxSpeed not at all, but the screen is still shown.
+void scaledDelay(unsigned ms) { waitUs(scaledUs(ms)); }
 
 // "+" and "-" nudge paceDelay as they always did, and change the speed.
 void actOnKey(std::uint8_t key) {
@@ -117,8 +117,7 @@ bool stepKeyLeavesStepMode() {
     return true;
 }
 
-void handleKeys() {
-    if (!keyPressed()) return;
+[[gnu::noinline]] void readKeysWaiting() {
     std::uint8_t key = 0;
     do {
         // With no key waiting, this read holds the fill until the next key press: the pause.
@@ -129,26 +128,40 @@ void handleKeys() {
     } while (key == spaceKey);
 }
 
-// In a race in step mode the lane first waits for its turn (the scheduler skips the real
-// wait), so that each key advances the lane that steps next; "g" then goes on from there.
-void waitAndHandleKeys(std::uint16_t ms) {
-    if (paceState.stepMode && lanesRacing()) {
+void handleKeys() {
+    if (keyPressed()) readKeysWaiting();
+}
+
+// The step's wait in step mode. In a race the lane first waits for its turn (the scheduler
+// skips the real wait), so that each key advances the lane that steps next; "g" then goes on
+// from there.
+[[gnu::noinline]] void waitInStepMode(std::uint16_t ms) {
+    if (lanesRacing()) {
         scaledDelay(ms);
         if (stepKeyLeavesStepMode()) handleKeys();
         return;
     }
-    if (paceState.stepMode && !stepKeyLeavesStepMode()) return;
+    if (!stepKeyLeavesStepMode()) return;
     scaledDelay(ms);
     handleKeys();
 }
 }  // namespace
 
+// The fills call this once a pixel: the path without step mode and without a key waiting is
+// kept to a few loads and stores on a virtual clock.
 void pace(std::uint16_t ms) {
     ++pixelCounts.paces;
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);
     progressStepBegins(clockUs());
-    waitAndHandleKeys(ms);
+    if (paceState.stepMode) {
+        waitInStepMode(ms);
+    } else if (lanesRacing()) {
+        scaledDelay(ms);
+        handleKeys();
+    } else if (delayUsThenKeyPressed(scaledUs(ms))) {
+        readKeysWaiting();
+    }
     progressStepEnds(clockUs());
 }
 

@@ -7,15 +7,15 @@
 #include "runtime.h"
 
 WaitingPoints waitingPoints;
+StepTimer stepTimer;
 
 namespace {
 // What a panel's fill has under way. Kept per panel, so fills that take turns (a race) each
 // keep theirs; waitingPoints is the current panel's, swapped in by progressResumePanel.
 struct PanelRun {
-    PixelCounts atStart;  // pixelCounts as the panel began
-    bool inPace = false;
-    std::uint64_t paceEnteredUs = 0;  // clockUs() as the step under way began
-    WaitingPoints waiting;            // while another panel is current
+    PixelCounts atStart;    // pixelCounts as the panel began
+    WaitingPoints waiting;  // while another panel is current
+    StepTimer timer;        // likewise
 };
 
 struct ProgressState {
@@ -42,8 +42,12 @@ void count() {
     p.status.reads = now.fillableTests - atStart.fillableTests;
     p.status.waiting = waitingPoints.now;
     p.status.peakWaiting = waitingPoints.peak;
+    p.pacedUs = stepTimer.pacedUs;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
 }
+
+// Whether the current panel's counts are made at every step.
+void decideEveryStep() { stepTimer.everyStep = waitingPoints.marking || progress.recording; }
 
 // ... and to the viewer.
 void refresh() {
@@ -70,11 +74,14 @@ void progressStartRun() {
 }
 
 void progressBeginPanel(int panel) {
+    currentRun().timer = stepTimer;
     progress.current = panel;
     currentRun() = PanelRun{};
     currentRun().atStart = pixelCounts;
     waitingPoints = WaitingPoints{};
     waitingPoints.marking = viewShowsWaiting();
+    stepTimer = StepTimer{};
+    decideEveryStep();
     FillProgress& p = current();
     const PanelStatus named = p.status;
     p = FillProgress{};
@@ -90,22 +97,26 @@ void progressEndPanel() {
     p.status.state = FillState::done;
     refresh();
     sample();
+    // Panel 0 becomes current again, with the timer of its own steps.
+    currentRun().timer = stepTimer;
     progress.current = 0;
+    stepTimer = currentRun().timer;
+    decideEveryStep();
 }
 
-void progressRecordWaiting(bool on) { progress.recording = on; }
+void progressRecordWaiting(bool on) {
+    progress.recording = on;
+    decideEveryStep();
+}
 
-void progressStepBegins(std::uint64_t nowUs) {
-    // The counts are made at every step only for a viewer that shows them as they change (or a
-    // waiting series); otherwise they are made when read (progressOfPanel), so an unwatched
-    // step costs nothing here.
+void progressCountStep() {
+    // Made at every step only for a viewer that shows the counts as they change, or a waiting
+    // series.
     if (waitingPoints.marking) refresh();
-    else if (progress.recording) count();
+    else count();
     // Before this step's wait: the steps so far are those before it.
     FillProgress& p = current();
     if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, waitingPoints.now});
-    currentRun().inPace = true;
-    currentRun().paceEnteredUs = nowUs;
 }
 
 void progressPaused(bool paused) {
@@ -116,18 +127,15 @@ void progressPaused(bool paused) {
     refresh();
 }
 
-void progressStepEnds(std::uint64_t nowUs) {
-    current().pacedUs += nowUs - currentRun().paceEnteredUs;
-    currentRun().inPace = false;
-}
-
 void progressResumePanel(int panel) {
     // The counts are live only while the panel is current: its record is brought up to date
     // before it stops being so, for whoever reads it meanwhile (the stats at a break).
     if (progress.current > 0) count();
     currentRun().waiting = waitingPoints;
+    currentRun().timer = stepTimer;
     progress.current = panel;
     waitingPoints = currentRun().waiting;
+    stepTimer = currentRun().timer;
 }
 
 const FillProgress& progressOfPanel(int panel) {
@@ -139,7 +147,8 @@ const FillProgress& progressOfPanel(int panel) {
 std::uint64_t progressPacedUs(int panel) {
     std::uint64_t us = progressOfPanel(panel).pacedUs;
     // Every panel whose step is under way: in a race the others wait inside theirs.
-    if (const PanelRun& r = run(panel); r.inPace) us += clockUs() - r.paceEnteredUs;
+    const StepTimer& t = panel == progress.current ? stepTimer : run(panel).timer;
+    if (t.inPace) us += clockUs() - t.enteredUs;
     return us;
 }
 

@@ -44,6 +44,16 @@ struct WaitingPoints {
 };
 extern WaitingPoints waitingPoints;
 
+// The timing of the current panel's steps, kept apart for the same reason: pace reads it at
+// every step.
+struct StepTimer {
+    bool everyStep = false;       // the counts are wanted at every step (marking or a waiting series)
+    bool inPace = false;          // a step's wait is under way
+    std::uint64_t enteredUs = 0;  // clockUs() as it began
+    std::uint64_t pacedUs = 0;    // time spent in pace, steps finished so far
+};
+extern StepTimer stepTimer;
+
 // Every panel waiting, with its short name, counts zero; the viewer is told of all four.
 void progressStartRun();
 // Panel 1 to 4 starts its fill now: running, counts from here.
@@ -58,10 +68,19 @@ void progressResumePanel(int panel);
 void progressRecordWaiting(bool on);
 
 // pace: a step begins (before its wait), the step's pause starts or ends, the step ends; the
-// times are clockUs() readings.
-void progressStepBegins(std::uint64_t nowUs);
+// times are clockUs() readings. An unwatched step only notes the time: the counts are made when
+// read (progressOfPanel).
+void progressCountStep();
+inline void progressStepBegins(std::uint64_t nowUs) {
+    if (stepTimer.everyStep) progressCountStep();
+    stepTimer.inPace = true;
+    stepTimer.enteredUs = nowUs;
+}
 void progressPaused(bool paused);
-void progressStepEnds(std::uint64_t nowUs);
+inline void progressStepEnds(std::uint64_t nowUs) {
+    stepTimer.pacedUs += nowUs - stepTimer.enteredUs;
+    stepTimer.inPace = false;
+}
 
 // Panel 0 to 4 as it is now. The paced time of a step still under way (a run ended by a break
 // inside pace) is counted up to now by progressPacedUs.

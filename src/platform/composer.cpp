@@ -442,9 +442,11 @@ CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeSc
     return best;
 }
 
-Composer& programComposer() {
-    static Composer& composer = *new Composer;  // never destroyed: the back ends close it
-    return composer;
+Composer* theProgramComposer = nullptr;
+
+Composer& makeProgramComposer() {
+    theProgramComposer = new Composer;
+    return *theProgramComposer;
 }
 
 void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout) {

@@ -129,8 +129,11 @@ struct Composer {
     std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
 };
 
-// The program's one composer, which viewer.cpp and the back ends share.
-Composer& programComposer();
+// The program's one composer, which viewer.cpp and the back ends share. Made on first use and
+// never destroyed (the back ends close it); read in place, since the waits look at it each step.
+extern Composer* theProgramComposer;
+Composer& makeProgramComposer();
+inline Composer& programComposer() { return theProgramComposer ? *theProgramComposer : makeProgramComposer(); }
 
 // Starts composing a screen of screenW x screenH in `layout`; the first composition draws all.
 void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout);

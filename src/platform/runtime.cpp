@@ -44,19 +44,30 @@ namespace {
 
 void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
 
+// A virtual clock that no key falls due on before the wait ends, no break signal, and no
+// recording composing the pictures: presenting would only mark the screen clean, and the wait
+// only move the clock (nowhere near its end). Then the wait is done here, and true returned.
+bool waitedQuietly(GraphicsState& s, std::uint64_t us) {
+    VirtualClock* clock = s.virtualClock;
+    if (!clock || clock->now >= clock->nextKeyDue || us >= clock->nextKeyDue - clock->now || breakSignalled() ||
+        programComposer().open)
+        return false;
+    s.screen.markClean();
+    clock->now += us;
+    return true;
+}
+
 void delayUs(std::uint64_t us) {
     GraphicsState& s = graphicsState();
-    // A virtual clock that no key falls due on before the wait ends, no break signal, and no
-    // recording composing the pictures: presenting would only mark the screen clean, and the
-    // wait only move the clock (nowhere near its end).
-    if (VirtualClock* clock = s.virtualClock; clock && clock->now < clock->nextKeyDue &&
-                                              us < clock->nextKeyDue - clock->now && !breakSignalled() &&
-                                              !programComposer().open) {
-        s.screen.markClean();
-        clock->now += us;
-        return;
-    }
+    if (!waitedQuietly(s, us)) waitOnBackEnd(s, us);
+}
+
+bool delayUsThenKeyPressed(std::uint64_t us) {
+    GraphicsState& s = graphicsState();
+    // After a quiet wait, still no key has fallen due and no break signal came.
+    if (waitedQuietly(s, us)) return s.keys.waiting();
     waitOnBackEnd(s, us);
+    return keyPressed();
 }
 
 bool keyPressed() {
@@ -121,14 +132,21 @@ void waitForInput() {
     s.presenter->waitForInput();
 }
 
-std::uint64_t clockUs() {
-    GraphicsState& s = graphicsState();
-    // A virtual clock is read in place: pace reads the clock twice a step.
-    if (const VirtualClock* clock = s.virtualClock) return clock->now;
+namespace {
+// Kept out of line, so that reading a virtual clock in place stays small enough to be inlined.
+[[gnu::noinline]] std::uint64_t realClockUs(GraphicsState& s) {
     if (s.presenter) return s.presenter->now();
     static const auto start = std::chrono::steady_clock::now();
     return static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+}
+}  // namespace
+
+std::uint64_t clockUs() {
+    GraphicsState& s = graphicsState();
+    // A virtual clock is read in place: pace reads the clock twice a step.
+    if (const VirtualClock* clock = s.virtualClock) return clock->now;
+    return realClockUs(s);
 }
 
 std::uint64_t clockMs() { return clockUs() / 1000; }

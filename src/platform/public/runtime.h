@@ -43,6 +43,8 @@ void delayMs(unsigned ms);
 void delayUs(std::uint64_t us);
 // True while a key code (or a break request) is waiting. Reads nothing.
 bool keyPressed();
+// delayUs(us), then keyPressed(): a paced step's wait and look at the keyboard in one call.
+bool delayUsThenKeyPressed(std::uint64_t us);
 // Takes the next key code, waiting for a key press if none is waiting.
 std::uint8_t readKey();
 // The mouse, for the scene editor. Coordinates are the logical screen's pixels, whatever the
