@@ -92,6 +92,34 @@ void printOurs(std::ostream& out, const Results& results, const std::vector<Scre
         }
 }
 
+// The ratios aimed at, ours/peer side by side, at the smallest and the largest standard size.
+double targetRatio(const FillEntry& f, ScreenSize size) {
+    const bool small = size == ScreenSize{640, 480}, large = size == ScreenSize{7680, 4320};
+    if (!small && !large) return NAN;
+    if (f.fill == fillSpans) return 1.0;
+    if (f.fill == fillRecursive) return small ? 6 : 15;
+    return small ? 6 : 10;
+}
+
+void printSideBySide(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
+    say(out,
+        "\nSide by side: our fill and the peer in alternation on the same panel, medians of single runs "
+        "(ours/peer per painted pixel)\n");
+    say(out, "%-10s %-14s %8s %10s %10s %9s %7s %6s\n", "size", "fill", "runs", "ours ns/px", "peer ns/px", "ours/peer",
+        "target", "");
+    for (const ScreenSize& size : sizes)
+        for (const FillEntry& f : fillTable) {
+            const auto it = results.find(sideBySideBenchName(f.panel, size));
+            if (it == results.end() || !it->second.error.empty() || !it->second.counters.count("ours/peer")) continue;
+            const auto& c = it->second.counters;
+            const double ratio = c.at("ours/peer"), target = targetRatio(f, size);
+            const char* verdict = std::isnan(target) ? "" : ratio <= target ? "met" : "MISSED";
+            say(out, "%-10s %-14s %8.0f %10.2f %10.2f %9.2f %7s %6s\n", size.name().c_str(), f.name, c.at("runs"),
+                c.at("ours_ns/px"), c.at("peer_ns/px"), ratio,
+                std::isnan(target) ? "-" : ("<= " + std::to_string(static_cast<int>(target))).c_str(), verdict);
+        }
+}
+
 void printPeer(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
     say(out,
         "\nPeer: cv::floodFill, 4-connected, on the same regions (+mask: handed a cleared mask to reuse; "
@@ -192,6 +220,10 @@ std::string peerBenchName(int panel, ScreenSize size) {
     return "cvFloodFill/panel" + std::to_string(panel) + "/" + size.name();
 }
 
+std::string sideBySideBenchName(int panel, ScreenSize size) {
+    return std::string("sideBySide/") + fillOfPanel(panel).name + "/" + size.name();
+}
+
 std::string screenshotBenchName(ScreenSize size) { return "screenshot/encodePng/" + size.name(); }
 
 std::string peerMaskBenchName(int panel, ScreenSize size) {
@@ -220,6 +252,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
 bool SummaryReporter::printSummary(std::ostream& out, const std::vector<ScreenSize>& sizes, bool peerBuilt) const {
     printOurs(out, results_, sizes);
     if (peerBuilt) printPeer(out, results_, sizes);
+    if (peerBuilt) printSideBySide(out, results_, sizes);
     printGrowth(out, results_, sizes);
     printOperations(out, results_);
     printScreenshots(out, results_, sizes);

@@ -65,5 +65,6 @@ private:
 // The benchmark names, shared by registration and summary.
 std::string fillBenchName(int panel, ScreenSize size);
 std::string peerBenchName(int panel, ScreenSize size);
-std::string peerMaskBenchName(int panel, ScreenSize size);  // the peer handed a mask to reuse
+std::string peerMaskBenchName(int panel, ScreenSize size);    // the peer handed a mask to reuse
+std::string sideBySideBenchName(int panel, ScreenSize size);  // ours and the peer in alternation
 std::string screenshotBenchName(ScreenSize size);

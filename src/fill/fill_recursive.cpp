@@ -2,9 +2,10 @@
 //
 // The nesting reaches the region's pixel count, so the bytes of one level decide how much stack
 // a fill sweeps through (76 bytes a level let the compiler's inlining have its way, 32 this
-// way). A level keeps only its pixel and its depth across the calls it makes: painting and
-// pacing its pixel, and each look at a neighbour with the call on it, are calls of their own,
-// whose registers and frames are given back before the next.
+// way). A level keeps only its pixel and its depth, packed in one register, across the calls it
+// makes; the looks at its neighbours are made in the level itself, and the call on a fillable
+// one goes through a function of its own, whose frame is given back before the next level's
+// begins.
 #include <cstdint>
 
 #include "deep_stack.h"
@@ -31,26 +32,38 @@ Level levelOf(std::int16_t x, std::int16_t y, long depth) {
 }
 
 // The call's pixel waits from its start until the call returns: the chain of open calls.
-[[gnu::noinline]] void paintAndPace(Level at) {
+inline void paintAndPace(Level at) {
     progressPointWaits(at.x(), at.y());
     plot(at.x(), at.y());
     tracePixel(at.x(), at.y(), at.depth());
     pace(15);
 }
 
-// The look at one neighbour, then the call on it if it is fillable: the last thing done here,
-// so this frame is gone before the next level's begins.
-[[gnu::noinline]] void visit(Level at, int dx, int dy) {
-    const auto nx = static_cast<std::int16_t>(at.x() + dx), ny = static_cast<std::int16_t>(at.y() + dy);
-    if (isFillable(nx, ny)) descend(fillFrom, nx, ny, at.depth() + 1);
+// The call on a fillable neighbour: the last thing done here, so this frame is gone before the
+// next level's begins.
+[[gnu::noinline]] void enter(Level at, int dx, int dy) {
+    descend(fillFrom, static_cast<std::int16_t>(at.x() + dx), static_cast<std::int16_t>(at.y() + dy), at.depth() + 1);
 }
 
+// The look at one neighbour is made in the level itself: it needs no register kept across a call.
+inline void visit(Level at, int dx, int dy) {
+    if (isFillable(static_cast<std::int16_t>(at.x() + dx), static_cast<std::int16_t>(at.y() + dy))) enter(at, dx, dy);
+}
+
+// Tells the compiler that the level's register may have changed, so that nothing worked out from
+// it before (a neighbour's address, say) is kept in a register of its own across the next call.
+inline void keepOnlyTheLevel(Level& at) { asm volatile("" : "+r"(at.bits)); }
+
 [[gnu::noinline]] void fillFrom(std::int16_t x, std::int16_t y, long depth) {
-    const Level at = levelOf(x, y, depth);
+    Level at = levelOf(x, y, depth);
     paintAndPace(at);
+    keepOnlyTheLevel(at);
     visit(at, -1, 0);
+    keepOnlyTheLevel(at);
     visit(at, 0, -1);
+    keepOnlyTheLevel(at);
     visit(at, 1, 0);
+    keepOnlyTheLevel(at);
     visit(at, 0, 1);
     progressPointLeaves(at.x(), at.y());
 }
