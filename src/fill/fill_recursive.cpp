@@ -18,7 +18,7 @@ namespace {
 void fillFrom(std::int16_t x, std::int16_t y, long depth);
 
 // A level's pixel and depth in one register: the one value a level keeps across its calls, so
-// that its frame is that register and the return address, 16 bytes.
+// that its frame holds little more than that register and the return address.
 struct Level {
     std::uint64_t bits;
     std::int16_t x() const { return static_cast<std::int16_t>(bits >> 16); }
