@@ -74,10 +74,19 @@ std::string ratio(const Row& a, const Row& b) {
     return text;
 }
 
+// The side-by-side ratio of the fill of that panel at that size, or "-".
+std::string sideBySideRatio(const Results& results, int panel, ScreenSize size) {
+    const auto it = results.find(sideBySideBenchName(panel, size));
+    if (it == results.end() || !it->second.error.empty() || !it->second.counters.count("ours/peer")) return "-";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", it->second.counters.at("ours/peer"));
+    return text;
+}
+
 void printOurs(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
     say(out,
-        "\nOur fills, unpaced (peak = heap + deep stack; ours/peer = time of ours / time of the peer on the "
-        "same panel)\n");
+        "\nOur fills, unpaced (peak = heap + deep stack; ours/peer = per painted pixel, side by side with the "
+        "peer on the same panel, as below; ours/+mask = time of ours / time of the peer handed a mask)\n");
     say(out, "%-10s %-14s %9s %8s %8s %12s %8s %10s %10s %10s\n", "size", "fill", "painted", "ns/px", "reads/px",
         "peak bytes", "bytes/px", "faults/kpx", "ours/peer", "ours/+mask");
     for (const ScreenSize& size : sizes)
@@ -87,7 +96,7 @@ void printOurs(std::ostream& out, const Results& results, const std::vector<Scre
             if (!ours.present) continue;
             say(out, "%-10s %-14s %9.0f %8.2f %8.2f %12.0f %8.2f %10.2f %10s %10s\n", size.name().c_str(), f.name,
                 ours.painted, ours.nsPerPixel, ours.readsPerPixel, ours.peakBytes, ours.peakBytes / ours.painted,
-                ours.faultsPerKpx, ratio(ours, rowOf(results, peerBenchName(panel, size))).c_str(),
+                ours.faultsPerKpx, sideBySideRatio(results, panel, size).c_str(),
                 ratio(ours, rowOf(results, peerMaskBenchName(panel, size))).c_str());
         }
 }

@@ -23,7 +23,6 @@
 #include "demo.h"
 #include "graph.h"
 #include "runtime.h"
-#include "viewer.h"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include "scene.h"
 #include "screen_config.h"
 #include "trace.h"
-#include "viewer.h"
 
 std::int16_t seedX, seedY;
 

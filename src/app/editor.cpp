@@ -9,7 +9,7 @@
 
 #include "graph.h"
 #include "layout.h"
-#include "viewer.h"
+#include "runtime.h"
 
 EditOptions editOptions;
 

@@ -16,7 +16,6 @@
 #include "progress.h"
 #include "runtime.h"
 #include "trace.h"
-#include "viewer.h"
 
 namespace {
 // Room for a fill's own frames, a present through the window system and the program's end;

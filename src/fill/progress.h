@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "pixel_access.h"
-#include "viewer.h"
+#include "runtime.h"
 
 // After `step` waits of a fill, `waiting` points waited.
 struct WaitingSample {

@@ -62,7 +62,7 @@
 #include "process.h"
 #include "recording.h"
 #include "scaling.h"
-#include "viewer.h"
+#include "runtime.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
