@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "framebuffer.h"
-#include "scaling.h"
 #include "runtime.h"
+#include "scaling.h"
 
 // Everything the strip and the title say.
 struct ViewState {

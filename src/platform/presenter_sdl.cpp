@@ -61,8 +61,8 @@
 #include "presenter.h"
 #include "process.h"
 #include "recording.h"
-#include "scaling.h"
 #include "runtime.h"
+#include "scaling.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
