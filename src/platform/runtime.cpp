@@ -49,9 +49,8 @@ void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
 // only move the clock (nowhere near its end). Then the wait is done here, and true returned.
 bool waitedQuietly(GraphicsState& s, std::uint64_t us) {
     VirtualClock* clock = s.virtualClock;
-    if (!clock || clock->now >= clock->nextKeyDue || us >= clock->nextKeyDue - clock->now || breakSignalled() ||
-        programComposer().open)
-        return false;
+    // The clock counts microseconds from 0 and stays far below 2^63, so now + us cannot wrap.
+    if (!clock || clock->now + us >= clock->nextKeyDue || breakSignalled() || programComposer().open) return false;
     s.screen.markClean();
     clock->now += us;
     return true;
