@@ -7,8 +7,9 @@
 # core and imgproc), builds build-bench/ (Release, -DFESTO_BENCH=ON), and runs festo_bench_peer
 # at 640x480, 1920x1080, 3840x2160 and 7680x4320. It prints Google Benchmark's table, then the
 # summary: per fill and size the painted pixels, ns per pixel, pixel reads per pixel, peak bytes,
-# bytes per pixel and the time ratio ours/peer; then the growth check from the smallest to the
-# largest size. Results go to build-bench/bench.json (--benchmark_out) and the console text to
+# bytes per pixel and the ratio ours/peer; then each fill and the peer side by side (run in
+# alternation, medians of single runs, the ratio per painted pixel against its target); then
+# the growth check from the smallest to the largest size. Results go to build-bench/bench.json (--benchmark_out) and the console text to
 # build-bench/bench.txt. Options are passed on, e.g. --sizes 640x480,1920x1080 or
 # --benchmark_filter=fillSpans or --benchmark_repetitions=3 (the summary then uses medians).
 # The exit code is festo_bench_peer's: 1 when a benchmark failed, e.g. regions that differ.
