@@ -72,8 +72,9 @@ done
 for signal in PIPE XFSZ; do
     for _ in 1 2; do signalRow "headless-ignored" "$signal" "$(moment 20 500)" "0" "${headless[@]}"; done
 done
-# Signals whose default ends the process at once (no program end: the earlier files stay as
-# they were), caught only to remove the temporaries before the signal takes its course.
+# Signals whose default ends the process at once (no program end: an output not yet in place
+# stays its earlier file), caught only to remove the temporaries before the signal takes its
+# course.
 fatal=(USR1 ALRM SEGV ABRT)
 # A sanitizer's own handler takes SIGSEGV (its report, its exit code).
 ldd "$festo" 2>/dev/null | grep -q libasan && fatal=(USR1 ALRM ABRT)
@@ -98,8 +99,12 @@ for signal in "${fatal[@]}"; do
         fi
     else
         [ "$code" -eq "$want" ] || fail "fatal SIG$signal after $delay s: exit code expected $want, actual $code"
-        [ "$(cat "$work/o/shot.png" "$work/o/trace.csv")" = "$(printf 'earlier\nearlier')" ] ||
-            fail "fatal SIG$signal after $delay s: the earlier files changed"
+        # Each output is its earlier file, or whole when the signal came after the run had put
+        # it in place (the process may still be ending then): never a part of either.
+        [ "$(cat "$work/o/shot.png")" = "earlier" ] || isPng "$work/o/shot.png" ||
+            fail "fatal SIG$signal after $delay s: the screenshot is neither the earlier file nor a whole PNG"
+        [ "$(cat "$work/o/trace.csv")" = "earlier" ] || isTrace "$work/o/trace.csv" ||
+            fail "fatal SIG$signal after $delay s: the trace is neither the earlier file nor a whole CSV"
     fi
     left=$(find "$work/o" -name '.festo-*')
     [ -z "$left" ] || fail "fatal SIG$signal after $delay s: temporaries left: $left"
