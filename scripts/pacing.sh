@@ -43,10 +43,11 @@ for tool in Xvfb xdotool awk; do
 done
 
 dir=$(mktemp -d "${TMPDIR:-/tmp}/festo-pacing.XXXXXX")
-xvfbPid="" festoPid=""
+xvfbPid="" festoPid="" catPid=""
 # shellcheck disable=SC2317 # run by the EXIT trap
 cleanup() {
     [ -n "$festoPid" ] && kill -KILL "$festoPid" 2>/dev/null
+    [ -n "$catPid" ] && kill -KILL "$catPid" 2>/dev/null
     [ -n "$xvfbPid" ] && kill -TERM "$xvfbPid" 2>/dev/null
     wait 2>/dev/null
     rm -rf "$dir"
@@ -74,9 +75,14 @@ DISPLAY=:$(head -n 1 "$dir/display")
 export DISPLAY
 unset WAYLAND_DISPLAY SDL_VIDEODRIVER
 
+# The trace goes through a FIFO into the file that is watched: a trace file of its own is put in
+# place only when the run ends, while a FIFO gets each row as it is painted.
 trace=$dir/window.csv
+mkfifo "$dir/window.fifo" || die "cannot make a FIFO in $dir"
+cat "$dir/window.fifo" >"$trace" &
+catPid=$!
 started=$(nowMs)
-"$festo" --windowed --size "$size" --trace "$trace" </dev/null >"$dir/festo.out" 2>"$dir/festo.err" &
+"$festo" --windowed --size "$size" --trace "$dir/window.fifo" </dev/null >"$dir/festo.out" 2>"$dir/festo.err" &
 festoPid=$!
 
 # waitRows N DEADLINE_MS STEP_S: until the trace has N rows; false if festo ends or time runs out.
@@ -113,6 +119,7 @@ fi
 wait "$festoPid"
 code=$?
 festoPid=""
+wait "$catPid"  # the trace's last bytes are in the file
 
 echo
 echo "panel  rows  nominal ms  real ms  real/nominal"
