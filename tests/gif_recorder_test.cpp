@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "framebuffer.h"
+#include "gif_decode.h"
 #include "gif_recorder.h"
 
 namespace {
@@ -43,103 +44,6 @@ struct Picture {
     std::vector<std::uint8_t> pixels;
     GifBox hint = gifAnywhere;
 };
-
-// One decoded image, and the canvas after drawing it over the ones before.
-struct Frame {
-    GifBox box;
-    int delayCs = 0, transparent = NO_TRANSPARENT_COLOR, disposal = 0;
-    bool localPalette = false;
-    std::vector<std::uint8_t> canvas;
-};
-
-struct Decoded {
-    std::string error;  // "" when giflib read the whole stream
-    int width = 0, height = 0;
-    std::vector<Rgb> palette;
-    bool loops = false;  // the NETSCAPE2.0 extension asks for an endless loop
-    std::vector<Frame> frames;
-};
-
-struct ReadCursor {
-    const std::vector<std::uint8_t>* bytes;
-    std::size_t at = 0;
-};
-
-int readBytes(GifFileType* gif, GifByteType* into, int count) {
-    auto* cursor = static_cast<ReadCursor*>(gif->UserData);
-    const std::size_t n = std::min(static_cast<std::size_t>(count), cursor->bytes->size() - cursor->at);
-    std::memcpy(into, cursor->bytes->data() + cursor->at, n);
-    cursor->at += n;
-    return static_cast<int>(n);
-}
-
-// DGifSlurp keeps the extensions before an image with that image.
-bool hasLoopExtension(const GifFileType* gif) {
-    if (gif->ImageCount == 0) return false;
-    const SavedImage& first = gif->SavedImages[0];
-    for (int i = 0; i + 1 < first.ExtensionBlockCount; ++i) {
-        const ExtensionBlock& name = first.ExtensionBlocks[i];
-        const ExtensionBlock& data = first.ExtensionBlocks[i + 1];
-        if (name.Function == APPLICATION_EXT_FUNC_CODE && name.ByteCount == 11 &&
-            std::memcmp(name.Bytes, "NETSCAPE2.0", 11) == 0 && data.ByteCount == 3 && data.Bytes[0] == 1 &&
-            data.Bytes[1] == 0 && data.Bytes[2] == 0)
-            return true;
-    }
-    return false;
-}
-
-void drawFrame(const GifFileType* gif, const SavedImage& image, Frame& frame, std::vector<std::uint8_t>& canvas) {
-    const GifImageDesc& d = image.ImageDesc;
-    frame.box = {d.Left, d.Top, d.Left + d.Width - 1, d.Top + d.Height - 1};
-    frame.localPalette = d.ColorMap != nullptr;
-    for (int y = 0; y < d.Height; ++y)
-        for (int x = 0; x < d.Width; ++x) {
-            const int index = image.RasterBits[y * d.Width + x];
-            if (index != frame.transparent && d.Left + x < gif->SWidth && d.Top + y < gif->SHeight)
-                canvas[static_cast<std::size_t>((d.Top + y) * gif->SWidth + d.Left + x)] =
-                    static_cast<std::uint8_t>(index);
-        }
-    frame.canvas = canvas;
-}
-
-Decoded decode(const std::vector<std::uint8_t>& bytes) {
-    Decoded out;
-    ReadCursor cursor{&bytes};
-    int code = 0;
-    GifFileType* gif = DGifOpen(&cursor, readBytes, &code);
-    if (!gif) {
-        out.error = std::string("DGifOpen: ") + GifErrorString(code);
-        return out;
-    }
-    if (DGifSlurp(gif) != GIF_OK) {
-        out.error = std::string("DGifSlurp: ") + GifErrorString(gif->Error);
-    } else if (cursor.at != bytes.size()) {
-        out.error = "bytes after the trailer";
-    } else {
-        out.width = gif->SWidth;
-        out.height = gif->SHeight;
-        if (gif->SColorMap)
-            for (int i = 0; i < gif->SColorMap->ColorCount; ++i) {
-                const GifColorType& c = gif->SColorMap->Colors[i];
-                out.palette.push_back({c.Red, c.Green, c.Blue});
-            }
-        out.loops = hasLoopExtension(gif);
-        std::vector<std::uint8_t> canvas(static_cast<std::size_t>(gif->SWidth * gif->SHeight), 0);
-        for (int i = 0; i < gif->ImageCount; ++i) {
-            Frame frame;
-            GraphicsControlBlock control{};
-            if (DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK) {
-                frame.delayCs = control.DelayTime;
-                frame.transparent = control.TransparentColor;
-                frame.disposal = control.DisposalMode;
-            }
-            drawFrame(gif, gif->SavedImages[i], frame, canvas);
-            out.frames.push_back(std::move(frame));
-        }
-    }
-    DGifCloseFile(gif, &code);
-    return out;
-}
 
 // Records the pictures and ends at endUs; fails the test on any error.
 std::vector<std::uint8_t> record(int width, int height, const std::vector<Picture>& pictures, std::uint64_t endUs) {
@@ -187,12 +91,12 @@ std::string describe(const GifBox& b) {
 }
 
 // Each frame shows its expected picture, drawn as the box of what changed from the frame before.
-void expectFramesShow(const Decoded& gif, const std::vector<Picture>& pictures, int width) {
+void expectFramesShow(const DecodedGif& gif, const std::vector<Picture>& pictures, int width) {
     ASSERT_EQ(gif.error, "");
     const std::vector<std::size_t> shows = expectedFramePictures(pictures);
     ASSERT_EQ(gif.frames.size(), shows.size());
     for (std::size_t f = 0; f < shows.size(); ++f) {
-        const Frame& frame = gif.frames[f];
+        const GifFrame& frame = gif.frames[f];
         const std::vector<std::uint8_t>& want = pictures[shows[f]].pixels;
         EXPECT_EQ(frame.disposal, DISPOSE_DO_NOT) << "frame " << f;
         EXPECT_FALSE(frame.localPalette) << "frame " << f;
@@ -252,10 +156,10 @@ TEST(GifRecorder, DelaysFollowThePacedClock) {
     for (const TimingCase& c : timingCases) {
         SCOPED_TRACE(c.name);
         const std::vector<Picture> pictures = countingPictures(c.timesUs, 8, 4);
-        const Decoded gif = decode(record(8, 4, pictures, c.endUs));
+        const DecodedGif gif = decodeGif(record(8, 4, pictures, c.endUs));
         ASSERT_EQ(gif.error, "");
         std::vector<int> delays;
-        for (const Frame& f : gif.frames) delays.push_back(f.delayCs);
+        for (const GifFrame& f : gif.frames) delays.push_back(f.delayCs);
         EXPECT_EQ(::testing::PrintToString(delays), ::testing::PrintToString(c.delaysCs));
         EXPECT_EQ(gif.frames.back().canvas, pictures.back().pixels);
     }
@@ -271,10 +175,10 @@ TEST(GifRecorder, DelaysTotalThePacedTime) {
         while (static_cast<int>(times.size()) < count) times.push_back(times.back() + stepsUs[random() % 9]);
         const std::uint64_t endUs = times.back() + 20 * ms + random() % (500 * ms);
         const std::vector<Picture> pictures = countingPictures(times, 16, 16);
-        const Decoded gif = decode(record(16, 16, pictures, endUs));
+        const DecodedGif gif = decodeGif(record(16, 16, pictures, endUs));
         ASSERT_EQ(gif.error, "");
         std::int64_t totalCs = 0;
-        for (const Frame& f : gif.frames) {
+        for (const GifFrame& f : gif.frames) {
             EXPECT_GE(f.delayCs, 2);
             totalCs += f.delayCs;
         }
@@ -331,7 +235,7 @@ TEST(GifRecorder, EveryFrameShowsItsPicture) {
     for (const auto& h : hints) {
         SCOPED_TRACE(h.name);
         const std::vector<Picture> pictures = paintingRun(40, 30, 400, h.hint, 11);
-        const Decoded gif = decode(record(40, 30, pictures, pictures.back().timeUs + 500 * ms));
+        const DecodedGif gif = decodeGif(record(40, 30, pictures, pictures.back().timeUs + 500 * ms));
         expectFramesShow(gif, pictures, 40);
     }
 }
@@ -340,7 +244,7 @@ TEST(GifRecorder, OneSixteenColourPaletteAndEndlessLoop) {
     const std::vector<std::uint8_t> bytes = record(8, 8, countingPictures({0, 30 * ms}, 8, 8), 60 * ms);
     ASSERT_GE(bytes.size(), 6u);
     EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 6), "GIF89a");
-    const Decoded gif = decode(bytes);
+    const DecodedGif gif = decodeGif(bytes);
     ASSERT_EQ(gif.error, "");
     EXPECT_EQ(gif.width, 8);
     EXPECT_EQ(gif.height, 8);
@@ -351,7 +255,7 @@ TEST(GifRecorder, OneSixteenColourPaletteAndEndlessLoop) {
             << "colour " << i;
     }
     EXPECT_TRUE(gif.loops);
-    for (const Frame& f : gif.frames) EXPECT_FALSE(f.localPalette);
+    for (const GifFrame& f : gif.frames) EXPECT_FALSE(f.localPalette);
 }
 
 // Far-apart changes make one wide box whose unchanged pixels are transparent, in an index
@@ -368,7 +272,7 @@ TEST(GifRecorder, UnchangedPixelsOfTheBoxAreTransparent) {
     pictures[2].pixels[2 * 32 + 3] = 0;  // with colours 1 to 15 below, every index is a change
     for (int c = 0; c < 15; ++c)
         pictures[2].pixels[static_cast<std::size_t>(5 * 32 + c)] = static_cast<std::uint8_t>(c + 1);
-    const Decoded gif = decode(record(32, 16, pictures, 100 * ms));
+    const DecodedGif gif = decodeGif(record(32, 16, pictures, 100 * ms));
     expectFramesShow(gif, pictures, 32);
     ASSERT_EQ(gif.frames.size(), 3u);
     EXPECT_EQ(gif.frames[0].transparent, NO_TRANSPARENT_COLOR);  // the whole canvas
@@ -382,7 +286,7 @@ TEST(GifRecorder, UnchangedPixelsOfTheBoxAreTransparent) {
 TEST(GifRecorder, ChangesUndoneWithinAFrameKeepTheirTime) {
     std::vector<Picture> pictures = countingPictures({0, 30 * ms, 40 * ms, 60 * ms}, 6, 6);
     pictures[2].pixels = pictures[0].pixels;
-    const Decoded gif = decode(record(6, 6, pictures, 100 * ms));
+    const DecodedGif gif = decodeGif(record(6, 6, pictures, 100 * ms));
     expectFramesShow(gif, pictures, 6);
     ASSERT_EQ(gif.frames.size(), 3u);
     EXPECT_EQ(describe(gif.frames[1].box), describe({0, 0, 0, 0}));
@@ -398,7 +302,7 @@ TEST(GifRecorder, HintsOutsideTheCanvasFindNoChange) {
         Picture p{pictures.back().timeUs + 30 * ms, std::vector<std::uint8_t>(16, 9), hint};
         pictures.push_back(std::move(p));
     }
-    const Decoded gif = decode(record(4, 4, pictures, 300 * ms));
+    const DecodedGif gif = decodeGif(record(4, 4, pictures, 300 * ms));
     ASSERT_EQ(gif.error, "");
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_EQ(gif.frames[0].canvas, pictures[0].pixels);
@@ -412,13 +316,13 @@ TEST(GifRecorder, StreamIsCompleteAfterABreakAtAnyPicture) {
         SCOPED_TRACE("break after picture " + std::to_string(count));
         const std::vector<Picture> pictures(run.begin(), run.begin() + static_cast<std::ptrdiff_t>(count));
         const std::uint64_t breakUs = pictures.back().timeUs + 7 * ms;
-        const Decoded gif = decode(record(24, 16, pictures, breakUs));
+        const DecodedGif gif = decodeGif(record(24, 16, pictures, breakUs));
         expectFramesShow(gif, pictures, 24);
     }
 }
 
 TEST(GifRecorder, NoPictureGivesOneBlackFrame) {
-    const Decoded gif = decode(record(5, 3, {}, 40 * ms));
+    const DecodedGif gif = decodeGif(record(5, 3, {}, 40 * ms));
     ASSERT_EQ(gif.error, "");
     ASSERT_EQ(gif.frames.size(), 1u);
     EXPECT_EQ(gif.frames[0].delayCs, 2);
@@ -436,7 +340,7 @@ TEST(GifRecorder, WorksAfterBeingMoved) {
     ASSERT_EQ(gifPicture(second, pictures[1].pixels.data(), 30 * ms), "");
     ASSERT_EQ(gifPicture(second, pictures[2].pixels.data(), 60 * ms), "");
     ASSERT_EQ(gifEnd(second, 100 * ms), "");
-    expectFramesShow(decode(out.bytes), pictures, 4);
+    expectFramesShow(decodeGif(out.bytes), pictures, 4);
 }
 
 // ---- Failures -----------------------------------------------------------------------------------
@@ -487,7 +391,7 @@ TEST(GifRecorder, MisuseGivesReasons) {
     EXPECT_EQ(gifEnd(twice, 0), "");
     EXPECT_EQ(gifEnd(twice, 0), "the GIF recording is not open");
     EXPECT_EQ(gifPicture(twice, &pixel, 0), "the GIF recording is not open");
-    EXPECT_EQ(decode(out.bytes).error, "");
+    EXPECT_EQ(decodeGif(out.bytes).error, "");
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 // through giflib's decoder (DGifSlurp), frame by frame against the trace's times; the last
 // frame against the composed canvas and, with --plain, against the screenshot; the chart
 // through libpng. Whole runs are headless (the virtual clock), at 320x200 to stay quick.
-#include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/wait.h>
@@ -21,6 +20,7 @@
 #include "chart.h"
 #include "composer.h"
 #include "demo.h"
+#include "gif_decode.h"
 #include "graph.h"
 #include "runtime.h"
 
@@ -42,69 +42,6 @@ int runFesto(const std::string& arguments) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The GIF as a viewer plays it: each frame's delay and the canvas after it.
-struct Played {
-    std::string error;
-    int width = 0, height = 0;
-    std::vector<int> delaysCs;
-    std::vector<std::vector<std::uint8_t>> canvases;
-};
-
-struct ReadCursor {
-    const std::vector<std::uint8_t>* bytes;
-    std::size_t at = 0;
-};
-
-int readBytes(GifFileType* gif, GifByteType* into, int count) {
-    auto* cursor = static_cast<ReadCursor*>(gif->UserData);
-    const std::size_t n = std::min(static_cast<std::size_t>(count), cursor->bytes->size() - cursor->at);
-    std::copy_n(cursor->bytes->data() + cursor->at, n, into);
-    cursor->at += n;
-    return static_cast<int>(n);
-}
-
-// Draws each frame over the canvas before it (the recorder's frames are never disposed).
-void playFrames(const GifFileType* gif, Played& out) {
-    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(gif->SWidth) * gif->SHeight, 0);
-    for (int i = 0; i < gif->ImageCount; ++i) {
-        GraphicsControlBlock control{};
-        control.TransparentColor = NO_TRANSPARENT_COLOR;
-        DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), i, &control);
-        const SavedImage& image = gif->SavedImages[i];
-        const GifImageDesc& d = image.ImageDesc;
-        for (int y = 0; y < d.Height; ++y)
-            for (int x = 0; x < d.Width; ++x) {
-                const int index = image.RasterBits[y * d.Width + x];
-                if (index != control.TransparentColor)
-                    canvas[static_cast<std::size_t>(d.Top + y) * gif->SWidth + d.Left + x] =
-                        static_cast<std::uint8_t>(index);
-            }
-        out.delaysCs.push_back(control.DelayTime);
-        out.canvases.push_back(canvas);
-    }
-}
-
-Played playGif(const std::string& path) {
-    Played out;
-    const std::vector<std::uint8_t> bytes = fileBytes(path);
-    ReadCursor cursor{&bytes};
-    int code = 0;
-    GifFileType* gif = DGifOpen(&cursor, readBytes, &code);
-    if (!gif) {
-        out.error = std::string("DGifOpen: ") + GifErrorString(code);
-        return out;
-    }
-    if (DGifSlurp(gif) != GIF_OK) {
-        out.error = std::string("DGifSlurp: ") + GifErrorString(gif->Error);
-    } else {
-        out.width = gif->SWidth;
-        out.height = gif->SHeight;
-        playFrames(gif, out);
-    }
-    DGifCloseFile(gif, &code);
-    return out;
-}
-
 // The trace's time_ms column, in microseconds.
 std::vector<std::uint64_t> traceTimesUs(const std::string& path) {
     std::ifstream in(path);
@@ -116,12 +53,12 @@ std::vector<std::uint64_t> traceTimesUs(const std::string& path) {
 }
 
 // Each frame's start in microseconds from the first: the sums of the delays before it.
-std::vector<std::uint64_t> frameStartsUs(const Played& gif) {
+std::vector<std::uint64_t> frameStartsUs(const DecodedGif& gif) {
     std::vector<std::uint64_t> starts;
     std::uint64_t at = 0;
-    for (const int delay : gif.delaysCs) {
+    for (const GifFrame& frame : gif.frames) {
         starts.push_back(at);
-        at += static_cast<std::uint64_t>(delay) * 10000;
+        at += static_cast<std::uint64_t>(frame.delayCs) * 10000;
     }
     starts.push_back(at);  // the end
     return starts;
@@ -171,13 +108,13 @@ protected:
 // at least.
 TEST_F(Record, FramesFollowTheTraceAndAddUpToThePacedTime) {
     ASSERT_EQ(runFesto("--headless --size 320x200 --record " + gif + " --trace " + trace), 0);
-    const Played played = playGif(gif);
+    const DecodedGif played = decodeGif(fileBytes(gif));
     ASSERT_EQ(played.error, "");
     const std::vector<std::uint64_t> times = traceTimesUs(trace);
     ASSERT_FALSE(times.empty());
     const std::uint64_t endUs = times.back() + 75000;
-    ASSERT_GT(played.delaysCs.size(), endUs / 100000) << "frames at least every 100 ms";
-    for (std::size_t i = 0; i < played.delaysCs.size(); ++i) ASSERT_GE(played.delaysCs[i], 2) << "frame " << i;
+    ASSERT_GT(played.frames.size(), endUs / 100000) << "frames at least every 100 ms";
+    for (std::size_t i = 0; i < played.frames.size(); ++i) ASSERT_GE(played.frames[i].delayCs, 2) << "frame " << i;
     const std::vector<std::uint64_t> starts = frameStartsUs(played);
     for (const std::uint64_t t : times) {
         // The last frame that starts by t (with the 5 ms of rounding) began less than 20 ms before.
@@ -193,12 +130,12 @@ TEST_F(Record, FramesFollowTheTraceAndAddUpToThePacedTime) {
 // With --plain the recording is the screen alone, and its last frame is the screenshot.
 TEST_F(Record, PlainLastFrameIsTheScreenshot) {
     ASSERT_EQ(runFesto("--headless --size 320x200 --plain --record " + gif + " --screenshot " + png), 0);
-    const Played played = playGif(gif);
+    const DecodedGif played = decodeGif(fileBytes(gif));
     ASSERT_EQ(played.error, "");
     const RgbImage shot = readPng(png);
     ASSERT_EQ(played.width, shot.width);
     ASSERT_EQ(played.height, shot.height);
-    EXPECT_TRUE(asRgb(played.canvases.back()) == shot.rgb);
+    EXPECT_TRUE(asRgb(played.frames.back().canvas) == shot.rgb);
 }
 
 // In process: the last frame is the canvas as composed at the final wait ("done"), the strip
@@ -218,12 +155,12 @@ TEST_F(Record, LastFrameIsTheComposedCanvas) {
     closegraph();
     EXPECT_FALSE(programComposer().open) << "the recording's composer is closed with the screen";
     ASSERT_EQ(configureScreen(ScreenOptions{}).reason, "");
-    const Played played = playGif(gif);
+    const DecodedGif played = decodeGif(fileBytes(gif));
     ASSERT_EQ(played.error, "");
     ASSERT_EQ(played.width, canvas.width);
     ASSERT_EQ(played.height, canvas.height);
     EXPECT_GT(canvas.width, 320) << "the strip beside the screen";
-    EXPECT_TRUE(played.canvases.back() == canvasPixels);
+    EXPECT_TRUE(played.frames.back().canvas == canvasPixels);
 }
 
 // How many pixels of the image are within 24 of the colour in each channel.
@@ -240,7 +177,7 @@ long pixelsNear(const RgbImage& image, ChartColour c) {
 // as long as the run so far, and a chart of the fills so far.
 TEST_F(Record, AnAbnormalEndLeavesAGifAndAChartOfTheRunSoFar) {
     ASSERT_EQ(runFesto("--headless --size 320x200 --keys 3000:break --record " + gif + " --plot " + plot), 255);
-    Played played = playGif(gif);
+    DecodedGif played = decodeGif(fileBytes(gif));
     ASSERT_EQ(played.error, "");
     EXPECT_NEAR(static_cast<double>(frameStartsUs(played).back()), 3000000.0, 25000.0);
     RgbImage chart = readPng(plot);
@@ -249,9 +186,9 @@ TEST_F(Record, AnAbnormalEndLeavesAGifAndAChartOfTheRunSoFar) {
 
     // The queue's 100th node fails in panel 2: panel 1's line and part of panel 2's.
     ASSERT_EQ(runFesto("--headless --size 320x200 --fail-node-after 100 --record " + gif + " --plot " + plot), 203);
-    played = playGif(gif);
+    played = decodeGif(fileBytes(gif));
     ASSERT_EQ(played.error, "");
-    EXPECT_GT(played.delaysCs.size(), 10u);
+    EXPECT_GT(played.frames.size(), 10u);
     chart = readPng(plot);
     EXPECT_EQ(chart.height, ChartOptions{}.height);
     EXPECT_GT(pixelsNear(chart, chartSeriesOfPanel(1).colour), 200);
