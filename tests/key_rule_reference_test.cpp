@@ -23,11 +23,7 @@
 // sequence's final read, the key script as the command line passes it, the trace as written to
 // disk up to a break, and the exit code. Random scripts come from a seed, printed first;
 // FESTO_KEY_SEED=N repeats them, FESTO_KEY_SCRIPTS=N sets how many (default 60).
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,12 +37,10 @@
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "fill_fixture.h"
-
-extern char** environ;
+#include "run_program.h"
 
 namespace {
 
@@ -269,13 +263,6 @@ struct ProgramRun {
     std::vector<TraceRow> rows;
 };
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::string scratchPath(const std::string& tag) {
     return ::testing::TempDir() + "festo_keys_" + std::to_string(::getpid()) + "_" + tag;
 }
@@ -285,38 +272,13 @@ ProgramRun runFesto(const std::optional<std::string>& keys) {
     const std::string trace = scratchPath("trace.csv"), out = scratchPath("out"), err = scratchPath("err");
     std::vector<std::string> args{FESTO_BINARY, "--headless", "--size", screenSize, "--trace", trace};
     if (keys) args.insert(args.end(), {"--keys", *keys});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, FESTO_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ProgramRun run;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << FESTO_BINARY << ": error " << spawned;
-        return run;
-    }
     // A guard against a hang only: a run takes milliseconds of real time.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            run.hung = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.out = readFile(out);
-    run.err = readFile(err);
+    const ProgramExit exit = runProgram(args, out, err, std::chrono::seconds(30));
+    ProgramRun run;
+    run.exitCode = exit.exitCode;
+    run.hung = exit.hung;
+    run.out = readWholeFile(out);
+    run.err = readWholeFile(err);
     if (!run.hung) run.rows = readTrace(trace);
     for (const std::string& path : {trace, out, err}) std::remove(path.c_str());
     return run;

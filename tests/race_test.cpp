@@ -5,38 +5,25 @@
 // checked against a small model of the turns: every lane's next step is due at its own clock,
 // the lane due first (the lower panel on a tie) steps next and takes a key waiting by the
 // usual rules, and a read that waits for a key holds every lane.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <map>
-#include <thread>
 #include <tuple>
 
 #include "app_screen.h"
 #include "fill_fixture.h"
 #include "race.h"
-
-extern char** environ;
+#include "run_program.h"
 
 namespace {
 
 using fillfixture::readTrace;
 using fillfixture::splitCsv;
 using fillfixture::TraceRow;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 struct ProgramRun {
     int exitCode = -1;
@@ -55,38 +42,14 @@ ProgramRun runFesto(std::vector<std::string> args) {
     const std::string trace = scratch("t.csv"), shot = scratch("s.png"), stats = scratch("stats.csv"),
                       err = scratch("err");
     args.insert(args.begin(), {FESTO_BINARY, "--headless", "--trace", trace, "--screenshot", shot, "--stats", stats});
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, FESTO_BINARY, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    const ProgramExit exit = runProgram(args, "/dev/null", err, std::chrono::seconds(120));
+    if (exit.hung) ADD_FAILURE() << "festo hung";
     ProgramRun run;
-    if (spawned != 0) {
-        ADD_FAILURE() << "cannot start " << FESTO_BINARY;
-        return run;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    int status = 0;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            ::kill(pid, SIGKILL);
-            ::waitpid(pid, &status, 0);
-            ADD_FAILURE() << "festo hung";
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.err = readFile(err);
+    run.exitCode = exit.exitCode;
+    run.err = readWholeFile(err);
     run.rows = readTrace(trace);
-    run.screenshot = readFile(shot);
-    run.stats = readFile(stats);
+    run.screenshot = readWholeFile(shot);
+    run.stats = readWholeFile(stats);
     for (const std::string& path : {trace, shot, stats, err}) std::remove(path.c_str());
     return run;
 }
