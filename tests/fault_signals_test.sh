@@ -141,20 +141,12 @@ done
 signalRow "headless-at-start" INT 0.005 "255 0" "${headless[@]}"
 
 command -v Xvfb >/dev/null || skip "the window rows need Xvfb, which is not installed; the $rows headless rows passed"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-track $!
-if waitFor 20 test -s "$work/display"; then
-    DISPLAY=:$(head -n 1 "$work/display")
-    export DISPLAY
-    unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-    window=(--windowed --size 320x200)
-    for signal in INT TERM HUP; do
-        for _ in 1 2; do signalRow "window" "$signal" "$(moment 200 4000)" "255" "${window[@]}"; done
-    done
-    # Ignored signals first: the run goes on, and the SIGTERM after them ends it.
-    signalRow "window-ignored" PIPE,XFSZ,TERM 1.5 "255" "${window[@]}"
-else
-    fail "Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
-fi
+startX 1024x768
+window=(--windowed --size 320x200)
+for signal in INT TERM HUP; do
+    for _ in 1 2; do signalRow "window" "$signal" "$(moment 200 4000)" "255" "${window[@]}"; done
+done
+# Ignored signals first: the run goes on, and the SIGTERM after them ends it.
+signalRow "window-ignored" PIPE,XFSZ,TERM 1.5 "255" "${window[@]}"
 
 echo "fault_signals_test: all $rows rows passed"

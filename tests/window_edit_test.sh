@@ -20,12 +20,7 @@ requireTools Xvfb xdotool xwininfo xwd convert
 
 dir=$work
 testCase=setup
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-track $!
-waitFor 20 test -s "$dir/display" || fail "Xvfb did not start: $(tail -n 3 "$dir/xvfb.log")"
-DISPLAY=:$(head -n 1 "$dir/display")
-export DISPLAY
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+startX 1280x1024
 
 # screenAt: where the program's screen lies in its window, from a picture of the window: the
 # screen's white frame is the topmost white there (the strip beside or below it shows no white

@@ -24,12 +24,7 @@ requireTools Xvfb xdotool
 
 dir=$work
 testCase=setup
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-track $!
-waitFor 20 test -s "$dir/display" || fail "Xvfb did not start: $(tail -n 3 "$dir/xvfb.log")"
-DISPLAY=:$(head -n 1 "$dir/display")
-export DISPLAY
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+startX 1024x768
 
 # startFesto: a windowed run with a trace (through a FIFO, so its rows can be watched as they
 # come), focused; sets festoPid and window.

@@ -25,14 +25,9 @@ dir=$work
 logicalW=320 logicalH=200 fullRunLimit=400
 
 
-# startX WIDTHxHEIGHT: an X server on a free display (Xvfb picks it); sets DISPLAY.
-startX() {
-    local displayFile=$dir/$testCase.display
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$displayFile" >"$dir/$testCase.xvfb.log" 2>&1 &
-    track $!
-    waitFor 20 test -s "$displayFile" || fail "Xvfb did not start: $(tail -n 3 "$dir/$testCase.xvfb.log")"
-    DISPLAY=:$(head -n 1 "$displayFile")
-    export DISPLAY
+# startServer WIDTHxHEIGHT: an X server of its own for this case (startX); sets DISPLAY.
+startServer() {
+    startX "$1" "$testCase.xvfb"
     say "X server on $DISPLAY ($1)"
 }
 
@@ -119,7 +114,7 @@ expectWindowScaled() {
 
 caseKeys() {
     testCase=keys
-    startX 1024x768
+    startServer 1024x768
     startFesto --windowed --size ${logicalW}x$logicalH --screenshot "$dir/keys.png"
     findWindow
     local title
@@ -168,7 +163,7 @@ windowPicture() {
 
 caseFullRun() {
     testCase=fullrun
-    startX 1024x768
+    startServer 1024x768
     startFesto --windowed --size ${logicalW}x$logicalH --screenshot "$dir/fullrun.png"
     findWindow
     expectWindowScaled
@@ -226,7 +221,7 @@ coversScreen() {
 
 caseFullScreen() {
     testCase=fullscreen
-    startX 1280x800
+    startServer 1280x800
     openbox >"$dir/openbox.log" 2>&1 &
     track $!
     waitFor 20 windowManagerReady || fail "openbox did not start: $(tail -n 3 "$dir/openbox.log")"

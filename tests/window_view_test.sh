@@ -31,12 +31,7 @@ fast=()
 "$festo" --help | grep -q -- '--speed' && fast=(--speed max)
 
 testCase=setup
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$dir/display" >"$dir/xvfb.log" 2>&1 &
-track $!
-waitFor 20 test -s "$dir/display" || fail "Xvfb did not start: $(tail -n 3 "$dir/xvfb.log")"
-DISPLAY=:$(head -n 1 "$dir/display")
-export DISPLAY
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+startX 1024x768
 openbox >"$dir/openbox.log" 2>&1 &
 track $!
 waitFor 20 windowManagerReady || fail "openbox did not start: $(tail -n 3 "$dir/openbox.log")"
