@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -182,15 +181,6 @@ void benchmarkPeerWithMask(benchmark::State& state, int panel, ScreenSize size) 
         });
     setCounters(state, run.painted.size(), heap.bytes + run.mask.total());
 }
-// The run's time on the steady clock, in nanoseconds.
-template <class Run>
-double timeOf(Run run) {
-    const auto start = std::chrono::steady_clock::now();
-    run();
-    const auto stop = std::chrono::steady_clock::now();
-    return std::chrono::duration<double, std::nano>(stop - start).count();
-}
-
 double median(std::vector<double>& values) {
     const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
     std::nth_element(values.begin(), middle, values.end());
@@ -220,10 +210,10 @@ void benchmarkSideBySide(benchmark::State& state, int panel, ScreenSize size) {
             const bool runOurs = (half == 0) == oursFirst;
             for (std::size_t i = 0; i < batch; ++i) {
                 if (runOurs) {
-                    ours.push_back(timeOf([&] { fill(region.seed.x, region.seed.y); }));
+                    ours.push_back(nanosecondsOf([&] { fill(region.seed.x, region.seed.y); }));
                     restorePanel(region);
                 } else {
-                    peer.push_back(timeOf([&] { benchmark::DoNotOptimize(peerFill(view, region)); }));
+                    peer.push_back(nanosecondsOf([&] { benchmark::DoNotOptimize(peerFill(view, region)); }));
                     restore(view, run.painted);
                 }
                 total += (runOurs ? ours : peer).back();

@@ -74,12 +74,20 @@ std::string ratio(const Row& a, const Row& b) {
     return text;
 }
 
+// The counters of the side-by-side run of that panel's fill at that size, or null when it did
+// not run or failed.
+const std::map<std::string, double>* sideBySide(const Results& results, int panel, ScreenSize size) {
+    const auto it = results.find(sideBySideBenchName(panel, size));
+    if (it == results.end() || !it->second.error.empty() || !it->second.counters.count("ours/peer")) return nullptr;
+    return &it->second.counters;
+}
+
 // The side-by-side ratio of the fill of that panel at that size, or "-".
 std::string sideBySideRatio(const Results& results, int panel, ScreenSize size) {
-    const auto it = results.find(sideBySideBenchName(panel, size));
-    if (it == results.end() || !it->second.error.empty() || !it->second.counters.count("ours/peer")) return "-";
+    const auto* c = sideBySide(results, panel, size);
+    if (!c) return "-";
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", it->second.counters.at("ours/peer"));
+    std::snprintf(text, sizeof text, "%.1f", c->at("ours/peer"));
     return text;
 }
 
@@ -118,9 +126,9 @@ void printSideBySide(std::ostream& out, const Results& results, const std::vecto
         "target", "");
     for (const ScreenSize& size : sizes)
         for (const FillEntry& f : fillTable) {
-            const auto it = results.find(sideBySideBenchName(f.panel, size));
-            if (it == results.end() || !it->second.error.empty() || !it->second.counters.count("ours/peer")) continue;
-            const auto& c = it->second.counters;
+            const auto* found = sideBySide(results, f.panel, size);
+            if (!found) continue;
+            const auto& c = *found;
             const double ratio = c.at("ours/peer"), target = targetRatio(f, size);
             const char* verdict = std::isnan(target) ? "" : ratio <= target ? "met" : "MISSED";
             say(out, "%-10s %-14s %8.0f %10.2f %10.2f %9.2f %7s %6s\n", size.name().c_str(), f.name, c.at("runs"),

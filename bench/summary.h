@@ -24,6 +24,15 @@ benchmark::internal::Benchmark* registerBench(const std::string& name, PanelBenc
 // Page faults served without reading from disk, since the program started.
 long minorPageFaults();
 
+// The time of one run() on the steady clock, in nanoseconds.
+template <class Run>
+double nanosecondsOf(Run run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    const auto stop = std::chrono::steady_clock::now();
+    return std::chrono::duration<double, std::nano>(stop - start).count();
+}
+
 // Each iteration times run() alone on the steady clock (Google Benchmark's manual time), then
 // calls reset() untimed. Stopping the library's own clock (PauseTiming) would add about a
 // microsecond of its bookkeeping to every run, a tenth of the peer's run on the smallest screen.
@@ -33,10 +42,7 @@ template <class Run, class Reset>
 void timeEachRun(benchmark::State& state, std::size_t paintedPixels, Run run, Reset reset) {
     const long faultsBefore = minorPageFaults();
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        run();
-        const auto stop = std::chrono::steady_clock::now();
-        state.SetIterationTime(std::chrono::duration<double>(stop - start).count());
+        state.SetIterationTime(nanosecondsOf(run) / 1e9);
         reset();
     }
     const double pixels = static_cast<double>(state.iterations()) * static_cast<double>(paintedPixels);
