@@ -66,7 +66,7 @@ expect_error "" --headless --screenshot "$work/never.png" --trace "$work/missing
 # Scenes and starts: a bad name, a start outside the panels, a file that is no PNG (read before
 # anything is drawn, so the screenshot asked for alongside is not written).
 expect_error "festo: --scene circle: expected figure, square, serpentine, dots, maze, maze:N, gaps or FILE.png" --scene circle
-expect_error "festo: --start 2,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223" --start 2,20
+expect_error "festo: --start 1,20: outside the scene at 640x480, x must be 2 to 304 and y 2 to 213" --start 1,20
 echo "no picture" >"$work/text.png"
 expect_error "festo: --scene $work/text.png: not a PNG picture" --headless --scene "$work/text.png" --screenshot "$work/never2.png"
 [ ! -e "$work/never2.png" ] || fail "a refused picture still let the screen be drawn"

@@ -46,9 +46,10 @@ roundTrip() {
 
 # A 640x480 screen: panel 1 from (2,10), panel 4 from (322,246). A wall across the figure's
 # middle (in panel 1's coordinates, so at the same place in all four), erased again at its left
-# end, and the start set by a middle click in panel 4 at its (120,100).
+# end, and the start set by a middle click in panel 4 at its (120,100): the scene's (117,88),
+# which --start names.
 testCase=roundtrip
-roundTrip roundtrip "0:press1@60,120 10:move@150,125 20:move@250,125 30:release1@250,125 40:press3@60,120 41:move@90,120 42:release3@90,120 50:click2@442,346 60:enter" --start 120,100
+roundTrip roundtrip "0:press1@60,120 10:move@150,125 20:move@250,125 30:release1@250,125 40:press3@60,120 41:move@90,120 42:release3@90,120 50:click2@442,346 60:enter" --start 117,88
 [ "$(sed -n 2p "$work/roundtrip-edit.csv" | cut -d, -f3,4)" = "120,100" ] || fail "the fills do not start at the clicked point"
 
 testCase=default

@@ -151,22 +151,23 @@ TEST_F(EditorTest, FramesAndTitlesCannotBeDrawnOnOrErased) {
 TEST_F(EditorTest, MiddleAndShiftLeftClicksSetTheStart) {
     edit("square", [] { return "0:click2@" + at(3, 100, 80) + " 10:enter"; });
     EXPECT_TRUE(startOption.given);
-    EXPECT_EQ(startOption.x, 100);
-    EXPECT_EQ(startOption.y, 80);
-    EXPECT_EQ(editorHelp(), "edit: left draw, right erase, middle start, Enter run; start 100,80");
+    // Scene coordinates: the saved picture's, from column 3 and row 12 of a panel.
+    EXPECT_EQ(startOption.x, 97);
+    EXPECT_EQ(startOption.y, 68);
+    EXPECT_EQ(editorHelp(), "edit: left draw, right erase, middle start, Enter run; start 97,68");
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(wrongPixels(i, [](int, int) { return false; }), "") << "nothing drawn";
     close();
 
     // Shift+left sets it too, the last click wins, and a click where --start may not lie (on a
-    // frame, outside the smallest panel, between panels) changes nothing.
+    // frame, outside the smallest panel, between panels, in the title's rows) changes nothing.
     edit("square", [] {
         return "0:shift+click1@" + at(2, 30, 40) + " 1:click2@" + at(4, 1, 50) + " 2:click2@" + at(4, 307, 50) +
-               " 3:click2@317,100 4:shift+press1@" + at(1, 3, 2) + " 5:move@" + at(1, 90, 90) + " 6:release1@" +
-               at(1, 90, 90) + " 10:enter";
+               " 3:click2@317,100 4:shift+press1@" + at(1, 3, 12) + " 5:move@" + at(1, 90, 90) + " 6:release1@" +
+               at(1, 90, 90) + " 7:click2@" + at(3, 90, 5) + " 8:click2@" + at(3, 90, 11) + " 10:enter";
     });
     EXPECT_TRUE(startOption.given);
-    EXPECT_EQ(startOption.x, 3) << "the title's rows and column 3 may hold the start";
-    EXPECT_EQ(startOption.y, 2);
+    EXPECT_EQ(startOption.x, 0) << "column 3 and the first row below the title's closing row may hold the start";
+    EXPECT_EQ(startOption.y, 0);
     for (int i = 1; i <= 4; ++i)
         EXPECT_EQ(wrongPixels(i, [](int, int) { return false; }), "") << "a Shift+left press starts no stroke";
 }
@@ -182,7 +183,7 @@ TEST_F(EditorTest, AllFourPanelsHoldTheLargestPanelsSceneFromTheStart) {
     }
     edit("maze:7", [] { return std::string(); });
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(wrongPixels(i, [&](int x, int y) { return largest.wall(x - 3, y - 11); }), "") << "panel " << i;
+        EXPECT_EQ(wrongPixels(i, [&](int x, int y) { return largest.wall(x - 3, y - sceneBounds().top); }), "") << "panel " << i;
         for (int y = 2; y <= panels[i].y2 - panels[i].y1 - 6; ++y)
             ASSERT_EQ(screenPixel(panels[i].x1 + 2, panels[i].y1 + y), panels[i].colour)
                 << "panel " << i << " row " << y;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scene_sizes_test.sh FESTO: every scene runs to its end, headless, at the smallest and largest
 # screens and at odd and lopsided sizes between them, from the default start, and at the
-# smallest and largest from the top-left corner of the panels' inside: exit code 0 and nothing
+# smallest and largest from the top-left corner of the scene that every panel holds: exit code 0 and nothing
 # on stderr. The picture scene uses a picture made by a first run.
 set -u
 # shellcheck source=lib.sh
@@ -29,7 +29,7 @@ for size in 320x200 333x211 7680x4320 320x4320 7680x200; do
     for scene in "${scenes[@]}"; do run --size "$size" --scene "$scene"; done
 done
 for size in 320x200 7680x4320; do
-    for scene in "${scenes[@]}"; do run --size "$size" --scene "$scene" --start 3,2; done
+    for scene in "${scenes[@]}"; do run --size "$size" --scene "$scene" --start 2,2; done
 done
 testCase=""
 

@@ -343,40 +343,55 @@ INSTANTIATE_TEST_SUITE_P(Scenes, SceneFills, ::testing::ValuesIn(fillCases()),
                              return name;
                          });
 
-// Starts of one's own: the corners of the allowed area (in the title's strip too), a pixel
-// next to the completed frame, and starts on walls of every kind.
+// Starts of one's own (scene coordinates): the corners of the allowed area, pixels next to the
+// completed frame and below the title's closing row, and starts on walls of every kind.
 TEST_F(SceneTest, StartsOfOnesOwnInEveryScene) {
-    const std::pair<int, int> starts[] = {{3, 2}, {305, 223}, {3, 100}, {4, 11}, {5, 11}, {100, 5}, {153, 111}};
+    const std::pair<int, int> starts[] = {{2, 2}, {304, 213}, {2, 100}, {3, 2}, {4, 2}, {100, 5}, {150, 99}};
     for (const char* scene : {"figure", "square", "serpentine", "dots", "maze", "gaps"})
         for (const auto& [x, y] : starts) {
-            use(scene, StartOption{true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)});
+            use(scene, StartOption{true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), ""});
             const LaidOutScreen screen(640, 480);
             runAndCheckAllPanels(std::string(scene) + " from " + std::to_string(x) + "," + std::to_string(y));
             if (HasFatalFailure()) return;
         }
 }
 
-// With a start of one's own the figure stays, and column 2 completes the frame's left side.
-TEST_F(SceneTest, FigureWithAStartKeepsTheFigureAndCompletesTheFrame) {
+// With a start of one's own every panel holds the largest panel's figure (bottom right, where it
+// is the default run's) around its own centre, so that the start lies at the same place of the
+// same figure in all four; column 2 and row 11 complete the frame. Nothing else changes.
+TEST_F(SceneTest, FigureWithAStartIsTheLargestPanelsFigureInEveryPanel) {
     Snapshot plain, started;
     {
         use("figure");
         const LaidOutScreen screen(640, 480);
         plain = takeSnapshot();
     }
-    {
-        use("figure", StartOption{true, 10, 10});
-        const LaidOutScreen screen(640, 480);
-        started = takeSnapshot();
-        for (int i = 1; i <= 4; ++i)
-            for (int y = panels[i].y1; y < panels[i].y2; ++y) {
-                const int vy = y - panels[i].y1, h = panels[i].y2 - panels[i].y1 - 4;
-                const unsigned want = vy >= 2 && vy <= h - 2 ? panels[i].colour : plain.at(panels[i].x1 + 2, y);
-                ASSERT_EQ(started.at(panels[i].x1 + 2, y), want) << "panel " << i << " row " << vy;
-                started.set(panels[i].x1 + 2, y, plain.at(panels[i].x1 + 2, y));
+    use("figure", StartOption{true, 10, 10, ""});
+    const LaidOutScreen screen(640, 480);
+    started = takeSnapshot();
+    int rx = 0, ry = 0;
+    defaultStart(panels[4], rx, ry);
+    for (int i = 1; i <= 4; ++i) {
+        const Panel& p = panels[i];
+        const int w = p.x2 - p.x1 - 4, h = p.y2 - p.y1 - 4;
+        int sx = 0, sy = 0;
+        defaultStart(p, sx, sy);
+        const SceneArea a = sceneArea(p);
+        for (int y = p.y1; y <= p.y2; ++y)
+            for (int x = p.x1; x <= p.x2; ++x) {
+                const int vx = x - p.x1, vy = y - p.y1;
+                unsigned want = plain.at(x, y);
+                if ((vx == 2 && vy >= 2 && vy <= h - 2) || (vy == captionClosingRow && vx >= 2 && vx <= w - 2))
+                    want = p.colour;
+                else if (a.contains(vx, vy))
+                    want = plain.at(panels[4].x1 + vx - (sx - rx), panels[4].y1 + vy - (sy - ry)) == panels[4].colour
+                               ? p.colour
+                               : 0u;
+                ASSERT_EQ(started.at(x, y), want) << "panel " << i << " at " << vx << "," << vy;
+                started.set(x, y, plain.at(x, y));
             }
     }
-    EXPECT_EQ(started.pixels, plain.pixels) << "only column 2 differs";
+    EXPECT_EQ(started.pixels, plain.pixels) << "nothing changes outside the panels";
 }
 
 // Why column 2: without it the span fill, started where its centre columns meet column 2,
@@ -474,7 +489,7 @@ TEST_F(SceneTest, SerpentineIsOneCorridorThroughEveryCell) {
     }
 }
 
-TEST_F(SceneTest, MazeIsPerfectWithCorridorsAndWallsOnePixelWide) {
+TEST_F(SceneTest, MazeIsPerfectWithCorridorsAndWallsOneCellWide) {
     for (const CellGrid& g : grids())
         for (std::uint32_t seed : {0u, 1u, 77u, 4294967295u}) {
             SCOPED_TRACE(testing::Message() << g.columns() << " x " << g.rows() << " cells, seed " << seed);
@@ -562,6 +577,14 @@ TEST_F(SceneTest, PatternsAreTheSameInEveryPanelAroundTheDefaultStart) {
                         bool wall;
                         if (activeScene.kind == SceneKind::dots) {
                             wall = (x - sx) % 2 != 0 && (y - sy) % 2 != 0;
+                        } else if (activeScene.kind == SceneKind::maze) {
+                            // Each pattern pixel a block of 3 x 3, the start at its cell's centre.
+                            const CellGrid mg = cellGrid(mazeScale);
+                            const WallMap maze = scenePattern(SceneKind::maze, activeScene.mazeSeed, mg);
+                            const int ox = x - sx + mazeScale * (2 * mg.left + 1) + 1;
+                            const int oy = y - sy + mazeScale * (2 * mg.up + 1) + 1;
+                            wall = ox < 0 || oy < 0 || ox / 3 >= maze.width || oy / 3 >= maze.height ||
+                                   maze.wall(ox / 3, oy / 3);
                         } else {
                             const int px = x - sx + 2 * g.left + 1, py = y - sy + 2 * g.up + 1;
                             wall =
@@ -731,10 +754,12 @@ TEST(SceneOptions, ScenesAndStartsThatAreAccepted) {
         {{"--scene", "gaps"}, SceneKind::gaps, defaultMazeSeed, false, 0, 0},
         {{"--scene", "walls/Mine.PNG"}, SceneKind::picture, defaultMazeSeed, false, 0, 0},
         {{"--scene", "maze:1.png"}, SceneKind::picture, defaultMazeSeed, false, 0, 0},
-        {{"--start", "3,2"}, SceneKind::figure, defaultMazeSeed, true, 3, 2},
-        {{"--start", "305,223"}, SceneKind::figure, defaultMazeSeed, true, 305, 223},
-        {{"--size", "320x200", "--start", "145,83"}, SceneKind::figure, defaultMazeSeed, true, 145, 83},
-        {{"--start", "3825,2143", "--size", "7680x4320"}, SceneKind::figure, defaultMazeSeed, true, 3825, 2143},
+        {{"--start", "2,2"}, SceneKind::figure, defaultMazeSeed, true, 2, 2},
+        {{"--start", "304,213"}, SceneKind::figure, defaultMazeSeed, true, 304, 213},
+        {{"--size", "320x200", "--start", "144,73"}, SceneKind::figure, defaultMazeSeed, true, 144, 73},
+        {{"--start", "3824,2132", "--size", "7680x4320"}, SceneKind::figure, defaultMazeSeed, true, 3824, 2132},
+        {{"--edit", "--start", "0,0"}, SceneKind::figure, defaultMazeSeed, true, 0, 0},
+        {{"--scene", "any.png", "--start", "5000,5000"}, SceneKind::picture, defaultMazeSeed, true, 5000, 5000},
     };
     for (const auto& c : cases) {
         Options o;
@@ -754,7 +779,8 @@ TEST(SceneOptions, ScenesAndStartsThatAreAccepted) {
 TEST(SceneOptions, MistakesGiveOneLineAndExitCode2) {
     const std::string names = ": expected figure, square, serpentine, dots, maze, maze:N, gaps or FILE.png";
     const std::string seeds = ": expected maze:N with N from 0 to 4294967295";
-    const std::string xy = ": expected X,Y in the panel's own coordinates, e.g. 100,80";
+    const std::string xy = ": expected X,Y in the scene's own coordinates, e.g. 100,80";
+    const std::string range = ": outside the scene at 640x480, x must be 2 to 304 and y 2 to 213";
     const struct {
         std::vector<std::string> args;
         std::string error;
@@ -776,17 +802,14 @@ TEST(SceneOptions, MistakesGiveOneLineAndExitCode2) {
         {{"--start", "-5,20"}, "--start -5,20" + xy},
         {{"--start", "10;20"}, "--start 10;20" + xy},
         {{"--start"}, "--start: 1 required X,Y missing"},
-        {{"--start", "2,20"}, "--start 2,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
-        {{"--start", "306,20"},
-         "--start 306,20: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
-        {{"--start", "10,1"}, "--start 10,1: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
-        {{"--start", "10,224"},
-         "--start 10,224: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to 223"},
-        {{"--start", "99999999999999,5"},
-         "--start 99999999999999,5: outside the panels' inside at 640x480, x must be 3 to 305 and y 2 to "
-         "223"},
-        {{"--size", "320x200", "--start", "146,20"},
-         "--start 146,20: outside the panels' inside at 320x200, x must be 3 to 145 and y 2 to 83"},
+        {{"--start", "1,20"}, "--start 1,20" + range},
+        {{"--start", "305,20"}, "--start 305,20" + range},
+        {{"--start", "10,1"}, "--start 10,1" + range},
+        {{"--scene", "maze", "--start", "10,214"}, "--start 10,214" + range},
+        {{"--start", "99999999999999,5"}, "--start 99999999999999,5" + range},
+        {{"--size", "320x200", "--start", "145,20"},
+         "--start 145,20: outside the scene at 320x200, x must be 2 to 144 and y 2 to 73"},
+        {{"--edit", "--start", "0,212"}, "--start 0,212: outside the scene at 640x480, x must be 0 to 302 and y 0 to 211"},
     };
     for (const auto& c : cases) {
         Options o;

@@ -22,7 +22,10 @@ void computeSeed(const Panel& panel) {
 
 void chooseSeed(const Panel& panel) {
     computeSeed(panel);
-    if (startOption.given) seedX = startOption.x, seedY = startOption.y;
+    if (!startOption.given) return;
+    int x = 0, y = 0;
+    startInPanel(panel, x, y);
+    seedX = static_cast<std::int16_t>(x), seedY = static_cast<std::int16_t>(y);
 }
 
 void runFills(bool tracing) {

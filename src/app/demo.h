@@ -17,7 +17,8 @@ extern std::int16_t seedX, seedY;
 // panel's figure centre less 2 in x and in y.
 void computeSeed(const Panel& panel);
 
-// computeSeed, then the point of --start in its place when one was given (scene.h).
+// computeSeed, then the point of --start in its place when one was given: the same point of the
+// scene in every panel (scene.h, startInPanel).
 void chooseSeed(const Panel& panel);
 
 // For panels 1 to 4 in order: activatePanel, chooseSeed, the panel's fill. With tracing on,

@@ -36,10 +36,11 @@ std::size_t wallIndex(const SceneEditor& editor, int x, int y) {
            static_cast<std::size_t>(x - editor.bounds.left);
 }
 
-// Where --start may lie: inside every panel's start area.
+// Where --start may lie: inside every panel's scene area, where the edited scene lies at the
+// same place in all four.
 bool startAllowed(int x, int y) {
     for (int i = 1; i <= 4; ++i)
-        if (!startArea(panels[i]).contains(x, y)) return false;
+        if (!sceneArea(panels[i]).contains(x, y)) return false;
     return true;
 }
 
@@ -87,8 +88,9 @@ void press(SceneEditor& editor, const PointerEvent& event) {
     if (editor.strokePanel != 0 || panel == 0) return;
     const int x = event.x - panels[panel].x1, y = event.y - panels[panel].y1;
     if (event.button == 2 || (event.button == 1 && event.shift)) {
-        if (startAllowed(x, y))
-            startOption = StartOption{true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+        if (startAllowed(x, y))  // kept in scene coordinates, the saved picture's
+            startOption = StartOption{true, static_cast<std::int16_t>(x - editor.bounds.left),
+                                      static_cast<std::int16_t>(y - editor.bounds.top), ""};
         return;
     }
     editor.strokePanel = panel;
@@ -181,6 +183,9 @@ void editorBegin(SceneEditor& editor) {
             for (int x = area.left; x <= area.right; ++x)
                 putpixel(x, y, editor.walls.wall(x - editor.bounds.left, y - editor.bounds.top) ? panels[i].colour : 0);
     }
+    // From now on the scene is the editor's: a picture of the bounds' size, which lies at the same
+    // place in every panel (and so does a start in its coordinates).
+    activeScene = Scene{SceneKind::picture, defaultMazeSeed, "", editor.walls};
 }
 
 void editorHandle(SceneEditor& editor, const PointerEvent& event) {
@@ -225,6 +230,7 @@ void editScene() {
         waitForInput();
     }
     viewSetEditing(false);
+    activeScene.picture = editor.walls;
     if (saveOutput < 0) return;
     if (const std::string line = sceneSave(editor.walls); !line.empty()) haltOnOutputError(line);
 }

@@ -16,8 +16,12 @@ FigureGeometry figureGeometry(std::uint16_t width, std::uint16_t height) {
     return g;
 }
 
-void drawFigure(std::uint16_t width, std::uint16_t height) {
-    const FigureGeometry g = figureGeometry(width, height);
+void drawFigure(std::uint16_t width, std::uint16_t height) { drawFigureShifted(width, height, 0, 0); }
+
+void drawFigureShifted(std::uint16_t width, std::uint16_t height, int shiftX, int shiftY) {
+    FigureGeometry g = figureGeometry(width, height);
+    g.cx = static_cast<std::int16_t>(g.cx + shiftX);
+    g.cy = static_cast<std::int16_t>(g.cy + shiftY);
     ellipse(g.cx, g.cy, 60, 300, g.rx, g.ry);
     moveto(g.cx + 1, g.cy);
     linerel(g.dx, g.dy);

@@ -26,3 +26,6 @@ FigureGeometry figureGeometry(std::uint16_t width, std::uint16_t height);
 // Draws the figure in the current colour, line style and viewport; leaves the current
 // position at the end of the upper mouth line.
 void drawFigure(std::uint16_t width, std::uint16_t height);
+// The same figure with its centre moved by (shiftX, shiftY): another panel's figure, pixel for
+// pixel, placed around this panel's centre.
+void drawFigureShifted(std::uint16_t width, std::uint16_t height, int shiftX, int shiftY);

@@ -208,9 +208,10 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
                    "serpentine, dots, maze, maze:N (N a seed), gaps, or FILE.png (not black: wall)")
         ->type_name("NAME");
     app.add_option("--start", start,
-                   "Start all four fills at X,Y of the panel (viewport coordinates, x from 3 and "
-                   "y from 2 inside the frame) instead of two pixels left of and above the "
-                   "figure's centre")
+                   "Start all four fills at X,Y of the scene (the same point in every panel): a "
+                   "pixel of FILE.png, or for the other scenes of the largest panel's scene area "
+                   "(what --save-scene writes; x 0 is its column 3, y 0 its row 12), instead of "
+                   "two pixels left of and above the figure's centre")
         ->type_name("X,Y");
     CLI::Option* edit = app.add_flag("--edit", options.edit.enabled,
                                      "Before the fills, draw the scene with the mouse (see below); "
@@ -247,11 +248,16 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     }
     if (app.count("--scene") > 0)
         if (std::string reason = sceneParse(scene, options.scene); !reason.empty()) return failure(reason);
-    // After --size, wherever it stood: the start must lie inside the panels of that size.
-    if (app.count("--start") > 0)
-        if (std::string reason = startParse(start, options.screen.width, options.screen.height, options.start);
-            !reason.empty())
-            return failure(reason);
+    // After --size and --scene, wherever they stood: the start must lie inside the scene at that
+    // size. A picture's size is known once it is read (configureRun).
+    if (app.count("--start") > 0) {
+        if (std::string reason = startParse(start, options.start); !reason.empty()) return failure(reason);
+        if (options.scene.kind != SceneKind::picture || options.edit.enabled)
+            if (std::string reason = startCheck(options.scene, options.edit.enabled, options.screen.width,
+                                                options.screen.height, options.start);
+                !reason.empty())
+                return failure(reason);
+    }
     if (std::string reason = fileOptionsRefused(app, options); !reason.empty()) return failure(reason);
     if (app.count("--save-scene") > 0)
         if (std::string reason = saveSceneNameCheck(options.edit.savePath); !reason.empty()) return failure(reason);
@@ -270,6 +276,10 @@ std::string configureRun(const Options& options) {
     }
     activeScene = options.scene;
     if (std::string reason = sceneLoad(activeScene); !reason.empty()) return reason;
+    if (std::string reason = startCheck(activeScene, options.edit.enabled, options.screen.width, options.screen.height,
+                                        options.start);
+        !reason.empty())
+        return reason;
     startOption = options.start;
     editOptions = options.edit;
     if (!editOptions.savePath.empty())

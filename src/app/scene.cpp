@@ -199,15 +199,19 @@ void drawWalls(const Panel& panel, WallAt wallAt) {
             if (wallAt(x, y)) putpixel(x, y, panel.colour);
 }
 
+// Each pattern pixel is a block of scale x scale screen pixels; the start lies at the centre of
+// its cell's block.
 void drawPattern(const Panel& panel) {
-    const CellGrid grid = cellGrid();
+    const int scale = patternScale(activeScene.kind);
+    const CellGrid grid = cellGrid(scale);
     const WallMap pattern = scenePattern(activeScene.kind, activeScene.mazeSeed, grid);
     int sx = 0, sy = 0;
     defaultStart(panel, sx, sy);
-    const int left = sx - 2 * grid.left - 1, top = sy - 2 * grid.up - 1;
+    const int left = sx - scale * (2 * grid.left + 1) - scale / 2, top = sy - scale * (2 * grid.up + 1) - scale / 2;
     drawWalls(panel, [&](int x, int y) {
-        const int px = x - left, py = y - top;
-        return px < 0 || py < 0 || px >= pattern.width || py >= pattern.height || pattern.wall(px, py);
+        if (x < left || y < top) return true;
+        const int px = (x - left) / scale, py = (y - top) / scale;
+        return px >= pattern.width || py >= pattern.height || pattern.wall(px, py);
     });
 }
 
@@ -217,10 +221,25 @@ void drawDots(const Panel& panel) {
     drawWalls(panel, [&](int x, int y) { return ((x - sx) & 1) != 0 && ((y - sy) & 1) != 0; });
 }
 
-// Nearest neighbour: the area's pixel x takes the picture's column (2x + 1) * width / (2 *
-// area width), the one under its centre, so a picture of the area's own size maps 1:1. A
-// picture of sceneBounds' size maps 1:1 onto every panel instead, so that the four panels of a
-// saved scene hold the same walls at the same places, as the editor showed them.
+// The picture's pixels under screen pixel i of an axis of areaSize pixels, first to last. A
+// picture larger than the area gives each screen pixel the block of picture pixels it covers
+// (the blocks share none and leave none out); a smaller one gives it the picture pixel under its
+// centre, so each picture pixel becomes a run of whole screen pixels. Either way two screen
+// pixels side by side come from picture pixels that are the same, side by side or overlapping
+// blocks, so an open path on the screen is one in the picture too: no wall opens.
+void pictureSpan(int i, int pictureSize, int areaSize, int& first, int& last) {
+    const std::int64_t n = pictureSize, a = areaSize;
+    if (n >= a) {
+        first = static_cast<int>(i * n / a);
+        last = static_cast<int>((i + 1) * n / a - 1);
+    } else {
+        first = last = static_cast<int>((2 * i + 1) * n / (2 * a));
+    }
+}
+
+// A screen pixel is a wall when any picture pixel under it is one. A picture of sceneBounds'
+// size maps 1:1 onto every panel instead, so that the four panels of a saved scene hold the
+// same walls at the same places, as the editor showed them.
 void drawPicture(const Panel& panel) {
     const SceneArea area = sceneArea(panel);
     const WallMap& picture = activeScene.picture;
@@ -229,26 +248,94 @@ void drawPicture(const Panel& panel) {
         drawWalls(panel, [&](int x, int y) { return picture.wall(x - bounds.left, y - bounds.top); });
         return;
     }
-    auto source = [](int offset, int pictureSize, int areaSize) {
-        return static_cast<int>((2 * std::int64_t{offset} + 1) * pictureSize / (2 * std::int64_t{areaSize}));
-    };
-    drawWalls(panel, [&](int x, int y) {
-        return picture.wall(source(x - area.left, picture.width, area.width()),
-                            source(y - area.top, picture.height, area.height()));
-    });
+    std::vector<std::uint8_t> rowWalls(static_cast<std::size_t>(picture.width));
+    for (int y = area.top; y <= area.bottom; ++y) {
+        int top = 0, bottom = 0;
+        pictureSpan(y - area.top, picture.height, area.height(), top, bottom);
+        std::fill(rowWalls.begin(), rowWalls.end(), 0);
+        for (int py = top; py <= bottom; ++py)
+            for (int px = 0; px < picture.width; ++px) rowWalls[static_cast<std::size_t>(px)] |= picture.wall(px, py);
+        for (int x = area.left; x <= area.right; ++x) {
+            int left = 0, right = 0;
+            pictureSpan(x - area.left, picture.width, area.width(), left, right);
+            const auto first = rowWalls.begin() + left, last = rowWalls.begin() + right + 1;
+            if (std::find(first, last, 1) != last) putpixel(x, y, panel.colour);
+        }
+    }
+}
+
+// Where scene coordinate `at` of one axis lies in a panel: offset + at for a scene placed whole
+// (size 0), else the middle screen pixel of those that picture pixel `at` of `size` maps to.
+struct AxisPlace {
+    int offset, size;
+};
+
+int placeOnAxis(const AxisPlace& place, int areaStart, int areaSize, int at) {
+    if (place.size == 0) return place.offset + at;
+    int first = -1, last = -1;
+    for (int i = 0; i < areaSize; ++i) {
+        int from = 0, to = 0;
+        pictureSpan(i, place.size, areaSize, from, to);
+        if (from <= at && at <= to) {
+            if (first < 0) first = i;
+            last = i;
+        }
+    }
+    return areaStart + (first + last) / 2;
+}
+
+// How the active scene lies in panel `panel` of `table`, axis by axis.
+void scenePlaces(const Scene& scene, const std::array<Panel, 5>& table, int panel, AxisPlace& alongX,
+                 AxisPlace& alongY) {
+    const SceneArea area = sceneArea(table[panel]);
+    const SceneArea bounds = sceneArea(table[4]);  // the largest panel's: what --save-scene writes
+    const WallMap& picture = scene.picture;
+    if (scene.kind == SceneKind::picture &&
+        !(picture.width == bounds.width() && picture.height == bounds.height())) {
+        alongX = AxisPlace{0, std::max(picture.width, 1)};
+        alongY = AxisPlace{0, std::max(picture.height, 1)};
+        return;
+    }
+    // The other scenes lie around each panel's default start, as the largest panel's does.
+    int sx = 0, sy = 0, rx = 0, ry = 0;
+    defaultStart(table[panel], sx, sy);
+    defaultStart(table[4], rx, ry);
+    const bool whole = scene.kind == SceneKind::picture;
+    alongX = AxisPlace{area.left + (whole ? 0 : sx - rx), 0};
+    alongY = AxisPlace{area.top + (whole ? 0 : sy - ry), 0};
+}
+
+// The start range, scene coordinates: where the start lies inside every panel's scene area.
+SceneArea startRange(const Scene& scene, const std::array<Panel, 5>& table) {
+    SceneArea range{0, 0, 1 << 20, 1 << 20};
+    for (int i = 1; i <= 4; ++i) {
+        AxisPlace alongX{}, alongY{};
+        scenePlaces(scene, table, i, alongX, alongY);
+        const SceneArea area = sceneArea(table[i]);
+        const int right = alongX.size ? alongX.size - 1 : area.right - alongX.offset;
+        const int bottom = alongY.size ? alongY.size - 1 : area.bottom - alongY.offset;
+        const int left = alongX.size ? 0 : area.left - alongX.offset, top = alongY.size ? 0 : area.top - alongY.offset;
+        range = SceneArea{std::max(range.left, left), std::max(range.top, top), std::min(range.right, right),
+                          std::min(range.bottom, bottom)};
+    }
+    return range;
 }
 
 }  // namespace
 
 SceneArea sceneArea(const Panel& panel) {
     const int w = panel.x2 - panel.x1 - 4, h = panel.y2 - panel.y1 - 4;
-    return SceneArea{3, 3 + fontBlankHeight, w - 2, h - 2};
+    return SceneArea{3, captionClosingRow + 1, w - 2, h - 2};
 }
 
-// The frame's left side is three pixels thick, but the viewport cuts its outer pixel: this
-// column makes it three thick inside the panel, like the other sides.
+// The frame's left side is three pixels thick, but the viewport cuts its outer pixel: column 2
+// makes it three thick inside the panel, like the other sides. The row below the title closes
+// the scene off from the title's rows, whose open pixels lie around the letters: a fill that
+// got there would paint them over in the letters' own colour.
 void completeFrame(const Panel& panel) {
-    for (int y = 2; y <= panel.y2 - panel.y1 - 6; ++y) putpixel(2, y, panel.colour);
+    const int w = panel.x2 - panel.x1 - 4, h = panel.y2 - panel.y1 - 4;
+    for (int y = 2; y <= h - 2; ++y) putpixel(2, y, panel.colour);
+    for (int x = 2; x <= w - 2; ++x) putpixel(x, captionClosingRow, panel.colour);
 }
 
 SceneArea sceneBounds() {
@@ -322,27 +409,41 @@ std::string pictureRead(const std::string& path, WallMap& picture) {
     return "";
 }
 
-std::string startParse(const std::string& text, int screenWidth, int screenHeight, StartOption& start) {
+std::string startParse(const std::string& text, StartOption& start) {
     const std::size_t comma = text.find(',');
     long x = 0, y = 0;
     const char* begin = text.data();
     if (comma == std::string::npos || !readDigits(begin, begin + comma, x) ||
         !readDigits(begin + comma + 1, begin + text.size(), y))
-        return "--start " + text + ": expected X,Y in the panel's own coordinates, e.g. 100,80";
-    const std::array<Panel, 5> table = panelTableFor(screenWidth - 1, screenHeight - 1, fontBlankHeight);
-    SceneArea inside = startArea(table[1]);
-    for (int i = 2; i <= 4; ++i) {
-        const SceneArea a = startArea(table[i]);
-        inside = SceneArea{std::max(inside.left, a.left), std::max(inside.top, a.top), std::min(inside.right, a.right),
-                           std::min(inside.bottom, a.bottom)};
-    }
-    if (!inside.contains(static_cast<int>(std::min(x, 1L << 20)), static_cast<int>(std::min(y, 1L << 20))))
-        return "--start " + text + ": outside the panels' inside at " + std::to_string(screenWidth) + "x" +
-               std::to_string(screenHeight) + ", x must be " + std::to_string(inside.left) + " to " +
-               std::to_string(inside.right) + " and y " + std::to_string(inside.top) + " to " +
-               std::to_string(inside.bottom);
-    start = StartOption{true, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y)};
+        return "--start " + text + ": expected X,Y in the scene's own coordinates, e.g. 100,80";
+    start = StartOption{true, static_cast<std::int16_t>(std::min(x, 32767L)), static_cast<std::int16_t>(std::min(y, 32767L)),
+                        text};
     return "";
+}
+
+std::string startCheck(const Scene& scene, bool edited, int screenWidth, int screenHeight, const StartOption& start) {
+    if (!start.given) return "";
+    const std::array<Panel, 5> table = panelTableFor(screenWidth - 1, screenHeight - 1, fontBlankHeight);
+    Scene placed = scene;
+    if (edited) {  // the editor's scene is a picture of the largest panel's scene area
+        placed.kind = SceneKind::picture;
+        placed.picture = WallMap{sceneArea(table[4]).width(), sceneArea(table[4]).height(), {}};
+    }
+    const SceneArea range = startRange(placed, table);
+    if (range.contains(start.x, start.y)) return "";
+    return "--start " + start.text + ": outside the scene at " + std::to_string(screenWidth) + "x" +
+           std::to_string(screenHeight) + ", x must be " + std::to_string(range.left) + " to " +
+           std::to_string(range.right) + " and y " + std::to_string(range.top) + " to " + std::to_string(range.bottom);
+}
+
+void startInPanel(const Panel& panel, int& x, int& y) {
+    int i = 1;
+    while (i < 4 && !(panels[i].x1 == panel.x1 && panels[i].y1 == panel.y1)) ++i;
+    AxisPlace alongX{}, alongY{};
+    scenePlaces(activeScene, panels, i, alongX, alongY);
+    const SceneArea area = sceneArea(panel);
+    x = placeOnAxis(alongX, area.left, area.width(), startOption.x);
+    y = placeOnAxis(alongY, area.top, area.height(), startOption.y);
 }
 
 void defaultStart(const Panel& panel, int& x, int& y) {
@@ -352,17 +453,21 @@ void defaultStart(const Panel& panel, int& x, int& y) {
     y = g.cy - 2;
 }
 
-CellGrid cellGrid() {
+int patternScale(SceneKind kind) { return kind == SceneKind::maze ? mazeScale : 1; }
+
+CellGrid cellGrid(int scale) {
     CellGrid grid{1 << 30, 1 << 30, 1 << 30, 1 << 30};
+    const int half = scale / 2;
     for (int i = 1; i <= 4; ++i) {
         const SceneArea area = sceneArea(panels[i]);
         int sx = 0, sy = 0;
         defaultStart(panels[i], sx, sy);
-        // A cell and the wall beyond it must lie inside the area.
-        grid.left = std::min(grid.left, (sx - 1 - area.left) / 2);
-        grid.right = std::min(grid.right, (area.right - 1 - sx) / 2);
-        grid.up = std::min(grid.up, (sy - 1 - area.top) / 2);
-        grid.down = std::min(grid.down, (area.bottom - 1 - sy) / 2);
+        // A cell and the wall beyond it must lie inside the area: the start's block reaches half a
+        // block either side of it, each further cell takes two blocks, the ring one.
+        grid.left = std::min(grid.left, ((sx - half - area.left) / scale - 1) / 2);
+        grid.right = std::min(grid.right, ((area.right - sx - half) / scale - 1) / 2);
+        grid.up = std::min(grid.up, ((sy - half - area.top) / scale - 1) / 2);
+        grid.down = std::min(grid.down, ((area.bottom - sy - half) / scale - 1) / 2);
     }
     return grid;
 }
@@ -377,9 +482,20 @@ WallMap scenePattern(SceneKind kind, std::uint32_t mazeSeed, const CellGrid& gri
 
 void drawScene(const Panel& panel) {
     const int w = panel.x2 - panel.x1 - 4, h = panel.y2 - panel.y1 - 4;
-    if (activeScene.kind == SceneKind::figure) drawFigure(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
-    // The default run stays as it always was; a start of one's own may lie outside the figure.
+    // The default run stays as it always was. With a start of one's own every panel holds the
+    // largest panel's figure around its own centre, so that the start lies at the same place of
+    // the same figure in all four; and it may lie outside the figure, so the frame is completed.
+    if (activeScene.kind == SceneKind::figure && !startOption.given)
+        drawFigure(static_cast<std::uint16_t>(w), static_cast<std::uint16_t>(h));
     if (activeScene.kind != SceneKind::figure || startOption.given) completeFrame(panel);
+    if (activeScene.kind == SceneKind::figure && startOption.given) {
+        const Panel& largest = panels[4];
+        int sx = 0, sy = 0, rx = 0, ry = 0;
+        defaultStart(panel, sx, sy);
+        defaultStart(largest, rx, ry);
+        drawFigureShifted(static_cast<std::uint16_t>(largest.x2 - largest.x1 - 4),
+                          static_cast<std::uint16_t>(largest.y2 - largest.y1 - 4), sx - rx, sy - ry);
+    }
     switch (activeScene.kind) {
         case SceneKind::serpentine:
         case SceneKind::maze:
