@@ -22,6 +22,7 @@
 
 #include "app_screen.h"
 #include "demo.h"
+#include "editor.h"
 #include "fills.h"
 #include "options.h"
 #include "pixel_access.h"
@@ -725,6 +726,253 @@ TEST_F(SceneTest, UnreadableAndInvalidPicturesAreRefusedWithOneLine) {
     }
     for (const std::string& p : {good, text, cut, huge, empty}) std::remove(p.c_str());
     ::rmdir(dir.c_str());
+}
+
+// --- what the fills leave: the title and the captions ---------------------------------------
+
+// The screen's top rows (its frame and the main title, above every panel) and each panel's
+// caption band (rows 3 to 10, columns 3 to W - 2 of its viewport), as palette indices.
+std::string titleAndCaptions(const Snapshot& s) {
+    std::string out;
+    for (int y = 0; y < panels[1].y1; ++y)
+        for (int x = 0; x < s.width; ++x) out += static_cast<char>(s.at(x, y));
+    for (int i = 1; i <= 4; ++i)
+        for (int y = 3; y <= 10; ++y)
+            for (int x = 3; x <= panels[i].x2 - panels[i].x1 - 6; ++x)
+                out += static_cast<char>(s.at(panels[i].x1 + x, panels[i].y1 + y));
+    return out;
+}
+
+// Writes walls as an 8-bit grey PNG (white: wall).
+bool writeWalls(const std::string& path, const WallMap& walls) {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr) return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    std::vector<png_byte> row(static_cast<std::size_t>(walls.width));
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, walls.width, walls.height, 8, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < walls.height; ++y) {
+        for (int x = 0; x < walls.width; ++x) row[static_cast<std::size_t>(x)] = walls.wall(x, y) ? 255 : 0;
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return std::fclose(file) == 0;
+}
+
+// One-pixel lines, 8-connected (Bresenham): closed outlines to a fill to side neighbours.
+void drawLine(WallMap& m, int x0, int y0, int x1, int y1) {
+    const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+    for (int error = dx + dy;;) {
+        m.walls[static_cast<std::size_t>(y0) * m.width + x0] = 1;
+        if (x0 == x1 && y0 == y1) return;
+        const int twice = 2 * error;
+        if (twice >= dy) error += dy, x0 += sx;
+        if (twice <= dx) error += dx, y0 += sy;
+    }
+}
+
+// A thin-line picture of w x h, and a point inside its outline; (1, 1) lies outside.
+struct ThinPicture {
+    WallMap walls;
+    int insideX, insideY;
+};
+
+ThinPicture thinPicture(const std::string& shape, int w, int h) {
+    ThinPicture p{WallMap{w, h, std::vector<std::uint8_t>(static_cast<std::size_t>(w) * h, 0)}, w / 2, h / 2};
+    const int cx = w / 2, cy = h / 2, r = std::min(w, h) / 3;
+    if (shape == "circle") {  // the midpoint circle
+        for (int x = 0, y = r, d = 1 - r; x <= y; ++x) {
+            for (const auto& [a, b] : {std::pair{x, y}, {y, x}, {-x, y}, {-y, x}, {x, -y}, {y, -x}, {-x, -y}, {-y, -x}})
+                p.walls.walls[static_cast<std::size_t>(cy + b) * w + (cx + a)] = 1;
+            if (d < 0) d += 2 * x + 3;
+            else d += 2 * (x - y) + 5, --y;
+        }
+    } else if (shape == "diamond") {  // diagonals at 45 degrees
+        drawLine(p.walls, cx, cy - r, cx + r, cy), drawLine(p.walls, cx + r, cy, cx, cy + r);
+        drawLine(p.walls, cx, cy + r, cx - r, cy), drawLine(p.walls, cx - r, cy, cx, cy - r);
+    } else if (shape == "triangle") {  // shallow and steep diagonals
+        drawLine(p.walls, w / 8, h / 8, 7 * w / 8, h / 2), drawLine(p.walls, 7 * w / 8, h / 2, w / 8, 7 * h / 8);
+        drawLine(p.walls, w / 8, 7 * h / 8, w / 8, h / 8);
+        p.insideX = w / 4;
+    } else {  // a one-pixel frame
+        drawLine(p.walls, w / 8, h / 8, 7 * w / 8, h / 8), drawLine(p.walls, 7 * w / 8, h / 8, 7 * w / 8, 7 * h / 8);
+        drawLine(p.walls, 7 * w / 8, 7 * h / 8, w / 8, 7 * h / 8), drawLine(p.walls, w / 8, 7 * h / 8, w / 8, h / 8);
+    }
+    return p;
+}
+
+// Every scene, a picture, an edited scene and starts of one's own outside the figure: once the
+// four fills are done, the main title and the captions are those of the default run, pixel for
+// pixel (a fill that reached the title's rows would paint round the letters in their colour).
+TEST_F(SceneTest, FillsLeaveTheTitleAndTheCaptionsAsTheDefaultRunDoes) {
+    std::string expected;
+    {
+        use("figure");
+        const LaidOutScreen screen(640, 480);
+        runFills(false);
+        expected = titleAndCaptions(takeSnapshot());
+    }
+    const std::string picture = tempPath("captions.png");
+    ASSERT_TRUE(writeWalls(picture, thinPicture("circle", 640, 480).walls));
+    const struct {
+        std::string scene;
+        StartOption start;
+        bool edited;
+    } cases[] = {
+        {"square", {}, false},         {"dots", {}, false},          {"serpentine", {}, false},
+        {"maze", {}, false},           {"maze:42", {}, false},       {"gaps", {}, false},
+        {picture, {}, false},          {picture, {true, 5, 5, ""}, false},
+        {"figure", {true, 20, 40, ""}, false},  {"figure", {true, 2, 2, ""}, false},
+        {"square", {true, 150, 2, ""}, false},  {"square", {}, true}, {"figure", {true, 10, 10, ""}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.scene << (c.start.given ? " from a start of its own" : "")
+                                        << (c.edited ? ", edited" : ""));
+        use(c.scene, c.start);
+        const LaidOutScreen screen(640, 480);
+        if (c.edited) {  // a stroke in panel 1, in its scene area, across to its right edge
+            SceneEditor editor;
+            editorBegin(editor);
+            editorHandle(editor, PointerEvent{PointerAction::press, 1, 40, 60, false});
+            editorHandle(editor, PointerEvent{PointerAction::release, 1, 400, 60, false});
+        }
+        runFills(false);
+        const std::string after = titleAndCaptions(takeSnapshot());
+        ASSERT_EQ(after.size(), expected.size());
+        long wrong = 0;
+        for (std::size_t i = 0; i < after.size(); ++i) wrong += after[i] != expected[i];
+        EXPECT_EQ(wrong, 0) << "title or caption pixels changed";
+    }
+    std::remove(picture.c_str());
+}
+
+// --- pictures keep their walls ----------------------------------------------------------------
+
+// The open pixels reached from (x, y) of the active panel's scene area by side steps.
+std::vector<std::uint8_t> areaReach(const Panel& panel, int x, int y) {
+    const SceneArea a = sceneArea(panel);
+    std::vector<std::uint8_t> seen(static_cast<std::size_t>(a.width()) * a.height(), 0);
+    std::vector<std::pair<int, int>> pending{{x, y}};
+    while (!pending.empty()) {
+        const auto [px, py] = pending.back();
+        pending.pop_back();
+        if (!a.contains(px, py) || getpixel(px, py) == panel.colour) continue;
+        std::uint8_t& here = seen[static_cast<std::size_t>(py - a.top) * a.width() + (px - a.left)];
+        if (here) continue;
+        here = 1;
+        for (const auto& [dx, dy] : {std::pair{-1, 0}, {0, -1}, {1, 0}, {0, 1}}) pending.push_back({px + dx, py + dy});
+    }
+    return seen;
+}
+
+// A closed outline of one-pixel lines stays closed in every panel, whether the picture is
+// scaled down, up, or down along one axis and up along the other: the point inside it (mapped
+// as --start maps it) is open and reaches neither the point outside it nor the area's edge.
+TEST_F(SceneTest, ThinOutlinesInAPictureStayClosedInEveryPanel) {
+    for (const auto& [pw, ph] : {std::pair{320, 200}, {640, 480}, {1920, 1080}})
+        for (const char* shape : {"circle", "diamond", "triangle", "frame"}) {
+            const ThinPicture thin = thinPicture(shape, pw, ph);
+            const std::string path = tempPath(std::string("thin_") + shape + ".png");
+            ASSERT_TRUE(writeWalls(path, thin.walls));
+            for (const auto& [w, h] : {std::pair{640, 480}, {320, 200}, {1920, 1080}}) {
+                SCOPED_TRACE(testing::Message() << shape << " " << pw << "x" << ph << " on " << w << "x" << h);
+                use(path);
+                const LaidOutScreen screen(w, h);
+                for (int i = 1; i <= 4; ++i) {
+                    activatePanel(panels[i]);
+                    startOption = StartOption{true, static_cast<std::int16_t>(thin.insideX),
+                                              static_cast<std::int16_t>(thin.insideY), ""};
+                    int ix = 0, iy = 0, ox = 0, oy = 0;
+                    startInPanel(panels[i], ix, iy);
+                    startOption = StartOption{true, 1, 1, ""};
+                    startInPanel(panels[i], ox, oy);
+                    ASSERT_NE(getpixel(ix, iy), panels[i].colour) << "panel " << i << ": the inside is open";
+                    const std::vector<std::uint8_t> inside = areaReach(panels[i], ix, iy);
+                    const SceneArea a = sceneArea(panels[i]);
+                    EXPECT_FALSE(inside[static_cast<std::size_t>(oy - a.top) * a.width() + (ox - a.left)])
+                        << "panel " << i << ": the inside reaches the outside";
+                    bool edge = false;
+                    for (int x = 0; x < a.width(); ++x)
+                        edge = edge || inside[static_cast<std::size_t>(x)] ||
+                               inside[static_cast<std::size_t>(a.height() - 1) * a.width() + x];
+                    EXPECT_FALSE(edge) << "panel " << i << ": the inside reaches the area's edge";
+                }
+                startOption = StartOption{};
+            }
+            std::remove(path.c_str());
+        }
+}
+
+// --- one start, one place -------------------------------------------------------------------
+
+// A start of one's own lies at the same point of the scene in every panel: the 9 x 9 pixels
+// around it are the same walls in all four (on the figure's outline in all four, inside it in
+// all four, ...), and the pixel fills of panels 1 to 3 paint the same pixels around it.
+TEST_F(SceneTest, AStartLiesAtTheSamePointOfTheSceneInEveryPanel) {
+    const std::pair<int, int> starts[] = {{92, 102}, {95, 109}, {90, 102}, {150, 99}, {2, 2}, {304, 213}, {60, 7}};
+    for (const char* scene : {"figure", "square", "dots", "serpentine", "maze", "maze:42", "gaps"})
+        for (const auto& [sx, sy] : starts) {
+            SCOPED_TRACE(testing::Message() << scene << " from " << sx << "," << sy);
+            use(scene, StartOption{true, static_cast<std::int16_t>(sx), static_cast<std::int16_t>(sy), ""});
+            const LaidOutScreen screen(640, 480);
+            std::string around[5];
+            for (int i = 1; i <= 4; ++i) {
+                activatePanel(panels[i]);
+                int x = 0, y = 0;
+                startInPanel(panels[i], x, y);
+                ASSERT_TRUE(sceneArea(panels[i]).contains(x, y)) << "panel " << i;
+                for (int dy = -4; dy <= 4; ++dy)
+                    for (int dx = -4; dx <= 4; ++dx)
+                        around[i] += sceneArea(panels[i]).contains(x + dx, y + dy)
+                                         ? (getpixel(x + dx, y + dy) == panels[i].colour ? '#' : '.')
+                                         : '?';
+            }
+            for (int i = 1; i <= 3; ++i) {
+                // Where a smaller panel's area ends, only the pixels inside both are compared.
+                for (std::size_t k = 0; k < around[4].size(); ++k)
+                    if (around[i][k] != '?' && around[4][k] != '?') {
+                        ASSERT_EQ(around[i][k], around[4][k]) << "panel " << i << " differs at " << k;
+                    }
+            }
+        }
+}
+
+// --- mazes that every fill can walk -----------------------------------------------------------
+
+// The pixels a fill paints, as offsets from its start: the same set for all four fills, and
+// every open pixel of the scene area (a perfect maze reaches them all).
+TEST_F(SceneTest, EveryFillPaintsTheWholeMazeAndTheSamePixels) {
+    for (const char* scene : {"maze", "maze:42", "maze:7", "maze:4294967295"})
+        for (const auto& [w, h] : {std::pair{320, 200}, {333, 211}, {640, 480}, {1024, 768}}) {
+            SCOPED_TRACE(testing::Message() << scene << " at " << w << "x" << h);
+            use(scene);
+            const LaidOutScreen screen(w, h);
+            std::vector<std::pair<int, int>> painted[5];
+            for (int i = 1; i <= 4; ++i) {
+                activatePanel(panels[i]);
+                chooseSeed(panels[i]);
+                const SceneArea a = sceneArea(panels[i]);
+                std::vector<std::pair<int, int>> open;
+                for (int y = a.top; y <= a.bottom; ++y)
+                    for (int x = a.left; x <= a.right; ++x)
+                        if (getpixel(x, y) != panels[i].colour) open.push_back({x - seedX, y - seedY});
+                fillOfPanel(i).fill(seedX, seedY);
+                for (const auto& [x, y] : open)
+                    if (getpixel(x + seedX, y + seedY) == panels[i].colour) painted[i].push_back({x, y});
+                EXPECT_EQ(painted[i].size(), open.size()) << fillOfPanel(i).name << " leaves open pixels";
+                EXPECT_GT(open.size(), std::size_t{1000});
+            }
+            for (int i = 2; i <= 4; ++i) EXPECT_EQ(painted[i], painted[1]) << fillOfPanel(i).name;
+        }
 }
 
 // --- the command line ------------------------------------------------------------------------
