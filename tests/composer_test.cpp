@@ -295,6 +295,55 @@ TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
     EXPECT_TRUE(stripHasText);
 }
 
+// Walls marked before the fills: a wall pixel beside a black one shows in the light variant of
+// its colour, one walled in on all sides in its own; paint of the walls' colour, which comes
+// later, shows as it is, so that walls and paint can be told apart. The screen is only read,
+// and marks still show over the outline.
+TEST(Canvas, WallEdgesShowLightAndPaintAfterThemDoesNot) {
+    Scene scene(smallLayout());
+    for (int y = 0; y < scene.screen.height; ++y)
+        for (int x = 0; x < scene.screen.width; ++x) scene.screen.set(x, y, 0);
+    for (int y = 10; y <= 14; ++y)
+        for (int x = 20; x <= 24; ++x) scene.screen.set(x, y, 2);  // a green wall block
+    const std::vector<std::uint8_t> before = scene.screen.pixels;
+    composerMarkWalls(scene.composer, scene.screen, {0, 0, 319, 199});
+    EXPECT_EQ(scene.screen.pixels, before) << "the screen is only read";
+    for (int x = 40; x <= 44; ++x) scene.screen.set(x, 12, 2);  // paint of the walls' colour, later
+    composerMark(scene.composer, {24, 14, 24, 14}, 1, true);
+    composeCanvas(scene.composer, scene.screen);
+    EXPECT_EQ(scene.shown(20, 12), 10) << "an edge: light green";
+    EXPECT_EQ(scene.shown(22, 10), 10);
+    EXPECT_EQ(scene.shown(22, 12), 2) << "walled in: its own colour";
+    EXPECT_EQ(scene.shown(19, 12), 0) << "black stays black";
+    EXPECT_EQ(scene.shown(42, 12), 2) << "paint after the marking";
+    EXPECT_EQ(scene.shown(24, 14), 9) << "a waiting point over the outline";
+}
+
+// The plain view keeps no outline, and the viewer call leaves the framebuffer as it was.
+TEST(Viewer, WallOutlinesAreNeitherInThePlainViewNorInTheScreen) {
+    Scene plain(plainLayout(320, 200));
+    composerMarkWalls(plain.composer, plain.screen, {0, 0, 319, 199});
+    composeCanvas(plain.composer, plain.screen);
+    EXPECT_EQ(plain.composer.canvas.pixels, plain.screen.pixels);
+    ScreenOptions o;
+    o.width = 320, o.height = 200, o.backend = Backend::headless;
+    ASSERT_EQ(configureScreen(o).reason, "");
+    int driver = DETECT, mode = 0;
+    initgraph(driver, mode, "");
+    Composer& composer = programComposer();
+    composerOpen(composer, 320, 200, smallLayout());
+    setcolor(4);
+    rectangle(10, 10, 50, 50);
+    const std::vector<std::uint8_t> before = graphicsState().screen.pixels;
+    viewMarkWalls(0, 0, 319, 199);
+    EXPECT_EQ(graphicsState().screen.pixels, before);
+    EXPECT_EQ(getpixel(10, 10), 4u);
+    composeCanvas(composer, graphicsState().screen);
+    EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 10, composer.layout.screen.y + 30), 12);
+    composerClose(composer);
+    closegraph();
+}
+
 TEST(Canvas, ThePlainViewIsExactlyTheScreen) {
     Scene scene(plainLayout(320, 200));
     EXPECT_FALSE(composerShowsMarks(scene.composer));

@@ -41,9 +41,19 @@ void runFills(bool tracing) {
     }
 }
 
+// The viewer outlines each panel's walls as they are now, before any paint of their colour.
+void markWalls() {
+    for (int i = 1; i <= 4; ++i) {
+        activatePanel(panels[i]);
+        const SceneArea area = sceneArea(panels[i]);
+        viewMarkWalls(area.left, area.top, area.right, area.bottom);
+    }
+}
+
 void runDemonstration(bool tracing, bool race) {
     setupScreen();
     if (editOptions.enabled) editScene();
+    markWalls();
     (race ? raceFills : runFills)(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();

@@ -287,8 +287,10 @@ CanvasBox copyScreen(Composer& composer, const Framebuffer& screen, const Canvas
         const auto n = static_cast<std::size_t>(runLength);
         std::memcpy(out, screen.row(y) + box.x1, n);
         if (!marks) continue;
-        for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t i = 0; i < n; ++i) {
+            if (composer.wallEdge[from + i]) out[i] = composer.wallEdge[from + i];
             if (composer.markCount[from + i]) out[i] = composer.markColour[from + i];
+        }
     }
     return {at.x + box.x1, at.y + box.y1, at.x + box.x2, at.y + box.y2};
 }
@@ -457,6 +459,7 @@ void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayo
     const std::size_t pixels = marks ? static_cast<std::size_t>(screenW) * static_cast<std::size_t>(screenH) : 0;
     composer.markCount.assign(pixels, 0);
     composer.markColour.assign(pixels, 0);
+    composer.wallEdge.assign(pixels, 0);
     composer.markBox = {0, 0, screenW - 1, screenH - 1};  // the first composition copies it all
     composer.fresh = true;
     composer.shownText.assign(static_cast<std::size_t>(layout.rows),
@@ -472,6 +475,7 @@ void composerClose(Composer& composer) {
     composer.canvas = Framebuffer{};
     composer.markCount = {};
     composer.markColour = {};
+    composer.wallEdge = {};
     composer.shownText = {};
 }
 
@@ -493,6 +497,19 @@ void composerMark(Composer& composer, const CanvasBox& box, int colour, bool wai
             }
         }
     }
+    boxAdd(composer.markBox, box);
+}
+
+void composerMarkWalls(Composer& composer, const Framebuffer& screen, const CanvasBox& box) {
+    if (!composerShowsMarks(composer) || box.empty()) return;
+    const auto open = [&](int x, int y) { return screen.contains(x, y) && screen.at(x, y) == 0; };
+    for (int y = box.y1; y <= box.y2; ++y)
+        for (int x = box.x1; x <= box.x2; ++x) {
+            const std::uint8_t colour = screen.at(x, y);
+            const bool edge = colour != 0 && (open(x - 1, y) || open(x + 1, y) || open(x, y - 1) || open(x, y + 1));
+            composer.wallEdge[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width) +
+                              static_cast<std::size_t>(x)] = edge ? static_cast<std::uint8_t>(lightVariant(colour)) : 0;
+        }
     boxAdd(composer.markBox, box);
 }
 

@@ -123,6 +123,8 @@ struct Composer {
     bool fresh = false;  // opened and not composed yet: the first composition draws it all
     // Per screen pixel: how many marks cover it, and the colour shown while any does.
     std::vector<std::uint8_t> markCount, markColour;
+    // Per screen pixel: the colour a wall's edge is shown in (composerMarkWalls), 0 for none.
+    std::vector<std::uint8_t> wallEdge;
     CanvasBox markBox;                // screen pixels whose marks changed since the last composition
     std::vector<StripRow> shownText;  // the strip as drawn into the canvas
     StripStates shownStates;          // the states the strip was last drawn with
@@ -143,6 +145,11 @@ void composerClose(Composer& composer);
 bool composerShowsMarks(const Composer& composer);
 // Marks (or unmarks) the screen pixels of box, already cut to the screen.
 void composerMark(Composer& composer, const CanvasBox& screenBox, int colour, bool waiting);
+// The non-black pixels of the screen's box (already cut to the screen) are walls: those with a
+// black side neighbour are shown in the light variant of their colour from now on, so that
+// walls stay apart from the paint of their own colour. Kept, like the marks, only while marks
+// are (not in the plain view); the screen itself is only read.
+void composerMarkWalls(Composer& composer, const Framebuffer& screen, const CanvasBox& screenBox);
 // What one composition changed, in canvas pixels: the screen's region and the strip's apart, so
 // that a step's pixel and a count in the strip do not make one box of most of the canvas.
 struct CanvasChange {

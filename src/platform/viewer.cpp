@@ -70,6 +70,17 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
         composer.view.panelColours[static_cast<std::size_t>(active)] = colour & 15;
 }
 
+void viewMarkWalls(int x1, int y1, int x2, int y2) {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    const GraphicsState& g = graphicsState();
+    const CanvasBox box{std::max(g.viewLeft + std::min(x1, x2), g.viewLeft),
+                        std::max(g.viewTop + std::min(y1, y2), g.viewTop),
+                        std::min({g.viewLeft + std::max(x1, x2), g.viewRight, g.screen.width - 1}),
+                        std::min({g.viewTop + std::max(y1, y2), g.viewBottom, g.screen.height - 1})};
+    composerMarkWalls(composer, g.screen, box);
+}
+
 bool viewShowsWaiting() { return composerShowsMarks(programComposer()); }
 
 int lightVariant(int colour) {

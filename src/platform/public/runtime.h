@@ -195,6 +195,12 @@ bool viewIsEditing();
 // marks its whole band (x1..x2, y1..y2, inclusive).
 void viewMarkWaiting(int x, int y, int colour, bool waiting);
 void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waiting);
+// The walls are what is on screen now: the non-black pixels of the box (active viewport
+// coordinates, cut to it) are shown from now on with their edges (those beside a black pixel)
+// in the light variant of their colour, so that a wall and the paint of its colour can be told
+// apart. The screen itself is unchanged. Called once per panel before the fills; like the
+// marks, nothing is kept in the plain view or headless without a recording.
+void viewMarkWalls(int x1, int y1, int x2, int y2);
 // Whether marks are kept at all (false headless without a recording, or with the plain view):
 // a fill may skip the calls when this is false.
 bool viewShowsWaiting();
