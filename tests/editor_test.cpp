@@ -183,7 +183,8 @@ TEST_F(EditorTest, AllFourPanelsHoldTheLargestPanelsSceneFromTheStart) {
     }
     edit("maze:7", [] { return std::string(); });
     for (int i = 1; i <= 4; ++i) {
-        EXPECT_EQ(wrongPixels(i, [&](int x, int y) { return largest.wall(x - 3, y - sceneBounds().top); }), "") << "panel " << i;
+        EXPECT_EQ(wrongPixels(i, [&](int x, int y) { return largest.wall(x - 3, y - sceneBounds().top); }), "")
+            << "panel " << i;
         for (int y = 2; y <= panels[i].y2 - panels[i].y1 - 6; ++y)
             ASSERT_EQ(screenPixel(panels[i].x1 + 2, panels[i].y1 + y), panels[i].colour)
                 << "panel " << i << " row " << y;

@@ -828,11 +828,19 @@ TEST_F(SceneTest, FillsLeaveTheTitleAndTheCaptionsAsTheDefaultRunDoes) {
         StartOption start;
         bool edited;
     } cases[] = {
-        {"square", {}, false},         {"dots", {}, false},          {"serpentine", {}, false},
-        {"maze", {}, false},           {"maze:42", {}, false},       {"gaps", {}, false},
-        {picture, {}, false},          {picture, {true, 5, 5, ""}, false},
-        {"figure", {true, 20, 40, ""}, false},  {"figure", {true, 2, 2, ""}, false},
-        {"square", {true, 150, 2, ""}, false},  {"square", {}, true}, {"figure", {true, 10, 10, ""}, true},
+        {"square", {}, false},
+        {"dots", {}, false},
+        {"serpentine", {}, false},
+        {"maze", {}, false},
+        {"maze:42", {}, false},
+        {"gaps", {}, false},
+        {picture, {}, false},
+        {picture, {true, 5, 5, ""}, false},
+        {"figure", {true, 20, 40, ""}, false},
+        {"figure", {true, 2, 2, ""}, false},
+        {"square", {true, 150, 2, ""}, false},
+        {"square", {}, true},
+        {"figure", {true, 10, 10, ""}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.scene << (c.start.given ? " from a start of its own" : "")
@@ -1057,7 +1065,8 @@ TEST(SceneOptions, MistakesGiveOneLineAndExitCode2) {
         {{"--start", "99999999999999,5"}, "--start 99999999999999,5" + range},
         {{"--size", "320x200", "--start", "145,20"},
          "--start 145,20: outside the scene at 320x200, x must be 2 to 144 and y 2 to 73"},
-        {{"--edit", "--start", "0,212"}, "--start 0,212: outside the scene at 640x480, x must be 0 to 302 and y 0 to 211"},
+        {{"--edit", "--start", "0,212"},
+         "--start 0,212: outside the scene at 640x480, x must be 0 to 302 and y 0 to 211"},
     };
     for (const auto& c : cases) {
         Options o;

@@ -276,8 +276,8 @@ std::string configureRun(const Options& options) {
     }
     activeScene = options.scene;
     if (std::string reason = sceneLoad(activeScene); !reason.empty()) return reason;
-    if (std::string reason = startCheck(activeScene, options.edit.enabled, options.screen.width, options.screen.height,
-                                        options.start);
+    if (std::string reason =
+            startCheck(activeScene, options.edit.enabled, options.screen.width, options.screen.height, options.start);
         !reason.empty())
         return reason;
     startOption = options.start;

@@ -290,8 +290,7 @@ void scenePlaces(const Scene& scene, const std::array<Panel, 5>& table, int pane
     const SceneArea area = sceneArea(table[panel]);
     const SceneArea bounds = sceneArea(table[4]);  // the largest panel's: what --save-scene writes
     const WallMap& picture = scene.picture;
-    if (scene.kind == SceneKind::picture &&
-        !(picture.width == bounds.width() && picture.height == bounds.height())) {
+    if (scene.kind == SceneKind::picture && !(picture.width == bounds.width() && picture.height == bounds.height())) {
         alongX = AxisPlace{0, std::max(picture.width, 1)};
         alongY = AxisPlace{0, std::max(picture.height, 1)};
         return;
@@ -416,8 +415,8 @@ std::string startParse(const std::string& text, StartOption& start) {
     if (comma == std::string::npos || !readDigits(begin, begin + comma, x) ||
         !readDigits(begin + comma + 1, begin + text.size(), y))
         return "--start " + text + ": expected X,Y in the scene's own coordinates, e.g. 100,80";
-    start = StartOption{true, static_cast<std::int16_t>(std::min(x, 32767L)), static_cast<std::int16_t>(std::min(y, 32767L)),
-                        text};
+    start = StartOption{true, static_cast<std::int16_t>(std::min(x, 32767L)),
+                        static_cast<std::int16_t>(std::min(y, 32767L)), text};
     return "";
 }
 
