@@ -164,6 +164,18 @@ std::string fileOptionsRefused(const CLI::App& app, const Options& options) {
     }
     return "";
 }
+
+// --scene and --start, after --size and --edit wherever they stood: the start must lie inside
+// the scene at that size. A picture's size is known once it is read (configureRun).
+std::string readSceneOptions(const CLI::App& app, const std::string& scene, const std::string& start,
+                             Options& options) {
+    if (app.count("--scene") > 0)
+        if (std::string reason = sceneParse(scene, options.scene); !reason.empty()) return reason;
+    if (app.count("--start") == 0) return "";
+    if (std::string reason = startParse(start, options.start); !reason.empty()) return reason;
+    if (options.scene.kind == SceneKind::picture && !options.edit.enabled) return "";
+    return startCheck(options.scene, options.edit.enabled, options.screen.width, options.screen.height, options.start);
+}
 }  // namespace
 
 ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) {
@@ -246,18 +258,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             return failure("--fail-node-after " + failNodeAfter + ": expected a count, 0 or more");
         options.failNodeAfter = count;
     }
-    if (app.count("--scene") > 0)
-        if (std::string reason = sceneParse(scene, options.scene); !reason.empty()) return failure(reason);
-    // After --size and --scene, wherever they stood: the start must lie inside the scene at that
-    // size. A picture's size is known once it is read (configureRun).
-    if (app.count("--start") > 0) {
-        if (std::string reason = startParse(start, options.start); !reason.empty()) return failure(reason);
-        if (options.scene.kind != SceneKind::picture || options.edit.enabled)
-            if (std::string reason = startCheck(options.scene, options.edit.enabled, options.screen.width,
-                                                options.screen.height, options.start);
-                !reason.empty())
-                return failure(reason);
-    }
+    if (std::string reason = readSceneOptions(app, scene, start, options); !reason.empty()) return failure(reason);
     if (std::string reason = fileOptionsRefused(app, options); !reason.empty()) return failure(reason);
     if (app.count("--save-scene") > 0)
         if (std::string reason = saveSceneNameCheck(options.edit.savePath); !reason.empty()) return failure(reason);
