@@ -112,6 +112,24 @@ expectRefused unknown-option-with-newline '*\\n*' --headless $'--bad\noption'
 expectRefused size-twice "--size: *" --headless --size 640x480 --size 320x200 "${trace[@]}"
 expectRefused keys-twice "--keys: *" --headless --keys 0:a --keys 0:b "${trace[@]}"
 
+# A value is never another option: each of these once ran and wrote a file named after the
+# option it swallowed. A file whose name begins with "-" is named ./-name or --option=-name.
+while IFS='|' read -r name pattern args; do
+    # shellcheck disable=SC2086 # the row's words, split on purpose
+    expectRefused "$name" "$pattern" --headless --size 320x200 $args
+done <<'EOF'
+screenshot-takes-an-option|--screenshot needs a file name; --race is an option|--screenshot --race
+plot-takes-an-option|--plot needs a file name; --stats is an option|--plot --stats
+trace-takes-an-option-with-value|--trace needs a file name; --speed=max is an option|--trace --speed=max
+record-takes-help|--record needs a file name; --help is an option|--record --help
+screenshot-takes-a-mistyped-option|--screenshot needs a file name; --raec looks like an option (a file of that name: ./--raec or --screenshot=--raec)|--screenshot --raec
+trace-takes-the-end-of-options|--trace needs a file name; -- looks like an option*|--trace --
+speed-takes-an-option|--speed needs a value; --race is an option|--speed --race --trace keep.csv
+scene-takes-an-option|--scene needs a value; --trace is an option|--scene --trace keep.csv
+stats-empty-after-equals|--stats: no file name given|--stats= --trace keep.csv
+EOF
+expectRefused stats-empty-name "--stats: no file name given" --headless --size 320x200 --stats "" --trace keep.csv
+
 # Paths that cannot be written, for each output option; the other option names a good new file
 # (which must not appear) or the earlier one (which must stay).
 for option in --screenshot --trace; do
