@@ -146,7 +146,55 @@ code=$?
 wait "$reader"
 ext=csv checkRun trace-to-a-fifo-that-is-read 0 "" '[ -p fifo ] && ext=csv isOutput read.csv'
 
+# Every name of standard output or error is a stream on it, as "-" is, never renamed over: with
+# the stream appended to a file, that file keeps its earlier line (and its inode) and gets the
+# trace after it. Each row: the stream (1 or 2) and the name given for it.
+while IFS='|' read -r name fd path; do
+    makeFixture
+    echo "earlier line" >"$work/t/log"
+    inode=$(stat -c %i "$work/t/log")
+    if [ "$fd" = 1 ]; then
+        (cd "$work/t" && timeout 60 "$festo" --headless --size $size --trace "$path" >>log 2>"$work/err")
+    else
+        (cd "$work/t" && timeout 60 "$festo" --headless --size $size --trace "$path" >"$work/out" 2>>log)
+    fi
+    code=$?
+    [ "$fd" = 1 ] || : >"$work/err"
+    checkRun "standard-stream-named-$name" 0 "" '[ "$(head -n 1 log)" = "earlier line" ] && [ "$(stat -c %i log)" = "$inode" ] &&
+        tail -n +2 log >rows.csv && ext=csv isOutput rows.csv'
+done <<'EOF'
+dev-stdout|1|/dev/stdout
+dev-fd-1|1|/dev/fd/1
+proc-self-fd-1|1|/proc/self/fd/1
+by-the-files-own-name|1|log
+dev-stderr|2|/dev/stderr
+dev-fd-2|2|/dev/fd/2
+EOF
+# Beside the --stats table, another name of standard output is refused as "-" is: the two would
+# be mixed. The file keeps its earlier line and nothing else.
+for path in /dev/stdout /proc/self/fd/1; do
+    makeFixture
+    echo "earlier line" >"$work/t/log"
+    (cd "$work/t" && timeout 60 "$festo" --headless --size $size --stats --trace "$path" >>log 2>"$work/err")
+    code=$?
+    checkRun "stats-table-beside-$path" 2 "--trace: cannot write trace \"$path\": another output writes the same file" \
+        '[ "$(cat log)" = "earlier line" ]'
+done
+
 # Writes that fail in the middle of the run: exit 2, one line, the earlier file as it was.
+# The --stats table, written at the end: a full device, a reader that quit, a file size limit
+# of 0 (stderr through a pipe, which the limit does not touch).
+makeFixture
+timeout 60 "$festo" --headless --size $size --stats >/dev/full 2>"$work/err"
+code=$?
+checkRun stats-table-to-a-full-device 2 'cannot write stats table "-": No space left on device' true
+timeout 60 "$festo" --headless --size $size --stats 2>"$work/err" | (exec 0<&-; sleep 1)
+code=${PIPESTATUS[0]}
+checkRun stats-table-reader-quits 2 'cannot write stats table "-": Broken pipe' true
+(cd "$work/t" && ulimit -f 0 && exec timeout 60 "$festo" --headless --size $size --stats >table.txt) 2>&1 | cat >"$work/err"
+code=${PIPESTATUS[0]}
+checkRun stats-table-file-size-limit-0 2 'cannot write stats table "-": File too large' '[ ! -s table.txt ]'
+
 # A reader that quits: the trace through a pipe, and through a FIFO.
 makeFixture
 timeout 60 "$festo" --headless --size $size --trace - 2>"$work/err" | head -n 1 >/dev/null
