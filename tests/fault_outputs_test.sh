@@ -221,6 +221,39 @@ before=$(snapshot "$work/t")
 code=$?
 checkRun screenshot-file-size-limit 2 'cannot write screenshot "old.png": File too large' '[ "$before" = "$(snapshot "$work/t")" ]'
 
+# The outputs' folder renamed during the run, while a trace FIFO whose reader does not read yet
+# holds the run up. Each row: what then happens (the reader reads, or SIGUSR1, which ends the
+# process at once but for the clean-up of the temporaries; a background job ignores SIGQUIT),
+# the exit code, and the check. The files finally written land in the folder under its new
+# name; no temporary stays there, and the old name is not made again.
+while IFS='|' read -r name then want check; do
+    makeFixture
+    mkdir "$work/t/run"
+    sleep 600 <>"$work/t/fifo" &
+    holder=$!
+    track "$holder"
+    "$festo" --headless --size 1920x1080 --trace "$work/t/fifo" --screenshot "$work/t/run/shot.png" \
+        --stats "$work/t/run/stats.csv" >"$work/out" 2>"$work/err" &
+    pid=$!
+    track "$pid"
+    for _ in $(seq 50); do [ -n "$(temporaries "$work/t/run")" ] && break; sleep 0.1; done
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "folder-renamed-$name: the run did not wait for the FIFO's reader"
+    mv "$work/t/run" "$work/t/moved"
+    case $then in
+        read) cat "$work/t/fifo" >/dev/null & ;;
+        quit) kill -USR1 "$pid" ;;
+    esac
+    { wait "$pid"; } 2>/dev/null
+    code=$?
+    kill "$holder" 2>/dev/null
+    { wait "$holder"; } 2>/dev/null
+    checkRun "folder-renamed-$name" "$want" "" "[ ! -e run ] && $check"
+done <<'EOF'
+then-committed|read|0|isPng moved/shot.png && [ "$(head -c 6 moved/stats.csv)" = panel, ]
+then-a-fatal-signal|quit|138|[ -z "$(ls -A moved)" ]
+EOF
+
 # A full file system: a 256 KiB tmpfs in a mount namespace of its own. FILL is how many KiB a
 # filler takes first; the earlier outputs there must stay as they were, but for those that
 # KEPT (a glob) leaves out of the comparison: an output finished at the end.
