@@ -109,6 +109,12 @@ expectRefused keys-bell-and-delete '--keys: "10:\\x07\\x7f": unknown key*' --hea
 expectRefused screenshot-newline-in-name '--screenshot: *missing/a\\nb.png*No such file or directory' --headless --screenshot $'missing/a\nb.png'
 expectRefused trace-escape-in-name '--trace: *missing/\\x1b*No such file or directory' --headless --trace $'missing/\e]0;title\a'
 expectRefused unknown-option-with-newline '*\\n*' --headless $'--bad\noption'
+# The C1 controls (0x9b is a CSI for a terminal that reads 8-bit controls), bare or as the
+# characters U+0080..U+009F, are escaped; a UTF-8 character with such a byte inside is not.
+expectRefused size-c1-csi-in-value '--size 640\\x9b2Jx480: expected WIDTHxHEIGHT*' --headless --size $'640\x9b2Jx480'
+expectRefused size-c1-character-in-value '--size 640\\xc2\\x9bx480: expected WIDTHxHEIGHT*' --headless --size $'640\xc2\x9bx480'
+expectRefused keys-utf-8-with-0x9b-inside '--keys: "10:ě": unknown key "ě"' --headless --keys '10:ě'
+expectRefused keys-latin-1-byte '--keys: "10:'$'\xe9''": unknown key*' --headless --keys $'10:\xe9'
 expectRefused size-twice "--size: *" --headless --size 640x480 --size 320x200 "${trace[@]}"
 expectRefused keys-twice "--keys: *" --headless --keys 0:a --keys 0:b "${trace[@]}"
 
