@@ -4,7 +4,8 @@
 # Each row: exit code 2, stdout empty, exactly one stderr line that names the bad value (and,
 # for a path, why it cannot be written), and the folder that the paths point into exactly as it
 # was: no new file, no temporary, no existing file truncated or replaced. Rows: malformed
-# --size and --keys values; --screenshot and --trace paths that cannot be written (an empty
+# --size and --keys values (C0 and C1 controls in them shown escaped); a value that is another
+# option (--screenshot --race), or for a file option begins with "-"; --screenshot and --trace paths that cannot be written (an empty
 # name, a missing folder, a directory, a path through a regular file, a read-only file system,
 # a file system that takes no new files, a full device; a screenshot over a FIFO or a device); and a good path beside a bad value, whose file must
 # not be touched either. cli_test.sh has the basic cases of each; these are the rest.

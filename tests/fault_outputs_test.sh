@@ -7,8 +7,11 @@
 # permission bits. A file with several hard links, a dangling link, a FIFO nobody reads, a file
 # this user may not write, and one file named for both outputs are refused before anything is
 # drawn (exit 2). Streams (a FIFO with a reader, a device, standard output) are written through
-# and stay what they were. A write that fails later (a full file system, a file size limit, a
-# reader that quits) ends the run with exit 2 and one line naming the file and the reason, and
+# and stay what they were; so does every other name of standard output or error (/dev/stdout,
+# /dev/fd/1, the file it was redirected to), which keeps what it held. The outputs' folder
+# renamed mid-run takes the temporaries along: the files land there, none stays. A write that
+# fails later (a full file system, a file size limit, a reader that quits; the --stats table's
+# too) ends the run with exit 2 and one line naming the file and the reason, and
 # leaves the earlier file as it was. Every row: the documented exit code, at most the one
 # stderr line expected, nothing else changed, and no temporary (.festo-*) anywhere.
 #
