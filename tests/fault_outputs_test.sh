@@ -155,6 +155,7 @@ ext=csv checkRun trace-to-a-fifo-that-is-read 0 "" '[ -p fifo ] && ext=csv isOut
 while IFS='|' read -r name fd path; do
     makeFixture
     echo "earlier line" >"$work/t/log"
+    # shellcheck disable=SC2034 # read by the check, through eval
     inode=$(stat -c %i "$work/t/log")
     if [ "$fd" = 1 ]; then
         (cd "$work/t" && timeout 60 "$festo" --headless --size $size --trace "$path" >>log 2>"$work/err")
@@ -229,7 +230,7 @@ checkRun screenshot-file-size-limit 2 'cannot write screenshot "old.png": File t
 # process at once but for the clean-up of the temporaries; a background job ignores SIGQUIT),
 # the exit code, and the check. The files finally written land in the folder under its new
 # name; no temporary stays there, and the old name is not made again.
-while IFS='|' read -r name then want check; do
+while IFS='|' read -r name next want check; do
     makeFixture
     mkdir "$work/t/run"
     sleep 600 <>"$work/t/fifo" &
@@ -243,7 +244,7 @@ while IFS='|' read -r name then want check; do
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "folder-renamed-$name: the run did not wait for the FIFO's reader"
     mv "$work/t/run" "$work/t/moved"
-    case $then in
+    case $next in
         read) cat "$work/t/fifo" >/dev/null & ;;
         quit) kill -USR1 "$pid" ;;
     esac

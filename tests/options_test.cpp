@@ -128,7 +128,8 @@ TEST(Options, MistakesGiveOneLineAndExitCode2) {
         {{"--screenshot", "--raec"},
          "--screenshot needs a file name; --raec looks like an option (a file of that name: ./--raec or "
          "--screenshot=--raec)"},
-        {{"--trace", "--"}, "--trace needs a file name; -- looks like an option (a file of that name: ./-- or --trace=--)"},
+        {{"--trace", "--"},
+         "--trace needs a file name; -- looks like an option (a file of that name: ./-- or --trace=--)"},
         {{"--size", "--headless"}, "--size needs a value; --headless is an option"},
         {{"--keys", "--race", "--headless"}, "--keys needs a value; --race is an option"},
         {{"--speed", "--step"}, "--speed needs a value; --step is an option"},

@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 #include <utility>
@@ -133,9 +134,8 @@ ParseOutcome failure(const std::string& reason) { return ParseOutcome{false, exi
 // "-" (but "-" itself, standard output) is refused, so that a mistyped option never becomes a
 // file's name. A file whose name begins with "-" is given as ./-name or --option=-name.
 bool valueIsAFileName(std::string_view name) {
-    for (const std::string_view file : {"--screenshot", "--trace", "--record", "--plot", "--save-scene"})
-        if (name == file) return true;
-    return false;
+    constexpr std::string_view files[] = {"--screenshot", "--trace", "--record", "--plot", "--save-scene"};
+    return std::ranges::find(files, name) != std::end(files);
 }
 
 // Whether `arg` names one of the options (as --name, --name=value or -h).

@@ -252,8 +252,8 @@ std::string checkRegular(const Output& out, const struct stat& status) {
     // In a sticky folder (/tmp) only the file's or the folder's owner may rename over it.
     struct stat folder {};
     const uid_t me = geteuid();
-    if (fstat(out.folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && me != 0 &&
-        status.st_uid != me && folder.st_uid != me)
+    if (fstat(out.folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && me != 0 && status.st_uid != me &&
+        folder.st_uid != me)
         return "it belongs to another user in a sticky folder, where only they may replace it";
     return "";
 }
