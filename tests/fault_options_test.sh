@@ -4,7 +4,8 @@
 # Each row: exit code 2, stdout empty, exactly one stderr line that names the bad value (and,
 # for a path, why it cannot be written), and the folder that the paths point into exactly as it
 # was: no new file, no temporary, no existing file truncated or replaced. Rows: malformed
-# --size and --keys values; --screenshot and --trace paths that cannot be written (an empty
+# --size and --keys values (C0 and C1 controls in them shown escaped); a value that is another
+# option (--screenshot --race), or for a file option begins with "-"; --screenshot and --trace paths that cannot be written (an empty
 # name, a missing folder, a directory, a path through a regular file, a read-only file system,
 # a file system that takes no new files, a full device; a screenshot over a FIFO or a device); and a good path beside a bad value, whose file must
 # not be touched either. cli_test.sh has the basic cases of each; these are the rest.
@@ -109,8 +110,32 @@ expectRefused keys-bell-and-delete '--keys: "10:\\x07\\x7f": unknown key*' --hea
 expectRefused screenshot-newline-in-name '--screenshot: *missing/a\\nb.png*No such file or directory' --headless --screenshot $'missing/a\nb.png'
 expectRefused trace-escape-in-name '--trace: *missing/\\x1b*No such file or directory' --headless --trace $'missing/\e]0;title\a'
 expectRefused unknown-option-with-newline '*\\n*' --headless $'--bad\noption'
+# The C1 controls (0x9b is a CSI for a terminal that reads 8-bit controls), bare or as the
+# characters U+0080..U+009F, are escaped; a UTF-8 character with such a byte inside is not.
+expectRefused size-c1-csi-in-value '--size 640\\x9b2Jx480: expected WIDTHxHEIGHT*' --headless --size $'640\x9b2Jx480'
+expectRefused size-c1-character-in-value '--size 640\\xc2\\x9bx480: expected WIDTHxHEIGHT*' --headless --size $'640\xc2\x9bx480'
+expectRefused keys-utf-8-with-0x9b-inside '--keys: "10:ě": unknown key "ě"' --headless --keys '10:ě'
+expectRefused keys-latin-1-byte '--keys: "10:'$'\xe9''": unknown key*' --headless --keys $'10:\xe9'
 expectRefused size-twice "--size: *" --headless --size 640x480 --size 320x200 "${trace[@]}"
 expectRefused keys-twice "--keys: *" --headless --keys 0:a --keys 0:b "${trace[@]}"
+
+# A value is never another option: each of these once ran and wrote a file named after the
+# option it swallowed. A file whose name begins with "-" is named ./-name or --option=-name.
+while IFS='|' read -r name pattern args; do
+    # shellcheck disable=SC2086 # the row's words, split on purpose
+    expectRefused "$name" "$pattern" --headless --size 320x200 $args
+done <<'EOF'
+screenshot-takes-an-option|--screenshot needs a file name; --race is an option|--screenshot --race
+plot-takes-an-option|--plot needs a file name; --stats is an option|--plot --stats
+trace-takes-an-option-with-value|--trace needs a file name; --speed=max is an option|--trace --speed=max
+record-takes-help|--record needs a file name; --help is an option|--record --help
+screenshot-takes-a-mistyped-option|--screenshot needs a file name; --raec looks like an option (a file of that name: ./--raec or --screenshot=--raec)|--screenshot --raec
+trace-takes-the-end-of-options|--trace needs a file name; -- looks like an option*|--trace --
+speed-takes-an-option|--speed needs a value; --race is an option|--speed --race --trace keep.csv
+scene-takes-an-option|--scene needs a value; --trace is an option|--scene --trace keep.csv
+stats-empty-after-equals|--stats: no file name given|--stats= --trace keep.csv
+EOF
+expectRefused stats-empty-name "--stats: no file name given" --headless --size 320x200 --stats "" --trace keep.csv
 
 # Paths that cannot be written, for each output option; the other option names a good new file
 # (which must not appear) or the earlier one (which must stay).

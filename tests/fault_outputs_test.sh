@@ -7,8 +7,11 @@
 # permission bits. A file with several hard links, a dangling link, a FIFO nobody reads, a file
 # this user may not write, and one file named for both outputs are refused before anything is
 # drawn (exit 2). Streams (a FIFO with a reader, a device, standard output) are written through
-# and stay what they were. A write that fails later (a full file system, a file size limit, a
-# reader that quits) ends the run with exit 2 and one line naming the file and the reason, and
+# and stay what they were; so does every other name of standard output or error (/dev/stdout,
+# /dev/fd/1, the file it was redirected to), which keeps what it held. The outputs' folder
+# renamed mid-run takes the temporaries along: the files land there, none stays. A write that
+# fails later (a full file system, a file size limit, a reader that quits; the --stats table's
+# too) ends the run with exit 2 and one line naming the file and the reason, and
 # leaves the earlier file as it was. Every row: the documented exit code, at most the one
 # stderr line expected, nothing else changed, and no temporary (.festo-*) anywhere.
 #
@@ -146,7 +149,56 @@ code=$?
 wait "$reader"
 ext=csv checkRun trace-to-a-fifo-that-is-read 0 "" '[ -p fifo ] && ext=csv isOutput read.csv'
 
+# Every name of standard output or error is a stream on it, as "-" is, never renamed over: with
+# the stream appended to a file, that file keeps its earlier line (and its inode) and gets the
+# trace after it. Each row: the stream (1 or 2) and the name given for it.
+while IFS='|' read -r name fd path; do
+    makeFixture
+    echo "earlier line" >"$work/t/log"
+    # shellcheck disable=SC2034 # read by the check, through eval
+    inode=$(stat -c %i "$work/t/log")
+    if [ "$fd" = 1 ]; then
+        (cd "$work/t" && timeout 60 "$festo" --headless --size $size --trace "$path" >>log 2>"$work/err")
+    else
+        (cd "$work/t" && timeout 60 "$festo" --headless --size $size --trace "$path" >"$work/out" 2>>log)
+    fi
+    code=$?
+    [ "$fd" = 1 ] || : >"$work/err"
+    checkRun "standard-stream-named-$name" 0 "" '[ "$(head -n 1 log)" = "earlier line" ] && [ "$(stat -c %i log)" = "$inode" ] &&
+        tail -n +2 log >rows.csv && ext=csv isOutput rows.csv'
+done <<'EOF'
+dev-stdout|1|/dev/stdout
+dev-fd-1|1|/dev/fd/1
+proc-self-fd-1|1|/proc/self/fd/1
+by-the-files-own-name|1|log
+dev-stderr|2|/dev/stderr
+dev-fd-2|2|/dev/fd/2
+EOF
+# Beside the --stats table, another name of standard output is refused as "-" is: the two would
+# be mixed. The file keeps its earlier line and nothing else.
+for path in /dev/stdout /proc/self/fd/1; do
+    makeFixture
+    echo "earlier line" >"$work/t/log"
+    (cd "$work/t" && timeout 60 "$festo" --headless --size $size --stats --trace "$path" >>log 2>"$work/err")
+    code=$?
+    checkRun "stats-table-beside-$path" 2 "--trace: cannot write trace \"$path\": another output writes the same file" \
+        '[ "$(cat log)" = "earlier line" ]'
+done
+
 # Writes that fail in the middle of the run: exit 2, one line, the earlier file as it was.
+# The --stats table, written at the end: a full device, a reader that quit, a file size limit
+# of 0 (stderr through a pipe, which the limit does not touch).
+makeFixture
+timeout 60 "$festo" --headless --size $size --stats >/dev/full 2>"$work/err"
+code=$?
+checkRun stats-table-to-a-full-device 2 'cannot write stats table "-": No space left on device' true
+timeout 60 "$festo" --headless --size $size --stats 2>"$work/err" | (exec 0<&-; sleep 1)
+code=${PIPESTATUS[0]}
+checkRun stats-table-reader-quits 2 'cannot write stats table "-": Broken pipe' true
+(cd "$work/t" && ulimit -f 0 && exec timeout 60 "$festo" --headless --size $size --stats >table.txt) 2>&1 | cat >"$work/err"
+code=${PIPESTATUS[0]}
+checkRun stats-table-file-size-limit-0 2 'cannot write stats table "-": File too large' '[ ! -s table.txt ]'
+
 # A reader that quits: the trace through a pipe, and through a FIFO.
 makeFixture
 timeout 60 "$festo" --headless --size $size --trace - 2>"$work/err" | head -n 1 >/dev/null
@@ -172,6 +224,39 @@ before=$(snapshot "$work/t")
 (cd "$work/t" && ulimit -f 1 && timeout 60 "$festo" --headless --size 1920x1080 --screenshot old.png >"$work/out" 2>"$work/err")
 code=$?
 checkRun screenshot-file-size-limit 2 'cannot write screenshot "old.png": File too large' '[ "$before" = "$(snapshot "$work/t")" ]'
+
+# The outputs' folder renamed during the run, while a trace FIFO whose reader does not read yet
+# holds the run up. Each row: what then happens (the reader reads, or SIGUSR1, which ends the
+# process at once but for the clean-up of the temporaries; a background job ignores SIGQUIT),
+# the exit code, and the check. The files finally written land in the folder under its new
+# name; no temporary stays there, and the old name is not made again.
+while IFS='|' read -r name next want check; do
+    makeFixture
+    mkdir "$work/t/run"
+    sleep 600 <>"$work/t/fifo" &
+    holder=$!
+    track "$holder"
+    "$festo" --headless --size 1920x1080 --trace "$work/t/fifo" --screenshot "$work/t/run/shot.png" \
+        --stats "$work/t/run/stats.csv" >"$work/out" 2>"$work/err" &
+    pid=$!
+    track "$pid"
+    for _ in $(seq 50); do [ -n "$(temporaries "$work/t/run")" ] && break; sleep 0.1; done
+    sleep 0.5
+    kill -0 "$pid" 2>/dev/null || fail "folder-renamed-$name: the run did not wait for the FIFO's reader"
+    mv "$work/t/run" "$work/t/moved"
+    case $next in
+        read) cat "$work/t/fifo" >/dev/null & ;;
+        quit) kill -USR1 "$pid" ;;
+    esac
+    { wait "$pid"; } 2>/dev/null
+    code=$?
+    kill "$holder" 2>/dev/null
+    { wait "$holder"; } 2>/dev/null
+    checkRun "folder-renamed-$name" "$want" "" "[ ! -e run ] && $check"
+done <<'EOF'
+then-committed|read|0|isPng moved/shot.png && [ "$(head -c 6 moved/stats.csv)" = panel, ]
+then-a-fatal-signal|quit|138|[ -z "$(ls -A moved)" ]
+EOF
 
 # A full file system: a 256 KiB tmpfs in a mount namespace of its own. FILL is how many KiB a
 # filler takes first; the earlier outputs there must stay as they were, but for those that

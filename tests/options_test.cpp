@@ -119,6 +119,25 @@ TEST(Options, MistakesGiveOneLineAndExitCode2) {
         {{"--edit", "--save-scene", "maze"},
          "--save-scene maze: the name must end in .png, so that --scene reads it back"},
         {{"--edit", "--save-scene"}, "--save-scene: 1 required FILE.png missing"},
+        // A value is never another option: each of these ran, writing a file named after it.
+        {{"--headless", "--screenshot", "--race"}, "--screenshot needs a file name; --race is an option"},
+        {{"--plot", "--stats"}, "--plot needs a file name; --stats is an option"},
+        {{"--trace", "--size=320x200"}, "--trace needs a file name; --size=320x200 is an option"},
+        {{"--record", "-h"}, "--record needs a file name; -h is an option"},
+        {{"--edit", "--save-scene", "--headless"}, "--save-scene needs a file name; --headless is an option"},
+        {{"--screenshot", "--raec"},
+         "--screenshot needs a file name; --raec looks like an option (a file of that name: ./--raec or "
+         "--screenshot=--raec)"},
+        {{"--trace", "--"},
+         "--trace needs a file name; -- looks like an option (a file of that name: ./-- or --trace=--)"},
+        {{"--size", "--headless"}, "--size needs a value; --headless is an option"},
+        {{"--keys", "--race", "--headless"}, "--keys needs a value; --race is an option"},
+        {{"--speed", "--step"}, "--speed needs a value; --step is an option"},
+        {{"--scene", "--plain"}, "--scene needs a value; --plain is an option"},
+        {{"--start", "--fail-node-after"}, "--start needs a value; --fail-node-after is an option"},
+        // --stats= was the table, while --stats "" was refused: both are an empty name.
+        {{"--stats="}, "--stats: no file name given"},
+        {{"--stats", ""}, "--stats: no file name given"},
     };
     for (const auto& c : cases) {
         Options o;
@@ -128,6 +147,33 @@ TEST(Options, MistakesGiveOneLineAndExitCode2) {
         EXPECT_EQ(r.error, c.error) << joined(c.args);
         EXPECT_EQ(r.output, "") << joined(c.args);
     }
+}
+
+// What a value that begins with "-" may still be: standard output, a file named so on purpose,
+// a value its option reads itself, and an option after --stats, whose value is optional.
+TEST(Options, ValuesThatBeginWithADashWhereTheyAreMeant) {
+    Options o;
+    ASSERT_TRUE(parse({"--screenshot", "-", "--trace=-t.csv", "--record", "./-r.gif", "--plot=--race"}, o).run);
+    EXPECT_EQ(o.screen.screenshotPath, "-");
+    EXPECT_EQ(o.tracePath, "-t.csv");
+    EXPECT_EQ(o.screen.recordPath, "./-r.gif");
+    EXPECT_EQ(o.plotPath, "--race");
+    EXPECT_FALSE(o.race);
+
+    Options s;
+    ASSERT_TRUE(parse({"--stats", "--race"}, s).run);
+    EXPECT_TRUE(s.race) << "--stats took no value";
+    EXPECT_TRUE(s.stats.wanted);
+    EXPECT_EQ(s.stats.csvPath, "") << "the table";
+    Options named;
+    ASSERT_TRUE(parse({"--stats=--step"}, named).run);
+    EXPECT_FALSE(named.stepMode);
+    EXPECT_EQ(named.stats.csvPath, "--step");
+
+    Options k;
+    const ParseOutcome keys = parse({"--headless", "--keys", "-5:a"}, k);
+    EXPECT_TRUE(keys.run) << "the key script reads it (and refuses it when the run is configured)";
+    EXPECT_EQ(k.screen.keys, "-5:a");
 }
 
 TEST(Options, VersionAndHelpGoToStdoutWithExitCode0) {

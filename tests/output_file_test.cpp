@@ -257,6 +257,56 @@ TEST_F(OutputFileTest, AReaderThatQuitsIsAFailedWriteNotASignal) {
     EXPECT_NE(line.find("Broken pipe"), std::string::npos) << line;
 }
 
+// A folder renamed during the run takes its temporaries along: the commit writes the file
+// there, under the folder's new name, and an abandon or a fatal signal's clean-up removes them
+// there; nothing is made again at the old path.
+TEST_F(OutputFileTest, TemporariesFollowTheirFolderWhenItIsRenamed) {
+    fs::create_directory(at("run"));
+    put("run/keep.csv", "earlier");
+    std::string line;
+    const int committed = open(at("run/new.csv"), line);
+    ASSERT_GE(committed, 0) << line;
+    const int abandoned = open(at("run/keep.csv"), line);
+    ASSERT_GE(abandoned, 0) << line;
+    const int removed = outputOpen("plot", at("run/plot.png"), line);
+    ASSERT_GE(removed, 0) << line;
+    for (const int id : {committed, abandoned, removed}) EXPECT_EQ(outputWrite(id, "rows\n", 5), "");
+    fs::rename(at("run"), at("moved"));
+
+    EXPECT_EQ(outputCommit(committed), "");
+    EXPECT_EQ(read("moved/new.csv"), "rows\n");
+    outputAbandon(abandoned);
+    EXPECT_EQ(read("moved/keep.csv"), "earlier");
+    outputRemoveTemporariesNow();
+    EXPECT_FALSE(fs::exists(at("moved/plot.png")));
+    EXPECT_TRUE(temporaries().empty());
+    EXPECT_FALSE(fs::exists(at("run")));
+}
+
+// A stream's first bytes go at once (a device that takes nothing fails at open); later ones
+// wait for outputFlushStreams, a full buffer or the commit.
+TEST_F(OutputFileTest, StreamsCollectRowsUntilTheyAreFlushed) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    const int reader = ::open(at("fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    std::string line;
+    const int id = open(at("fifo"), line);
+    ASSERT_GE(id, 0) << line;
+    char got[64] = {};
+    EXPECT_EQ(outputWrite(id, "header\n", 7), "");
+    EXPECT_EQ(::read(reader, got, sizeof got), 7) << "the first write at once";
+    EXPECT_EQ(outputWrite(id, "row 1\n", 6), "");
+    EXPECT_EQ(outputWrite(id, "row 2\n", 6), "");
+    EXPECT_EQ(::read(reader, got, sizeof got), -1) << "the rows wait";
+    outputFlushStreams();
+    EXPECT_EQ(::read(reader, got, sizeof got), 12);
+    EXPECT_EQ(std::string(got, 12), "row 1\nrow 2\n");
+    EXPECT_EQ(outputWrite(id, "row 3\n", 6), "");
+    EXPECT_EQ(outputCommit(id), "");
+    EXPECT_EQ(::read(reader, got, sizeof got), 6) << "the commit hands on the rest";
+    close(reader);
+}
+
 TEST_F(OutputFileTest, RestartAfterCommitWritesTheFileAgain) {
     std::string line;
     const int id = outputOpen("screenshot", at("shot.png"), line);

@@ -1,7 +1,9 @@
 #include "options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <utility>
 
 #include "node_memory.h"
@@ -54,7 +56,10 @@ constexpr const char* footer =
     "  A regular file is written beside itself as .festo-XXXXXX and renamed over it once\n"
     "  complete, at every end; it keeps its permissions, and a symbolic link to it stays.\n"
     "  A file with several hard links, a dangling link and a FIFO nobody reads are refused.\n"
-    "  FIFOs, pipes, terminals and devices are written straight through, never replaced.\n"
+    "  FIFOs, pipes, terminals and devices are written straight through, never replaced;\n"
+    "  so is every name of standard output (/dev/stdout, /dev/fd/1, ...), as - is.\n"
+    "  A value that is an option is refused (--screenshot --race: exit 2): a file whose\n"
+    "  name begins with - is given as ./-name or --screenshot=-name.\n"
     "  A write that fails (full disk, closed pipe, file size limit) ends the run with 2 and\n"
     "  leaves the earlier file as it was.\n"
     "\n"
@@ -100,8 +105,10 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
     app.add_flag("--race", options.race,
                  "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
-    // Given without a value, the option reads "-": the table on standard output. An empty name
-    // (--stats "$UNSET") is refused, like the other file options'.
+    // Given without a value, the option reads "-": the table on standard output. Its value is
+    // optional, so CLI11 never takes another option for it. An empty name (--stats "$UNSET",
+    // --stats=) is refused, like the other file options': the CSV asked for would silently
+    // become the table.
     app.add_option("--stats", texts.statsPath,
                    "At the end, each panel's numbers: a table on standard output "
                    "(no FILE.csv, or -), or CSV into FILE.csv")
@@ -122,6 +129,44 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
 }
 
 ParseOutcome failure(const std::string& reason) { return ParseOutcome{false, exitBadCommandLine, "", reason}; }
+
+// The options whose value names a file to write; for them any separate value that begins with
+// "-" (but "-" itself, standard output) is refused, so that a mistyped option never becomes a
+// file's name. A file whose name begins with "-" is given as ./-name or --option=-name.
+bool valueIsAFileName(std::string_view name) {
+    constexpr std::string_view files[] = {"--screenshot", "--trace", "--record", "--plot", "--save-scene"};
+    return std::ranges::find(files, name) != std::end(files);
+}
+
+// Whether `arg` names one of the options (as --name, --name=value or -h).
+bool isOption(const CLI::App& app, std::string_view arg) {
+    if (arg.size() < 2 || arg[0] != '-') return false;
+    return app.get_option_no_throw(std::string(arg.substr(0, arg.find('=')))) != nullptr;
+}
+
+// CLI11 gives an option that needs a value the next argument, whatever it is: --screenshot
+// --race would write a file named "--race" and run without the race. Read before CLI11 does:
+// "" or the reason. An empty value after "=" is refused for --stats here, as its empty name
+// is; CLI11 would read --stats= as --stats alone.
+std::string valueTakenFromAnOption(const CLI::App& app, int argc, const char* const argv[]) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--") break;
+        if (arg == "--stats=") return "--stats: no file name given";
+        const CLI::Option* option = arg.starts_with("--") && arg.find('=') == std::string_view::npos
+                                        ? app.get_option_no_throw(std::string(arg))
+                                        : nullptr;
+        if (!option || option->get_expected_min() == 0 || i + 1 == argc) continue;
+        const std::string_view value = argv[++i];
+        const bool fileName = valueIsAFileName(arg);
+        const std::string needs = std::string(arg) + (fileName ? " needs a file name; " : " needs a value; ");
+        if (isOption(app, value)) return needs + std::string(value) + " is an option";
+        if (fileName && value.starts_with("-") && value != "-")
+            return needs + std::string(value) + " looks like an option (a file of that name: ./" + std::string(value) +
+                   " or " + std::string(arg) + "=" + std::string(value) + ")";
+    }
+    return "";
+}
 
 // A name that --scene would read back as a picture: "" or the reason.
 std::string saveSceneNameCheck(const std::string& path) {
@@ -237,6 +282,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     // no name in CLI11's validation messages, so the count is checked here.
     std::string failNodeAfter;
     app.add_option("--fail-node-after", failNodeAfter)->group("");
+    if (std::string reason = valueTakenFromAnOption(app, argc, argv); !reason.empty()) return failure(reason);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -1,8 +1,6 @@
 // run_stats.cpp - the fills' numbers gathered from their progress records, and written out.
 #include "run_stats.h"
 
-#include <cstdio>
-
 #include "fills.h"
 #include "progress.h"
 #include "run_plot.h"
@@ -11,7 +9,7 @@
 namespace {
 struct StatsState {
     StatsRequest request;
-    int output = -1;  // the CSV file's output (runtime.h), -1 for the table
+    int output = -1;  // the CSV file's or the table's output (runtime.h)
     bool reported = false;
 };
 StatsState statsState;
@@ -35,12 +33,13 @@ std::string statsConfigure(const StatsRequest& request) {
     statsState = StatsState{request, -1, false};
     setEndReport(reportAtEnd);  // armed without stats too: the chart is reported there
     if (!request.wanted) return "";
-    if (!request.csvPath.empty()) {
-        std::string line;
-        statsState.output = outputOpen("stats", request.csvPath, line);
-        if (statsState.output < 0) return "--stats: " + line;
-    }
-    return "";
+    // The table is an output on standard output like "-" for any other: a write that fails (a
+    // full device, a reader that quit, a file size limit) is one line and exit code 2, and no
+    // other output may name standard output beside it.
+    const bool table = request.csvPath.empty();
+    std::string line;
+    statsState.output = outputOpen(table ? "stats table" : "stats", table ? "-" : request.csvPath, line);
+    return statsState.output < 0 ? "--stats: " + line : "";
 }
 
 std::vector<PanelStats> statsOfRun() {
@@ -58,12 +57,7 @@ std::string statsReport() {
     if (!statsState.request.wanted || statsState.reported) return "";
     statsState.reported = true;
     const std::vector<PanelStats> stats = statsOfRun();
-    if (statsState.output < 0) {
-        std::fputs(formatStatsTable(stats).c_str(), stdout);
-        std::fflush(stdout);
-        return "";
-    }
-    const std::string csv = formatStatsCsv(stats);
-    if (std::string line = outputWrite(statsState.output, csv.data(), csv.size()); !line.empty()) return line;
+    const std::string text = statsState.request.csvPath.empty() ? formatStatsTable(stats) : formatStatsCsv(stats);
+    if (std::string line = outputWrite(statsState.output, text.data(), text.size()); !line.empty()) return line;
     return outputCommit(statsState.output);
 }

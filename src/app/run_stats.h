@@ -6,7 +6,8 @@
 // the platform's end hook (setEndReport), which statsConfigure arms, for the stats and the
 // chart (run_plot.h); a run that ends before any
 // fill began (the display cannot be opened) reports nothing. The CSV file is one of the run's
-// outputs (runtime.h): written through a temporary and renamed when complete.
+// outputs (runtime.h): written through a temporary and renamed when complete; the table is the
+// output "-", a stream on standard output.
 //
 // The numbers come from the fills' progress records (progress.h): for panel i, the fill's code
 // name, its pace calls (steps), pixels painted (plot calls; for the span fill the pixels its
@@ -25,13 +26,13 @@ struct StatsRequest {
     std::string csvPath;  // empty: the table on standard output
 };
 
-// Keeps the request and arms the end hook; a CSV file is opened as an output, which checks
-// that it can be written. Returns "" or one line saying why not.
+// Keeps the request and arms the end hook; the CSV file or the table is opened as an output,
+// which checks that it can be written. Returns "" or one line saying why not.
 std::string statsConfigure(const StatsRequest& request);
 
 // Panels 1 to 4 as far as their fills have come.
 std::vector<PanelStats> statsOfRun();
 
-// Prints the table, or writes and commits the CSV file, once; later calls do nothing. Returns
-// "" or one line saying why the file could not be written.
+// Writes and commits the table or the CSV file, once; later calls do nothing. Returns "" or
+// one line saying why it could not be written.
 std::string statsReport();

@@ -2,11 +2,22 @@
 //
 // The registry is never destroyed (an exit may come from inside any call); an atexit handler
 // abandons whatever a program-end path did not finish, so no temporary survives an exit.
+//
+// A regular file's folder is held open (O_PATH) from the output's open to its commit, and the
+// temporary is made, renamed and removed relative to it: a folder renamed during the run takes
+// the temporary with it, and the commit puts the file finally written into that folder, under
+// its new name, as a file that was open would follow it. A later restart (a screenshot written
+// again) finds the folder by its path again.
+//
+// Streams collect their writes too, but for the first (so that a device that takes nothing
+// fails at open): outputFlushStreams, which a back end calls before it really waits, hands
+// them on, so a reader still sees every row before the program waits.
 #include "output_file.h"
 
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,13 +32,15 @@
 
 namespace {
 
-// Regular files collect writes up to this size before each system call.
+// Outputs collect writes up to this size before each system call.
 constexpr std::size_t bufferSize = std::size_t{64} * 1024;
 
 struct Output {
     std::string label, path;  // as the program named them
     std::string target;       // the file finally written, links resolved
-    std::string temp;         // the temporary beside target; "" when there is none
+    int folder = -1;          // a regular file's folder (O_PATH), from open to commit
+    std::string name;         // the target's name in that folder
+    std::string temp;         // the temporary's name in folder; "" when there is none
     int tempSlot = -1;        // its entry in tempSlots, -1 for none
     int fd = -1;
     bool stream = false;
@@ -51,23 +64,28 @@ std::vector<Output>& registry() {
 
 int failureExitCode = 1;
 
-// The temporaries' names where a fatal signal's handler can reach them without allocating or
-// locking: a fixed table of C strings, an empty string for a free slot.
+// The temporaries where a fatal signal's handler can reach them without allocating or
+// locking: a fixed table of folders and names, an empty name for a free slot.
+struct TempSlot {
+    int folder;
+    char name[NAME_MAX + 1];
+};
 constexpr int tempSlotCount = 16;
-char tempSlots[tempSlotCount][PATH_MAX];
+TempSlot tempSlots[tempSlotCount];
 
-int rememberTemporary(const std::string& temp) {
-    if (temp.size() >= PATH_MAX) return -1;
+int rememberTemporary(int folder, const std::string& temp) {
+    if (temp.size() > NAME_MAX) return -1;
     for (int slot = 0; slot < tempSlotCount; ++slot)
-        if (tempSlots[slot][0] == '\0') {
-            std::memcpy(tempSlots[slot], temp.c_str(), temp.size() + 1);
+        if (tempSlots[slot].name[0] == '\0') {
+            tempSlots[slot].folder = folder;
+            std::memcpy(tempSlots[slot].name, temp.c_str(), temp.size() + 1);
             return slot;
         }
     return -1;
 }
 
 void forgetTemporary(int& slot) {
-    if (slot >= 0) tempSlots[slot][0] = '\0';
+    if (slot >= 0) tempSlots[slot].name[0] = '\0';
     slot = -1;
 }
 
@@ -134,6 +152,23 @@ std::string resolveTarget(Output& out) {
     return out.target.empty() ? reason : "";
 }
 
+// STDOUT_FILENO or STDERR_FILENO when `path` is another name of that stream (/dev/stdout,
+// /dev/fd/1, /proc/self/fd/1, or the file it was redirected to), by device and inode, not by
+// spelling: such a name is written through as "-" is, never replaced (a rename would take the
+// file away from under the stream and lose what it holds). -1 for any other path. A stream
+// closed at start holds /dev/null's place and is no name of anything.
+int standardStreamNamed(const std::string& path) {
+    struct stat named {};
+    if (stat(path.c_str(), &named) != 0) return -1;
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        struct stat stream {};
+        if (!streamWasClosed(fd) && fstat(fd, &stream) == 0 && stream.st_dev == named.st_dev &&
+            stream.st_ino == named.st_ino)
+            return fd;
+    }
+    return -1;
+}
+
 bool sameFileAsAnother(const Output& out) {
     return std::ranges::any_of(registry(), [&](const Output& other) {
         const bool sameInode = out.existed && other.existed && other.device == out.device && other.inode == out.inode;
@@ -158,12 +193,35 @@ mode_t usualMode() {
     return 0666 & ~mask;
 }
 
+// Holds the target's folder open, found by its path, for the calls relative to it.
+std::string openFolder(Output& out) {
+    if (out.folder >= 0) return "";
+    out.name = lastPart(out.target);
+    out.folder = open(folderOf(out.target).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    return out.folder < 0 ? errorText(errno) : "";
+}
+
+// mkostemp's way, in the folder held open: ".festo-" and six random letters, made only if no
+// entry has that name. The descriptor, or -1 with errno set.
+int openFreshTemporary(int folder, std::string& name) {
+    static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        unsigned char random[6];
+        if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+        name = ".festo-";
+        for (const unsigned char r : random) name += letters[r % (sizeof letters - 1)];
+        const int fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 // A fresh temporary in the target's folder, with the target's mode (and owner, where the
 // system lets us), or the usual mode for a new file.
 std::string createTemporary(Output& out) {
-    const std::string folder = folderOf(out.target);
-    std::string temp = (folder == "/" ? "" : folder) + "/.festo-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (std::string reason = openFolder(out); !reason.empty()) return reason;
+    std::string temp;
+    const int fd = openFreshTemporary(out.folder, temp);
     if (fd < 0) return errorText(errno);
     if (out.existed && (out.owner != geteuid() || out.group != getegid()) && fchown(fd, out.owner, out.group) != 0) {
         // Best effort: only a privileged process may give a file away.
@@ -171,12 +229,12 @@ std::string createTemporary(Output& out) {
     if (fchmod(fd, out.existed ? out.mode & 07777 : usualMode()) != 0) {
         const int error = errno;
         close(fd);
-        unlink(temp.c_str());
+        unlinkat(out.folder, temp.c_str(), 0);
         return errorText(error);
     }
     out.fd = fd;
     out.temp = temp;
-    out.tempSlot = rememberTemporary(temp);
+    out.tempSlot = rememberTemporary(out.folder, temp);
     out.used = 0;
     out.written = false;
     return "";
@@ -188,24 +246,25 @@ std::string createTemporary(Output& out) {
 std::string checkRegular(const Output& out, const struct stat& status) {
     if (status.st_nlink > 1)
         return "it has " + std::to_string(status.st_nlink) + " hard links, which replacing it would split";
-    const int fd = open(out.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    const int fd = openat(out.folder, out.name.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errorText(errno);
     close(fd);
     // In a sticky folder (/tmp) only the file's or the folder's owner may rename over it.
     struct stat folder {};
     const uid_t me = geteuid();
-    if (stat(folderOf(out.target).c_str(), &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && me != 0 &&
-        status.st_uid != me && folder.st_uid != me)
+    if (fstat(out.folder, &folder) == 0 && (folder.st_mode & S_ISVTX) != 0 && me != 0 && status.st_uid != me &&
+        folder.st_uid != me)
         return "it belongs to another user in a sticky folder, where only they may replace it";
     return "";
 }
 
 std::string prepare(Output& out) {
-    if (out.path == "-") {
-        if (streamWasClosed(STDOUT_FILENO)) return "standard output is closed";
+    const int standard = out.path == "-" ? STDOUT_FILENO : standardStreamNamed(out.path);
+    if (standard >= 0) {
+        if (streamWasClosed(standard)) return "standard output is closed";
         out.stream = true;
-        out.target = "/dev/stdout";
-        out.fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
+        out.target = standard == STDOUT_FILENO ? "/dev/stdout" : "/dev/stderr";
+        out.fd = fcntl(standard, F_DUPFD_CLOEXEC, 0);
         if (out.fd < 0) return errorText(errno);
     } else if (std::string reason = resolveTarget(out); !reason.empty()) {
         return reason;
@@ -222,19 +281,21 @@ std::string prepare(Output& out) {
         out.inode = status.st_ino;
     }
     if (sameFileAsAnother(out)) return "another output writes the same file";
+    out.buffer = std::make_unique<char[]>(bufferSize);
     if (out.stream) return "";
     if (exists && !S_ISREG(status.st_mode)) return openStream(out);
+    if (std::string reason = openFolder(out); !reason.empty()) return reason;
     if (exists)
         if (std::string reason = checkRegular(out, status); !reason.empty()) return reason;
-    out.buffer = std::make_unique<char[]>(bufferSize);
     return createTemporary(out);
 }
 
 void discard(Output& out) {
     closeQuietly(out.fd);
-    if (!out.temp.empty()) unlink(out.temp.c_str());
+    if (!out.temp.empty()) unlinkat(out.folder, out.temp.c_str(), 0);
     out.temp.clear();
     forgetTemporary(out.tempSlot);
+    closeQuietly(out.folder);
     out.open = false;
     out.used = 0;
 }
@@ -242,13 +303,27 @@ void discard(Output& out) {
 // What writeAll answers when a break request (a signal) interrupts a write that was waiting.
 constexpr const char* interruptedByBreak = "interrupted by a break request";
 
+// How long a stream's reader may take to make room once a break has come, before the stream
+// is cut: a reader that reads takes far less, one that has stopped never does.
+constexpr int readerGraceAfterBreakMs = 500;
+
+// After a break has come, no further signal may come to end a blocked write: a stream is
+// written only when it has room, in pieces a pipe takes whole (PIPE_BUF), and cut when it has
+// none.
+bool roomAfterBreak(int fd) {
+    pollfd ready{fd, POLLOUT, 0};
+    return poll(&ready, 1, readerGraceAfterBreakMs) > 0 && (ready.revents & POLLOUT) != 0;
+}
+
 // Writes all of it, through short writes and interruptions by signals; a descriptor that
 // someone else made non-blocking is waited on. A stream (`stopOnBreak`) whose reader has
 // stopped reading would hold the run for ever: a signal that asks for a break ends the wait.
 // "" or the reason.
 std::string writeAll(int fd, const char* bytes, std::size_t size, bool stopOnBreak = false) {
     while (size > 0) {
-        const ssize_t n = write(fd, bytes, size);
+        const bool afterBreak = stopOnBreak && breakSignalled();
+        if (afterBreak && !roomAfterBreak(fd)) return interruptedByBreak;
+        const ssize_t n = write(fd, bytes, afterBreak ? std::min(size, std::size_t{PIPE_BUF}) : size);
         if (n > 0) {
             bytes += n;
             size -= static_cast<std::size_t>(n);
@@ -287,9 +362,20 @@ std::string fail(Output& out, const std::string& reason) {
 }
 
 std::string flushBuffer(Output& out) {
-    std::string reason = writeAll(out.fd, out.buffer.get(), out.used);
+    std::string reason = writeAll(out.fd, out.buffer.get(), out.used, out.stream);
     out.used = 0;
     return reason;
+}
+
+// The end of a write: "" or the failure line. A break cuts a stream where it is, as it cuts
+// the run: closed, not a failure.
+std::string settle(Output& out, const std::string& reason) {
+    if (reason.empty()) return "";
+    if (reason == interruptedByBreak) {
+        discard(out);
+        return "";
+    }
+    return fail(out, reason);
 }
 
 std::string commitRegular(Output& out) {
@@ -300,16 +386,19 @@ std::string commitRegular(Output& out) {
     if (close(fd) != 0) return errorText(errno);
     // Whatever took the target's place since it was checked (a FIFO, a folder) is not replaced.
     struct stat now {};
-    if (lstat(out.target.c_str(), &now) == 0 && !S_ISREG(now.st_mode)) return "it is no longer a regular file";
-    if (rename(out.temp.c_str(), out.target.c_str()) != 0) return errorText(errno);
+    const char* name = out.name.c_str();
+    if (fstatat(out.folder, name, &now, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(now.st_mode))
+        return "it is no longer a regular file";
+    if (renameat(out.folder, out.temp.c_str(), out.folder, name) != 0) return errorText(errno);
     out.temp.clear();
     forgetTemporary(out.tempSlot);
     out.existed = true;  // a later restart keeps the mode given now
-    if (stat(out.target.c_str(), &now) == 0) {
+    if (fstatat(out.folder, name, &now, 0) == 0) {
         out.mode = now.st_mode;
         out.owner = now.st_uid;
         out.group = now.st_gid;
     }
+    closeQuietly(out.folder);
     return "";
 }
 
@@ -336,29 +425,15 @@ std::string outputWrite(int id, const void* bytes, std::size_t size) {
     Output* out = find(id);
     if (!out) return storedFailure(id);
     const char* data = static_cast<const char*>(bytes);
-    if (out->stream) {
-        out->written = out->written || size > 0;
-        const std::string reason = writeAll(out->fd, data, size, true);
-        // A break cuts a stream where it is, as it cuts the run: closed, not a failure.
-        if (reason == interruptedByBreak) {
-            discard(*out);
-            return "";
-        }
-        return reason.empty() ? "" : fail(*out, reason);
-    }
-    // The first bytes go to the file at once, so that a full disk shows at the first write
-    // (the trace's header, written at open) rather than somewhere in the run.
-    if (!out->written) {
+    // The first bytes go out at once, so that a full disk or a device that takes nothing shows
+    // at the first write (the trace's header, written at open) rather than somewhere in the run.
+    if (!out->written && (size > 0 || !out->stream)) {
         out->written = true;
-        const std::string reason = writeAll(out->fd, data, size);
-        return reason.empty() ? "" : fail(*out, reason);
+        return settle(*out, writeAll(out->fd, data, size, out->stream));
     }
     if (size > bufferSize - out->used)  // used <= bufferSize: no wrap-around
-        if (std::string reason = flushBuffer(*out); !reason.empty()) return fail(*out, reason);
-    if (size >= bufferSize) {
-        const std::string reason = writeAll(out->fd, data, size);
-        return reason.empty() ? "" : fail(*out, reason);
-    }
+        if (std::string line = settle(*out, flushBuffer(*out)); !line.empty() || !out->open) return line;
+    if (size >= bufferSize) return settle(*out, writeAll(out->fd, data, size, out->stream));
     std::memcpy(out->buffer.get() + out->used, data, size);
     out->used += size;
     return "";
@@ -368,6 +443,7 @@ std::string outputCommit(int id) {
     Output* out = find(id);
     if (!out) return storedFailure(id);
     if (out->stream) {
+        if (std::string line = settle(*out, flushBuffer(*out)); !line.empty() || !out->open) return line;
         const int fd = out->fd;
         out->fd = -1;
         out->open = false;
@@ -429,8 +505,13 @@ std::vector<std::string> outputFinishAll(bool commit) {
 void setOutputFailureExitCode(int code) { failureExitCode = code; }
 
 void outputRemoveTemporariesNow() {
-    for (auto& slot : tempSlots)
-        if (slot[0] != '\0') unlink(slot);
+    for (const TempSlot& slot : tempSlots)
+        if (slot.name[0] != '\0') unlinkat(slot.folder, slot.name, 0);
+}
+
+void outputFlushStreams() {
+    for (Output& out : registry())
+        if (out.open && out.stream && out.used > 0) settle(out, flushBuffer(out));
 }
 
 int outputFailureExitCode() { return failureExitCode; }

@@ -13,8 +13,10 @@
 //     would split the links, and writing it in place could leave it half written. A dangling
 //     link is refused too, rather than creating a file somewhere else.
 //   - Anything else that can be opened for writing (a FIFO, a terminal, a device, "-" for
-//     standard output) is a stream: written straight through, closed at the end, never
-//     replaced, unlinked or renamed over. A FIFO with no reader is refused, not waited for.
+//     standard output, and any other name of standard output or error) is a stream: written
+//     through (collected up to the next outputFlushStreams or a full buffer), closed at the
+//     end, never replaced, unlinked or renamed over. A FIFO with no reader is refused, not
+//     waited for.
 //   - Everything checkable is checked at outputOpen: the folder, the permission to write the
 //     target, the temporary's creation, and that no other output names the same file.
 //   - A write or commit that fails abandons that output: its temporary is removed and the
@@ -38,6 +40,12 @@ bool outputIsOpen(int id);
 // failure lines, one per output that could not be committed. A regular file that nothing was
 // written to since it was opened (or restarted) is abandoned, not committed empty.
 std::vector<std::string> outputFinishAll(bool commit);
+
+// Hands what the open streams have collected to their readers. A back end calls it before
+// it really waits (a paced wait, a wait for a key), so that whoever follows a stream sees
+// every row written before the wait; a virtual wait needs none. A write that fails abandons
+// that stream, and its owner's next call on it answers the failure line.
+void outputFlushStreams();
 
 // Removes every temporary at once, and nothing else: async-signal-safe, for the handler of a
 // signal that ends the process without the program's own end (SIGQUIT, SIGSEGV, ...).

@@ -58,6 +58,7 @@
 
 #include "composer.h"
 #include "key_codes.h"
+#include "output_file.h"
 #include "presenter.h"
 #include "process.h"
 #include "recording.h"
@@ -504,6 +505,7 @@ void SdlPresenter::poll() {
 }
 
 void SdlPresenter::pollEvents() {
+    outputFlushStreams();  // every real wait starts here: a trace's reader gets its rows first
     lastPump = Clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);

@@ -2,6 +2,7 @@
 //
 // Without graphics open there is no back end to ask: delayMs sleeps in real time, no key is
 // ever waiting, and readKey reads a byte from standard input (Enter at its end).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -150,19 +151,56 @@ std::uint64_t clockUs() {
 
 std::uint64_t clockMs() { return clockUs() / 1000; }
 
+namespace {
+// The length of the valid UTF-8 sequence of two to four bytes that starts at `at` (shortest
+// form, no surrogate, at most U+10FFFF), or 0.
+std::size_t utf8Length(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned lead = byte(at);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size()) return 0;
+    unsigned code = lead & (0x7F >> length);
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3F);
+    }
+    const unsigned smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+void appendEscaped(std::string& line, unsigned char byte) {
+    static const char hex[] = "0123456789abcdef";
+    if (byte == '\n') line += "\\n";
+    else if (byte == '\r') line += "\\r";
+    else if (byte == '\t') line += "\\t";
+    else {
+        line += "\\x";
+        line += hex[byte >> 4];
+        line += hex[byte & 15];
+    }
+}
+}  // namespace
+
+// Shown escaped: the C0 controls and DEL, and the C1 controls 0x80..0x9F (0x9B is a CSI on
+// terminals that read 8-bit controls) wherever they are not part of a valid UTF-8 character,
+// and U+0080..U+009F themselves. Other bytes, valid UTF-8 or not, pass as they are: they are
+// printable in every terminal's character set.
 void reportLine(std::string_view message) {
     std::string line = "festo: ";
-    for (const char c : message) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '\n') line += "\\n";
-        else if (c == '\r') line += "\\r";
-        else if (c == '\t') line += "\\t";
-        else if (byte < 0x20 || byte == 0x7F) {
-            static const char hex[] = "0123456789abcdef";
-            line += "\\x";
-            line += hex[byte >> 4];
-            line += hex[byte & 15];
-        } else line += c;
+    for (std::size_t at = 0; at < message.size();) {
+        const auto byte = static_cast<unsigned char>(message[at]);
+        const std::size_t length = byte >= 0x80 ? std::max<std::size_t>(utf8Length(message, at), 1) : 1;
+        const std::string_view piece = message.substr(at, length);
+        // U+0080..U+009F too: some terminals take these code points as the C1 controls.
+        const bool control = byte < 0x20 || (byte >= 0x7F && byte <= 0x9F) ||
+                             (length == 2 && byte == 0xC2 && static_cast<unsigned char>(piece[1]) < 0xA0);
+        if (control) {
+            for (const char c : piece) appendEscaped(line, static_cast<unsigned char>(c));
+        } else {
+            line += piece;
+        }
+        at += length;
     }
     line += '\n';
     std::fflush(stdout);
