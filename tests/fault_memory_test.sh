@@ -157,11 +157,12 @@ else
         (ulimit -v $limit && timeout 60 "$festo" --headless --scene "$work/$picture.png" >"$work/out" 2>"$work/err")
         code=$?
         [ "$code" -eq 2 ] || fail "$picture.png at ulimit -v $limit: exit code expected 2, actual $code; stderr: $(head -n 2 "$work/err")"
-        [ "$(wc -l <"$work/err")" -eq 1 ] && grep -q "^festo: --scene $work/$picture.png: " "$work/err" ||
+        if [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "^festo: --scene $work/$picture.png: " "$work/err"; then
             fail "$picture.png at ulimit -v $limit: expected one line naming the picture, actual: $(head -n 3 "$work/err")"
+        fi
     done
     echo "hostile pictures under ulimit -v: refused with exit code 2"
 fi
 
 rows=$checked
-endRows runs
+endRows

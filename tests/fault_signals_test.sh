@@ -176,9 +176,10 @@ pictureFifoRow() {
         stalled/none)
             [ "$code" -eq 2 ] || fail "$name: exit code expected 2, actual $code; stderr: $(head -n 2 "$work/err")"
             [ "$elapsed" -ge 9 ] || fail "$name: refused after $elapsed s, before the 10 s bound"
-            [ "$(wc -l <"$work/err")" -eq 1 ] &&
-                grep -q "^festo: --scene $work/o/in.png: cannot read it: nothing came through it for 10 s" "$work/err" ||
-                fail "$name: expected the one line about the 10 s, actual: $(head -n 3 "$work/err")" ;;
+            if [ "$(wc -l <"$work/err")" -ne 1 ] ||
+                ! grep -q "^festo: --scene $work/o/in.png: cannot read it: nothing came through it for 10 s" "$work/err"; then
+                fail "$name: expected the one line about the 10 s, actual: $(head -n 3 "$work/err")"
+            fi ;;
         *)
             [ "$code" -eq 255 ] || fail "$name (SIG$signal): exit code expected 255, actual $code; stderr: $(head -n 2 "$work/err")"
             [ -s "$work/err" ] && fail "$name (SIG$signal): stderr expected empty, actual: $(head -n 2 "$work/err")"
@@ -204,6 +205,7 @@ signalRow "headless-at-start" INT 0.005 "255 0" "${headless[@]}"
 if ! command -v Xvfb >/dev/null; then
     skipRow "window (7 rows)" "they need Xvfb, which is not installed"
     endRows
+    exit 0
 fi
 startX 1024x768
 window=(--windowed --size 320x200)

@@ -20,9 +20,9 @@
 #   rows               the count of rows that ran; a script adds 1 for each row it checks
 #   skipRow NAME WHY   a row that cannot run here (no tmpfs mount, no X server): prints
 #                      "testName: NAME skipped: WHY" and is named again at the end
-#   endRows [WHAT]     the last line: "testName: all N WHAT passed" (WHAT: "rows" unless
-#                      given), followed by the skipped rows and why, if any; exit 0. When no
-#                      row ran but some were skipped, it is a skip (77) instead
+#   endRows            the last line: "testName: all N rows passed", followed by the skipped
+#                      rows and why, if any. When no row ran but some were skipped, it is a
+#                      skip instead (exit 77)
 #   track PID          the process is ended (TERM, then KILL) when the script ends; also from
 #                      subshells. Children end newest first: the program before its window
 #                      manager before its X server.
@@ -55,15 +55,14 @@ skipRow() {
 }
 
 endRows() {
-    local what=${1:-rows} count=${#libSkippedRows[@]} list
+    local count=${#libSkippedRows[@]} list
     list=$(printf '%s; ' "${libSkippedRows[@]}")
     if [ "$rows" -eq 0 ] && [ "$count" -gt 0 ]; then skip "no row could run here: ${list%; }"; fi
     if [ "$count" -eq 0 ]; then
-        echo "$testName: all $rows $what passed"
+        echo "$testName: all $rows rows passed"
     else
-        echo "$testName: all $rows $what that ran passed; $count skipped: ${list%; }"
+        echo "$testName: all $rows rows that ran passed; $count skipped: ${list%; }"
     fi
-    exit 0
 }
 
 requireTools() {

@@ -661,8 +661,8 @@ std::string be32(std::uint32_t v) { return std::string{char(v >> 24), char(v >> 
 // what follows (plus `crcSkew`, to spoil it).
 std::string pngChunk(const char* type, const std::string& data, std::uint32_t declared, std::uint32_t crcSkew = 0) {
     const std::string body = std::string(type, 4) + data;
-    const auto crc =
-        static_cast<std::uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
     return be32(declared) + body + be32(crc + crcSkew);
 }
 std::string pngChunk(const char* type, const std::string& data) {
@@ -673,8 +673,8 @@ const std::string pngSignature("\x89PNG\r\n\x1a\n", 8);
 
 // The signature and an IHDR: depth, colour type (6 RGBA, 0 grey), interlace method.
 std::string pngStart(std::uint32_t w, std::uint32_t h, int depth = 8, int colourType = 0, int interlace = 0) {
-    return pngSignature + pngChunk("IHDR", be32(w) + be32(h) + std::string{char(depth), char(colourType), 0, 0,
-                                                                            char(interlace)});
+    return pngSignature +
+           pngChunk("IHDR", be32(w) + be32(h) + std::string{char(depth), char(colourType), 0, 0, char(interlace)});
 }
 
 // A few bytes that make a PNG's start: signature, an IHDR of the given size, an empty IDAT.
@@ -777,8 +777,8 @@ TEST_F(SceneTest, HostilePicturesAreRefusedCheaply) {
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         EXPECT_EQ(walls.walls.size(), 0u);
         const std::string err = tempPath("hostile.err");
-        const ProgramExit run = runProgram({FESTO_BINARY, "--headless", "--scene", path}, "/dev/null", err,
-                                           std::chrono::seconds(30));
+        const ProgramExit run =
+            runProgram({FESTO_BINARY, "--headless", "--scene", path}, "/dev/null", err, std::chrono::seconds(30));
         EXPECT_FALSE(run.hung);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(readWholeFile(err), "festo: --scene " + path + ": " + reason + "\n");

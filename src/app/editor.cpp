@@ -9,7 +9,7 @@ EditOptions editOptions;
 
 namespace {
 
-int saveOutput = -1;   // the --save-scene output, once opened
+int saveOutput = -1;  // the --save-scene output, once opened
 
 constexpr std::uint8_t enterCode = 13;
 
@@ -184,7 +184,12 @@ std::string sceneSave(const WallMap& walls) {
     const int output = saveOutput;
     saveOutput = -1;  // written once
     // One byte a pixel, 1 for a wall: at 1 bit of grey, white walls on black.
-    const PngImage image{walls.width, walls.height, walls.walls.data(), static_cast<std::size_t>(walls.width), 1, {},
+    const PngImage image{walls.width,
+                         walls.height,
+                         walls.walls.data(),
+                         static_cast<std::size_t>(walls.width),
+                         1,
+                         {},
                          {{"Software", "festo"}, {"Comment", "festo scene: white is wall"}}};
     if (std::string line = pngWrite(image, output); !line.empty()) return line;  // the output is abandoned
     return outputCommit(output);

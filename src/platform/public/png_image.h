@@ -5,11 +5,12 @@
 // --save-scene). The platform's own screenshot goes through the same code.
 //
 // Reading refuses, cheaply and before it allocates for the picture, what festo cannot use or
-// what is no whole picture: more than pngMaxSide pixels on a side or pngMaxPixels in all, an
-// ancillary chunk larger than pngMaxChunkBytes (text and other ancillary chunks are skipped
-// unread), a file too short for the image data its header declares, a bad checksum, a file
-// that ends early. The rows are decoded one at a time, so a picture whose data stops early
-// costs memory only for the rows that came.
+// what is no whole picture: more than pngMaxSide pixels on a side or pngMaxPixels in all, a
+// regular file too short for the image data its header declares, a bad checksum, a file that
+// ends early. Ancillary chunks (text, profiles, private ones) are skipped as they are read and
+// never kept, whatever size they declare; libpng's own chunk limits (pngMaxChunkBytes) stand
+// behind that. The rows are decoded one at a time, so a picture whose data stops early costs
+// memory only for the rows that came.
 //
 // A FIFO or another stream is read as its writer writes. Waiting for bytes is bounded: when
 // none come for pngStallMs (no writer, or a writer that stopped), the picture is refused. A

@@ -8,8 +8,8 @@
 //
 // Reading is guarded against files made to cost memory or time: the side and pixel limits are
 // libpng's user limits and our own check of the header, both before any row is allocated;
-// ancillary chunks are skipped unstored and none may declare more than pngMaxChunkBytes; a
-// regular file shorter than the least that deflate could pack the declared data into is
+// ancillary chunks are skipped unstored (libpng's chunk limits stand behind that); a regular
+// file shorter than the least that deflate could pack the declared data into is
 // refused at once; and the rows are decoded one at a time into a picture that grows with the
 // rows that came, so a stream that stops early costs only what it sent. Interlaced pictures
 // are read pass by pass without libpng's deinterlacing (which needs the whole image at its
@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <png.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -52,24 +53,32 @@ struct PngInput {
     std::uint64_t consumed = 0;   // bytes handed to libpng so far, the signature included
     char message[256] = "";
     png_uint_32 width = 0, height = 0;
-    bool sixteen = false;          // the decoded rows' samples are 16 bits
-    std::vector<png_byte> row;     // one decoded row of RGBA, 8 or 16 bits a sample
-    PngRgba* picture = nullptr;    // grows by whole rows as they come
+    bool sixteen = false;        // the decoded rows' samples are 16 bits
+    std::vector<png_byte> row;   // one decoded row of RGBA, 8 or 16 bits a sample
+    PngRgba* picture = nullptr;  // grows by whole rows as they come
 };
 
-void setMessage(PngInput& input, const char* text) {
-    std::snprintf(input.message, sizeof input.message, "%s", text);
-}
+void setMessage(PngInput& input, const char* text) { std::snprintf(input.message, sizeof input.message, "%s", text); }
 
-// Waits until the stream has bytes (or has ended). Null, or why it will not have any.
+// Waits until the stream has bytes (or has ended). Null, or why it will not have any. The
+// break signals are held back between the look at the flag and the wait, which lets them in
+// again (ppoll), so one that comes in between still wakes the wait at once.
 const char* awaitBytes(PngInput& input) {
+    sigset_t breaks, before;
+    sigemptyset(&breaks);
+    for (const int number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&breaks, number);
     pollfd ready{input.fd, POLLIN, 0};
+    const timespec stall{pngStallMs / 1000, 0};
     for (;;) {
-        if (breakSignalled()) haltProgram(exitBreak);
-        const int n = ::poll(&ready, 1, pngStallMs);
+        sigprocmask(SIG_BLOCK, &breaks, &before);
+        const bool stop = breakSignalled();
+        const int n = stop ? -1 : ::ppoll(&ready, 1, &stall, &before);
+        const int error = errno;
+        sigprocmask(SIG_SETMASK, &before, nullptr);
+        if (stop) haltProgram(exitBreak);
         if (n > 0) return nullptr;
         if (n == 0) return "nothing came through it for 10 s (no writer, or one that stopped writing)";
-        if (errno != EINTR) return std::strerror(errno);
+        if (error != EINTR) return std::strerror(error);
     }
 }
 
@@ -116,7 +125,8 @@ bool sidesFit(png_structp png, png_infop info, PngInput& input) {
     input.height = png_get_image_height(png, info);
     const std::uint64_t pixels = std::uint64_t{input.width} * input.height;
     if (input.width <= pngMaxSide && input.height <= pngMaxSide && pixels <= pngMaxPixels) return true;
-    std::snprintf(input.message, sizeof input.message, "the picture is %ux%u, more than %u on a side or %llu pixels in all",
+    std::snprintf(input.message, sizeof input.message,
+                  "the picture is %ux%u, more than %u on a side or %llu pixels in all",
                   static_cast<unsigned>(input.width), static_cast<unsigned>(input.height),
                   static_cast<unsigned>(pngMaxSide), static_cast<unsigned long long>(pngMaxPixels));
     return false;
@@ -157,7 +167,7 @@ void placeRow(PngInput& input, png_uint_32 y, png_uint_32 x0, png_uint_32 step, 
     const png_byte* in = input.row.data();
     for (png_uint_32 i = 0; i < count; ++i) {
         std::uint8_t* p = out + std::size_t{x0 + i * step} * 4;
-        for (int c = 0; c < 4; ++c) p[c] = input.sixteen ? narrowSample(in + 2 * c) : in[c];
+        for (int c = 0; c < 4; ++c) p[c] = input.sixteen ? narrowSample(in + std::ptrdiff_t{2} * c) : in[c];
         in += input.sixteen ? 8 : 4;
     }
 }
@@ -298,8 +308,7 @@ bool encodeImage(png_structp png, png_infop info, const PngImage& image, PngOutp
     png_set_write_fn(png, output, writeBytes, flushBytes);
     const int colourType = image.palette.empty() ? PNG_COLOR_TYPE_GRAY : PNG_COLOR_TYPE_PALETTE;
     png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height),
-                 image.bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+                 image.bitDepth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!image.palette.empty()) png_set_PLTE(png, info, palette, static_cast<int>(image.palette.size()));
     if (!image.texts.empty()) png_set_text(png, info, texts, static_cast<int>(image.texts.size()));
     // festo's pictures are long runs of one colour, which deflate's run-length strategy alone
@@ -332,7 +341,7 @@ std::string pngRead(const std::string& path, PngRgba& picture) {
     picture = PngRgba{};
     PngInput input;
     input.picture = &picture;
-    const std::string reason = readPicture(path, input);
+    std::string reason = readPicture(path, input);
     if (input.fd >= 0) ::close(input.fd);
     if (!reason.empty()) picture = PngRgba{};
     return reason;
