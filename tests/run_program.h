@@ -1,13 +1,12 @@
 // run_program.h - the real program run as a user runs it, for the tests that check whole runs:
-// its arguments, standard input from /dev/null, its output and errors into files, a guard
-// against a hang, and the most memory it held.
+// its arguments, standard input from /dev/null, its output and errors into files, and a guard
+// against a hang.
 #pragma once
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -30,7 +29,6 @@ inline std::string readWholeFile(const std::string& path) {
 struct ProgramExit {
     int exitCode = -1;  // 128 + the signal when one ended it; -1 when it did not start
     bool hung = false;  // still running at the limit, and killed then
-    long peakKb = 0;    // its largest resident set, in KiB
 };
 
 // Runs args[0] with `args`, standard output into `outPath` and errors into `errPath` (either may
@@ -55,17 +53,15 @@ inline ProgramExit runProgram(std::vector<std::string> args, const std::string& 
     }
     const auto deadline = std::chrono::steady_clock::now() + limit;
     int status = 0;
-    rusage usage{};
-    while (::wait4(pid, &status, WNOHANG, &usage) == 0) {
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             ::kill(pid, SIGKILL);
-            ::wait4(pid, &status, 0, &usage);
+            ::waitpid(pid, &status, 0);
             run.hung = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    run.peakKb = usage.ru_maxrss;
     return run;
 }

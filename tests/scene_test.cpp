@@ -736,6 +736,8 @@ TEST_F(SceneTest, UnreadableAndInvalidPicturesAreRefusedWithOneLine) {
 // line, holding at most 100 MB at its peak. Without the checks the text chunks took 2.1 GB and
 // the empty 16384x2048 header 272 MB (and ended with 203 under a memory limit).
 TEST_F(SceneTest, HostilePicturesAreRefusedCheaply) {
+    const std::string timeProgram = "/usr/bin/time";  // Debian's package time; scripts/festo.sh installs it
+    ASSERT_EQ(::access(timeProgram.c_str(), X_OK), 0) << timeProgram << " is needed to weigh the runs";
     const std::uint32_t huge = 0x7FFFFFFF;
     std::mt19937 noise(7);
     const std::string bigNoise = pngGrey(2048, 2048, [&](std::uint32_t) { return static_cast<std::uint8_t>(noise()); });
@@ -776,15 +778,20 @@ TEST_F(SceneTest, HostilePicturesAreRefusedCheaply) {
         const std::string reason = pictureRead(path, walls);
         EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
         EXPECT_EQ(walls.walls.size(), 0u);
-        const std::string err = tempPath("hostile.err");
+        // GNU time reports the program's own peak: the kernel's count for a process spawned
+        // from this one would start from this process's size.
+        const std::string err = tempPath("hostile.err"), peak = tempPath("hostile.peak");
         const ProgramExit run =
-            runProgram({FESTO_BINARY, "--headless", "--scene", path}, "/dev/null", err, std::chrono::seconds(30));
+            runProgram({timeProgram, "-f", "%M", "-o", peak, FESTO_BINARY, "--headless", "--scene", path}, "/dev/null",
+                       err, std::chrono::seconds(30));
         EXPECT_FALSE(run.hung);
         EXPECT_EQ(run.exitCode, 2);
         EXPECT_EQ(readWholeFile(err), "festo: --scene " + path + ": " + reason + "\n");
-        EXPECT_LT(run.peakKb, 100 * 1024) << "KiB at the peak";
-        std::remove(path.c_str());
-        std::remove(err.c_str());
+        // Its last line; a line about the exit status comes before it.
+        std::string kib = readWholeFile(peak);
+        kib = kib.substr(kib.rfind('\n', kib.size() - 2) + 1);
+        EXPECT_LT(std::stol(kib), 100 * 1024) << "KiB at the peak";
+        for (const std::string& p : {path, err, peak}) std::remove(p.c_str());
     }
 }
 
