@@ -77,7 +77,12 @@ const char* awaitBytes(PngInput& input) {
         sigprocmask(SIG_SETMASK, &before, nullptr);
         if (stop) haltProgram(exitBreak);
         if (n > 0) return nullptr;
-        if (n == 0) return "nothing came through it for 10 s (no writer, or one that stopped writing)";
+        if (n == 0) {
+            std::snprintf(input.message, sizeof input.message,
+                          "nothing came through it for %d s (no writer, or one that stopped writing)",
+                          pngStallMs / 1000);
+            return input.message;
+        }
         if (error != EINTR) return std::strerror(error);
     }
 }
@@ -113,8 +118,8 @@ void onReadWarning(png_structp, png_const_charp) {}
 void readBytes(png_structp png, png_bytep data, std::size_t length) {
     auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
     if (const char* why = readExactly(*input, data, length)) {
-        setMessage(*input, why);
-        png_error(png, why);
+        if (why != input->message) setMessage(*input, why);
+        png_error(png, input->message);
     }
 }
 
