@@ -289,10 +289,17 @@ template <int depth>
 void packRowAt(const std::uint8_t* pixels, int width, png_bytep row) {
     constexpr int perByte = 8 / depth;
     constexpr unsigned mask = (1u << depth) - 1;
-    std::memset(row, 0, (static_cast<std::size_t>(width) * depth + 7) / 8);
-    for (int x = 0; x < width; ++x)
-        row[x / perByte] =
-            static_cast<png_byte>(row[x / perByte] | (pixels[x] & mask) << (8 - depth * (x % perByte + 1)));
+    const int whole = width / perByte;
+    for (int i = 0; i < whole; ++i, pixels += perByte) {
+        unsigned byte = 0;
+        for (int k = 0; k < perByte; ++k) byte = byte << depth | (pixels[k] & mask);
+        row[i] = static_cast<png_byte>(byte);
+    }
+    if (const int rest = width % perByte; rest != 0) {
+        unsigned byte = 0;
+        for (int k = 0; k < rest; ++k) byte = byte << depth | (pixels[k] & mask);
+        row[whole] = static_cast<png_byte>(byte << depth * (perByte - rest));
+    }
 }
 
 void packRow(const PngImage& image, int y, png_bytep row) {
