@@ -13,7 +13,7 @@
 #include "fill_bench.h"
 #include "framebuffer.h"
 #include "layout.h"
-#include "png_writer.h"
+#include "png_codec.h"
 #include "runtime.h"
 #include "summary.h"
 

@@ -19,10 +19,13 @@ usage() {
 # build converts into the program's 8x8 glyphs, and the sans font of the --plot chart's text.
 buildPackages=(g++ cmake ninja-build pkg-config libsdl2-dev libcli11-dev libpng-dev libgif-dev zlib1g-dev
                libcairo2-dev libgtest-dev libgmock-dev console-setup-linux fonts-dejavu-core)
-# What the tests need on top: an X server of their own, key injection, X screenshots and pixel
-# counts and window geometry (x11-utils: xwininfo), a window manager for the full-screen case, a
-# memory checker.
-testPackages=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox valgrind)
+# What the tests need on top: an X server of their own (Xvfb), key injection (xdotool), X
+# screenshots (x11-apps: xwd) and pixel counts (imagemagick: convert, compare), window geometry
+# (x11-utils: xwininfo), a window manager for the full-screen case (openbox), a memory checker
+# (valgrind), mount namespaces and another user for the output rows (util-linux: unshare,
+# setpriv), and a program's peak memory (time: /usr/bin/time). Every tool a test names in
+# requireTools or looks for comes from this list.
+testPackages=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox valgrind util-linux time)
 # What the style check needs: the formatter, the static checks, the shell linter, and git, which
 # lists the files to check.
 stylePackages=(clang-format clang-tidy shellcheck git)

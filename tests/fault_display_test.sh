@@ -12,14 +12,12 @@
 #
 # And a display that goes away in the middle of a run (its X server ends): the program must end
 # within seconds, with 1 (the display failed) or 255 (taken as a break), not spin on the lost
-# connection. Needs Xvfb: without it those rows are skipped, and so, once the others have
-# passed, is the test (exit 77).
+# connection. Needs Xvfb: without it those rows are skipped, and named in the last line.
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 # shellcheck source=xdriver.sh
 . "$(dirname "$0")/xdriver.sh"
-rows=0
 
 # An X display number that no server holds: no socket, no lock file.
 unused=4321
@@ -114,8 +112,12 @@ serverGoesAway() {
     [ "$code" -eq 1 ] || [ "$code" -eq 255 ] ||
         fail "x-server-goes-away after $after rows: exit code expected 1 or 255, actual $code; stderr: $(tail -n 2 "$work/err")"
 }
-command -v Xvfb >/dev/null || skip "the x-server-goes-away rows need Xvfb, which is not installed; the $rows no-display rows passed"
-for after in 2 15 60 150; do serverGoesAway "$after"; done
+for after in 2 15 60 150; do
+    if command -v Xvfb >/dev/null; then
+        serverGoesAway "$after"
+    else
+        skipRow "x-server-goes-away-after-$after" "it needs Xvfb, which is not installed"
+    fi
+done
 [ -n "${traceReader:-}" ] && stopTrace
-
-echo "fault_display_test: all $rows rows passed"
+endRows

@@ -80,7 +80,7 @@ done
 # the long key script (some 20,000 keys) makes the option parser's own allocations fail.
 # AddressSanitizer reserves terabytes of address space, so a sanitizer build skips this.
 if ldd "$festo" 2>/dev/null | grep -q -e libasan -e libtsan; then
-    echo "address-space sweeps: skipped (a sanitizer build cannot run under ulimit -v)"
+    skipRow "address-space sweeps" "a sanitizer build cannot run under ulimit -v"
 else
     # leastLimit ARGS...: the least limit (KiB) at which the program loads with these arguments
     # and prints its version. Measured with the sweep's own arguments: their bytes are part of
@@ -139,6 +139,30 @@ else
     sweep 1920x1080-break 32768 1024 --headless --size 1920x1080 --keys 0:break
     sweep 7680x4320-break 98304 2048 --headless --size 7680x4320 --keys 0:break
     sweep long-key-script 16384 256 --headless --size 320x200 --keys "$longScript"
+
+    # Pictures made to cost memory, under a limit of 100 MB above what loading takes: a
+    # 16384x2048 RGBA header of 16 bits with no data, a text chunk and an IDAT that each
+    # declare 2^31 - 1 bytes. Each is refused (2, one line), never a lack of memory (203).
+    signature='\x89PNG\r\n\x1a\n'
+    ihdrHuge='\x00\x00\x00\x0dIHDR\x00\x00\x40\x00\x00\x00\x08\x00\x10\x06\x00\x00\x00\x8e\xbc\xf7\xd9'
+    ihdrSmall='\x00\x00\x00\x0dIHDR\x00\x00\x00\x10\x00\x00\x00\x10\x08\x00\x00\x00\x00\x3a\x98\xa0\xbd'
+    emptyIdat='\x00\x00\x00\x00IDAT\x35\xaf\x06\x1e'
+    iend='\x00\x00\x00\x00IEND\xae\x42\x60\x82'
+    printf '%b' "$signature$ihdrHuge$emptyIdat$iend" >"$work/no-data.png"
+    printf '%b' "$signature$ihdrSmall"'\x7f\xff\xff\xfftEXtabcd' >"$work/text-of-2g.png"
+    printf '%b' "$signature$ihdrSmall"'\x7f\xff\xff\xffIDATabcd' >"$work/idat-of-2g.png"
+    for picture in no-data text-of-2g idat-of-2g; do
+        checked=$((checked + 1))
+        limit=$(($(leastLimit --headless --scene "$work/$picture.png") + 102400))
+        (ulimit -v $limit && timeout 60 "$festo" --headless --scene "$work/$picture.png" >"$work/out" 2>"$work/err")
+        code=$?
+        [ "$code" -eq 2 ] || fail "$picture.png at ulimit -v $limit: exit code expected 2, actual $code; stderr: $(head -n 2 "$work/err")"
+        if [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "^festo: --scene $work/$picture.png: " "$work/err"; then
+            fail "$picture.png at ulimit -v $limit: expected one line naming the picture, actual: $(head -n 3 "$work/err")"
+        fi
+    done
+    echo "hostile pictures under ulimit -v: refused with exit code 2"
 fi
 
-echo "fault_memory_test: all $checked runs passed"
+rows=$checked
+endRows

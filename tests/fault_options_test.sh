@@ -12,12 +12,10 @@
 #
 # The read-only rows need a read-only mount: a tmpfs mounted read-only in a mount namespace of
 # its own (unshare, as root or in a user namespace), so nothing stays mounted if the test dies.
-# Where that cannot be made, those rows are skipped, and so, once every other row has passed,
-# is the test (exit 77): never a pass that leaves rows out.
+# Where that cannot be made, those rows are skipped and named in the last line (skipRow).
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-rows=0 skippedRows=()
 
 # The folder the paths point into: a subfolder, a regular file, and an earlier screenshot
 # and trace that a refused run must leave as they are.
@@ -239,8 +237,7 @@ readOnlyRow() {
     if ! ro=$ro work=$work festo=$festo "${namespace[@]}" bash -c "$(declare -f snapshot); $inner" \
         _ "$@" 2>"$work/ro-setup"; then
         [ -s "$work/ro-code" ] || {
-            echo "$name: skipped (no read-only mount here: $(head -n 1 "$work/ro-setup"))"
-            skippedRows+=("$name")
+            skipRow "$name" "no read-only mount here: $(head -n 1 "$work/ro-setup")"
             return
         }
     fi
@@ -251,7 +248,4 @@ readOnlyRow screenshot-read-only-existing "*Read-only file system" --headless --
 readOnlyRow trace-read-only-new "*Read-only file system" --headless --trace new.csv
 readOnlyRow trace-read-only-existing "*Read-only file system" --headless --trace old.csv --screenshot old.png
 
-if [ ${#skippedRows[@]} -ne 0 ]; then
-    skip "${#skippedRows[@]} of $rows rows need a read-only mount (${skippedRows[*]}); the other rows passed"
-fi
-echo "fault_options_test: all $rows rows refused cleanly"
+endRows

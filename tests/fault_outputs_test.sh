@@ -22,7 +22,6 @@ set -u
 
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
-rows=0 skippedRows=()
 size=320x200
 # shellcheck disable=SC2034 # used by the table's rows, through eval
 long=$(printf 'n%.0s' $(seq 241))  # with ".png" or ".csv": 245 characters, under NAME_MAX
@@ -281,8 +280,7 @@ fullRow() {
     if ! work=$work festo=$festo fill=$fill kept=$kept "${namespace[@]}" bash -c "$(declare -f snapshot temporaries isPng); $inner" \
         _ "$@" 2>"$work/full-setup" || [ ! -s "$work/full-code" ]; then
         if [ ! -s "$work/full-code" ]; then
-            echo "$name: skipped (no tmpfs mount here: $(head -n 1 "$work/full-setup"))"
-            skippedRows+=("$name")
+            skipRow "$name" "no tmpfs mount here: $(head -n 1 "$work/full-setup")"
             return
         fi
     fi
@@ -303,14 +301,12 @@ otherUserRow() {
     local name=$1 option=$2 file=$3 fileMode=$4 folderMode=$5 reason=$6 as=()
     if [ "$(id -u)" -eq 0 ]; then
         if ! command -v setpriv >/dev/null; then
-            echo "$name: skipped (no setpriv to run as nobody)"
-            skippedRows+=("$name")
+            skipRow "$name" "no setpriv to run as nobody"
             return
         fi
         as=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
     elif [ "$folderMode" = 1777 ]; then
-        echo "$name: skipped (only root can make a file of another user's)"
-        skippedRows+=("$name")
+        skipRow "$name" "only root can make a file of another user's"
         return
     fi
     makeFixture
@@ -328,7 +324,4 @@ otherUserRow trace-read-only-file --trace old.csv 444 777 "Permission denied"
 otherUserRow screenshot-sticky-folder-other-owner --screenshot old.png 666 1777 "it belongs to another user in a sticky folder*"
 otherUserRow trace-sticky-folder-other-owner --trace old.csv 666 1777 "it belongs to another user in a sticky folder*"
 
-if [ ${#skippedRows[@]} -ne 0 ]; then
-    skip "${#skippedRows[@]} of $rows rows need a tmpfs mount or setpriv (${skippedRows[*]}); the other rows passed"
-fi
-echo "fault_outputs_test: all $rows rows passed"
+endRows

@@ -5,17 +5,18 @@
 # already), nothing on stderr, the screenshot a whole PNG of the screen as it was, the trace a
 # whole CSV of the rows so far (every line complete), and no temporary left. SIGPIPE and
 # SIGXFSZ sent from outside never end a run: it ends normally (0). A signal also ends a run held
-# up by a trace FIFO whose reader has stopped reading. Signals that end the process
-# by default (SIGUSR1, SIGALRM, SIGSEGV, SIGABRT) still do, but leave no temporary. The headless rows use a
-# 7680x4320 screen (a run of about half a second), the window rows a paced 320x200 window on an
-# X server of its own (Xvfb; skipped without it). The moments come from $RANDOM and are printed
-# with any failure, so a failing row can be run again.
+# up by a trace FIFO whose reader has stopped reading, and one waiting for a picture scene from
+# a FIFO (which is waited for at most 10 s without a byte). Signals that end the process by
+# default (SIGUSR1, SIGALRM, SIGSEGV, SIGABRT) still do, but leave no temporary. The headless
+# rows use a 7680x4320 screen (a run of about half a second), the window rows a paced 320x200
+# window on an X server of its own (Xvfb; without it they are skipped, and named in the last
+# line). The moments come from $RANDOM and are printed with any failure, so a failing row can
+# be run again.
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 # shellcheck source=xdriver.sh
 . "$(dirname "$0")/xdriver.sh"
-rows=0
 
 isPng() { [ "$(head -c 8 "$1" | od -An -c | tr -d ' ')" = '211PNG\r\n032\n' ]; }
 isTrace() {
@@ -136,11 +137,76 @@ for signal in INT TERM; do
     kill "$stalled" 2>/dev/null
     { wait "$stalled"; } 2>/dev/null
 done
+# A picture scene read from a FIFO, before anything is drawn. With no writer, or with one that
+# holds the FIFO open and writes nothing, a signal ends the wait as a break: 255, nothing on
+# stderr, the screenshot's earlier file as it was (nothing was drawn), no temporary. Without a
+# signal such a writer is refused once nothing has come for 10 s: 2 and one line. A writer
+# that pauses for less than that is waited for, and the run goes on.
+# pictureFifoRow NAME SIGNAL WRITER: WRITER "none", "stalled", or "slow" (the picture with a
+# pause of 3 s in it); SIGNAL "none" or one to send after a second.
+pictureFifoRow() {
+    local name=$1 signal=$2 writer=$3 code started elapsed
+    rows=$((rows + 1))
+    rm -rf "$work/o" && mkdir "$work/o" && mkfifo "$work/o/in.png"
+    echo "earlier" >"$work/o/shot.png"
+    case $writer in
+        stalled) sleep 600 >"$work/o/in.png" & ;;
+        slow) { head -c 100 "$work/picture.png"; sleep 3; tail -c +101 "$work/picture.png"; } >"$work/o/in.png" & ;;
+    esac
+    [ "$writer" = none ] || track $!
+    started=$SECONDS
+    "$festo" --headless --size 320x200 --speed max --scene "$work/o/in.png" --screenshot "$work/o/shot.png" \
+        </dev/null >"$work/out" 2>"$work/err" &
+    local pid=$!
+    track "$pid"
+    if [ "$signal" != none ]; then
+        sleep 1
+        kill -0 "$pid" 2>/dev/null || fail "$name: the run did not wait for the FIFO"
+        kill "-$signal" "$pid"
+    fi
+    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -0 "$pid" 2>/dev/null && fail "$name: still running 30 s later"
+    wait "$pid"
+    code=$? elapsed=$((SECONDS - started))
+    sed -i '/^==[0-9]*==WARNING: ASan/d' "$work/err"
+    case $writer/$signal in
+        slow/none)
+            [ "$code" -eq 0 ] || fail "$name: exit code expected 0, actual $code; stderr: $(head -n 2 "$work/err")"
+            isPng "$work/o/shot.png" || fail "$name: the screenshot is not a whole PNG" ;;
+        stalled/none)
+            [ "$code" -eq 2 ] || fail "$name: exit code expected 2, actual $code; stderr: $(head -n 2 "$work/err")"
+            [ "$elapsed" -ge 9 ] || fail "$name: refused after $elapsed s, before the 10 s bound"
+            if [ "$(wc -l <"$work/err")" -ne 1 ] ||
+                ! grep -q "^festo: --scene $work/o/in.png: cannot read it: nothing came through it for 10 s" "$work/err"; then
+                fail "$name: expected the one line about the 10 s, actual: $(head -n 3 "$work/err")"
+            fi ;;
+        *)
+            [ "$code" -eq 255 ] || fail "$name (SIG$signal): exit code expected 255, actual $code; stderr: $(head -n 2 "$work/err")"
+            [ -s "$work/err" ] && fail "$name (SIG$signal): stderr expected empty, actual: $(head -n 2 "$work/err")"
+            [ "$(cat "$work/o/shot.png")" = earlier ] || fail "$name (SIG$signal): the earlier screenshot was replaced" ;;
+    esac
+    [ -p "$work/o/in.png" ] || fail "$name: the FIFO was replaced"
+    local left
+    left=$(find "$work/o" -name '.festo-*')
+    [ -z "$left" ] || fail "$name: temporaries left: $left"
+}
+"$festo" --headless --size 320x200 --speed max --edit --save-scene "$work/picture.png" >/dev/null 2>&1 ||
+    fail "cannot make a picture with --save-scene"
+pictureFifoRow picture-fifo-no-writer INT none
+pictureFifoRow picture-fifo-stalled-writer TERM stalled
+pictureFifoRow picture-fifo-stalled-writer HUP stalled
+pictureFifoRow picture-fifo-stalled-writer-refused none stalled
+pictureFifoRow picture-fifo-slow-writer none slow
+
 # A signal while the program sits at its final wait (keys make the wait long in virtual time
 # only, so this is the window's case below) and right at the start, before anything is drawn.
 signalRow "headless-at-start" INT 0.005 "255 0" "${headless[@]}"
 
-command -v Xvfb >/dev/null || skip "the window rows need Xvfb, which is not installed; the $rows headless rows passed"
+if ! command -v Xvfb >/dev/null; then
+    skipRow "window (7 rows)" "they need Xvfb, which is not installed"
+    endRows
+    exit 0
+fi
 startX 1024x768
 window=(--windowed --size 320x200)
 for signal in INT TERM HUP; do
@@ -148,5 +214,4 @@ for signal in INT TERM HUP; do
 done
 # Ignored signals first: the run goes on, and the SIGTERM after them ends it.
 signalRow "window-ignored" PIPE,XFSZ,TERM 1.5 "255" "${window[@]}"
-
-echo "fault_signals_test: all $rows rows passed"
+endRows

@@ -14,8 +14,15 @@
 #   fail MESSAGE       prints "FAIL testName [testCase]: MESSAGE" and ends the script with 1.
 #                      In a subshell (a case run with &) it ends that subshell only: wait for
 #                      it and fail on its status.
-#   skip REASON        prints "testName: skipped: REASON" and ends with 77, CTest's skip code
+#   skip REASON        prints "testName: skipped: REASON" and ends with 77, CTest's skip code:
+#                      for a script none of whose rows can run here
 #   requireTools T...  skips unless every T is on PATH: a missing tool is never a silent pass
+#   rows               the count of rows that ran; a script adds 1 for each row it checks
+#   skipRow NAME WHY   a row that cannot run here (no tmpfs mount, no X server): prints
+#                      "testName: NAME skipped: WHY" and is named again at the end
+#   endRows            the last line: "testName: all N rows passed", followed by the skipped
+#                      rows and why, if any. When no row ran but some were skipped, it is a
+#                      skip instead (exit 77)
 #   track PID          the process is ended (TERM, then KILL) when the script ends; also from
 #                      subshells. Children end newest first: the program before its window
 #                      manager before its X server.
@@ -37,6 +44,25 @@ fail() {
 skip() {
     echo "$testName: skipped: $*"
     exit 77
+}
+
+rows=0
+libSkippedRows=()
+
+skipRow() {
+    echo "$testName: $1 skipped: $2"
+    libSkippedRows+=("$1 ($2)")
+}
+
+endRows() {
+    local count=${#libSkippedRows[@]} list
+    list=$(printf '%s; ' "${libSkippedRows[@]}")
+    if [ "$rows" -eq 0 ] && [ "$count" -gt 0 ]; then skip "no row could run here: ${list%; }"; fi
+    if [ "$count" -eq 0 ]; then
+        echo "$testName: all $rows rows passed"
+    else
+        echo "$testName: all $rows rows that ran passed; $count skipped: ${list%; }"
+    fi
 }
 
 requireTools() {

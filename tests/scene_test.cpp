@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "fills.h"
 #include "options.h"
 #include "pixel_access.h"
+#include "run_program.h"
 #include "scene.h"
 
 namespace {
@@ -677,18 +679,44 @@ TEST_F(SceneTest, PictureMapsOneToOneAtTheAreaSizeAndScalesOtherwise) {
     }
 }
 
+std::string be32(std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; }
+
+// A chunk whose length field says `declared` bytes while `data` follows, and a checksum over
+// what follows (plus `crcSkew`, to spoil it).
+std::string pngChunk(const char* type, const std::string& data, std::uint32_t declared, std::uint32_t crcSkew = 0) {
+    const std::string body = std::string(type, 4) + data;
+    const auto crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
+    return be32(declared) + body + be32(crc + crcSkew);
+}
+std::string pngChunk(const char* type, const std::string& data) {
+    return pngChunk(type, data, static_cast<std::uint32_t>(data.size()));
+}
+
+const std::string pngSignature("\x89PNG\r\n\x1a\n", 8);
+
+// The signature and an IHDR: depth, colour type (6 RGBA, 0 grey), interlace method.
+std::string pngStart(std::uint32_t w, std::uint32_t h, int depth = 8, int colourType = 0, int interlace = 0) {
+    return pngSignature +
+           pngChunk("IHDR", be32(w) + be32(h) + std::string{char(depth), char(colourType), 0, 0, char(interlace)});
+}
+
 // A few bytes that make a PNG's start: signature, an IHDR of the given size, an empty IDAT.
-std::string pngHeader(std::uint32_t w, std::uint32_t h) {
-    auto chunk = [](const char* type, const std::string& data) {
-        std::string body = std::string(type, 4) + data;
-        const auto crc = static_cast<std::uint32_t>(
-            crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size())));
-        auto be = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-        return be(static_cast<std::uint32_t>(data.size())) + body + be(crc);
-    };
-    auto be = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", be(w) + be(h) + std::string("\x08\x00\x00\x00\x00", 5)) +
-           chunk("IDAT", "");
+std::string pngHeader(std::uint32_t w, std::uint32_t h) { return pngStart(w, h) + pngChunk("IDAT", ""); }
+
+// A whole 8-bit grey picture of w x h: rows with filter 0, the pixel bytes from `pixel`.
+std::string pngGrey(std::uint32_t w, std::uint32_t h, const std::function<std::uint8_t(std::uint32_t)>& pixel) {
+    std::string raw;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        raw += '\0';
+        for (std::uint32_t x = 0; x < w; ++x) raw += static_cast<char>(pixel(y * w + x));
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::string packed(packedSize, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize, reinterpret_cast<const Bytef*>(raw.data()),
+              static_cast<uLong>(raw.size()), 9);
+    packed.resize(packedSize);
+    return pngStart(w, h) + pngChunk("IDAT", packed) + pngChunk("IEND", "");
 }
 
 TEST_F(SceneTest, UnreadableAndInvalidPicturesAreRefusedWithOneLine) {
@@ -981,6 +1009,69 @@ TEST_F(SceneTest, EveryFillPaintsTheWholeMazeAndTheSamePixels) {
             }
             for (int i = 2; i <= 4; ++i) EXPECT_EQ(painted[i], painted[1]) << fillOfPanel(i).name;
         }
+}
+
+// Files made to cost memory or time, each refused by the real program with exit code 2 and one
+// line, holding at most 100 MB at its peak. Without the checks the text chunks took 2.1 GB and
+// the empty 16384x2048 header 272 MB (and ended with 203 under a memory limit).
+TEST_F(SceneTest, HostilePicturesAreRefusedCheaply) {
+    const std::string timeProgram = "/usr/bin/time";  // Debian's package time; scripts/festo.sh installs it
+    ASSERT_EQ(::access(timeProgram.c_str(), X_OK), 0) << timeProgram << " is needed to weigh the runs";
+    const std::uint32_t huge = 0x7FFFFFFF;
+    std::mt19937 noise(7);
+    const std::string bigNoise = pngGrey(2048, 2048, [&](std::uint32_t) { return static_cast<std::uint8_t>(noise()); });
+    const std::string bigBlack = pngGrey(4096, 4096, [](std::uint32_t) { return 0; });
+    const std::string small = pngGrey(16, 16, [](std::uint32_t i) { return static_cast<std::uint8_t>(i); });
+    const std::size_t ihdrEnd = 8 + 25;  // where the first chunk after IHDR starts
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* reason;  // a part of the line that says why
+    } cases[] = {
+        {"text-chunk-of-2g", pngStart(16, 16) + be32(huge) + "tEXtabcd", "ends before its picture"},
+        {"ztxt-chunk-of-2g", pngStart(16, 16) + be32(huge) + "zTXtabcd", "ends before its picture"},
+        {"private-chunk-of-2g", pngStart(16, 16) + be32(huge) + "prVtabcd", "ends before its picture"},
+        {"idat-of-2g", pngStart(16, 16) + be32(huge) + "IDATabcd", "ends before its picture"},
+        {"16384x2048-rgba16-no-data", pngStart(16384, 2048, 16, 6) + pngChunk("IDAT", "") + pngChunk("IEND", ""),
+         "too short for the data of a 16384x2048 picture"},
+        {"16384x2048-interlaced-no-data", pngStart(16384, 2048, 16, 6, 1) + pngChunk("IDAT", ""),
+         "too short for the data"},
+        {"side-beyond-the-limit", pngHeader(16385, 1), "the picture is 16385x1, more than 16384 on a side"},
+        {"width-of-2g", pngHeader(huge, 1), "more than 16384 on a side"},
+        {"pixels-beyond-the-limit", pngHeader(8192, 4097), "33554432 pixels in all"},
+        {"truncated-idat", bigNoise.substr(0, bigNoise.size() / 2), "ends before its picture"},
+        {"truncated-idat-of-a-black-picture", bigBlack.substr(0, bigBlack.size() / 2), "too short for the data"},
+        {"bad-crc-in-ihdr", pngSignature + pngChunk("IHDR", be32(16) + be32(16) + std::string{8, 0, 0, 0, 0}, 13, 1),
+         "CRC error"},
+        {"bad-crc-in-idat", small.substr(0, ihdrEnd) + pngChunk("IDAT", small.substr(ihdrEnd + 8, 20), 20, 1),
+         "CRC error"},
+        {"not-a-png", "GIF89a" + std::string(100, 'x'), "not a PNG picture"},
+        {"signature-only", pngSignature, "ends before its picture"},
+        {"signature-cut", pngSignature.substr(0, 5), "not a PNG picture"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tempPath(std::string(c.name) + ".png");
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        WallMap walls;
+        const std::string reason = pictureRead(path, walls);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(walls.walls.size(), 0u);
+        // GNU time reports the program's own peak: the kernel's count for a process spawned
+        // from this one would start from this process's size.
+        const std::string err = tempPath("hostile.err"), peak = tempPath("hostile.peak");
+        const ProgramExit run =
+            runProgram({timeProgram, "-f", "%M", "-o", peak, FESTO_BINARY, "--headless", "--scene", path}, "/dev/null",
+                       err, std::chrono::seconds(30));
+        EXPECT_FALSE(run.hung);
+        EXPECT_EQ(run.exitCode, 2);
+        EXPECT_EQ(readWholeFile(err), "festo: --scene " + path + ": " + reason + "\n");
+        // Its last line; a line about the exit status comes before it.
+        std::string kib = readWholeFile(peak);
+        kib = kib.substr(kib.rfind('\n', kib.size() - 2) + 1);
+        EXPECT_LT(std::stol(kib), 100 * 1024) << "KiB at the peak";
+        for (const std::string& p : {path, err, peak}) std::remove(p.c_str());
+    }
 }
 
 // --- the command line ------------------------------------------------------------------------

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "output_file.h"
-#include "png_writer.h"
+#include "png_codec.h"
 #include "screen_config.h"
 
 namespace fs = std::filesystem;

@@ -13,7 +13,8 @@
 #            with SIGINT ignored), SIGTERM, and closing the window under a window manager
 #            (openbox, when installed) each end the run with 255.
 #   display  DISPLAY naming no X server: exit 1 and a line naming that display.
-# Skipped (exit 77) when Xvfb or xdotool is missing, and after the other cases when openbox is.
+# Skipped (exit 77) when Xvfb or xdotool is missing; without openbox, only the closing row is
+# skipped, and named in the last line.
 # Every process started here is ended on exit.
 set -u
 # shellcheck source=lib.sh
@@ -46,6 +47,7 @@ hasRows() { [ "$(rows)" -ge "$1" ]; }
 
 # expectExit SECONDS CODE WHAT: the program ends within SECONDS with CODE.
 expectExit() {
+    rows=$((rows + 1))
     waitFor "$1" festoEnded || fail "$3: still running after $1 s"
     wait "$festoPid"
     local code=$?
@@ -140,7 +142,7 @@ caseBreaks() {
     expectExit 10 255 "SIGTERM"
 
     if ! command -v openbox >/dev/null; then
-        openboxMissing=1
+        skipRow "closing-the-window" "it needs openbox, which is not installed"
         return
     fi
     openbox >"$dir/openbox.log" 2>&1 &
@@ -158,6 +160,7 @@ caseDisplay() {
     # Far above the numbers that X servers started with -displayfd take (the lowest free ones).
     local unused=$((40000 + RANDOM))
     while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
+    rows=$((rows + 1))
     DISPLAY=:$unused timeout 30 "$festo" --windowed >"$dir/display.out" 2>"$dir/display.err"
     local code=$?
     [ "$code" = 1 ] || fail "DISPLAY=:$unused (no server): exit code expected 1, actual $code"
@@ -165,10 +168,7 @@ caseDisplay() {
         fail "DISPLAY=:$unused (no server): expected a line naming the display, actual: $(cat "$dir/display.err")"
 }
 
-openboxMissing=0
 caseCodes
 caseBreaks
 caseDisplay
-
-[ "$openboxMissing" = 0 ] || skip "closing the window needs openbox, which is not installed; the other cases passed"
-echo "window_keys_test: all cases passed"
+endRows

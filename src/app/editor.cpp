@@ -1,22 +1,15 @@
 #include "editor.h"
 
-#include <png.h>
-#include <cerrno>
-#include <csetjmp>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "graph.h"
 #include "layout.h"
+#include "png_image.h"
 #include "runtime.h"
 
 EditOptions editOptions;
 
 namespace {
 
-int saveOutput = -1;   // the --save-scene output, once opened
-std::string savePath;  // its name, for a failure line of the editor's own
+int saveOutput = -1;  // the --save-scene output, once opened
 
 constexpr std::uint8_t enterCode = 13;
 
@@ -111,54 +104,6 @@ void extendStroke(SceneEditor& editor, const PointerEvent& event) {
     showChanges(editor, changed);
 }
 
-// --- the PNG -------------------------------------------------------------------------------
-
-struct PngBytes {
-    std::vector<unsigned char> bytes;
-    char message[256] = "";
-};
-
-[[noreturn]] void onPngError(png_structp png, png_const_charp message) {
-    auto* out = static_cast<PngBytes*>(png_get_error_ptr(png));
-    std::snprintf(out->message, sizeof out->message, "%s", message);
-    png_longjmp(png, 1);
-}
-void onPngWarning(png_structp, png_const_charp) {}
-void appendBytes(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<PngBytes*>(png_get_io_ptr(png));
-    out->bytes.insert(out->bytes.end(), data, data + length);
-}
-void flushNothing(png_structp) {}
-
-// Holds the setjmp that libpng's errors jump back to: nothing with a destructor lives here.
-bool encodeRows(png_structp png, png_infop info, const WallMap& walls, PngBytes* out, png_bytep row) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_set_write_fn(png, out, appendBytes, flushNothing);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(walls.width), static_cast<png_uint_32>(walls.height), 1,
-                 PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    const std::size_t rowBytes = (static_cast<std::size_t>(walls.width) + 7) / 8;
-    for (int y = 0; y < walls.height; ++y) {
-        std::memset(row, 0, rowBytes);
-        for (int x = 0; x < walls.width; ++x)
-            if (walls.wall(x, y)) row[x / 8] = static_cast<png_byte>(row[x / 8] | (0x80 >> (x % 8)));
-        png_write_row(png, row);
-    }
-    png_write_end(png, info);
-    return true;
-}
-
-// The walls as a 1-bit grey PNG in memory; "" or the reason.
-std::string encodeWalls(const WallMap& walls, PngBytes& out) {
-    std::vector<png_byte> row((static_cast<std::size_t>(walls.width) + 7) / 8);
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &out, onPngError, onPngWarning);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    const bool written = info != nullptr && encodeRows(png, info, walls, &out, row.data());
-    png_destroy_write_struct(&png, &info);
-    if (written) return "";
-    return out.message[0] ? out.message : std::strerror(ENOMEM);
-}
-
 }  // namespace
 
 void editorBegin(SceneEditor& editor) {
@@ -237,7 +182,6 @@ void editScene() {
 
 std::string sceneSaveOpen(const std::string& path) {
     std::string line;
-    savePath = path;
     saveOutput = outputOpen("scene", path, line);
     return line;
 }
@@ -245,11 +189,14 @@ std::string sceneSaveOpen(const std::string& path) {
 std::string sceneSave(const WallMap& walls) {
     const int output = saveOutput;
     saveOutput = -1;  // written once
-    PngBytes png;
-    if (std::string why = encodeWalls(walls, png); !why.empty()) {
-        outputAbandon(output);
-        return "cannot write scene \"" + savePath + "\": " + why;
-    }
-    if (std::string line = outputWrite(output, png.bytes.data(), png.bytes.size()); !line.empty()) return line;
+    // One byte a pixel, 1 for a wall: at 1 bit of grey, white walls on black.
+    const PngImage image{walls.width,
+                         walls.height,
+                         walls.walls.data(),
+                         static_cast<std::size_t>(walls.width),
+                         1,
+                         {},
+                         {{"Software", "festo"}, {"Comment", "festo scene: white is wall"}}};
+    if (std::string line = pngWrite(image, output); !line.empty()) return line;  // the output is abandoned
     return outputCommit(output);
 }

@@ -1,29 +1,19 @@
-// scene.cpp - the scenes: their names, the PNG reader, the patterns and their drawing.
+// scene.cpp - the scenes: their names, the walls of a picture, the patterns and their drawing.
 #include "scene.h"
 
-#include <png.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
-#include <csetjmp>
-#include <cstdio>
-#include <cstring>
 #include <limits>
 #include <random>
 
 #include "figure.h"
 #include "graph.h"
+#include "png_image.h"
 
 Scene activeScene;
 StartOption startOption;
 
 namespace {
-
-// A picture larger than this is refused rather than read: its decoded rows alone would take
-// hundreds of megabytes. The largest panel's scene area is about 3833 x 2140.
-constexpr png_uint_32 maxPictureSide = 16384;
-constexpr std::uint64_t maxPicturePixels = std::uint64_t{1} << 25;
 
 bool endsWithPng(const std::string& name) {
     if (name.size() < 4) return false;
@@ -43,74 +33,19 @@ bool readDigits(const char* first, const char* last, T& value) {
     return end == last;
 }
 
-// --- PNG reading --------------------------------------------------------------------------
+// --- picture walls -------------------------------------------------------------------------
 
-// What libpng reads into, and what went wrong before it jumped back to decodePng's setjmp.
-// Everything that changes while libpng runs lives here, outside the frame that holds the setjmp.
-struct PngInput {
-    std::FILE* file = nullptr;
-    char message[256] = "";
-    png_uint_32 width = 0, height = 0;
-    int channels = 0, depth = 0;
-    std::vector<png_byte> pixels;
-    std::vector<png_bytep> rows;
-};
-
-[[noreturn]] void onReadError(png_structp png, png_const_charp message) {
-    auto* input = static_cast<PngInput*>(png_get_error_ptr(png));
-    std::snprintf(input->message, sizeof input->message, "%s", message);
-    png_longjmp(png, 1);
-}
-
-void onReadWarning(png_structp, png_const_charp) {}
-
-// Every colour type and depth comes out as RGB or RGBA of 8 or 16 bits: palettes and grey
-// below 8 bits are expanded, a tRNS chunk becomes alpha, grey becomes RGB.
-bool decodePng(png_structp png, png_infop info, PngInput& input) {
-    if (setjmp(png_jmpbuf(png))) return false;
-    png_init_io(png, input.file);
-    png_set_sig_bytes(png, 8);
-    png_read_info(png, info);
-    input.width = png_get_image_width(png, info);
-    input.height = png_get_image_height(png, info);
-    if (input.width > maxPictureSide || input.height > maxPictureSide ||
-        std::uint64_t{input.width} * input.height > maxPicturePixels) {
-        std::snprintf(input.message, sizeof input.message,
-                      "the picture is %ux%u, more than %u on a side or %llu pixels in all",
-                      static_cast<unsigned>(input.width), static_cast<unsigned>(input.height),
-                      static_cast<unsigned>(maxPictureSide), static_cast<unsigned long long>(maxPicturePixels));
-        return false;
+// Open: fully transparent, or every colour sample 0.
+void wallsOf(const PngRgba& input, WallMap& picture) {
+    picture.width = input.width;
+    picture.height = input.height;
+    picture.walls.assign(static_cast<std::size_t>(input.width) * static_cast<std::size_t>(input.height), 0);
+    for (std::size_t i = 0; i < picture.walls.size(); ++i) {
+        const std::uint8_t* p = &input.pixels[4 * i];
+        const bool transparent = p[3] == 0;
+        const bool black = p[0] == 0 && p[1] == 0 && p[2] == 0;
+        picture.walls[i] = !transparent && !black;
     }
-    png_set_expand(png);
-    png_set_gray_to_rgb(png);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-    input.channels = png_get_channels(png, info);
-    input.depth = png_get_bit_depth(png, info);
-    const std::size_t rowBytes = png_get_rowbytes(png, info);
-    input.pixels.resize(rowBytes * input.height);
-    input.rows.resize(input.height);
-    for (png_uint_32 y = 0; y < input.height; ++y) input.rows[y] = input.pixels.data() + y * rowBytes;
-    png_read_image(png, input.rows.data());
-    png_read_end(png, nullptr);
-    return true;
-}
-
-// Open: fully transparent, or every colour sample 0. Samples of 16 bits are big-endian.
-void wallsOf(const PngInput& input, WallMap& picture) {
-    picture.width = static_cast<int>(input.width);
-    picture.height = static_cast<int>(input.height);
-    picture.walls.assign(static_cast<std::size_t>(input.width) * input.height, 0);
-    const std::size_t bytes = input.depth == 16 ? 2 : 1;
-    const std::size_t stride = static_cast<std::size_t>(input.channels) * bytes;
-    for (png_uint_32 y = 0; y < input.height; ++y)
-        for (png_uint_32 x = 0; x < input.width; ++x) {
-            const png_byte* p = input.rows[y] + x * stride;
-            auto sample = [&](std::size_t c) { return bytes == 2 ? (p[2 * c] << 8 | p[2 * c + 1]) : p[c]; };
-            const bool transparent = input.channels == 4 && sample(3) == 0;
-            const bool black = sample(0) == 0 && sample(1) == 0 && sample(2) == 0;
-            picture.walls[static_cast<std::size_t>(y) * input.width + x] = !transparent && !black;
-        }
 }
 
 // --- patterns -----------------------------------------------------------------------------
@@ -388,22 +323,8 @@ std::string sceneLoad(Scene& scene) {
 }
 
 std::string pictureRead(const std::string& path, WallMap& picture) {
-    PngInput input;
-    input.file = std::fopen(path.c_str(), "rb");
-    if (input.file == nullptr) return std::string("cannot read it: ") + std::strerror(errno);
-    png_byte signature[8];
-    const std::size_t got = std::fread(signature, 1, sizeof signature, input.file);
-    if (got != sizeof signature || png_sig_cmp(signature, 0, sizeof signature) != 0) {
-        const int error = std::ferror(input.file) ? errno : 0;
-        std::fclose(input.file);
-        return error ? std::string("cannot read it: ") + std::strerror(error) : "not a PNG picture";
-    }
-    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &input, onReadError, onReadWarning);
-    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-    const bool decoded = info != nullptr && decodePng(png, info, input);
-    png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(input.file);
-    if (!decoded) return input.message[0] != '\0' ? input.message : "no memory to read it";
+    PngRgba input;
+    if (std::string reason = pngRead(path, input); !reason.empty()) return reason;
     wallsOf(input, picture);
     return "";
 }

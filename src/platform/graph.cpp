@@ -5,7 +5,7 @@
 #include "graphics_state.h"
 #include "key_script.h"
 #include "output_file.h"
-#include "png_writer.h"
+#include "png_codec.h"
 #include "recording.h"
 #include "runtime.h"
 
