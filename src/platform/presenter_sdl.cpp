@@ -1,6 +1,7 @@
 // presenter_sdl.cpp - the SDL2 window back end: a real window, real time, keyboard events.
 //
-// The only file that includes SDL. useWindowBackend() makes initgraph able to open it.
+// The only file that includes SDL. It is built as the module festo-window.so (presenter.h),
+// which initgraph loads when a window is to open; headless runs never map SDL.
 //
 //   - Shows the composed canvas (composer.h: the screen, the waiting points over it, the status
 //     strip below or beside it; with --plain the screen alone) full screen on the desktop,
@@ -713,4 +714,7 @@ std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuf
 
 }  // namespace
 
-void useWindowBackend() { windowOpener = openSdlPresenter; }
+// The module's entry (presenter.h): the one symbol it exports.
+extern "C" __attribute__((visibility("default"))) WindowOpener festoWindowOpener(int interface) {
+    return interface == windowModuleInterface ? openSdlPresenter : nullptr;
+}
