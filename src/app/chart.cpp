@@ -509,6 +509,9 @@ std::string renderPng(const std::vector<ChartSeries>& series, const ChartOptions
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return cairoFailure("drawing failed", cairo_status(cr.get()));
     cairo_surface_flush(surface.get());
     const cairo_status_t written = cairo_surface_write_to_png_stream(surface.get(), appendBytes, &png);
+    // An image cairo made itself, into a sink that takes every byte: the encoder (libpng and
+    // zlib, which say only that they failed) fails for want of memory alone.
+    if (written == CAIRO_STATUS_PNG_ERROR) return chartNoMemory;
     if (written != CAIRO_STATUS_SUCCESS) return cairoFailure("cannot encode the PNG", written);
     return "";
 }
@@ -574,9 +577,13 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
 // The child: a copy of the caller that must never act as it. Its handlers would finish the
 // caller's outputs (a failed allocation, a break) or remove its temporaries (a crash), so
 // allocations throw, crashes take their default course and the break signals are the
-// caller's alone. It sends its tag and the PNG or the reason, and ends without exit's work.
+// caller's alone. It sends its tag and the PNG or the reason, and ends without exit's work
+// (no handlers, no leak check of the copy).
 [[noreturn]] void drawInChild(int fd, const std::vector<ChartSeries>& series, const ChartOptions& options) {
     std::set_new_handler(nullptr);
+    // What the libraries say on stderr (fontconfig's complaints when memory runs out) is not
+    // the program's one line: the child's reason comes back through the pipe.
+    if (const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0) dup2(quiet, STDERR_FILENO);
     for (int number = 1; number < NSIG; ++number) {
         if (number == SIGKILL || number == SIGSTOP || number == SIGPIPE) continue;
         const bool breakSignal = number == SIGINT || number == SIGTERM || number == SIGHUP;
