@@ -12,7 +12,8 @@
 #
 # And a display that goes away in the middle of a run (its X server ends): the program must end
 # within seconds, with 1 (the display failed) or 255 (taken as a break), not spin on the lost
-# connection. Needs Xvfb: without it those rows are skipped, and so, once the others have
+# connection; with outputs (the display-lost rows), with 1, its two lines and the outputs of
+# the run so far. Needs Xvfb: without it those rows are skipped, and so, once the others have
 # passed, is the test (exit 77).
 set -u
 # shellcheck source=lib.sh
@@ -117,5 +118,56 @@ serverGoesAway() {
 command -v Xvfb >/dev/null || skip "the x-server-goes-away rows need Xvfb, which is not installed; the $rows no-display rows passed"
 for after in 2 15 60 150; do serverGoesAway "$after"; done
 [ -n "${traceReader:-}" ] && stopTrace
+
+# displayLost HOW: a windowed run with a trace, a recording and a screenshot (regular files) on
+# an X server of its own loses its display a second after its window appeared: HOW is "server"
+# (the X server ends), "xkill" (another client closes the program's connection) or "destroy"
+# (another client destroys its window). The end: exit 1, on stderr one line saying the display
+# or the window was lost and then the BGI line, and the outputs of the run so far written whole
+# (the trace's rows, the GIF with its trailer, the PNG), no temporary left.
+displayLost() {
+    local how=$1
+    rows=$((rows + 1))
+    testCase="display-lost-$how"
+    rm -rf "$work/l" && mkdir "$work/l"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/l.display" >"$work/l.log" 2>&1 &
+    local xvfb=$!
+    track "$xvfb"
+    waitFor 10 test -s "$work/l.display" || fail "Xvfb did not start: $(tail -n 2 "$work/l.log")"
+    export DISPLAY=:$(head -n 1 "$work/l.display")
+    (cd "$work/l" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --windowed --size 320x200 \
+        --trace t.csv --record r.gif --screenshot s.png </dev/null >"$work/out" 2>"$work/err") &
+    festoPid=$!
+    track "$festoPid"
+    waitFor 20 windowOf || fail "no window"
+    sleep 1
+    case $how in
+        server) kill -TERM "$xvfb" ;;
+        xkill) xkill -id "$window" >/dev/null ;;
+        destroy) xdotool windowclose "$window" ;;
+    esac
+    waitFor 10 festoEnded || fail "still running 10 s after the display was lost"
+    wait "$festoPid"
+    local code=$?
+    [ "$code" -eq 1 ] || fail "exit code expected 1, actual $code; stderr: $(head -n 4 "$work/err")"
+    [ "$(wc -l <"$work/err")" -eq 2 ] && [[ "$(head -n 1 "$work/err")" == "festo: lost the "* ]] &&
+        [ "$(tail -n 1 "$work/err")" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+        fail "stderr expected the line of the lost display then the BGI line, actual: $(head -n 8 "$work/err")"
+    [ "$(head -n 1 "$work/l/t.csv")" = "panel,step,x,y,top,bottom,depth,time_ms" ] &&
+        [ "$(wc -l <"$work/l/t.csv")" -gt 2 ] && [ "$(tail -c 1 "$work/l/t.csv" | od -An -tx1 | tr -d ' ')" = 0a ] ||
+        fail "the trace is not the run's rows so far: $(head -c 100 "$work/l/t.csv" 2>&1)"
+    [ "$(head -c 6 "$work/l/r.gif")" = GIF89a ] && [ "$(tail -c 1 "$work/l/r.gif" | od -An -tx1 | tr -d ' ')" = 3b ] ||
+        fail "the recording is not a whole GIF"
+    [ "$(head -c 4 "$work/l/s.png" | tail -c 3)" = PNG ] || fail "the screenshot is not a PNG"
+    local left
+    left=$(find "$work/l" -name '.festo-*')
+    [ -z "$left" ] || fail "temporaries left: $left"
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    testCase=""
+}
+command -v xdotool >/dev/null && command -v xkill >/dev/null ||
+    skip "the display-lost rows need xdotool and xkill, which are not installed; the $rows other rows passed"
+for how in server xkill destroy; do displayLost "$how"; done
 
 echo "fault_display_test: all $rows rows passed"

@@ -45,6 +45,8 @@
 //     dummy, evdev) are refused even when SDL_VIDEODRIVER names them: such a run could be
 //     neither watched nor ended with a key.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <array>
@@ -199,10 +201,17 @@ private:
     bool attachSurface();
     void measureFrameRate();
 
+    void watchX11();
     void pollEvents();
+
+public:
+    Window xWindowId() const { return xWindow; }
+
+private:
     void block(milliseconds timeout);
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
+    void handleX11Event(const SDL_SysWMmsg& message);
     void handleKeyDown(const SDL_KeyboardEvent& event);
     void handleText(const char* utf8);
     void handlePointer(PointerAction action, int button, int x, int y);
@@ -250,10 +259,51 @@ private:
     bool pictureWaiting = false;      // a present() has not been shown yet
     Clock::time_point lastPump;       // when poll() last asked SDL for events
     bool cursorShown = true;
+    Window xWindow = 0;  // the X11 window, 0 on other video drivers
 };
+
+// The display going away in the middle of a run: the X server ended, or another client closed
+// the program's connection (xkill) or destroyed its window. Xlib's own handlers print several
+// lines and exit at once, leaving the run's outputs unwritten. Here the run ends as a display
+// that cannot be opened does (exit 1: the display failed; the person did not ask to stop,
+// which a break, 255, would say), with one line saying why and the classic BGI line, and its
+// outputs written as at a break. The lost connection cannot be used again: the presenter is
+// then left as it is, never closed.
+SdlPresenter* xPresenter = nullptr;  // the open presenter on X11, which the handlers mark
+bool displayLost = false;
+std::string windowLostReason;  // a window destroyed by another client, said at the next poll
+XErrorHandler earlierErrorHandler = nullptr;
+
+[[noreturn]] void endForLostDisplay(const std::string& why) {
+    static bool ending = false;
+    // Something that talks to the display while the outputs are finished: nothing more.
+    if (ending) _exit(exitNoGraphics);
+    ending = true;
+    displayLost = true;
+    reportLine(why);
+    std::fflush(stdout);
+    std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);  // as graph.cpp's
+    haltProgram(exitNoGraphics);
+}
+
+// Xlib calls it when the connection breaks; returning would let Xlib exit the process.
+int onXConnectionLost(Display*) { endForLostDisplay("lost the display " + displayName() + ": the connection broke"); }
+
+// Requests on the program's window after another client destroyed it fail; any other error is
+// what it was before (SDL's handler, or Xlib's, which ends the program).
+int onXError(Display* display, XErrorEvent* error) {
+    const bool ownWindow = xPresenter && error->resourceid == xPresenter->xWindowId();
+    if (ownWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
+        return 0;
+    }
+    return earlierErrorHandler ? earlierErrorHandler(display, error) : 0;
+}
 
 SdlPresenter::~SdlPresenter() {
     composerClose(composer);
+    if (xPresenter == this) xPresenter = nullptr;
+    if (displayLost) return;  // SDL would talk to the broken connection
     if (window) SDL_DestroyWindow(window);  // frees its surface too
     if (videoStarted) SDL_Quit();
 }
@@ -282,6 +332,7 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     measureFrameRate();
     SDL_StartTextInput();
     SDL_RaiseWindow(window);
+    watchX11();
     redraw();  // black until the first present
     openedAt = Clock::now();
     return "";
@@ -375,6 +426,20 @@ void SdlPresenter::toggleFullScreen() {
     }
     showCursorWhenEditing();
     redrawPending = true;
+}
+
+// On X11: the handlers of a lost display (above), and the window's own X events, so that its
+// destruction by another client shows even while nothing is drawn (a pause).
+void SdlPresenter::watchX11() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    xWindow = info.info.x11.window;
+    xPresenter = this;
+    windowLostReason.clear();
+    XSetIOErrorHandler(onXConnectionLost);
+    if (const XErrorHandler earlier = XSetErrorHandler(onXError); earlier != onXError) earlierErrorHandler = earlier;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
 // One picture a display frame; 60 a second when the display does not say its rate.
@@ -508,6 +573,7 @@ void SdlPresenter::pollEvents() {
     lastPump = Clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    if (!windowLostReason.empty()) endForLostDisplay(windowLostReason);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
     if (breakSignalled()) keys.breakRequested = true;
     showCursorWhenEditing();
@@ -593,6 +659,7 @@ void SdlPresenter::handle(const SDL_Event& event) {
     settleKeypad(event.type == SDL_TEXTINPUT);
     switch (event.type) {
         case SDL_QUIT: keys.breakRequested = true; break;
+        case SDL_SYSWMEVENT: handleX11Event(*event.syswm.msg); break;
         case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
         case SDL_KEYDOWN: handleKeyDown(event.key); break;
         case SDL_TEXTINPUT: handleText(event.text.text); break;
@@ -607,6 +674,13 @@ void SdlPresenter::handle(const SDL_Event& event) {
         case SDL_RENDER_DEVICE_RESET: redrawPending = true; break;
         default: break;
     }
+}
+
+void SdlPresenter::handleX11Event(const SDL_SysWMmsg& message) {
+    if (message.subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message.msg.x11.event;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == xWindow && xWindow != 0)
+        windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
 }
 
 void SdlPresenter::handleWindowEvent(const SDL_WindowEvent& event) {
