@@ -46,6 +46,7 @@
 //     neither watched nor ended with a key.
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 #include <algorithm>
@@ -171,6 +172,22 @@ void checkLeaks(bool check) {
 #endif
 }
 
+// Whether a window manager runs on the X display: an EWMH manager names its check window on
+// the root window. Without one no frame ever comes, so none is waited for.
+bool windowManagerRunning(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return named;
+}
+
 class SdlPresenter : public Presenter {
 public:
     explicit SdlPresenter(KeyBuffer& keyBuffer) : keys(keyBuffer) {}
@@ -196,6 +213,8 @@ private:
         PixelSize size;
     };
     Room windowRoom();
+    void learnFrame();
+    void findX11();
     void placeWindow();
     void toggleFullScreen();
     bool attachSurface();
@@ -260,6 +279,11 @@ private:
     Clock::time_point lastPump;       // when poll() last asked SDL for events
     bool cursorShown = true;
     Window xWindow = 0;  // the X11 window, 0 on other video drivers
+    Display* xDisplay = nullptr;  // its display
+    struct Frame {
+        int top = 0, left = 0, bottom = 0, right = 0;
+    } frame;  // what the window manager puts around the window
+    bool frameKnown = false;
 };
 
 // The display going away in the middle of a run: the X server ended, or another client closed
@@ -373,14 +397,18 @@ std::string SdlPresenter::startVideo() {
     return "";
 }
 
+// The window is made hidden and shown once its mode is set. Full screen is a window manager's
+// to grant: without one (bare X) nobody answers SDL's request, which then waits 100 ms for the
+// answer, and the window keeps its size anyway. There the window is made the desktop's size,
+// which is all that full screen would be.
 std::string SdlPresenter::createWindow() {
     const int display = 0;
-    Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
     PixelSize size{canvasW, canvasH};
     if (SDL_DisplayMode desktop; fullScreen && SDL_GetDesktopDisplayMode(display, &desktop) == 0)
         size = {desktop.w, desktop.h};
     if (!fullScreen) {
-        flags = SDL_WINDOW_RESIZABLE;
+        flags |= SDL_WINDOW_RESIZABLE;
         SDL_Rect usable{0, 0, canvasW, canvasH};
         SDL_GetDisplayUsableBounds(display, &usable);
         size = windowedSize(canvasW, canvasH, {usable.w, usable.h});
@@ -388,21 +416,37 @@ std::string SdlPresenter::createWindow() {
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.w, size.h, flags);
     if (!window) return displayFailure("cannot open a window on");
+    findX11();
+    const bool bareX = xDisplay && !windowManagerRunning(xDisplay);
+    if (fullScreen && !bareX) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(window);
     return "";
 }
 
-// Where a window may go: the display's usable area less the window's frame. The frame is known
-// once the window manager has framed the window (up to 100 ms; never without a manager).
-SdlPresenter::Room SdlPresenter::windowRoom() {
-    int top = 0, left = 0, bottom = 0, right = 0;
-    for (int tries = 0; tries < 20 && top + left + bottom + right == 0; ++tries) {
+// The window's frame, once: a manager frames a new window within milliseconds (the frame's
+// size arrives as a property change, which SDL_PumpEvents takes in); one that gives no frame
+// is waited for 100 ms at most. On X11 without a manager nothing is waited for; other drivers
+// cannot say whether one runs, so they wait as under one.
+void SdlPresenter::learnFrame() {
+    if (frameKnown) return;
+    frameKnown = true;
+    if (xDisplay && !windowManagerRunning(xDisplay)) return;
+    const Clock::time_point giveUp = Clock::now() + milliseconds(100);
+    for (;;) {
         SDL_PumpEvents();  // queues events, loses none
-        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) break;
-        if (top + left + bottom + right == 0) SDL_Delay(5);
+        if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) break;
+        if (frame.top + frame.left + frame.bottom + frame.right > 0 || Clock::now() >= giveUp) break;
+        SDL_Delay(1);
     }
+}
+
+// Where a window may go: the display's usable area less the window's frame.
+SdlPresenter::Room SdlPresenter::windowRoom() {
+    learnFrame();
     SDL_Rect usable{0, 0, width, height};
     SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
-    return {usable.x + left, usable.y + top, {usable.w - left - right, usable.h - top - bottom}};
+    return {usable.x + frame.left, usable.y + frame.top,
+            {usable.w - frame.left - frame.right, usable.h - frame.top - frame.bottom}};
 }
 
 // Sizes the window to the largest whole scale of the canvas that fits its room, and centres it
@@ -431,15 +475,21 @@ void SdlPresenter::toggleFullScreen() {
 // On X11: the handlers of a lost display (above), and the window's own X events, so that its
 // destruction by another client shows even while nothing is drawn (a pause).
 void SdlPresenter::watchX11() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    xWindow = info.info.x11.window;
+    if (!xDisplay) return;
     xPresenter = this;
     windowLostReason.clear();
     XSetIOErrorHandler(onXConnectionLost);
     if (const XErrorHandler earlier = XSetErrorHandler(onXError); earlier != onXError) earlierErrorHandler = earlier;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// The X11 display and window behind the SDL window; none on other drivers.
+void SdlPresenter::findX11() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    xDisplay = info.info.x11.display;
+    xWindow = info.info.x11.window;
 }
 
 // One picture a display frame; 60 a second when the display does not say its rate.
