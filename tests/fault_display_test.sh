@@ -134,7 +134,8 @@ displayLost() {
     local xvfb=$!
     track "$xvfb"
     waitFor 10 test -s "$work/l.display" || fail "Xvfb did not start: $(tail -n 2 "$work/l.log")"
-    export DISPLAY=:$(head -n 1 "$work/l.display")
+    DISPLAY=:$(head -n 1 "$work/l.display")
+    export DISPLAY
     (cd "$work/l" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --windowed --size 320x200 \
         --trace t.csv --record r.gif --screenshot s.png </dev/null >"$work/out" 2>"$work/err") &
     festoPid=$!
@@ -150,14 +151,17 @@ displayLost() {
     wait "$festoPid"
     local code=$?
     [ "$code" -eq 1 ] || fail "exit code expected 1, actual $code; stderr: $(head -n 4 "$work/err")"
-    [ "$(wc -l <"$work/err")" -eq 2 ] && [[ "$(head -n 1 "$work/err")" == "festo: lost the "* ]] &&
-        [ "$(tail -n 1 "$work/err")" = "BGI Error: Graphics not initialized (use InitGraph)" ] ||
+    if [ "$(wc -l <"$work/err")" -ne 2 ] || [[ "$(head -n 1 "$work/err")" != "festo: lost the "* ]] ||
+        [ "$(tail -n 1 "$work/err")" != "BGI Error: Graphics not initialized (use InitGraph)" ]; then
         fail "stderr expected the line of the lost display then the BGI line, actual: $(head -n 8 "$work/err")"
-    [ "$(head -n 1 "$work/l/t.csv")" = "panel,step,x,y,top,bottom,depth,time_ms" ] &&
-        [ "$(wc -l <"$work/l/t.csv")" -gt 2 ] && [ "$(tail -c 1 "$work/l/t.csv" | od -An -tx1 | tr -d ' ')" = 0a ] ||
+    fi
+    if [ "$(head -n 1 "$work/l/t.csv")" != "panel,step,x,y,top,bottom,depth,time_ms" ] ||
+        [ "$(wc -l <"$work/l/t.csv")" -le 2 ] || [ "$(tail -c 1 "$work/l/t.csv" | od -An -tx1 | tr -d ' ')" != 0a ]; then
         fail "the trace is not the run's rows so far: $(head -c 100 "$work/l/t.csv" 2>&1)"
-    [ "$(head -c 6 "$work/l/r.gif")" = GIF89a ] && [ "$(tail -c 1 "$work/l/r.gif" | od -An -tx1 | tr -d ' ')" = 3b ] ||
+    fi
+    if [ "$(head -c 6 "$work/l/r.gif")" != GIF89a ] || [ "$(tail -c 1 "$work/l/r.gif" | od -An -tx1 | tr -d ' ')" != 3b ]; then
         fail "the recording is not a whole GIF"
+    fi
     [ "$(head -c 4 "$work/l/s.png" | tail -c 3)" = PNG ] || fail "the screenshot is not a PNG"
     local left
     left=$(find "$work/l" -name '.festo-*')
@@ -166,8 +170,9 @@ displayLost() {
     wait "$xvfb" 2>/dev/null
     testCase=""
 }
-command -v xdotool >/dev/null && command -v xkill >/dev/null ||
+if ! command -v xdotool >/dev/null || ! command -v xkill >/dev/null; then
     skip "the display-lost rows need xdotool and xkill, which are not installed; the $rows other rows passed"
+fi
 for how in server xkill destroy; do displayLost "$how"; done
 
 echo "fault_display_test: all $rows rows passed"

@@ -12,14 +12,13 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstring>
-#include <cmath>
 #include <exception>
 #include <memory>
 #include <new>
 #include <numbers>
-
 
 namespace {
 
@@ -635,8 +634,7 @@ std::string renderInChild(const std::vector<ChartSeries>& series, const ChartOpt
     const bool read = readAll(pipeEnds[0], png);
     close(pipeEnds[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
     if (WIFSIGNALED(status)) return chartNoMemory;
     if (!read || png.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return "chart: the drawing process ended without a chart";

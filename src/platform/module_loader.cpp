@@ -37,7 +37,7 @@ bool exists(const std::string& path) {
 // neither, the first place, which the error then names.
 std::string modulePath(const char* name) {
     const std::string folder = programFolder();
-    const std::string beside = folder + "/" + name, installed = folder + "/../lib/festo/" + name;
+    std::string beside = folder + "/" + name, installed = folder + "/../lib/festo/" + name;
     if (!exists(beside) && exists(installed)) return installed;
     return beside;
 }
@@ -61,8 +61,9 @@ void* moduleEntry(const char* name, const char* entry, ModuleFailure& failure, s
     if (!module) {
         const char* reason = dlerror();
         error = reason ? reason : path + ": cannot be loaded";
-        failure = !exists(path) ? ModuleFailure::missing : saysNoMemory(error) ? ModuleFailure::noMemory
-                                                                               : ModuleFailure::broken;
+        failure = !exists(path)         ? ModuleFailure::missing
+                  : saysNoMemory(error) ? ModuleFailure::noMemory
+                                        : ModuleFailure::broken;
         return nullptr;
     }
     void* address = dlsym(module, entry);

@@ -230,7 +230,7 @@ private:
     void block(milliseconds timeout);
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
-    void handleX11Event(const SDL_SysWMmsg& message);
+    void handleX11Event(const SDL_SysWMmsg& message) const;
     void handleKeyDown(const SDL_KeyboardEvent& event);
     void handleText(const char* utf8);
     void handlePointer(PointerAction action, int button, int x, int y);
@@ -278,7 +278,7 @@ private:
     bool pictureWaiting = false;      // a present() has not been shown yet
     Clock::time_point lastPump;       // when poll() last asked SDL for events
     bool cursorShown = true;
-    Window xWindow = 0;  // the X11 window, 0 on other video drivers
+    Window xWindow = 0;           // the X11 window, 0 on other video drivers
     Display* xDisplay = nullptr;  // its display
     struct Frame {
         int top = 0, left = 0, bottom = 0, right = 0;
@@ -327,7 +327,7 @@ int onXError(Display* display, XErrorEvent* error) {
 SdlPresenter::~SdlPresenter() {
     composerClose(composer);
     if (xPresenter == this) xPresenter = nullptr;
-    if (displayLost) return;  // SDL would talk to the broken connection
+    if (displayLost) return;                // SDL would talk to the broken connection
     if (window) SDL_DestroyWindow(window);  // frees its surface too
     if (videoStarted) SDL_Quit();
 }
@@ -445,7 +445,8 @@ SdlPresenter::Room SdlPresenter::windowRoom() {
     learnFrame();
     SDL_Rect usable{0, 0, width, height};
     SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
-    return {usable.x + frame.left, usable.y + frame.top,
+    return {usable.x + frame.left,
+            usable.y + frame.top,
             {usable.w - frame.left - frame.right, usable.h - frame.top - frame.bottom}};
 }
 
@@ -726,7 +727,7 @@ void SdlPresenter::handle(const SDL_Event& event) {
     }
 }
 
-void SdlPresenter::handleX11Event(const SDL_SysWMmsg& message) {
+void SdlPresenter::handleX11Event(const SDL_SysWMmsg& message) const {
     if (message.subsystem != SDL_SYSWM_X11) return;
     const XEvent& event = message.msg.x11.event;
     if (event.type == DestroyNotify && event.xdestroywindow.window == xWindow && xWindow != 0)
