@@ -12,7 +12,9 @@
 #
 # And a display that goes away in the middle of a run (its X server ends): the program must end
 # within seconds, with 1 (the display failed) or 255 (taken as a break), not spin on the lost
-# connection. Needs Xvfb: without it those rows are skipped, and named in the last line.
+# connection; with outputs (the display-lost rows), with 1, its two lines and the outputs of
+# the run so far. Needs Xvfb (and xdotool, xkill for the display-lost rows): without them those
+# rows are skipped, and named in the last line.
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -120,4 +122,63 @@ for after in 2 15 60 150; do
     fi
 done
 [ -n "${traceReader:-}" ] && stopTrace
+
+# displayLost HOW: a windowed run with a trace, a recording and a screenshot (regular files) on
+# an X server of its own loses its display a second after its window appeared: HOW is "server"
+# (the X server ends), "xkill" (another client closes the program's connection) or "destroy"
+# (another client destroys its window). The end: exit 1, on stderr one line saying the display
+# or the window was lost and then the BGI line, and the outputs of the run so far written whole
+# (the trace's rows, the GIF with its trailer, the PNG), no temporary left.
+displayLost() {
+    local how=$1
+    rows=$((rows + 1))
+    testCase="display-lost-$how"
+    rm -rf "$work/l" && mkdir "$work/l"
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/l.display" >"$work/l.log" 2>&1 &
+    local xvfb=$!
+    track "$xvfb"
+    waitFor 10 test -s "$work/l.display" || fail "Xvfb did not start: $(tail -n 2 "$work/l.log")"
+    DISPLAY=:$(head -n 1 "$work/l.display")
+    export DISPLAY
+    (cd "$work/l" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --windowed --size 320x200 \
+        --trace t.csv --record r.gif --screenshot s.png </dev/null >"$work/out" 2>"$work/err") &
+    festoPid=$!
+    track "$festoPid"
+    waitFor 20 windowOf || fail "no window"
+    sleep 1
+    case $how in
+        server) kill -TERM "$xvfb" ;;
+        xkill) xkill -id "$window" >/dev/null ;;
+        destroy) xdotool windowclose "$window" ;;
+    esac
+    waitFor 10 festoEnded || fail "still running 10 s after the display was lost"
+    wait "$festoPid"
+    local code=$?
+    [ "$code" -eq 1 ] || fail "exit code expected 1, actual $code; stderr: $(head -n 4 "$work/err")"
+    if [ "$(wc -l <"$work/err")" -ne 2 ] || [[ "$(head -n 1 "$work/err")" != "festo: lost the "* ]] ||
+        [ "$(tail -n 1 "$work/err")" != "BGI Error: Graphics not initialized (use InitGraph)" ]; then
+        fail "stderr expected the line of the lost display then the BGI line, actual: $(head -n 8 "$work/err")"
+    fi
+    if [ "$(head -n 1 "$work/l/t.csv")" != "panel,step,x,y,top,bottom,depth,time_ms" ] ||
+        [ "$(wc -l <"$work/l/t.csv")" -le 2 ] || [ "$(tail -c 1 "$work/l/t.csv" | od -An -tx1 | tr -d ' ')" != 0a ]; then
+        fail "the trace is not the run's rows so far: $(head -c 100 "$work/l/t.csv" 2>&1)"
+    fi
+    if [ "$(head -c 6 "$work/l/r.gif")" != GIF89a ] || [ "$(tail -c 1 "$work/l/r.gif" | od -An -tx1 | tr -d ' ')" != 3b ]; then
+        fail "the recording is not a whole GIF"
+    fi
+    [ "$(head -c 4 "$work/l/s.png" | tail -c 3)" = PNG ] || fail "the screenshot is not a PNG"
+    local left
+    left=$(find "$work/l" -name '.festo-*')
+    [ -z "$left" ] || fail "temporaries left: $left"
+    kill "$xvfb" 2>/dev/null
+    wait "$xvfb" 2>/dev/null
+    testCase=""
+}
+for how in server xkill destroy; do
+    if command -v Xvfb >/dev/null && command -v xdotool >/dev/null && command -v xkill >/dev/null; then
+        displayLost "$how"
+    else
+        skipRow "display-lost-$how" "it needs Xvfb, xdotool and xkill, which are not all installed"
+    fi
+done
 endRows

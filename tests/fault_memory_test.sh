@@ -123,10 +123,11 @@ else
             [[ " $ends " == *" $code "* ]] || ends="$ends $code"
             left=$(find "$work/v" -name '.festo-*')
             [ -z "$left" ] || fail "$where: temporaries left: $left"
-            for f in shot.png trace.csv; do
+            for f in shot.png trace.csv plot.png; do
+                [ -e "$work/v/$f" ] || continue
                 echo earlier | cmp -s - "$work/v/$f" && continue
                 case $f in
-                    shot.png) [ "$(head -c 4 "$work/v/$f" | tail -c 3)" = PNG ] || fail "$where: $f is neither the earlier file nor a PNG" ;;
+                    *.png) [ "$(head -c 4 "$work/v/$f" | tail -c 3)" = PNG ] || fail "$where: $f is neither the earlier file nor a PNG" ;;
                     trace.csv) [ "$(head -n 1 "$work/v/$f")" = "panel,step,x,y,top,bottom,depth,time_ms" ] ||
                         fail "$where: $f is neither the earlier file nor a trace" ;;
                 esac
@@ -136,6 +137,9 @@ else
     }
     sweep 320x200 24576 512 --headless --size 320x200
     sweep 640x480 32768 512 --headless --size 640x480
+    # The chart is drawn at the end with cairo, whose own failures when memory runs out must end
+    # as 203 too (or the run goes through), never as a crash.
+    sweep 640x480-plot 32768 512 --headless --size 640x480 --speed max --plot plot.png
     sweep 1920x1080-break 32768 1024 --headless --size 1920x1080 --keys 0:break
     sweep 7680x4320-break 98304 2048 --headless --size 7680x4320 --keys 0:break
     sweep long-key-script 16384 256 --headless --size 320x200 --keys "$longScript"

@@ -38,13 +38,16 @@ signalRow() {
     echo "earlier" >"$work/o/trace.csv"
     "$festo" "$@" --screenshot "$work/o/shot.png" --trace "$work/o/trace.csv" </dev/null >"$work/out" 2>"$work/err" &
     local pid=$!
-    track "$pid"
+    # DELAY counts from the program's start, not from bash's fork: until the exec the process
+    # is still a copy of bash (a builtin test, so that looking costs no process of its own).
+    while [ ! /proc/$pid/exe -ef "$festo" ] && kill -0 "$pid" 2>/dev/null; do :; done
     sleep "$delay"
     local each
     for each in ${signal//,/ }; do
         kill "-$each" "$pid" 2>/dev/null
         [ "$each" = "${signal##*,}" ] || sleep 0.5
     done
+    track "$pid"  # after the first signal: it takes milliseconds, and DELAY may be a few
     for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
     kill -0 "$pid" 2>/dev/null && fail "$name (SIG$signal after $delay s): still running 30 s later"
     wait "$pid"
@@ -201,6 +204,13 @@ pictureFifoRow picture-fifo-slow-writer none slow
 # A signal while the program sits at its final wait (keys make the wait long in virtual time
 # only, so this is the window's case below) and right at the start, before anything is drawn.
 signalRow "headless-at-start" INT 0.005 "255 0" "${headless[@]}"
+# SIGTERM in the first milliseconds (not ignored, unlike a background job's SIGINT), while the
+# program starts: the handlers are in place before the slow part of starting, the loading of
+# the chart's module (cairo, for --plot) or the window's (SDL2), so the signal is a break and
+# never the death of the process.
+for _ in 1 2 3 4; do
+    signalRow "headless-plot-at-start" TERM "$(moment 3 15)" "255 0" "${headless[@]}" --plot "$work/o/plot.png"
+done
 
 if ! command -v Xvfb >/dev/null; then
     skipRow "window (7 rows)" "they need Xvfb, which is not installed"
@@ -209,6 +219,7 @@ if ! command -v Xvfb >/dev/null; then
 fi
 startX 1024x768
 window=(--windowed --size 320x200)
+for _ in 1 2 3; do signalRow "window-at-start" TERM "$(moment 3 30)" "255" "${window[@]}"; done
 for signal in INT TERM HUP; do
     for _ in 1 2; do signalRow "window" "$signal" "$(moment 200 4000)" "255" "${window[@]}"; done
 done

@@ -1,17 +1,24 @@
 // chart.cpp - the waiting-points chart, drawn with cairo into an RGB image and encoded as PNG.
+//
+// Built into the module festo-chart.so (chart.h), so that only a run with --plot maps cairo; the
+// unit tests link it directly. It uses nothing of the rest of the program.
 #include "chart.h"
 
 #include <cairo.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
 #include <numbers>
-
-#include "fills.h"
 
 namespace {
 
@@ -484,7 +491,9 @@ std::string checkOptions(const ChartOptions& options) {
     return "";
 }
 
+// Memory that ran out is said in one way, whatever cairo was doing.
 std::string cairoFailure(const char* what, cairo_status_t status) {
+    if (status == CAIRO_STATUS_NO_MEMORY) return chartNoMemory;
     return std::string("chart: ") + what + ": " + cairo_status_to_string(status);
 }
 
@@ -499,6 +508,9 @@ std::string renderPng(const std::vector<ChartSeries>& series, const ChartOptions
     if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return cairoFailure("drawing failed", cairo_status(cr.get()));
     cairo_surface_flush(surface.get());
     const cairo_status_t written = cairo_surface_write_to_png_stream(surface.get(), appendBytes, &png);
+    // An image cairo made itself, into a sink that takes every byte: the encoder (libpng and
+    // zlib, which say only that they failed) fails for want of memory alone.
+    if (written == CAIRO_STATUS_PNG_ERROR) return chartNoMemory;
     if (written != CAIRO_STATUS_SUCCESS) return cairoFailure("cannot encode the PNG", written);
     return "";
 }
@@ -519,13 +531,6 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
-ChartSeries chartSeriesOfPanel(int panel) {
-    static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size", "open spans"};
-    static const std::array<ChartColour, 4> colours{{{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
-    const auto i = static_cast<std::size_t>(panel - 1);
-    return {std::string(fillOfPanel(panel).name) + ": " + measures.at(i), colours.at(i), {}};
-}
-
 ChartFrame chartFrameOf(const std::vector<ChartSeries>& series, const ChartOptions& options) {
     Surface surface;
     Context cr = measuringContext(surface);
@@ -540,17 +545,116 @@ double chartY(const ChartFrame& frame, double waiting) {
     return frame.bottom - axisFraction(frame.waitingScale, frame.waitingMax, waiting) * (frame.bottom - frame.top);
 }
 
+namespace {
+// The child's first byte: what follows it.
+constexpr char sentPng = 'P', sentReason = 'R';
+
+// What the drawing comes to, with the caller's memory rules out of the way: it throws instead.
+std::string renderOrReason(const std::vector<ChartSeries>& series, const ChartOptions& options,
+                           std::vector<unsigned char>& png) {
+    try {
+        return renderPng(series, options, png);
+    } catch (const std::bad_alloc&) {
+        return chartNoMemory;
+    } catch (const std::exception& e) {
+        return std::string("chart: ") + e.what();
+    }
+}
+
+bool writeAll(int fd, const void* bytes, std::size_t size) {
+    const auto* at = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const ssize_t n = write(fd, at, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        at += n;
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The child: a copy of the caller that must never act as it. Its handlers would finish the
+// caller's outputs (a failed allocation, a break) or remove its temporaries (a crash), so
+// allocations throw, crashes take their default course and the break signals are the
+// caller's alone. It sends its tag and the PNG or the reason, and ends without exit's work
+// (no handlers, no leak check of the copy).
+[[noreturn]] void drawInChild(int fd, const std::vector<ChartSeries>& series, const ChartOptions& options) {
+    std::set_new_handler(nullptr);
+    // What the libraries say on stderr (fontconfig's complaints when memory runs out) is not
+    // the program's one line: the child's reason comes back through the pipe.
+    if (const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC); quiet >= 0) dup2(quiet, STDERR_FILENO);
+    for (int number = 1; number < NSIG; ++number) {
+        if (number == SIGKILL || number == SIGSTOP || number == SIGPIPE) continue;
+        const bool breakSignal = number == SIGINT || number == SIGTERM || number == SIGHUP;
+        std::signal(number, breakSignal ? SIG_IGN : SIG_DFL);
+    }
+    std::vector<unsigned char> png;
+    const std::string reason = renderOrReason(series, options, png);
+    const char tag = reason.empty() ? sentPng : sentReason;
+    const bool sent = writeAll(fd, &tag, 1) && (reason.empty() ? writeAll(fd, png.data(), png.size())
+                                                               : writeAll(fd, reason.data(), reason.size()));
+    _exit(sent ? 0 : 1);
+}
+
+// Everything the child sends, into `received`; false on a read error.
+bool readAll(int fd, std::vector<unsigned char>& received) {
+    unsigned char block[65536];
+    for (;;) {
+        const ssize_t n = read(fd, block, sizeof block);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) return true;
+        received.insert(received.end(), block, block + n);
+    }
+}
+
+// cairo 1.16 does not survive every allocation that fails: its rasteriser takes blocks for a
+// path's edges before it sets the jump buffer that its allocation failure jumps to, and the
+// jump then crashes the process. So the chart is drawn in a child process (a fork: the same
+// memory in use, the same limits), which sends the PNG back through a pipe. A child that dies
+// of a signal ran into that (memory is what it lacked); one that cannot be started for want
+// of memory is the same.
+std::string renderInChild(const std::vector<ChartSeries>& series, const ChartOptions& options,
+                          std::vector<unsigned char>& png) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC) != 0) return std::string("chart: cannot make a pipe: ") + std::strerror(errno);
+    const pid_t child = fork();
+    if (child < 0) {
+        const int error = errno;
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
+        if (error == ENOMEM || error == EAGAIN) return chartNoMemory;
+        return std::string("chart: cannot start the drawing: ") + std::strerror(error);
+    }
+    if (child == 0) {
+        close(pipeEnds[0]);
+        drawInChild(pipeEnds[1], series, options);
+    }
+    close(pipeEnds[1]);
+    const bool read = readAll(pipeEnds[0], png);
+    close(pipeEnds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {}
+    if (WIFSIGNALED(status)) return chartNoMemory;
+    if (!read || png.empty() || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "chart: the drawing process ended without a chart";
+    const char tag = static_cast<char>(png.front());
+    png.erase(png.begin());
+    if (tag == sentPng) return "";
+    return tag == sentReason ? std::string(png.begin(), png.end()) : "chart: the drawing process sent no chart";
+}
+}  // namespace
+
 std::string chartRenderPng(const std::vector<ChartSeries>& series, const ChartOptions& options,
                            std::vector<unsigned char>& png) {
     png.clear();
     std::string reason = checkOptions(options);
-    try {
-        if (reason.empty()) reason = renderPng(series, options, png);
-    } catch (const std::bad_alloc&) {
-        reason = "chart: out of memory";
-    } catch (const std::exception& e) {
-        reason = std::string("chart: ") + e.what();
-    }
+    if (reason.empty()) reason = renderInChild(series, options, png);
     if (!reason.empty()) png.clear();
     return reason;
+}
+
+// The module's entry (chart.h): the one symbol festo-chart.so exports.
+extern "C" __attribute__((visibility("default"))) ChartRenderer festoChartRenderer(int interface) {
+    return interface == chartModuleInterface ? chartRenderPng : nullptr;
 }

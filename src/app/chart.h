@@ -2,7 +2,7 @@
 // in its panel's colour, on round-numbered axes, with a title and a legend.
 //
 // Who calls it: the program at the end of a run asked for a plot, with the samples it gathered
-// during the fills; it decides where the returned bytes go. The chart is drawn with cairo in
+// during the fills (through the module below); it decides where the returned bytes go. The chart is drawn with cairo in
 // memory and touches no file, no screen and no graphics state of the demonstration.
 //
 // A series may hold millions of samples: each is reduced to its first, last, lowest and highest
@@ -56,7 +56,8 @@ struct ChartFrame {
 };
 
 // Panel 1 to 4's series with no samples yet: the legend text names the panel's fill and what
-// its waiting points are; the colour is the panel's (red, blue, green, yellow).
+// its waiting points are; the colour is the panel's (red, blue, green, yellow). Defined with the
+// run's plot (run_plot.cpp), which knows the fills; the module knows only the drawing.
 ChartSeries chartSeriesOfPanel(int panel);
 
 // The frame that chartRenderPng uses for these series and options.
@@ -65,6 +66,19 @@ double chartX(const ChartFrame& frame, double step);     // pixel column of a st
 double chartY(const ChartFrame& frame, double waiting);  // pixel row of a waiting count
 
 // Draws the chart and stores it as PNG bytes in png (RGB, 8 bits). Returns "" on success,
-// otherwise one line saying why not, with png left empty. Throws nothing.
+// otherwise one line saying why not (chartNoMemory when memory ran out), with png left empty.
+// Throws nothing. The drawing runs in a child process (a fork of the caller), which ends
+// before this returns.
 std::string chartRenderPng(const std::vector<ChartSeries>& series, const ChartOptions& options,
                            std::vector<unsigned char>& png);
+constexpr const char* chartNoMemory = "chart: out of memory";
+
+// The program draws its chart through the module festo-chart.so (modules.h), the only part of
+// it that maps cairo: its one entry, a C function, gives chartRenderPng, or null when the
+// interface number is not the one it was built with.
+using ChartRenderer = std::string (*)(const std::vector<ChartSeries>&, const ChartOptions&,
+                                      std::vector<unsigned char>&);
+constexpr const char* chartModuleName = "festo-chart.so";
+constexpr const char* chartModuleEntry = "festoChartRenderer";
+constexpr int chartModuleInterface = 1;
+using ChartModuleEntry = ChartRenderer (*)(int interface);

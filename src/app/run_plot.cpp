@@ -1,7 +1,10 @@
 // run_plot.cpp - the fills' waiting series into a chart, the chart into an output.
 #include "run_plot.h"
 
+#include <array>
+
 #include "fills.h"
+#include "modules.h"
 #include "progress.h"
 #include "runtime.h"
 
@@ -9,6 +12,7 @@ namespace {
 struct PlotState {
     int output = -1;  // outputOpen's id, -1 for none
     bool reported = false;
+    ChartRenderer render = nullptr;  // from the chart's module, loaded when a plot is asked for
 };
 PlotState plotState;
 
@@ -20,6 +24,24 @@ std::vector<ChartSample> samplesOf(const std::vector<WaitingSample>& series) {
 }
 }  // namespace
 
+namespace {
+// The chart's module (cairo and its fonts), loaded before anything is drawn, so that a run
+// that could not chart is refused at its start. Its file missing or broken is an output that
+// cannot be written (the caller's exit code 2); memory that runs out while it is mapped is
+// a runtime error as anywhere.
+std::string loadRenderer() {
+    ModuleFailure failure = ModuleFailure::none;
+    std::string error;
+    void* entry = moduleEntry(chartModuleName, chartModuleEntry, failure, error);
+    if (failure == ModuleFailure::noMemory) runtimeError(exitOutOfMemory, "configureRun");
+    if (!entry) return "cannot draw the plot: " + error;
+    plotState.render = reinterpret_cast<ChartModuleEntry>(entry)(chartModuleInterface);
+    if (!plotState.render)
+        return std::string("cannot draw the plot: ") + chartModuleName + " is from another version of festo";
+    return "";
+}
+}  // namespace
+
 std::string plotConfigure(const std::string& path) {
     outputAbandon(plotState.output);
     plotState = PlotState{};
@@ -27,7 +49,19 @@ std::string plotConfigure(const std::string& path) {
     if (path.empty()) return "";
     std::string line;
     plotState.output = outputOpen("plot", path, line);
-    return plotState.output < 0 ? line : "";
+    if (plotState.output < 0) return line;
+    if (line = loadRenderer(); !line.empty()) {
+        outputAbandon(plotState.output);
+        plotState.output = -1;
+    }
+    return line;
+}
+
+ChartSeries chartSeriesOfPanel(int panel) {
+    static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size", "open spans"};
+    static const std::array<ChartColour, 4> colours{{{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
+    const auto i = static_cast<std::size_t>(panel - 1);
+    return {std::string(fillOfPanel(panel).name) + ": " + measures.at(i), colours.at(i), {}};
 }
 
 std::vector<ChartSeries> plotSeriesOfRun() {
@@ -44,7 +78,13 @@ std::string plotReport() {
     if (plotState.output < 0 || plotState.reported) return "";
     plotState.reported = true;
     std::vector<unsigned char> png;
-    if (std::string why = chartRenderPng(plotSeriesOfRun(), ChartOptions{}, png); !why.empty()) {
+    setRuntimePlace("chartRenderPng");
+    const std::string why = plotState.render(plotSeriesOfRun(), ChartOptions{}, png);
+    if (why == chartNoMemory) {
+        outputAbandon(plotState.output);
+        runtimeError(exitOutOfMemory, "chartRenderPng");
+    }
+    if (!why.empty()) {
         outputAbandon(plotState.output);
         return "cannot draw the plot: " + why;
     }

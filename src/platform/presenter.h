@@ -73,5 +73,13 @@ public:
 // Each returns null and sets `error` when the back end cannot open.
 std::unique_ptr<Presenter> openHeadlessPresenter(const ScreenOptions& options, KeyBuffer& keys, std::string& error);
 using WindowOpener = std::unique_ptr<Presenter> (*)(const ScreenOptions& options, KeyBuffer& keys, std::string& error);
-// Set by useWindowBackend(); null in programs that do not link the window back end.
+// Set by useWindowBackend() (module_loader.cpp); null in programs that never open a window.
 extern WindowOpener windowOpener;
+
+// The window back end is the module festo-window.so (modules.h), built from presenter_sdl.cpp:
+// its one entry, a C function, gives its opener, or null when the program's interface number
+// is not the one it was built with.
+constexpr const char* windowModuleName = "festo-window.so";
+constexpr const char* windowModuleEntry = "festoWindowOpener";
+constexpr int windowModuleInterface = 1;
+using WindowModuleEntry = WindowOpener (*)(int interface);

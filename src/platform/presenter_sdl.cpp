@@ -1,6 +1,7 @@
 // presenter_sdl.cpp - the SDL2 window back end: a real window, real time, keyboard events.
 //
-// The only file that includes SDL. useWindowBackend() makes initgraph able to open it.
+// The only file that includes SDL. It is built as the module festo-window.so (presenter.h),
+// which initgraph loads when a window is to open; headless runs never map SDL.
 //
 //   - Shows the composed canvas (composer.h: the screen, the waiting points over it, the status
 //     strip below or beside it; with --plain the screen alone) full screen on the desktop,
@@ -44,6 +45,9 @@
 //     dummy, evdev) are refused even when SDL_VIDEODRIVER names them: such a run could be
 //     neither watched nor ended with a key.
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
 
 #include <algorithm>
 #include <array>
@@ -169,6 +173,22 @@ void checkLeaks(bool check) {
 #endif
 }
 
+// Whether a window manager runs on the X display: an EWMH manager names its check window on
+// the root window. Without one no frame ever comes, so none is waited for.
+bool windowManagerRunning(Display* display) {
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                          &format, &count, &after, &data) == Success &&
+                       type == XA_WINDOW && count == 1;
+    if (data) XFree(data);
+    return named;
+}
+
 class SdlPresenter : public Presenter {
 public:
     explicit SdlPresenter(KeyBuffer& keyBuffer) : keys(keyBuffer) {}
@@ -194,15 +214,24 @@ private:
         PixelSize size;
     };
     Room windowRoom();
+    void learnFrame();
+    void findX11();
     void placeWindow();
     void toggleFullScreen();
     bool attachSurface();
     void measureFrameRate();
 
+    void watchX11();
     void pollEvents();
+
+public:
+    Window xWindowId() const { return xWindow; }
+
+private:
     void block(milliseconds timeout);
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
+    void handleX11Event(const SDL_SysWMmsg& message) const;
     void handleKeyDown(const SDL_KeyboardEvent& event);
     void handleText(const char* utf8);
     void handlePointer(PointerAction action, int button, int x, int y);
@@ -250,10 +279,56 @@ private:
     bool pictureWaiting = false;      // a present() has not been shown yet
     Clock::time_point lastPump;       // when poll() last asked SDL for events
     bool cursorShown = true;
+    Window xWindow = 0;           // the X11 window, 0 on other video drivers
+    Display* xDisplay = nullptr;  // its display
+    struct Frame {
+        int top = 0, left = 0, bottom = 0, right = 0;
+    } frame;  // what the window manager puts around the window
+    bool frameKnown = false;
 };
+
+// The display going away in the middle of a run: the X server ended, or another client closed
+// the program's connection (xkill) or destroyed its window. Xlib's own handlers print several
+// lines and exit at once, leaving the run's outputs unwritten. Here the run ends as a display
+// that cannot be opened does (exit 1: the display failed; the person did not ask to stop,
+// which a break, 255, would say), with one line saying why and the classic BGI line, and its
+// outputs written as at a break. The lost connection cannot be used again: the presenter is
+// then left as it is, never closed.
+SdlPresenter* xPresenter = nullptr;  // the open presenter on X11, which the handlers mark
+bool displayLost = false;
+std::string windowLostReason;  // a window destroyed by another client, said at the next poll
+XErrorHandler earlierErrorHandler = nullptr;
+
+[[noreturn]] void endForLostDisplay(const std::string& why) {
+    static bool ending = false;
+    // Something that talks to the display while the outputs are finished: nothing more.
+    if (ending) _exit(exitNoGraphics);
+    ending = true;
+    displayLost = true;
+    reportLine(why);
+    std::fflush(stdout);
+    std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);  // as graph.cpp's
+    haltProgram(exitNoGraphics);
+}
+
+// Xlib calls it when the connection breaks; returning would let Xlib exit the process.
+int onXConnectionLost(Display*) { endForLostDisplay("lost the display " + displayName() + ": the connection broke"); }
+
+// Requests on the program's window after another client destroyed it fail; any other error is
+// what it was before (SDL's handler, or Xlib's, which ends the program).
+int onXError(Display* display, XErrorEvent* error) {
+    const bool ownWindow = xPresenter && error->resourceid == xPresenter->xWindowId();
+    if (ownWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
+        windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
+        return 0;
+    }
+    return earlierErrorHandler ? earlierErrorHandler(display, error) : 0;
+}
 
 SdlPresenter::~SdlPresenter() {
     composerClose(composer);
+    if (xPresenter == this) xPresenter = nullptr;
+    if (displayLost) return;                // SDL would talk to the broken connection
     if (window) SDL_DestroyWindow(window);  // frees its surface too
     if (videoStarted) SDL_Quit();
 }
@@ -282,6 +357,7 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     measureFrameRate();
     SDL_StartTextInput();
     SDL_RaiseWindow(window);
+    watchX11();
     redraw();  // black until the first present
     openedAt = Clock::now();
     return "";
@@ -322,14 +398,18 @@ std::string SdlPresenter::startVideo() {
     return "";
 }
 
+// The window is made hidden and shown once its mode is set. Full screen is a window manager's
+// to grant: without one (bare X) nobody answers SDL's request, which then waits 100 ms for the
+// answer, and the window keeps its size anyway. There the window is made the desktop's size,
+// which is all that full screen would be.
 std::string SdlPresenter::createWindow() {
     const int display = 0;
-    Uint32 flags = SDL_WINDOW_FULLSCREEN_DESKTOP;
+    Uint32 flags = SDL_WINDOW_HIDDEN;
     PixelSize size{canvasW, canvasH};
     if (SDL_DisplayMode desktop; fullScreen && SDL_GetDesktopDisplayMode(display, &desktop) == 0)
         size = {desktop.w, desktop.h};
     if (!fullScreen) {
-        flags = SDL_WINDOW_RESIZABLE;
+        flags |= SDL_WINDOW_RESIZABLE;
         SDL_Rect usable{0, 0, canvasW, canvasH};
         SDL_GetDisplayUsableBounds(display, &usable);
         size = windowedSize(canvasW, canvasH, {usable.w, usable.h});
@@ -337,21 +417,38 @@ std::string SdlPresenter::createWindow() {
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.w, size.h, flags);
     if (!window) return displayFailure("cannot open a window on");
+    findX11();
+    const bool bareX = xDisplay && !windowManagerRunning(xDisplay);
+    if (fullScreen && !bareX) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(window);
     return "";
 }
 
-// Where a window may go: the display's usable area less the window's frame. The frame is known
-// once the window manager has framed the window (up to 100 ms; never without a manager).
-SdlPresenter::Room SdlPresenter::windowRoom() {
-    int top = 0, left = 0, bottom = 0, right = 0;
-    for (int tries = 0; tries < 20 && top + left + bottom + right == 0; ++tries) {
+// The window's frame, once: a manager frames a new window within milliseconds (the frame's
+// size arrives as a property change, which SDL_PumpEvents takes in); one that gives no frame
+// is waited for 100 ms at most. On X11 without a manager nothing is waited for; other drivers
+// cannot say whether one runs, so they wait as under one.
+void SdlPresenter::learnFrame() {
+    if (frameKnown) return;
+    frameKnown = true;
+    if (xDisplay && !windowManagerRunning(xDisplay)) return;
+    const Clock::time_point giveUp = Clock::now() + milliseconds(100);
+    for (;;) {
         SDL_PumpEvents();  // queues events, loses none
-        if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) break;
-        if (top + left + bottom + right == 0) SDL_Delay(5);
+        if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) break;
+        if (frame.top + frame.left + frame.bottom + frame.right > 0 || Clock::now() >= giveUp) break;
+        SDL_Delay(1);
     }
+}
+
+// Where a window may go: the display's usable area less the window's frame.
+SdlPresenter::Room SdlPresenter::windowRoom() {
+    learnFrame();
     SDL_Rect usable{0, 0, width, height};
     SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(window)), &usable);
-    return {usable.x + left, usable.y + top, {usable.w - left - right, usable.h - top - bottom}};
+    return {usable.x + frame.left,
+            usable.y + frame.top,
+            {usable.w - frame.left - frame.right, usable.h - frame.top - frame.bottom}};
 }
 
 // Sizes the window to the largest whole scale of the canvas that fits its room, and centres it
@@ -375,6 +472,26 @@ void SdlPresenter::toggleFullScreen() {
     }
     showCursorWhenEditing();
     redrawPending = true;
+}
+
+// On X11: the handlers of a lost display (above), and the window's own X events, so that its
+// destruction by another client shows even while nothing is drawn (a pause).
+void SdlPresenter::watchX11() {
+    if (!xDisplay) return;
+    xPresenter = this;
+    windowLostReason.clear();
+    XSetIOErrorHandler(onXConnectionLost);
+    if (const XErrorHandler earlier = XSetErrorHandler(onXError); earlier != onXError) earlierErrorHandler = earlier;
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+}
+
+// The X11 display and window behind the SDL window; none on other drivers.
+void SdlPresenter::findX11() {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    xDisplay = info.info.x11.display;
+    xWindow = info.info.x11.window;
 }
 
 // One picture a display frame; 60 a second when the display does not say its rate.
@@ -509,6 +626,7 @@ void SdlPresenter::pollEvents() {
     lastPump = Clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
+    if (!windowLostReason.empty()) endForLostDisplay(windowLostReason);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
     if (breakSignalled()) keys.breakRequested = true;
     showCursorWhenEditing();
@@ -594,6 +712,7 @@ void SdlPresenter::handle(const SDL_Event& event) {
     settleKeypad(event.type == SDL_TEXTINPUT);
     switch (event.type) {
         case SDL_QUIT: keys.breakRequested = true; break;
+        case SDL_SYSWMEVENT: handleX11Event(*event.syswm.msg); break;
         case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
         case SDL_KEYDOWN: handleKeyDown(event.key); break;
         case SDL_TEXTINPUT: handleText(event.text.text); break;
@@ -608,6 +727,13 @@ void SdlPresenter::handle(const SDL_Event& event) {
         case SDL_RENDER_DEVICE_RESET: redrawPending = true; break;
         default: break;
     }
+}
+
+void SdlPresenter::handleX11Event(const SDL_SysWMmsg& message) const {
+    if (message.subsystem != SDL_SYSWM_X11) return;
+    const XEvent& event = message.msg.x11.event;
+    if (event.type == DestroyNotify && event.xdestroywindow.window == xWindow && xWindow != 0)
+        windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
 }
 
 void SdlPresenter::handleWindowEvent(const SDL_WindowEvent& event) {
@@ -715,4 +841,7 @@ std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuf
 
 }  // namespace
 
-void useWindowBackend() { windowOpener = openSdlPresenter; }
+// The module's entry (presenter.h): the one symbol it exports.
+extern "C" __attribute__((visibility("default"))) WindowOpener festoWindowOpener(int interface) {
+    return interface == windowModuleInterface ? openSdlPresenter : nullptr;
+}

@@ -38,8 +38,9 @@ struct ScreenConfigError {
 // screenshot or recording path). The recording's output is opened here too.
 ScreenConfigError configureScreen(const ScreenOptions& options);
 
-// Makes the SDL2 window back end available. Defined in the window back end's file, so only a
-// program that links it (the demonstration, not the unit tests) can open a window.
+// Makes the SDL2 window back end available: initgraph then loads it (the module
+// festo-window.so, modules.h) when it opens a window. Without this call only headless runs
+// can open graphics (the unit tests).
 void useWindowBackend();
 
 // Writes the screenshot now, if one was asked for; the program calls it as it starts waiting
