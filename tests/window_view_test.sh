@@ -3,8 +3,8 @@
 # of its own (Xvfb, 1024x768, openbox) with xwd and xdotool. Cases, one program run each, at
 # 320x200:
 #   picture   windowed, to the final wait: the window's screen region equals a headless
-#             --screenshot of the same run pixel for pixel, the status strip beside or below it
-#             has text,
+#             --screenshot of the same run on every background pixel (the walls' edges are
+#             drawn lighter over it), the status strip beside or below it has text,
 #             the title names the program (and, from the fills that report it, the fill and its
 #             state, "done" at the end); a key ends the run with 0.
 #   plain     the same with --plain: the window is the screen alone, at a whole scale, equal to
@@ -107,8 +107,15 @@ else
 fi
 convert "$dir/picture.png" -crop "${screenW}x$screenH+0+0" +repage "$dir/picture-screen.png"
 convert "$dir/reference.png" -sample "$((scale * 100))%" "$dir/reference-big.png"
+# The view draws the walls' edges lighter over the screen, so the two agree on every pixel that
+# is background in the screenshot and differ only on walls (the plain case below checks them all).
+convert "$dir/reference-big.png" -fill white +opaque black -negate "$dir/background.png"
+convert "$dir/picture-screen.png" "$dir/background.png" -compose multiply -composite "$dir/picture-background.png"
+convert "$dir/reference-big.png" "$dir/background.png" -compose multiply -composite "$dir/reference-background.png"
+n=$(differing "$dir/picture-background.png" "$dir/reference-background.png")
+[ "$n" = 0 ] || fail "on the screenshot's background the window's screen region differs in $n pixels (scale $scale)"
 n=$(differing "$dir/picture-screen.png" "$dir/reference-big.png")
-[ "$n" = 0 ] || fail "the window's screen region differs from the headless screenshot in $n pixels (scale $scale)"
+[ "$n" != 0 ] || fail "the window shows no wall outlines over the screen"
 stripColours=$(convert "$dir/picture.png" -crop "$strip" +repage -format %k info:)
 [ "$stripColours" -ge 3 ] || fail "the strip $place the screen shows $stripColours colours: no text"
 name=$(title)
