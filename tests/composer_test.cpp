@@ -1,16 +1,17 @@
 // The composed canvas: the strip's text in every state, the waiting points over the screen,
 // the dirty box against every pixel that changed, the plain view, the layout's readable text,
-// and the screen left as it was. The viewer calls of runtime.h are checked on a headless screen.
+// and the screen left as it was. The viewer calls of viewer.h are checked on a headless screen.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "composer.h"
 #include "graph.h"
 #include "graphics_state.h"
-#include "runtime.h"
 #include "screen_config.h"
+#include "viewer.h"
 
 namespace {
 
@@ -345,7 +346,7 @@ TEST(CanvasLayout, TheShapeOfTheRoomDecidesBelowOrBeside) {
     EXPECT_EQ(small.height, 200);
 }
 
-// The viewer calls of runtime.h on a headless screen: marks in viewport coordinates, cut to it, kept only
+// The viewer calls of viewer.h on a headless screen: marks in viewport coordinates, cut to it, kept only
 // while the composer is open with room for them.
 TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
     ScreenOptions o;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "fill_fixture.h"
+#include "program_end.h"
 #include "progress.h"
 #include "run_stats.h"
 

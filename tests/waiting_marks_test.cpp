@@ -8,6 +8,7 @@
 
 #include "composer.h"
 #include "fill_fixture.h"
+#include "program_end.h"
 #include "progress.h"
 
 namespace {

@@ -3,13 +3,14 @@
 #include "editor.h"
 #include "fills.h"
 #include "graph.h"
+#include "keyboard.h"
 #include "progress.h"
 #include "race.h"
 #include "rounding.h"
-#include "runtime.h"
 #include "scene.h"
 #include "screen_config.h"
 #include "trace.h"
+#include "viewer.h"
 
 std::int16_t seedX, seedY;
 

@@ -8,8 +8,11 @@
 #include <cstring>
 
 #include "graph.h"
+#include "keyboard.h"
 #include "layout.h"
-#include "runtime.h"
+#include "outputs.h"
+#include "pointer.h"
+#include "viewer.h"
 
 EditOptions editOptions;
 

@@ -2,8 +2,9 @@
 // and sets the start, in all four panels at once; Enter runs the fills. --save-scene writes
 // what was drawn as a PNG that --scene reads back to the same walls.
 //
-// Who calls it: the command line (editOptions, sceneSaveCheck) and the main sequence
-// (editScene, between setupScreen and the fills).
+// Who calls it: the run's configuration (configureRun sets editOptions and opens the
+// --save-scene output through sceneSaveOpen) and the main sequence (editScene, between
+// setupScreen and the fills).
 //
 // What is edited is the scene itself, in the framebuffer, as the figure is: one wall map the
 // size of sceneBounds (the largest panel's scene area), shown in every panel at the same
@@ -23,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime.h"
+#include "pointer.h"
 #include "scene.h"
 
 struct EditOptions {
@@ -55,7 +56,7 @@ std::string editorHelp();
 // written ends the run there, as any output's failure does (haltOnOutputError, exit code 2).
 void editScene();
 
-// Opens the --save-scene output (runtime.h's rule for output files: checked now, before
+// Opens the --save-scene output (outputs.h's rule for output files: checked now, before
 // anything is drawn; written through a temporary beside it and renamed when complete; a break
 // before the fills start leaves it unwritten). "" or the failure line.
 std::string sceneSaveOpen(const std::string& path);

@@ -6,8 +6,8 @@
 
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "program_end.h"
 #include "run_plot.h"
-#include "runtime.h"
 #include "trace.h"
 
 namespace {

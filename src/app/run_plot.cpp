@@ -2,8 +2,8 @@
 #include "run_plot.h"
 
 #include "fills.h"
+#include "outputs.h"
 #include "progress.h"
-#include "runtime.h"
 
 namespace {
 struct PlotState {

@@ -4,14 +4,15 @@
 #include <cstdio>
 
 #include "fills.h"
+#include "outputs.h"
+#include "program_end.h"
 #include "progress.h"
 #include "run_plot.h"
-#include "runtime.h"
 
 namespace {
 struct StatsState {
     StatsRequest request;
-    int output = -1;  // the CSV file's output (runtime.h), -1 for the table
+    int output = -1;  // the CSV file's output (outputs.h), -1 for the table
     bool reported = false;
 };
 StatsState statsState;

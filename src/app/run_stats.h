@@ -6,7 +6,7 @@
 // the platform's end hook (setEndReport), which statsConfigure arms, for the stats and the
 // chart (run_plot.h); a run that ends before any
 // fill began (the display cannot be opened) reports nothing. The CSV file is one of the run's
-// outputs (runtime.h): written through a temporary and renamed when complete.
+// outputs (outputs.h): written through a temporary and renamed when complete.
 //
 // The numbers come from the fills' progress records (progress.h): for panel i, the fill's code
 // name, its pace calls (steps), pixels painted (plot calls; for the span fill the pixels its

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "pixel_access.h"
-#include "runtime.h"
+#include "viewer.h"
 
 // After `step` waits of a fill, `waiting` points waited.
 struct WaitingSample {

@@ -16,6 +16,7 @@
 
 #include "output_file.h"
 #include "png_writer.h"
+#include "program_end.h"
 
 namespace {
 

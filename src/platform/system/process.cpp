@@ -12,7 +12,8 @@
 #include <new>
 
 #include "output_file.h"
-#include "runtime.h"
+#include "program_end.h"
+#include "program_start.h"
 
 namespace {
 

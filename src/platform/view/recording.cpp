@@ -7,7 +7,7 @@
 
 #include "composer.h"
 #include "gif_recorder.h"
-#include "runtime.h"
+#include "outputs.h"
 
 namespace {
 struct RecordingState {

@@ -1,9 +1,9 @@
-// viewer.cpp - the viewer calls of runtime.h: the status and the waiting points, kept in the program's
+// viewer.cpp - the viewer calls of viewer.h: the status and the waiting points, kept in the program's
 // composer (composer.h) for the back end that shows or records them.
 //
 // The status is always kept (a few fields); marks only while a back end composes with room for
 // them, so a headless run without a recording or a plain run keeps none.
-#include "runtime.h"
+#include "viewer.h"
 
 #include <algorithm>
 

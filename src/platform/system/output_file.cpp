@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "process.h"
+#include "program_start.h"
 
 namespace {
 

@@ -1,6 +1,7 @@
-// presenter_sdl.cpp - the SDL2 window back end: a real window, real time, keyboard events.
+// window.cpp - the SDL2 window back end: a real window, real time, keyboard events.
 //
-// The only file that includes SDL. useWindowBackend() makes initgraph able to open it.
+// The only file that includes SDL. It registers itself as the program's display back end
+// (registerDisplayBackend, presenter.h), so initgraph opens it for Backend::window.
 //
 //   - Shows the composed canvas (composer.h: the screen, the waiting points over it, the status
 //     strip below or beside it; with --plain the screen alone) full screen on the desktop,
@@ -31,7 +32,7 @@
 //     A held key's auto-repeat is not a new press: SDL marks the repeated SDL_KEYDOWN, and the
 //     SDL_TEXTINPUT that follows a marked one is dropped with it. Keys go into the type-ahead
 //     (KeyBuffer), which drops what comes while it holds 16 keys.
-//   - The mouse: button and motion events become pointer events (runtime.h) at the screen
+//   - The mouse: button and motion events become pointer events (pointer.h) at the screen
 //     pixel under the pointer, found through the same scaling that draws the canvas; over the
 //     bars or the status strip, a point just off the screen. Full screen hides the cursor
 //     except while the scene editor runs (viewIsEditing).
@@ -58,11 +59,13 @@
 
 #include "composer.h"
 #include "key_codes.h"
+#include "keyboard.h"
+#include "pointer.h"
 #include "presenter.h"
 #include "process.h"
 #include "recording.h"
-#include "runtime.h"
 #include "scaling.h"
+#include "viewer.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -232,7 +235,7 @@ private:
     AxisScale columns, rows;               // the canvas on the current surface
     std::vector<std::uint8_t> scaled;      // a box of the canvas as the surface shows it
     std::array<PixelBytes, 16> colours{};  // the palette in the surface's format
-    // The framebuffer of the last present. graph.cpp keeps it alive and at one size for as long
+    // The framebuffer of the last present. The graphics layer keeps it alive and at one size for as long
     // as the presenter is open.
     Framebuffer* shown = nullptr;
     std::string title = windowTitle;
@@ -711,6 +714,5 @@ std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuf
     return presenter;
 }
 
+const bool registered = registerDisplayBackend("window", openSdlPresenter);
 }  // namespace
-
-void useWindowBackend() { windowOpener = openSdlPresenter; }

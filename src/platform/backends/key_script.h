@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime.h"
+#include "pointer.h"
 
 // The latest key time a script may give: the virtual clock counts microseconds in 64 bits,
 // with room to go on for as long again after the last key.

@@ -1,16 +1,16 @@
-// graphics_state.h - the whole graphics state, shared by the platform's own files (internal).
+// graphics_state.h - the screen and the drawing state, shared by the platform's own files
+// (internal).
 //
-// graph.cpp owns it; raster.cpp (lines, arcs), text.cpp and runtime.cpp draw into or read it.
+// graph.cpp owns it; raster.cpp (lines, arcs) and text.cpp draw into it; the view reads the
+// viewport and the back ends' display.cpp opens and closes it. It knows nothing of how the
+// screen is shown: that is the back end's record (backend_state.h).
 #pragma once
 
 #include <algorithm>
 #include <cstdint>
-#include <memory>
 
 #include "framebuffer.h"
 #include "graph.h"
-#include "presenter.h"
-#include "screen_config.h"
 
 // What initgraph sets and the drawing calls change: colours, viewport, position, styles. Its
 // defaults are the state just after initgraph (the viewport then spans the whole screen).
@@ -27,17 +27,9 @@ struct DrawingState {
 // The drawing state is a base, so the drawing calls read its fields directly (g.colour) and
 // initgraph resets it whole from these defaults.
 struct GraphicsState : DrawingState {
-    ScreenOptions options;
     Framebuffer screen;
-    KeyBuffer keys;
-    std::unique_ptr<Presenter> presenter;
-    VirtualClock* virtualClock = nullptr;  // presenter->virtualClock(), asked once at initgraph
     bool open = false;
     int result = grOk;
-    int screenshotOutput = -1;     // the screenshot's output (outputOpen), -1 for none
-    bool screenshotSaved = false;  // the screenshot holds screen.version savedVersion
-    std::uint64_t savedVersion = 0;
-    bool outputFailed = false;  // a requested output could not be written
 };
 
 GraphicsState& graphicsState();
@@ -65,12 +57,3 @@ inline void fillClipped(GraphicsState& g, int x1, int y1, int x2, int y2, int co
     top = std::max(top, 0), bottom = std::min(bottom, g.screen.height - 1);
     g.screen.fillBox(left, top, right, bottom, static_cast<std::uint8_t>(colour & 15));
 }
-
-// Writes the screenshot if one was asked for and the screen changed since it was last
-// written; "" or the reason it failed.
-std::string writeRequestedScreenshot();
-// Closes the back end and forgets the screen.
-void shutDownGraphics();
-// Records the screen as it is now and ends the recording (recording.h), if one is under way.
-// "" or the failure line; a failure also counts as outputFailed.
-std::string finishRequestedRecording();

@@ -19,7 +19,7 @@
 // Under AddressSanitizer every switch is announced to it, and the stacks a switch leaves are
 // registered with the leak checker (a program end from another stack still finds the pointers
 // they hold). Under valgrind each mapping is announced as a stack.
-#include "stacks.h"
+#include "stack_pool.h"
 
 #include <sys/mman.h>
 #include <ucontext.h>
@@ -29,7 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime.h"
+#include "stacks.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #define FESTO_FIBER_ANNOTATIONS 1

@@ -1,9 +1,9 @@
 // presenter.h - the back-end interface (internal to src/platform).
 //
 // A presenter shows the framebuffer and is the source of time and keys. There is one per back
-// end: presenter_sdl.cpp (a real window, real time, keyboard events) and
-// presenter_headless.cpp (no window, a virtual clock, keys from a script). runtime.cpp and
-// graph.cpp are the only callers.
+// end: window.cpp (a real window, real time, keyboard events) and headless.cpp (no window, a
+// virtual clock, keys from a script). display.cpp (opening, closing) and services.cpp (keys,
+// waits, the clock) are the only callers.
 #pragma once
 
 #include <cstdint>
@@ -12,14 +12,14 @@
 #include <string>
 
 #include "framebuffer.h"
-#include "runtime.h"
+#include "pointer.h"
 #include "screen_config.h"
 
 // The type-ahead: keys pressed and not yet read, as a PC keyboard kept them. It holds at most
 // `capacity` keys; a key pressed while it is full is dropped. A key without a character (cursor
 // and function keys) is one key of two codes: reading gives 0, and the next read its second
 // code; once its 0 is read the key has left the buffer. Both back ends fill it through
-// keyBufferPush; runtime.cpp reads it through keyBufferTake.
+// keyBufferPush; services.cpp reads it through keyBufferTake.
 struct KeyBuffer {
     static constexpr std::size_t capacity = 16;
     struct Key {
@@ -30,7 +30,7 @@ struct KeyBuffer {
     int secondCode = -1;  // the second code of the key whose 0 was read last, until it is read
     bool breakRequested = false;
     bool waiting() const { return breakRequested || secondCode >= 0 || !keys.empty(); }
-    std::deque<PointerEvent> pointer;  // the mouse's events, oldest first (runtime.h)
+    std::deque<PointerEvent> pointer;  // the mouse's events, oldest first (pointer.h)
 };
 
 // Adds a key; false (and nothing added) when the buffer is full.
@@ -70,8 +70,14 @@ public:
     virtual std::uint64_t now() = 0;  // microseconds since the presenter opened
 };
 
-// Each returns null and sets `error` when the back end cannot open.
+// Opens a back end; null, with `error` set, when it cannot open.
+using PresenterOpener = std::unique_ptr<Presenter> (*)(const ScreenOptions& options, KeyBuffer& keys,
+                                                       std::string& error);
 std::unique_ptr<Presenter> openHeadlessPresenter(const ScreenOptions& options, KeyBuffer& keys, std::string& error);
-using WindowOpener = std::unique_ptr<Presenter> (*)(const ScreenOptions& options, KeyBuffer& keys, std::string& error);
-// Set by useWindowBackend(); null in programs that do not link the window back end.
-extern WindowOpener windowOpener;
+// The back end that shows the screen to a person (Backend::window): a file of its own that
+// registers its opener from a namespace-scope initialiser,
+//     const bool registered = registerDisplayBackend("window", openWindowPresenter);
+// and is linked into the program as an object library (see CMakeLists.txt), so the linker
+// keeps it. A build links at most one; the unit tests link none, and initgraph then says that
+// this build has no window back end. Returns true.
+bool registerDisplayBackend(const char* name, PresenterOpener open);

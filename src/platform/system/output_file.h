@@ -1,7 +1,7 @@
-// output_file.h - the registry of the run's output files (internal to src/platform).
+// output_file.h - the registry of the run's output files (internal to src/platform/system).
 //
-// Who calls it: the public calls in runtime.h (outputOpen, outputWrite, ...) are served here;
-// screenshot.cpp writes the PNG through it; runtime.cpp finishes every output at the
+// Who calls it: the public calls of outputs.h (outputOpen, outputWrite, ...) are served here;
+// png_writer.cpp writes the screenshot through it; program_end.cpp finishes every output at the
 // program's ends (outputFinishAll), and an exit by any other path (exit(1) when graphics
 // cannot be opened, Xlib's own exit) abandons whatever is still open.
 //
@@ -24,7 +24,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime.h"
+#include "outputs.h"
 
 // Starts the content of an output over: the next writes replace what was written before. A
 // regular file already committed gets a new temporary; a stream can be started over only

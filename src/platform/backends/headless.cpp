@@ -1,4 +1,4 @@
-// presenter_headless.cpp - the back end without a window: a virtual clock and scripted keys.
+// headless.cpp - the back end without a window: a virtual clock and scripted keys.
 //
 // Nothing is shown; the screen lives only in the framebuffer (and in the screenshot, if one
 // is asked for). With a recording (--record), each present, wait and key wait composes the

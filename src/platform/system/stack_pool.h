@@ -1,4 +1,4 @@
-// stacks.h - the stacks that runOnStack keeps for later calls (internal to src/platform).
+// stack_pool.h - the stacks that runOnStack keeps for later calls (internal to src/platform).
 //
 // Who calls it: tests that need the next runOnStack to map afresh (under a tight address-space
 // limit, say).

@@ -2,7 +2,7 @@
 // animated GIF, timed by the paced clock (internal to src/platform).
 //
 // Who calls it: configureScreen (recordingConfigure: the output is opened before anything is
-// drawn), graph.cpp as the back end opens (recordingStart: a headless run opens the composer in
+// drawn), display.cpp as the back end opens (recordingStart: a headless run opens the composer in
 // headlessLayout, since no window composes), the back ends at each picture (the headless one
 // through recordingCompose, the window after its own composition through recordingPicture),
 // closegraph and haltProgram (recordingFinish, before the outputs are committed, so that after a
@@ -10,7 +10,7 @@
 //
 // The GIF's timing and size rules are gif_recorder.h's; this file only feeds it with the
 // canvas, the paced time in microseconds and the canvas's dirty box as the hint, and sends its
-// bytes through the output registry (runtime.h: a temporary renamed over the file when complete;
+// bytes through the output registry (outputs.h: a temporary renamed over the file when complete;
 // a stream written straight through).
 #pragma once
 

@@ -1,6 +1,6 @@
 // png_writer.h - the screen as a 16-colour PNG file (internal to src/platform).
 //
-// Who calls it: graph.cpp, for the screenshot, at the final wait and at the program's ends;
+// Who calls it: display.cpp, for the screenshot, at the final wait and at the program's ends;
 // the benchmarks time it on a file in memory.
 #pragma once
 

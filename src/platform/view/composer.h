@@ -8,7 +8,7 @@
 // press a key to leave". The screen itself is only read: the framebuffer never holds any of it.
 // With the plain view the canvas is exactly the screen.
 //
-// Who calls it: viewer.cpp keeps the state here (the viewer calls of runtime.h); a back end that shows or
+// Who calls it: viewer.cpp keeps the state here (the viewer calls of viewer.h); a back end that shows or
 // records the picture opens the program's composer (programComposer) and calls composeCanvas
 // before it shows a picture. While no back end has opened it, nothing is composed or kept but
 // the status itself, so a headless run without a recording costs nothing. The window back end
@@ -26,8 +26,8 @@
 #include <vector>
 
 #include "framebuffer.h"
-#include "runtime.h"
 #include "scaling.h"
+#include "viewer.h"
 
 // Everything the strip and the title say.
 struct ViewState {
