@@ -31,7 +31,7 @@ class RunStats : public FillTest {
 protected:
     void TearDown() override {
         statsConfigure(StatsRequest{});
-        setEndReport(nullptr);
+        clearEndReports();
         std::remove(path.c_str());
         FillTest::TearDown();
     }

@@ -3,7 +3,9 @@
 
 #include "fills.h"
 #include "outputs.h"
+#include "program_end.h"
 #include "progress.h"
+#include "run_stats.h"
 
 namespace {
 struct PlotState {
@@ -18,11 +20,15 @@ std::vector<ChartSample> samplesOf(const std::vector<WaitingSample>& series) {
     for (const WaitingSample& s : series) samples.push_back({s.step, s.waiting});
     return samples;
 }
+
+// The chart's end report: only a run that has begun its fills has a chart to draw.
+std::string plotAtEnd() { return fillsBegun() ? plotReport() : ""; }
 }  // namespace
 
 std::string plotConfigure(const std::string& path) {
     outputAbandon(plotState.output);
     plotState = PlotState{};
+    addEndReport(plotAtEnd);
     progressRecordWaiting(!path.empty());
     if (path.empty()) return "";
     std::string line;

@@ -7,7 +7,6 @@
 #include "outputs.h"
 #include "program_end.h"
 #include "progress.h"
-#include "run_plot.h"
 
 namespace {
 struct StatsState {
@@ -17,24 +16,20 @@ struct StatsState {
 };
 StatsState statsState;
 
-// The end hook, for the stats and the chart (run_plot.h): only a run that has begun its fills
-// has numbers to report. When both fail, the first line is said here, the second returned.
-std::string reportAtEnd() {
+// The stats' end report: only a run that has begun its fills has numbers to report.
+std::string statsAtEnd() { return fillsBegun() ? statsReport() : ""; }
+}  // namespace
+
+bool fillsBegun() {
     bool begun = false;
     for (const FillEntry& entry : fillTable) begun = begun || progressOfPanel(entry.panel).started;
-    if (!begun) return "";
-    std::string statsLine = statsReport();
-    std::string plotLine = plotReport();
-    if (statsLine.empty()) return plotLine;
-    if (!plotLine.empty()) reportLine(statsLine);
-    return plotLine.empty() ? statsLine : plotLine;
+    return begun;
 }
-}  // namespace
 
 std::string statsConfigure(const StatsRequest& request) {
     outputAbandon(statsState.output);
     statsState = StatsState{request, -1, false};
-    setEndReport(reportAtEnd);  // armed without stats too: the chart is reported there
+    addEndReport(statsAtEnd);
     if (!request.wanted) return "";
     if (!request.csvPath.empty()) {
         std::string line;

@@ -2,6 +2,8 @@
 // report, and reportLine, the one way a message is written.
 #include "program_end.h"
 
+#include <array>
+#include <cassert>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -31,8 +33,26 @@ void reportLine(std::string_view message) {
 }
 
 namespace {
-bool ending = false;
-std::string (*endReport)() = nullptr;
+// How the program ends: once begun, a second end only cleans up (endAgain).
+struct EndState {
+    bool ending = false;
+    std::array<EndReport, maxEndReports> reports{};  // in the order added; null past the last
+};
+EndState
+    endState;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): written at set-up, read at the one end
+
+// The reports added, each called at most once: the list is emptied before the first runs.
+bool runEndReports() {
+    const std::array<EndReport, maxEndReports> reports = std::exchange(endState.reports, {});
+    bool failed = false;
+    for (const EndReport report : reports)
+        if (report)
+            if (const std::string line = report(); !line.empty()) {
+                reportLine(line);
+                failed = true;
+            }
+    return failed;
+}
 
 // A second end while the first is finishing the outputs (memory ran out while writing the
 // screenshot): nothing more is written, no temporary stays.
@@ -43,18 +63,25 @@ std::string (*endReport)() = nullptr;
 }
 }  // namespace
 
-void setEndReport(std::string (*report)()) { endReport = report; }
+void addEndReport(EndReport report) {
+    for (EndReport& slot : endState.reports) {
+        if (slot == report) return;
+        if (!slot) {
+            slot = report;
+            return;
+        }
+    }
+    assert(false && "more end reports than maxEndReports");
+}
+
+void clearEndReports() { endState.reports = {}; }
 
 void haltProgram(int code) {
-    if (ending) endAgain(code);
-    ending = true;
+    if (endState.ending) endAgain(code);
+    endState.ending = true;
     bool failed = outputFailed();
-    // First, so that what it writes is finished with the other outputs; at most once.
-    if (std::string(*report)() = std::exchange(endReport, nullptr))
-        if (const std::string line = report(); !line.empty()) {
-            reportLine(line);
-            failed = true;
-        }
+    // First, so that what they write is finished with the other outputs.
+    if (runEndReports()) failed = true;
     if (const std::string error = writeRequestedScreenshot(); !error.empty()) {
         reportLine(error);
         failed = true;

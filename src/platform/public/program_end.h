@@ -8,6 +8,7 @@
 // writes the screenshot, runs the end reports and finishes every output still open.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -35,8 +36,14 @@ void reportLine(std::string_view message);
 [[noreturn]] void haltProgram(int code);
 
 // The program's last words at every end through haltProgram (the normal end, a break or a
-// signal, 202, 203): set once by the program, called first thing in haltProgram, at most once,
-// before the outputs are finished, so that what it writes into one of them is committed with
-// the rest. It returns "" or one line saying what it could not write; that line is reported
-// and the end counts as an output failure. It must not end the program itself.
-void setEndReport(std::string (*report)());
+// signal, 202, 203): the reports added (the stats, the chart, ...) are called in the order they
+// were added, first thing in haltProgram, each at most once, before the outputs are finished, so
+// that what one writes into an output is committed with the rest. Each returns "" or one line
+// saying what it could not write; each such line is reported and the end counts as an output
+// failure. A report must not end the program itself. Adding a report already added changes
+// nothing; at most maxEndReports are kept.
+using EndReport = std::string (*)();
+constexpr std::size_t maxEndReports = 4;
+void addEndReport(EndReport report);
+// Forgets every report added (a test's next run starts with none).
+void clearEndReports();
