@@ -222,7 +222,7 @@ TEST(Canvas, TheChangedBoxCoversEveryChangedPixel) {
         composeCanvas(scene.composer, scene.screen);
         const std::vector<std::uint8_t> before = scene.composer.canvas.pixels;
         c.change(scene);
-        const CanvasBox box = composeCanvas(scene.composer, scene.screen).bounds();
+        const PixelBox box = composeCanvas(scene.composer, scene.screen).bounds();
         const Framebuffer& canvas = scene.composer.canvas;
         int changed = 0;
         for (int y = 0; y < canvas.height; ++y) {
@@ -250,7 +250,7 @@ TEST(Canvas, ScreenAndStripChangesComeApart) {
     scene.composer.viewChanged = true;
     const CanvasChange change = composeCanvas(scene.composer, scene.screen);
     const PixelRect& at = scene.composer.layout.screen;
-    EXPECT_EQ(change.screen, (CanvasBox{at.x + 7, at.y + 5, at.x + 7, at.y + 5}));
+    EXPECT_EQ(change.screen, (PixelBox{at.x + 7, at.y + 5, at.x + 7, at.y + 5}));
     EXPECT_FALSE(change.strip.empty());
     EXPECT_GE(change.strip.y1, scene.composer.layout.strip.y) << "the strip's box stays in the strip";
 }
@@ -285,8 +285,8 @@ TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
     Scene scene(smallLayout());
     composerMark(scene.composer, {0, 0, 319, 199}, 1, true);
     const std::vector<std::uint8_t> screenBefore = scene.screen.pixels;
-    const CanvasBox box = composeCanvas(scene.composer, scene.screen).bounds();
-    EXPECT_EQ(box, (CanvasBox{0, 0, scene.composer.canvas.width - 1, scene.composer.canvas.height - 1}));
+    const PixelBox box = composeCanvas(scene.composer, scene.screen).bounds();
+    EXPECT_EQ(box, (PixelBox{0, 0, scene.composer.canvas.width - 1, scene.composer.canvas.height - 1}));
     EXPECT_EQ(scene.screen.pixels, screenBefore) << "marks and strip are never written into the screen";
     EXPECT_FALSE(scene.screen.isDirty()) << "the composition took the screen's changes";
     bool stripHasText = false;

@@ -216,7 +216,7 @@ private:
     void showPicture(Clock::time_point at);
     milliseconds untilPicture(Clock::time_point at) const;
     void updateTitle();
-    SDL_Rect draw(const CanvasBox& box);
+    SDL_Rect draw(const PixelBox& box);
     template <int bytes>
     void drawRows(const PixelRect& rect);
     void redraw();
@@ -444,7 +444,7 @@ void SdlPresenter::showPicture(Clock::time_point at) {
     } else {
         std::array<SDL_Rect, 2> rects{};
         int count = 0;
-        for (const CanvasBox& box : {change.screen, change.strip}) {
+        for (const PixelBox& box : {change.screen, change.strip}) {
             if (box.empty()) continue;
             const SDL_Rect rect = draw(box);
             if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;
@@ -464,7 +464,7 @@ void SdlPresenter::updateTitle() {
 }
 
 // Scales the canvas box into the surface; returns the surface rectangle it covers.
-SDL_Rect SdlPresenter::draw(const CanvasBox& box) {
+SDL_Rect SdlPresenter::draw(const PixelBox& box) {
     const PixelRect rect = scalePixels(composer.canvas.pixels.data(), static_cast<int>(composer.canvas.pitch), columns,
                                        rows, box.x1, box.y1, box.x2, box.y2, scaled);
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return {0, 0, 0, 0};

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "box.h"
+
 struct Rgb {
     std::uint8_t r, g, b;
 };
@@ -31,8 +33,8 @@ struct Framebuffer {
     int width = 0, height = 0;
     std::size_t pitch = 0;             // framebufferPitch(width); the bytes past the width stay 0
     std::vector<std::uint8_t> pixels;  // pitch * height bytes
-    // Changed box since the last present, inclusive; empty when dirtyX1 > dirtyX2.
-    int dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = -1, dirtyY2 = -1;
+    // Changed box since the last present, inclusive; empty when dirty.x1 > dirty.x2.
+    PixelBox dirty;
     // Counts changes, so that a picture already saved is not saved again unchanged.
     std::uint64_t version = 0;
 
@@ -62,12 +64,12 @@ struct Framebuffer {
     void fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
         for (int left = x1; left <= x2; left += 64) fillStrip(left, y1, std::min(x2, left + 63), y2, colour);
     }
-    bool isDirty() const { return dirtyX1 <= dirtyX2; }
+    bool isDirty() const { return dirty.x1 <= dirty.x2; }
     void markAll() {
-        dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = width - 1, dirtyY2 = height - 1;
+        dirty.x1 = 0, dirty.y1 = 0, dirty.x2 = width - 1, dirty.y2 = height - 1;
         ++version;
     }
-    void markClean() { dirtyX1 = 0, dirtyY1 = 0, dirtyX2 = -1, dirtyY2 = -1; }
+    void markClean() { dirty.x1 = 0, dirty.y1 = 0, dirty.x2 = -1, dirty.y2 = -1; }
 
 private:
     // fillBox on at most 64 columns: bit i of a mask records a change in column x1 + i. The
@@ -111,13 +113,13 @@ private:
     // Grows the changed box to take in the (non-empty) box x1..x2, y1..y2.
     void markDirty(int x1, int y1, int x2, int y2) {
         if (!isDirty()) {
-            dirtyX1 = x1, dirtyY1 = y1, dirtyX2 = x2, dirtyY2 = y2;
+            dirty.x1 = x1, dirty.y1 = y1, dirty.x2 = x2, dirty.y2 = y2;
             return;
         }
-        dirtyX1 = std::min(dirtyX1, x1);
-        dirtyX2 = std::max(dirtyX2, x2);
-        dirtyY1 = std::min(dirtyY1, y1);
-        dirtyY2 = std::max(dirtyY2, y2);
+        dirty.x1 = std::min(dirty.x1, x1);
+        dirty.x2 = std::max(dirty.x2, x2);
+        dirty.y1 = std::min(dirty.y1, y1);
+        dirty.y2 = std::max(dirty.y2, y2);
     }
     std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x); }
 };

@@ -265,7 +265,7 @@ void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int colu
     }
 }
 
-CanvasBox cellBox(const CanvasLayout& layout, int row, int column) {
+PixelBox cellBox(const CanvasLayout& layout, int row, int column) {
     const int s = layout.fontScale;
     const int left = layout.strip.x + glyph * s / 2 + column * glyph * s;
     const int top = layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s;
@@ -273,7 +273,7 @@ CanvasBox cellBox(const CanvasLayout& layout, int row, int column) {
 }
 
 // Copies the screen's box (screen coordinates) into the canvas, marked pixels in their colour.
-CanvasBox copyScreen(Composer& composer, const Framebuffer& screen, const CanvasBox& box) {
+PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBox& box) {
     const PixelRect& at = composer.layout.screen;
     const bool marks = !composer.markCount.empty();
     for (int y = box.y1; y <= box.y2; ++y) {
@@ -293,8 +293,8 @@ CanvasBox copyScreen(Composer& composer, const Framebuffer& screen, const Canvas
     return {at.x + box.x1, at.y + box.y1, at.x + box.x2, at.y + box.y2};
 }
 
-CanvasBox drawStrip(Composer& composer) {
-    CanvasBox changed;
+PixelBox drawStrip(Composer& composer) {
+    PixelBox changed;
     const CanvasLayout& layout = composer.layout;
     if (layout.place == StripPlace::none) return changed;
     std::vector<StripRow> text = stripText(composer.view, layout.columns);
@@ -311,15 +311,6 @@ CanvasBox drawStrip(Composer& composer) {
 }
 
 }  // namespace
-
-void boxAdd(CanvasBox& box, const CanvasBox& more) {
-    if (more.empty()) return;
-    if (box.empty()) {
-        box = more;
-        return;
-    }
-    box = {std::min(box.x1, more.x1), std::min(box.y1, more.y1), std::max(box.x2, more.x2), std::max(box.y2, more.y2)};
-}
 
 int stripRowCount(int width) { return statusRowCount(width) + keyRowCount(width); }
 
@@ -477,7 +468,7 @@ void composerClose(Composer& composer) {
 
 bool composerShowsMarks(const Composer& composer) { return composer.open && !composer.markCount.empty(); }
 
-void composerMark(Composer& composer, const CanvasBox& box, int colour, bool waiting) {
+void composerMark(Composer& composer, const PixelBox& box, int colour, bool waiting) {
     if (!composerShowsMarks(composer) || box.empty()) return;
     const int width = composer.layout.screen.w;
     const auto shown = static_cast<std::uint8_t>(lightVariant(colour));
@@ -500,8 +491,8 @@ bool composerPending(const Composer& composer, const Framebuffer& screen) {
     return composer.open && (composer.fresh || screen.isDirty() || !composer.markBox.empty() || composer.viewChanged);
 }
 
-CanvasBox CanvasChange::bounds() const {
-    CanvasBox all = screen;
+PixelBox CanvasChange::bounds() const {
+    PixelBox all = screen;
     boxAdd(all, strip);
     return all;
 }
@@ -528,8 +519,8 @@ bool stripDue(Composer& composer, std::uint64_t nowUs) {
 CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_t nowUs) {
     CanvasChange changed;
     if (!composer.open) return changed;
-    CanvasBox fromScreen = composer.markBox;
-    if (screen.isDirty()) boxAdd(fromScreen, {screen.dirtyX1, screen.dirtyY1, screen.dirtyX2, screen.dirtyY2});
+    PixelBox fromScreen = composer.markBox;
+    if (screen.isDirty()) boxAdd(fromScreen, {screen.dirty.x1, screen.dirty.y1, screen.dirty.x2, screen.dirty.y2});
     if (!fromScreen.empty()) changed.screen = copyScreen(composer, screen, fromScreen);
     screen.markClean();
     composer.markBox = {};
@@ -542,12 +533,12 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
     if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}};
     composer.fresh = false;
     Framebuffer& canvas = composer.canvas;
-    CanvasBox dirty =
-        canvas.isDirty() ? CanvasBox{canvas.dirtyX1, canvas.dirtyY1, canvas.dirtyX2, canvas.dirtyY2} : CanvasBox{};
-    const CanvasBox all = changed.bounds();
+    PixelBox dirty =
+        canvas.isDirty() ? PixelBox{canvas.dirty.x1, canvas.dirty.y1, canvas.dirty.x2, canvas.dirty.y2} : PixelBox{};
+    const PixelBox all = changed.bounds();
     boxAdd(dirty, all);
     if (!dirty.empty()) {
-        canvas.dirtyX1 = dirty.x1, canvas.dirtyY1 = dirty.y1, canvas.dirtyX2 = dirty.x2, canvas.dirtyY2 = dirty.y2;
+        canvas.dirty.x1 = dirty.x1, canvas.dirty.y1 = dirty.y1, canvas.dirty.x2 = dirty.x2, canvas.dirty.y2 = dirty.y2;
         if (!all.empty()) ++canvas.version;
     }
     return changed;

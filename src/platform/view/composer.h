@@ -41,14 +41,6 @@ struct ViewState {
     std::string editHelp;  // the editor's own line, for the title
 };
 
-// Canvas pixels x1..x2, y1..y2, inclusive; empty when x1 > x2.
-struct CanvasBox {
-    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-    bool empty() const { return x1 > x2 || y1 > y2; }
-    bool operator==(const CanvasBox&) const = default;
-};
-void boxAdd(CanvasBox& box, const CanvasBox& more);
-
 enum class StripPlace { none, below, beside };
 
 // Where the screen and the strip go in the canvas, and the strip's text grid.
@@ -123,7 +115,7 @@ struct Composer {
     bool fresh = false;  // opened and not composed yet: the first composition draws it all
     // Per screen pixel: how many marks cover it, and the colour shown while any does.
     std::vector<std::uint8_t> markCount, markColour;
-    CanvasBox markBox;                // screen pixels whose marks changed since the last composition
+    PixelBox markBox;                 // screen pixels whose marks changed since the last composition
     std::vector<StripRow> shownText;  // the strip as drawn into the canvas
     StripStates shownStates;          // the states the strip was last drawn with
     std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
@@ -142,12 +134,12 @@ void composerClose(Composer& composer);
 // Whether marks are kept: open and with room for them (not the plain view).
 bool composerShowsMarks(const Composer& composer);
 // Marks (or unmarks) the screen pixels of box, already cut to the screen.
-void composerMark(Composer& composer, const CanvasBox& screenBox, int colour, bool waiting);
+void composerMark(Composer& composer, const PixelBox& screenBox, int colour, bool waiting);
 // What one composition changed, in canvas pixels: the screen's region and the strip's apart, so
 // that a step's pixel and a count in the strip do not make one box of most of the canvas.
 struct CanvasChange {
-    CanvasBox screen, strip;
-    CanvasBox bounds() const;  // both in one box
+    PixelBox screen, strip;
+    PixelBox bounds() const;  // both in one box
 };
 // Brings the canvas up to date: the screen's changed box (then marked clean), the marks that
 // changed, the strip cells whose text changed. Returns what it changed (also added to the

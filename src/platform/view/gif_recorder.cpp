@@ -20,17 +20,17 @@ constexpr std::uint64_t minFrameUs = 20000;
 constexpr std::uint64_t usPerCentisecond = 10000;
 constexpr int maxDelayCs = 65535;  // a GIF delay is 16 bits
 
-bool isEmpty(const GifBox& box) { return box.x1 > box.x2 || box.y1 > box.y2; }
+bool isEmpty(const PixelBox& box) { return box.x1 > box.x2 || box.y1 > box.y2; }
 
-GifBox unite(const GifBox& a, const GifBox& b) {
+PixelBox unite(const PixelBox& a, const PixelBox& b) {
     if (isEmpty(a)) return b;
     if (isEmpty(b)) return a;
     return {std::min(a.x1, b.x1), std::min(a.y1, b.y1), std::max(a.x2, b.x2), std::max(a.y2, b.y2)};
 }
 
-GifBox wholeCanvas(const GifRecorder& r) { return {0, 0, r.width - 1, r.height - 1}; }
+PixelBox wholeCanvas(const GifRecorder& r) { return {0, 0, r.width - 1, r.height - 1}; }
 
-GifBox clipToCanvas(const GifRecorder& r, const GifBox& box) {
+PixelBox clipToCanvas(const GifRecorder& r, const PixelBox& box) {
     return {std::max(box.x1, 0), std::max(box.y1, 0), std::min(box.x2, r.width - 1), std::min(box.y2, r.height - 1)};
 }
 
@@ -39,8 +39,8 @@ std::size_t offsetOf(const GifRecorder& r, int x, int y) {
 }
 
 // The bounding box of the pixels inside `box` (clipped) where canvases a and b differ.
-GifBox differing(const GifRecorder& r, const std::uint8_t* a, const std::uint8_t* b, const GifBox& box) {
-    GifBox found;
+PixelBox differing(const GifRecorder& r, const std::uint8_t* a, const std::uint8_t* b, const PixelBox& box) {
+    PixelBox found;
     if (isEmpty(box)) return found;
     for (int y = box.y1; y <= box.y2; ++y) {
         const std::uint8_t* rowA = a + offsetOf(r, 0, y);
@@ -54,7 +54,7 @@ GifBox differing(const GifRecorder& r, const std::uint8_t* a, const std::uint8_t
     return found;
 }
 
-void copyBox(const GifRecorder& r, const std::uint8_t* from, std::uint8_t* to, const GifBox& box) {
+void copyBox(const GifRecorder& r, const std::uint8_t* from, std::uint8_t* to, const PixelBox& box) {
     const auto length = static_cast<std::size_t>(box.x2 - box.x1) + 1;
     for (int y = box.y1; y <= box.y2; ++y) {
         const std::size_t at = offsetOf(r, box.x1, y);
@@ -114,7 +114,7 @@ bool putScreen(GifRecorder& r) {
 
 // An index that no changed pixel of the box uses, for the frame to declare transparent; or
 // NO_TRANSPARENT_COLOR when every pixel changed, or all 16 are used.
-int transparentIndexFor(const GifRecorder& r, const GifBox& box, std::size_t width) {
+int transparentIndexFor(const GifRecorder& r, const PixelBox& box, std::size_t width) {
     std::array<bool, 256> used{};
     bool allChanged = true;
     for (int y = box.y1; y <= box.y2; ++y) {
@@ -138,7 +138,7 @@ int transparentIndexFor(const GifRecorder& r, const GifBox& box, std::size_t wid
 // Moves the box of the latest picture into r.frame and r.shown. Changed pixels keep their
 // index, the others get an index that no changed pixel uses, which the frame declares
 // transparent; returned, or NO_TRANSPARENT_COLOR when every pixel changed or all 16 are used.
-int composeFrame(GifRecorder& r, const GifBox& box, bool opaque) {
+int composeFrame(GifRecorder& r, const PixelBox& box, bool opaque) {
     const std::size_t width = static_cast<std::size_t>(box.x2 - box.x1) + 1;
     const int transparent = opaque ? NO_TRANSPARENT_COLOR : transparentIndexFor(r, box, width);
 
@@ -162,7 +162,7 @@ int composeFrame(GifRecorder& r, const GifBox& box, bool opaque) {
 }
 
 // One image of r.frame at the box, drawn over what is shown for delayCs hundredths.
-bool putImage(GifRecorder& r, const GifBox& box, int transparent, int delayCs) {
+bool putImage(GifRecorder& r, const PixelBox& box, int transparent, int delayCs) {
     GifFileType* gif = r.gif.get();
     const GraphicsControlBlock control{DISPOSE_DO_NOT, false, delayCs, transparent};
     GifByteType extension[4];
@@ -186,7 +186,7 @@ int delayPiece(std::uint64_t remainingCs) {
 // Writes the open frame, which ends at endUs (at least 20 ms after it began).
 bool writeFrame(GifRecorder& r, std::uint64_t endUs) {
     const bool first = !r.wroteFrame;
-    GifBox box = first ? wholeCanvas(r) : differing(r, r.latest.data(), r.shown.data(), r.changed);
+    PixelBox box = first ? wholeCanvas(r) : differing(r, r.latest.data(), r.shown.data(), r.changed);
     int transparent = 0;
     if (isEmpty(box)) {
         // The merged pictures ended where the frame before them did: one transparent pixel.
@@ -196,7 +196,7 @@ bool writeFrame(GifRecorder& r, std::uint64_t endUs) {
         transparent = composeFrame(r, box, first);
     }
     r.wroteFrame = true;
-    r.changed = GifBox{};
+    r.changed = PixelBox{};
 
     const std::uint64_t endCs = centisecondsSinceFirst(r, endUs);
     std::uint64_t remainingCs = endCs - r.writtenCs;
@@ -234,7 +234,7 @@ std::string beginStream(GifRecorder& r, int width, int height, GifWriteFn write,
     return "";
 }
 
-std::string addPicture(GifRecorder& r, const std::uint8_t* pixels, std::uint64_t timeUs, const GifBox& hint) {
+std::string addPicture(GifRecorder& r, const std::uint8_t* pixels, std::uint64_t timeUs, const PixelBox& hint) {
     if (!r.hasPicture) {
         std::memcpy(r.latest.data(), pixels, r.latest.size());
         r.changed = wholeCanvas(r);
@@ -243,7 +243,7 @@ std::string addPicture(GifRecorder& r, const std::uint8_t* pixels, std::uint64_t
         return "";
     }
     timeUs = std::max(timeUs, r.frameStartUs);
-    const GifBox box = differing(r, pixels, r.latest.data(), clipToCanvas(r, hint));
+    const PixelBox box = differing(r, pixels, r.latest.data(), clipToCanvas(r, hint));
     if (isEmpty(box)) return "";
     if (timeUs - r.frameStartUs >= minFrameUs) {
         if (!writeFrame(r, timeUs)) return fail(r, "cannot encode a GIF frame");
@@ -300,7 +300,7 @@ std::string gifBegin(GifRecorder& recorder, int width, int height, GifWriteFn wr
     }
 }
 
-std::string gifPicture(GifRecorder& recorder, const std::uint8_t* pixels, std::uint64_t timeUs, GifBox hint) {
+std::string gifPicture(GifRecorder& recorder, const std::uint8_t* pixels, std::uint64_t timeUs, PixelBox hint) {
     if (!recorder.error.empty()) return recorder.error;
     if (!recorder.gif) return recorder.error = "the GIF recording is not open";
     if (!pixels) return recorder.error = "a GIF picture without pixels";

@@ -45,17 +45,15 @@
 #include <string>
 #include <vector>
 
+#include "box.h"
+
 struct GifFileType;
 
 // Writes `count` bytes of the stream; false when they could not all be written.
 using GifWriteFn = bool (*)(void* user, const std::uint8_t* bytes, std::size_t count);
 
-// Canvas pixels x1..x2, y1..y2, inclusive; empty when x1 > x2 or y1 > y2.
-struct GifBox {
-    int x1 = 0, y1 = 0, x2 = -1, y2 = -1;
-};
 // The hint "anything may have changed": every pixel is compared.
-inline constexpr GifBox gifAnywhere{0, 0, INT_MAX, INT_MAX};
+inline constexpr PixelBox gifAnywhere{0, 0, INT_MAX, INT_MAX};
 
 // Where giflib's output goes; on the heap, so that giflib's pointer to it survives a move of
 // the recorder.
@@ -77,7 +75,7 @@ struct GifRecorder {
     std::vector<std::uint8_t> shown;   // the canvas as the frames written so far leave it
     std::vector<std::uint8_t> latest;  // the latest picture: what the open frame shows
     std::vector<std::uint8_t> frame;   // one frame's pixels on their way to giflib
-    GifBox changed;                    // where latest may differ from shown
+    PixelBox changed;                  // where latest may differ from shown
     bool hasPicture = false;           // a frame is open
     bool wroteFrame = false;           // the first (whole-canvas) frame is written
     std::uint64_t firstUs = 0;         // time of the first picture
@@ -93,7 +91,7 @@ std::string gifBegin(GifRecorder& recorder, int width, int height, GifWriteFn wr
 // every pixel that may differ from the previous picture (gifAnywhere: unknown); pixels outside
 // it are taken as unchanged. Writes the frame that this picture closes, if any.
 std::string gifPicture(GifRecorder& recorder, const std::uint8_t* pixels, std::uint64_t timeUs,
-                       GifBox hint = gifAnywhere);
+                       PixelBox hint = gifAnywhere);
 
 // Writes the open frame, lasting until endTimeUs, and the trailer, and releases giflib. With no
 // picture at all the stream gets one black frame of 20 ms. Afterwards the stream is a

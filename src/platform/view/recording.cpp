@@ -45,9 +45,9 @@ void haltOnFailure(const std::string& recorderError) {
     haltOnOutputError(line);
 }
 
-GifBox dirtyBox(const Framebuffer& canvas) {
-    if (!canvas.isDirty()) return GifBox{};
-    return GifBox{canvas.dirtyX1, canvas.dirtyY1, canvas.dirtyX2, canvas.dirtyY2};
+PixelBox dirtyBox(const Framebuffer& canvas) {
+    if (!canvas.isDirty()) return PixelBox{};
+    return PixelBox{canvas.dirty.x1, canvas.dirty.y1, canvas.dirty.x2, canvas.dirty.y2};
 }
 }  // namespace
 
@@ -88,8 +88,9 @@ void recordingPicture(const Framebuffer& canvas, std::uint64_t nowUs) {
     if (!recordingActive() || !recording.started || !canvas.isDirty()) return;
     const auto width = static_cast<std::size_t>(canvas.width);
     recording.packed.resize(width * static_cast<std::size_t>(canvas.height));
-    const auto x1 = static_cast<std::size_t>(canvas.dirtyX1), count = static_cast<std::size_t>(canvas.dirtyX2) - x1 + 1;
-    for (int y = canvas.dirtyY1; y <= canvas.dirtyY2; ++y)
+    const auto x1 = static_cast<std::size_t>(canvas.dirty.x1),
+               count = static_cast<std::size_t>(canvas.dirty.x2) - x1 + 1;
+    for (int y = canvas.dirty.y1; y <= canvas.dirty.y2; ++y)
         std::memcpy(&recording.packed[static_cast<std::size_t>(y) * width + x1], canvas.row(y) + x1, count);
     const std::string error = gifPicture(recording.recorder, recording.packed.data(), nowUs, dirtyBox(canvas));
     if (!error.empty()) haltOnFailure(error);

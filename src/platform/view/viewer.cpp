@@ -60,10 +60,9 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
     Composer& composer = programComposer();
     if (!composerShowsMarks(composer)) return;
     const GraphicsState& g = graphicsState();
-    CanvasBox box{std::max(g.viewLeft + std::min(x1, x2), g.viewLeft),
-                  std::max(g.viewTop + std::min(y1, y2), g.viewTop),
-                  std::min({g.viewLeft + std::max(x1, x2), g.viewRight, g.screen.width - 1}),
-                  std::min({g.viewTop + std::max(y1, y2), g.viewBottom, g.screen.height - 1})};
+    PixelBox box{std::max(g.viewLeft + std::min(x1, x2), g.viewLeft), std::max(g.viewTop + std::min(y1, y2), g.viewTop),
+                 std::min({g.viewLeft + std::max(x1, x2), g.viewRight, g.screen.width - 1}),
+                 std::min({g.viewTop + std::max(y1, y2), g.viewBottom, g.screen.height - 1})};
     composerMark(composer, box, colour, waiting);
     const int active = composer.view.activePanel;
     if (validPanel(active) && composer.view.panelColours[static_cast<std::size_t>(active)] < 0)
