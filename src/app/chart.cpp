@@ -12,6 +12,7 @@
 #include <numbers>
 
 #include "fills.h"
+#include "viewer.h"
 
 namespace {
 
@@ -520,10 +521,10 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 ChartSeries chartSeriesOfPanel(int panel) {
-    static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size", "open spans"};
-    static const std::array<ChartColour, 4> colours{{{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
-    const auto i = static_cast<std::size_t>(panel - 1);
-    return {std::string(fillOfPanel(panel).name) + ": " + measures.at(i), colours.at(i), {}};
+    // The fill's own words and its panel's colour as the screen shows it.
+    const FillEntry& fill = fillOfPanel(panel);
+    const PaletteColour colour = paletteColour(fill.colour);
+    return {std::string(fill.name) + ": " + fill.waitingWhat, {colour.red, colour.green, colour.blue}, {}};
 }
 
 ChartFrame chartFrameOf(const std::vector<ChartSeries>& series, const ChartOptions& options) {

@@ -14,12 +14,14 @@
 
 std::int16_t seedX, seedY;
 
-void computeSeed(const Panel& panel) {
+void seedOf(const Panel& panel, std::int16_t& x, std::int16_t& y) {
     const auto width = static_cast<std::int16_t>(panel.x2 - panel.x1);
     const auto height = static_cast<std::int16_t>(panel.y2 - panel.y1);
-    seedX = roundHalfEven(width * 0.5L - 4.0L);
-    seedY = roundHalfEven(height * 0.5L - 4.0L);
+    x = roundHalfEven(width * 0.5L - 4.0L);
+    y = roundHalfEven(height * 0.5L - 4.0L);
 }
+
+void computeSeed(const Panel& panel) { seedOf(panel, seedX, seedY); }
 
 void chooseSeed(const Panel& panel) {
     computeSeed(panel);

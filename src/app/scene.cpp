@@ -12,6 +12,7 @@
 #include <limits>
 #include <random>
 
+#include "demo.h"
 #include "figure.h"
 #include "graph.h"
 
@@ -346,10 +347,10 @@ std::string startParse(const std::string& text, int screenWidth, int screenHeigh
 }
 
 void defaultStart(const Panel& panel, int& x, int& y) {
-    const FigureGeometry g = figureGeometry(static_cast<std::uint16_t>(panel.x2 - panel.x1 - 4),
-                                            static_cast<std::uint16_t>(panel.y2 - panel.y1 - 4));
-    x = g.cx - 2;
-    y = g.cy - 2;
+    std::int16_t seedAtX = 0, seedAtY = 0;
+    seedOf(panel, seedAtX, seedAtY);
+    x = seedAtX;
+    y = seedAtY;
 }
 
 CellGrid cellGrid() {

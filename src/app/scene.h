@@ -93,7 +93,8 @@ std::string pictureRead(const std::string& path, WallMap& picture);
 // smallest panel's is the tightest). Returns "" or the reason, naming the text given.
 std::string startParse(const std::string& text, int screenWidth, int screenHeight, StartOption& start);
 
-// The default start of a panel (the figure's centre less 2 in x and y, computeSeed's rule).
+// The default start of a panel: the seed rule (seedOf, demo.h), two pixels left of and above
+// the figure's centre.
 void defaultStart(const Panel& panel, int& x, int& y);
 
 // The patterned scenes' cells: how many lie left of, right of, above and below the start

@@ -12,6 +12,8 @@
 // shown: a headless run without a recording keeps nothing.
 #pragma once
 
+#include <cstdint>
+
 // How far a panel's fill is.
 enum class FillState { waiting, running, paused, done };
 
@@ -54,3 +56,9 @@ bool viewShowsWaiting();
 // The light variant of a palette colour: 1 blue -> 9, 2 green -> 10, 4 red -> 12, and so on;
 // yellow (14) and the light colours themselves have none lighter and show as white (15).
 int lightVariant(int colour);
+
+// The colour that palette index `index` (0..15) is shown in, 8 bits a component.
+struct PaletteColour {
+    std::uint8_t red, green, blue;
+};
+PaletteColour paletteColour(int index);

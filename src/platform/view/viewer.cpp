@@ -71,6 +71,11 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
 
 bool viewShowsWaiting() { return composerShowsMarks(programComposer()); }
 
+PaletteColour paletteColour(int index) {
+    const Rgb& rgb = defaultPalette()[static_cast<std::size_t>(index & 15)];
+    return {rgb.r, rgb.g, rgb.b};
+}
+
 int lightVariant(int colour) {
     colour &= 15;
     if (colour >= 1 && colour <= 7) return colour + 8;
