@@ -8,8 +8,10 @@
 
 #include "clock.h"
 #include "composer.h"
+#include "fills.h"
 #include "graph.h"
 #include "graphics_state.h"
+#include "panel_status.h"
 #include "screen_config.h"
 #include "viewer.h"
 
@@ -34,6 +36,7 @@ ViewState sampleView() {
     for (int p = 1; p <= 4; ++p) {
         PanelStatus& s = view.panels[static_cast<std::size_t>(p)];
         s.shortName = names[p];
+        s.paintedUnit = fillOfPanel(p).paintedUnit;
         s.state = p < 2 ? FillState::done : p == 2 ? FillState::running : FillState::waiting;
         s.steps = 1000 * p + 1;
         s.painted = 100 * p + 2;
@@ -377,8 +380,7 @@ TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
     composeCanvas(composer, screen);
     EXPECT_FALSE(screen.isDirty());
     EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 5, composer.layout.screen.y + 6), 14);
-    setcolor(1);  // as activating panel 2 leaves it
-    viewSetActivePanel(2);
+    viewSetPanel(2, PanelStatus{});  // in its fill's words: the fill table's colour
     EXPECT_EQ(composer.view.panelColours[2], 1) << "the panel's colour, for its name in the strip";
     composerClose(composer);
     EXPECT_FALSE(viewShowsWaiting());

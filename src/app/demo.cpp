@@ -4,6 +4,7 @@
 #include "fills.h"
 #include "graph.h"
 #include "keyboard.h"
+#include "panel_status.h"
 #include "progress.h"
 #include "race.h"
 #include "rounding.h"
@@ -43,6 +44,7 @@ void runFills(bool tracing) {
 
 void runDemonstration(bool tracing, bool race) {
     setupScreen();
+    viewSetPanelsBeforeRun();
     if (editOptions.enabled) editScene();
     (race ? raceFills : runFills)(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.

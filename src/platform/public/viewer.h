@@ -26,12 +26,15 @@ struct PanelStatus {
     long reads = 0;    // isFillable calls
     long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
     long peakWaiting = 0;
-    double pacedMs = 0;     // this fill's paced time so far
-    const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
+    double pacedMs = 0;              // this fill's paced time so far
+    const char* name = "";           // "fillByQueue": the window title's name (shortName when empty)
+    int colour = -1;                 // the panel's palette index, its name shown in the light variant; -1: white
+    const char* paintedUnit = "px";  // the unit of `painted`: "px", "spans"
 };
 
-// Panels are numbered 1 to 4.
-void viewSetPanel(int panel, const PanelStatus& status);
+// Shows a panel's status as given (panels are numbered 1 to 4). The program gives it in its
+// fill's words (viewSetPanel, src/fill/panel_status.h).
+void viewShowPanel(int panel, const PanelStatus& status);
 // The panel whose fill runs now (0: none); the window title names it and its state.
 void viewSetActivePanel(int panel);
 // The speed factor as shown: "1/8" ... "64", "max"; and whether step mode is on.

@@ -89,7 +89,7 @@ std::string cellText(const ViewState& view, int p, int c) {
         case 0: return std::string(p == view.activePanel ? "\x10 " : "  ") + (s.shortName ? s.shortName : "");
         case 1: return stateName(s.state);
         case 2: return number(s.steps);
-        case 3: return number(s.painted) + (p == 4 ? " spans" : " px");
+        case 3: return number(s.painted) + " " + (s.paintedUnit ? s.paintedUnit : "");
         case 4: return number(s.reads);
         case 5: return number(s.waiting);
         case 6: return number(s.peakWaiting);

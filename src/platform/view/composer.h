@@ -32,7 +32,7 @@
 // Everything the strip and the title say.
 struct ViewState {
     std::array<PanelStatus, 5> panels{};                  // by panel number, 1 to 4
-    std::array<int, 5> panelColours{-1, -1, -1, -1, -1};  // learned from the marks; -1: not yet
+    std::array<int, 5> panelColours{-1, -1, -1, -1, -1};  // as the statuses gave them; -1: none yet
     int activePanel = 0;
     std::string speed = "1";
     bool stepMode = false;

@@ -17,19 +17,15 @@ void changed() { programComposer().viewChanged = true; }
 bool validPanel(int panel) { return panel >= 1 && panel <= 4; }
 }  // namespace
 
-void viewSetPanel(int panel, const PanelStatus& status) {
+void viewShowPanel(int panel, const PanelStatus& status) {
     if (!validPanel(panel)) return;
     view().panels[static_cast<std::size_t>(panel)] = status;
+    if (status.colour >= 0) view().panelColours[static_cast<std::size_t>(panel)] = status.colour & 15;
     changed();
 }
 
-// The panel's colour is the drawing colour that activating it made current.
 void viewSetActivePanel(int panel) {
-    ViewState& v = view();
-    v.activePanel = validPanel(panel) ? panel : 0;
-    const GraphicsState& g = graphicsState();
-    if (v.activePanel && g.open && v.panelColours[static_cast<std::size_t>(panel)] < 0)
-        v.panelColours[static_cast<std::size_t>(panel)] = g.colour;
+    view().activePanel = validPanel(panel) ? panel : 0;
     changed();
 }
 
@@ -64,9 +60,6 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
                  std::min({g.viewLeft + std::max(x1, x2), g.viewRight, g.screen.width - 1}),
                  std::min({g.viewTop + std::max(y1, y2), g.viewBottom, g.screen.height - 1})};
     composerMark(composer, box, colour, waiting);
-    const int active = composer.view.activePanel;
-    if (validPanel(active) && composer.view.panelColours[static_cast<std::size_t>(active)] < 0)
-        composer.view.panelColours[static_cast<std::size_t>(active)] = colour & 15;
 }
 
 bool viewShowsWaiting() { return composerShowsMarks(programComposer()); }
