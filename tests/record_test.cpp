@@ -23,7 +23,7 @@
 #include "gif_decode.h"
 #include "graph.h"
 #include "keyboard.h"
-#include "viewer.h"
+#include "panel_status.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "scene.h"
 #include "screen_config.h"
 #include "trace.h"
-#include "viewer.h"
 
 std::int16_t seedX, seedY;
 
@@ -44,7 +43,6 @@ void runFills(bool tracing) {
 
 void runDemonstration(bool tracing, bool race) {
     setupScreen();
-    viewSetPanelsBeforeRun();
     if (editOptions.enabled) editScene();
     (race ? raceFills : runFills)(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.

@@ -26,6 +26,7 @@
 
 #include "pointer.h"
 #include "scene.h"
+#include "viewer.h"
 
 struct EditOptions {
     bool enabled = false;  // --edit
@@ -50,6 +51,8 @@ void editorBegin(SceneEditor& editor);
 void editorHandle(SceneEditor& editor, const PointerEvent& event);
 // The line that the viewer shows while editing: what the buttons do, and the start.
 std::string editorHelp();
+// The buttons as the status strip's keys line shows them while the editor runs.
+std::vector<ViewItem> editorButtons();
 
 // The whole editing, when editOptions.enabled: editorBegin, pointer events and keys until
 // Enter, then the scene saved if --save-scene opened its output. A scene that cannot be

@@ -1,7 +1,9 @@
 #include "layout.h"
 
+#include "editor.h"
 #include "fills.h"
 #include "graph.h"
+#include "panel_status.h"
 #include "pixel_access.h"
 #include "scene.h"
 
@@ -52,6 +54,8 @@ void drawPanel(const Panel& panel) {
 }  // namespace
 
 void setupScreen() {
+    // The viewer's words first: the window or the recording lays its strip out as graphics opens.
+    viewBeginWords(mainTitle, editorButtons());
     int driver = DETECT, mode = 0;
     initgraph(driver, mode, driverDirectory);  // outcome not examined: setbkcolor ends a failed run
     setbkcolor(0);

@@ -1,16 +1,63 @@
-// panel_status.h - a panel's status told to the viewer in its fill's words.
+// panel_status.h - the status strip's and the window title's words: each panel's status, the
+// speed, the keys, the end, formatted here and handed to the platform's viewer (viewer.h).
 //
-// Who calls it: the progress records (progress.cpp), whenever a panel's status changes. The
-// platform's viewer (viewer.h) shows what it is given; the names, the colour and the unit of the
-// painted count come from the fill table here, so they are written once, in fill_table.cpp.
+// Who calls it: the progress records (viewSetPanel, whenever a panel's status changes), pace
+// (viewSetSpeed), the main sequence (viewBeginWords before graphics opens, viewSetActivePanel,
+// viewSetFinished), the scene editor (viewSetEditing). The names, colours and units of the
+// panels come from the fill table (fill_table.cpp), the title and the editor's buttons from the
+// program; the platform only lays out and draws what it is handed.
 #pragma once
+
+#include <array>
+#include <string>
+#include <vector>
 
 #include "viewer.h"
 
-// Shows panel's status (1 to 4) with its fill's code name, short name, colour and painted unit;
-// the counts and the state as given.
-void viewSetPanel(int panel, const PanelStatus& status);
+// How far a panel's fill is.
+enum class FillState { waiting, running, paused, done };
 
-// Before the run's fills are started (while the scene editor runs, say): each panel's line shows
-// only its painted unit, no name yet, every count 0.
-void viewSetPanelsBeforeRun();
+// One panel's line in the status strip.
+struct PanelStatus {
+    const char* shortName = "";  // "recursive", "queue", "stack", "spans"
+    FillState state = FillState::waiting;
+    long steps = 0;    // pace calls of this fill
+    long painted = 0;  // pixels painted; spans drawn for the span fill
+    long reads = 0;    // isFillable calls
+    long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
+    long peakWaiting = 0;
+    double pacedMs = 0;     // this fill's paced time so far
+    const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
+};
+
+// Everything the words are made of.
+struct StatusBoard {
+    std::array<PanelStatus, 5> panels{};  // by panel number, 1 to 4
+    int activePanel = 0;
+    std::string speed = "1";
+    bool stepMode = false;
+    bool finished = false;
+    bool editing = false;               // the scene editor runs: the keys line shows its buttons
+    std::string editHelp;               // the editor's own line, for the title
+    std::string title;                  // the program's title, code page 437
+    std::vector<ViewItem> editButtons;  // the editor's buttons, for the keys line
+};
+
+// What the strip and the title say for `board`: the panels' table (names, colours and units from
+// the fill table), the keys line, the title.
+ViewContent viewContentOf(const StatusBoard& board);
+
+// Before graphics opens: the program's title and the editor's buttons; the viewer is given the
+// whole content, so that the strip is laid out with room for every keys line.
+void viewBeginWords(const std::string& title, const std::vector<ViewItem>& editButtons);
+// Shows panel's status (1 to 4) with its fill's code name and short name.
+void viewSetPanel(int panel, const PanelStatus& status);
+// The panel whose fill runs now (0: none); the title names it and its state.
+void viewSetActivePanel(int panel);
+// The speed factor as shown: "1/8" ... "64", "max"; and whether step mode is on.
+void viewSetSpeed(const char* factor, bool stepMode);
+// All fills are done: the keys line says "done: press a key to leave".
+void viewSetFinished();
+// The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
+// full-screen window the mouse cursor.
+void viewSetEditing(bool editing, const std::string& help = "");

@@ -21,7 +21,7 @@
 //     passed since the last picture; otherwise the picture waits, and the next wait, poll or
 //     present that finds the frame over shows it, so it is never more than a frame late.
 //     However fast the steps come (waits of 0), the window costs a picture a frame.
-//   - The title names the active fill and its state ("Festô program - fillByQueue: running").
+//   - The title is the one the program hands the viewer ("Festô program - fillByQueue: running").
 //   - Waits block in SDL_WaitEventTimeout against absolute steady_clock deadlines (relative
 //     sleeps drift), at most 20 ms at a time so a signal is noticed, then sleep the last
 //     millisecond precisely. Nothing spins. A wait counts from the present just before it, and
@@ -75,9 +75,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// "Festô program" in UTF-8, as the title bar wants it.
-constexpr const char* windowTitle = "Fest\xC3\xB4 program";
 
 // Longest single block in SDL_WaitEventTimeout, so a signal's flag is seen soon enough.
 constexpr milliseconds longestBlock{20};
@@ -238,7 +235,7 @@ private:
     // The framebuffer of the last present. The graphics layer keeps it alive and at one size for as long
     // as the presenter is open.
     Framebuffer* shown = nullptr;
-    std::string title = windowTitle;
+    std::string title;  // as shown; the window opens with the program's title (windowTitleText)
     bool videoStarted = false;
     Clock::time_point openedAt = Clock::now();
     bool redrawPending = false;            // the window needs drawing whole again
@@ -336,6 +333,7 @@ std::string SdlPresenter::createWindow() {
         SDL_GetDisplayUsableBounds(display, &usable);
         size = windowedSize(canvasW, canvasH, {usable.w, usable.h});
     }
+    title = windowTitleText(composer.view);  // the program's title as it stands (plain: for good)
     window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.w, size.h, flags);
     if (!window) return displayFailure("cannot open a window on");
@@ -518,7 +516,7 @@ void SdlPresenter::pollEvents() {
 
 // A window always shows the cursor; full screen only while the scene editor runs.
 void SdlPresenter::showCursorWhenEditing() {
-    const bool wanted = !fullScreen || viewIsEditing();
+    const bool wanted = !fullScreen || viewCursorShown();
     if (wanted == cursorShown) return;
     SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
     cursorShown = wanted;

@@ -7,45 +7,66 @@
 // status strip below the screen, the window title), and recorded with it where a recording is
 // asked for. With the plain view (ScreenOptions::plain, --plain) none of it is shown.
 //
-// Who calls it: the fill engine (each fill's state and counts, its waiting points, the speed)
-// and the main sequence (which panel is active, the end). The calls are cheap when nothing is
-// shown: a headless run without a recording keeps nothing.
+// Who calls it: the fill engine's status words (src/fill/panel_status.cpp), which formats what
+// the strip and the title say, and the fills (their waiting points). The platform lays out and
+// draws what it is handed: it knows no fill, key or caption. The calls are cheap when nothing
+// is shown: a headless run without a recording keeps no marks.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string>
+#include <vector>
 
-// How far a panel's fill is.
-enum class FillState { waiting, running, paused, done };
+// A run of code page 437 text in one palette colour (0..15).
+struct ViewText {
+    std::string text;
+    std::uint8_t colour = 15;
+    bool operator==(const ViewText&) const = default;
+};
+// One item of a line that wraps between items, never inside one: its parts.
+using ViewItem = std::vector<ViewText>;
 
-// One panel's line in the status strip.
-struct PanelStatus {
-    const char* shortName = "";  // "recursive", "queue", "stack", "spans"
-    FillState state = FillState::waiting;
-    long steps = 0;    // pace calls of this fill
-    long painted = 0;  // pixels painted; spans drawn for the span fill
-    long reads = 0;    // isFillable calls
-    long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
-    long peakWaiting = 0;
-    double pacedMs = 0;              // this fill's paced time so far
-    const char* name = "";           // "fillByQueue": the window title's name (shortName when empty)
-    int colour = -1;                 // the panel's palette index, its name shown in the light variant; -1: white
-    const char* paintedUnit = "px";  // the unit of `painted`: "px", "spans"
+// A column of the panels' table: its header, its width in cells (the space before the next
+// column included), whether its cells are right-aligned, and whether they are counts: a change
+// of counts alone is redrawn at most every 100 ms of paced time, any other change at once.
+struct ViewColumn {
+    ViewText header;
+    int width = 0;
+    bool right = false;
+    bool counts = false;
+    bool operator==(const ViewColumn&) const = default;
 };
 
-// Shows a panel's status as given (panels are numbered 1 to 4). The program gives it in its
-// fill's words (viewSetPanel, src/fill/panel_status.h).
-void viewShowPanel(int panel, const PanelStatus& status);
-// The panel whose fill runs now (0: none); the window title names it and its state.
-void viewSetActivePanel(int panel);
-// The speed factor as shown: "1/8" ... "64", "max"; and whether step mode is on.
-void viewSetSpeed(const char* factor, bool stepMode);
-// All fills are done: the strip says "done: press a key to leave".
-void viewSetFinished();
-// The scene editor runs (--edit): the strip shows `help` (what the buttons do, the start)
-// instead of the fills' lines, and a full-screen window shows the mouse cursor. The text is
-// copied.
-void viewSetEditing(bool editing, const char* help = "");
-bool viewIsEditing();
+// One panel's row of the table: a cell per column, and the colour of its card's labels (the
+// column headers, where the strip is too narrow for the table).
+struct ViewRow {
+    std::vector<ViewText> cells;
+    std::uint8_t labelColour = 15;
+    bool operator==(const ViewRow&) const = default;
+};
+
+// Everything the strip and the window title say, in the program's words. The strip shows the
+// table (a header row, then a row per panel) where it fits, else a card per panel: the first two
+// cells on its first line, then each further column's header and cell a line; below it the keys
+// line. Its rows are as many as the table or the cards need plus the most that any line of
+// keysToFit takes, whatever the state, so the columns and keysToFit are given before graphics
+// opens and stay.
+struct ViewContent {
+    std::vector<ViewColumn> columns;
+    std::vector<std::vector<ViewItem>> keysToFit;  // every keys line the strip must have room for
+    std::array<ViewRow, 5> rows{};                 // by panel number, 1 to 4
+    std::vector<ViewItem> keys;                    // the keys line now
+    std::string title;                             // the window title, code page 437
+    bool operator==(const ViewContent&) const = default;
+};
+
+// The whole content, or one panel's row (1 to 4) of it.
+void viewSetContent(const ViewContent& content);
+void viewSetRow(int panel, const ViewRow& row);
+// Whether a full-screen window shows the mouse cursor (while the scene editor runs).
+void viewShowCursor(bool shown);
+bool viewCursorShown();
 
 // Marks or unmarks a waiting point, in the active viewport's coordinates (cut to it), shown in
 // the light variant of `colour` (a palette index 0..15) while marked. A span fill's open span

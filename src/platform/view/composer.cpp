@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "code_page.h"
 #include "font.h"
 
 namespace {
@@ -20,91 +21,36 @@ constexpr int rowPitch = 10;          // font pixels from one text row to the ne
 constexpr int minCanvasColumns = 30;  // the longest item that is never split, and a margin
 constexpr int keySeparator = 3;       // spaces between two items of the keys line
 
-// Colours of the strip (palette indices).
-constexpr std::uint8_t black = 0, cyan = 3, darkGrey = 8, grey = 7, white = 15, yellow = 14, lightCyan = 11;
+constexpr std::uint8_t black = 0;
 constexpr int indent = 2;  // the keys line starts under the panels' names
 
-// The table's columns, one row a panel; a strip narrower than the table shows cards instead.
-struct Column {
-    const char* header;
-    int width;  // cells, the space before the next column included
-    bool right;
-};
-constexpr Column columns[] = {
-    {"fill", 13, false}, {"state", 8, false},  {"steps", 9, true}, {"painted", 12, true},
-    {"reads", 10, true}, {"waiting", 9, true}, {"peak", 8, true},  {"time", 10, true},
-};
-constexpr int columnCount = sizeof columns / sizeof columns[0];
-
 // The table's width in cells, the last column's trailing space left out.
-constexpr int tableWidth() {
+int tableWidth(const ViewContent& content) {
     int width = -1;
-    for (const Column& c : columns) width += c.width;
+    for (const ViewColumn& c : content.columns) width += c.width;
     return width;
 }
 
-// A card: one panel's status down a few rows, for strips too narrow for the table.
-constexpr int cardWidth = 24, cardRows = 7, cardGap = 2;
-constexpr const char* cardLabels[] = {"steps", "painted", "reads", "waiting", "peak", "time"};
+// A card: one panel's row down a few rows (its first two cells on the first), for strips too
+// narrow for the table.
+constexpr int cardWidth = 24, cardGap = 2;
+int cardRows(const ViewContent& content) { return std::max(1, static_cast<int>(content.columns.size()) - 1); }
 
-// How the panels' status is laid out in a strip of `width` cells.
+// How the panels' rows are laid out in a strip of `width` cells.
 enum class StatusForm { table, cardsSideBySide, cardsInAColumn };
-StatusForm statusForm(int width) {
-    if (width >= tableWidth()) return StatusForm::table;
+StatusForm statusForm(const ViewContent& content, int width) {
+    if (width >= tableWidth(content)) return StatusForm::table;
     return width >= 2 * cardWidth + cardGap ? StatusForm::cardsSideBySide : StatusForm::cardsInAColumn;
 }
 
 // Rows of the panels' status, and the blank row after them when the cards need one.
-int statusRowCount(int width) {
-    switch (statusForm(width)) {
+int statusRowCount(const ViewContent& content, int width) {
+    switch (statusForm(content, width)) {
         case StatusForm::table: return 5;
-        case StatusForm::cardsSideBySide: return 2 * (cardRows + 1);
-        case StatusForm::cardsInAColumn: return 4 * (cardRows + 1);
+        case StatusForm::cardsSideBySide: return 2 * (cardRows(content) + 1);
+        case StatusForm::cardsInAColumn: return 4 * (cardRows(content) + 1);
     }
     return 0;
-}
-
-const char* stateName(FillState state) {
-    switch (state) {
-        case FillState::waiting: return "waiting";
-        case FillState::running: return "running";
-        case FillState::paused: return "paused";
-        case FillState::done: return "done";
-    }
-    return "";
-}
-
-std::string number(long value) { return std::to_string(value); }
-
-std::string seconds(double ms) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f s", ms / 1000.0);
-    return text;
-}
-
-// The text of column c for panel p.
-std::string cellText(const ViewState& view, int p, int c) {
-    const PanelStatus& s = view.panels[static_cast<std::size_t>(p)];
-    switch (c) {
-        case 0: return std::string(p == view.activePanel ? "\x10 " : "  ") + (s.shortName ? s.shortName : "");
-        case 1: return stateName(s.state);
-        case 2: return number(s.steps);
-        case 3: return number(s.painted) + " " + (s.paintedUnit ? s.paintedUnit : "");
-        case 4: return number(s.reads);
-        case 5: return number(s.waiting);
-        case 6: return number(s.peakWaiting);
-        default: return seconds(s.pacedMs);
-    }
-}
-
-std::uint8_t stateColour(FillState state) {
-    switch (state) {
-        case FillState::waiting: return darkGrey;
-        case FillState::running: return white;
-        case FillState::paused: return yellow;
-        case FillState::done: return grey;
-    }
-    return grey;
 }
 
 // Writes text into row from cell `at`, cut at the row's end; returns the cell after it.
@@ -117,115 +63,72 @@ int put(StripRow& row, int at, const std::string& text, std::uint8_t colour) {
     return at;
 }
 
-void putColumn(StripRow& row, int at, int c, const std::string& text, std::uint8_t colour) {
-    const int width = columns[c].width - 1;
-    const int pad = columns[c].right ? std::max(0, width - static_cast<int>(text.size())) : 0;
-    put(row, at + pad, text, colour);
+void putColumn(StripRow& row, int at, const ViewColumn& column, const ViewText& text) {
+    const int width = column.width - 1;
+    const int pad = column.right ? std::max(0, width - static_cast<int>(text.text.size())) : 0;
+    put(row, at + pad, text.text, text.colour);
 }
 
-std::uint8_t panelColour(const ViewState& view, int p) {
-    const PanelStatus& s = view.panels[static_cast<std::size_t>(p)];
-    const int colour = view.panelColours[static_cast<std::size_t>(p)];
-    if (s.state == FillState::waiting || colour < 0) return s.state == FillState::waiting ? darkGrey : white;
-    return static_cast<std::uint8_t>(lightVariant(colour));
+const ViewText& cellOf(const ViewRow& row, std::size_t c) {
+    static const ViewText none;
+    return c < row.cells.size() ? row.cells[c] : none;
 }
 
-// The colour of a panel's numbers: the active panel's stand out, a waiting one's recede.
-std::uint8_t valueColour(const ViewState& view, int p) {
-    if (p == view.activePanel) return white;
-    return view.panels[static_cast<std::size_t>(p)].state == FillState::waiting ? darkGrey : grey;
-}
-
-void putTable(std::vector<StripRow>& rows, const ViewState& view, int width) {
+void putTable(std::vector<StripRow>& rows, const ViewContent& content, int width) {
     StripRow header(static_cast<std::size_t>(width));
     std::array<StripRow, 4> lines;
     lines.fill(StripRow(static_cast<std::size_t>(width)));
     int at = 0;
-    for (int c = 0; c < columnCount; ++c) {
-        putColumn(header, at, c, c == 0 ? std::string("  ") + columns[0].header : columns[c].header, cyan);
-        for (int p = 1; p <= 4; ++p) {
-            const FillState state = view.panels[static_cast<std::size_t>(p)].state;
-            const std::uint8_t colour = c == 0   ? panelColour(view, p)
-                                        : c == 1 ? stateColour(state)
-                                                 : valueColour(view, p);
-            putColumn(lines[static_cast<std::size_t>(p - 1)], at, c, cellText(view, p, c), colour);
-        }
-        at += columns[c].width;
+    for (std::size_t c = 0; c < content.columns.size(); ++c) {
+        const ViewColumn& column = content.columns[c];
+        putColumn(header, at, column, column.header);
+        for (std::size_t p = 1; p <= 4; ++p) putColumn(lines[p - 1], at, column, cellOf(content.rows[p], c));
+        at += column.width;
     }
     rows.push_back(std::move(header));
     for (StripRow& line : lines) rows.push_back(std::move(line));
 }
 
-// Panel p's card into rows from `top`, cell `left`: name and state, then a value a row.
-void putCard(std::vector<StripRow>& rows, const ViewState& view, int p, int top, int left) {
-    const FillState state = view.panels[static_cast<std::size_t>(p)].state;
+// Panel p's card into rows from `top`, cell `left`: its first two cells, then a value a row.
+void putCard(std::vector<StripRow>& rows, const ViewContent& content, int p, int top, int left) {
+    const ViewRow& row = content.rows[static_cast<std::size_t>(p)];
     StripRow& first = rows[static_cast<std::size_t>(top)];
-    put(first, left, cellText(view, p, 0), panelColour(view, p));
-    put(first, left + columns[0].width, stateName(state), stateColour(state));
-    for (int i = 0; i < cardRows - 1; ++i) {
-        StripRow& row = rows[static_cast<std::size_t>(top) + 1 + static_cast<std::size_t>(i)];
-        put(row, left + 2, cardLabels[i], state == FillState::waiting ? darkGrey : cyan);
-        const std::string value = cellText(view, p, i + 2);
-        put(row, left + cardWidth - static_cast<int>(value.size()), value, valueColour(view, p));
+    const ViewText& name = cellOf(row, 0);
+    put(first, left, name.text, name.colour);
+    const ViewText& second = cellOf(row, 1);
+    const int secondAt = content.columns.empty() ? 0 : content.columns[0].width;
+    put(first, left + secondAt, second.text, second.colour);
+    for (std::size_t c = 2; c < content.columns.size(); ++c) {
+        StripRow& line = rows[static_cast<std::size_t>(top) + c - 1];
+        put(line, left + 2, content.columns[c].header.text, row.labelColour);
+        const ViewText& value = cellOf(row, c);
+        put(line, left + cardWidth - static_cast<int>(value.text.size()), value.text, value.colour);
     }
 }
 
-void putCards(std::vector<StripRow>& rows, const ViewState& view, int width) {
-    const bool sideBySide = statusForm(width) == StatusForm::cardsSideBySide;
+void putCards(std::vector<StripRow>& rows, const ViewContent& content, int width) {
+    const bool sideBySide = statusForm(content, width) == StatusForm::cardsSideBySide;
     const std::size_t first = rows.size();
-    rows.resize(first + static_cast<std::size_t>(statusRowCount(width)), StripRow(static_cast<std::size_t>(width)));
+    rows.resize(first + static_cast<std::size_t>(statusRowCount(content, width)),
+                StripRow(static_cast<std::size_t>(width)));
     for (int p = 1; p <= 4; ++p) {
         const int slot = sideBySide ? (p - 1) / 2 : p - 1;
         const int left = sideBySide && p % 2 == 0 ? cardWidth + cardGap : 0;
-        putCard(rows, view, p, static_cast<int>(first) + slot * (cardRows + 1), left);
+        putCard(rows, content, p, static_cast<int>(first) + slot * (cardRows(content) + 1), left);
     }
 }
 
-// One item of the keys line: parts of text, each with its colour.
-struct Part {
-    std::string text;
-    std::uint8_t colour;
-};
-using Item = std::vector<Part>;
-
-int itemLength(const Item& item) {
+int itemLength(const ViewItem& item) {
     int n = 0;
-    for (const Part& part : item) n += static_cast<int>(part.text.size());
+    for (const ViewText& part : item) n += static_cast<int>(part.text.size());
     return n;
 }
 
-// The scene editor's buttons, in place of the speed and the fills' keys.
-std::vector<Item> editItems() {
-    return {{{"edit", yellow}},
-            {{"left", white}, {" draw", grey}},
-            {{"right", white}, {" erase", grey}},
-            {{"middle", white}, {" start", grey}},
-            {{"Enter", white}, {" run", grey}}};
-}
-
-std::vector<Item> keyItems(const ViewState& view, const std::string& speed) {
-    if (view.editing) return editItems();
-    std::vector<Item> items{{{"speed ", grey}, {speed + (view.stepMode ? " step" : ""), lightCyan}}};
-    if (view.finished) {
-        items.push_back({{"done: press a key to leave", yellow}});
-        return items;
-    }
-    // While a fill is paused, any key but the space resumes it.
-    const bool paused = view.activePanel >= 1 && view.activePanel <= 4 &&
-                        view.panels[static_cast<std::size_t>(view.activePanel)].state == FillState::paused;
-    if (paused) items.push_back({{"key", white}, {" resume", grey}});  // no longer than the next
-    else items.push_back({{"space", white}, {" pause", grey}});
-    items.push_back({{"+", white}, {" faster", grey}});
-    items.push_back({{"-", white}, {" slower", grey}});
-    items.push_back({{"Ctrl+C", white}, {" quit", grey}});
-    return items;
-}
-
 // Lays the items out in rows of `width` cells, wrapping between items; the rows used.
-int putItems(std::vector<StripRow>* rows, const std::vector<Item>& items, int width) {
+int putItems(std::vector<StripRow>* rows, const std::vector<ViewItem>& items, int width) {
     int row = 0, at = indent;
     if (rows) rows->push_back(StripRow(static_cast<std::size_t>(width)));
-    for (const Item& item : items) {
+    for (const ViewItem& item : items) {
         const int length = itemLength(item);
         if (at > indent && at + keySeparator + length > width) {
             ++row;
@@ -234,20 +137,23 @@ int putItems(std::vector<StripRow>* rows, const std::vector<Item>& items, int wi
         } else if (at > indent) {
             at += keySeparator;
         }
-        for (const Part& part : item)
+        for (const ViewText& part : item)
             at = rows ? put(rows->back(), at, part.text, part.colour) : at + static_cast<int>(part.text.size());
     }
     return row + 1;
 }
 
-int keyRowCount(int width) {
-    ViewState running, finished;
-    running.stepMode = finished.stepMode = true;
-    finished.finished = true;
-    const std::string longest = "1/64";
-    return std::max({putItems(nullptr, keyItems(running, longest), width),
-                     putItems(nullptr, keyItems(finished, longest), width), putItems(nullptr, editItems(), width)});
+int keyRowCount(const ViewContent& content, int width) {
+    int rows = 1;
+    for (const std::vector<ViewItem>& line : content.keysToFit) rows = std::max(rows, putItems(nullptr, line, width));
+    return rows;
 }
+
+int rowCountOf(const ViewContent& content, int width) {
+    return statusRowCount(content, width) + keyRowCount(content, width);
+}
+
+const ViewContent& programContent() { return programComposer().view.content; }
 
 // Draws one cell into the canvas: its glyph in its colour on black, fontScale pixels a dot.
 void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int column, StripCell cell) {
@@ -312,14 +218,15 @@ PixelBox drawStrip(Composer& composer) {
 
 }  // namespace
 
-int stripRowCount(int width) { return statusRowCount(width) + keyRowCount(width); }
+int stripRowCount(int width) { return rowCountOf(programContent(), width); }
 
 std::vector<StripRow> stripText(const ViewState& view, int width) {
+    const ViewContent& content = view.content;
     std::vector<StripRow> rows;
-    if (statusForm(width) == StatusForm::table) putTable(rows, view, width);
-    else putCards(rows, view, width);
-    putItems(&rows, keyItems(view, view.speed), width);
-    rows.resize(static_cast<std::size_t>(stripRowCount(width)), StripRow(static_cast<std::size_t>(width)));
+    if (statusForm(content, width) == StatusForm::table) putTable(rows, content, width);
+    else putCards(rows, content, width);
+    putItems(&rows, content.keys, width);
+    rows.resize(static_cast<std::size_t>(rowCountOf(content, width)), StripRow(static_cast<std::size_t>(width)));
     return rows;
 }
 
@@ -330,15 +237,7 @@ std::string stripRowString(const StripRow& row) {
     return text;
 }
 
-std::string windowTitleText(const ViewState& view) {
-    std::string title = "Fest\xC3\xB4 program";
-    if (view.editing) return title + " - " + view.editHelp;
-    if (view.finished) return title + " - done";
-    if (view.activePanel < 1 || view.activePanel > 4) return title;
-    const PanelStatus& s = view.panels[static_cast<std::size_t>(view.activePanel)];
-    const char* name = s.name && *s.name ? s.name : (s.shortName ? s.shortName : "");
-    return title + " - " + name + ": " + stateName(s.state);
-}
+std::string windowTitleText(const ViewState& view) { return utf8FromCp437(view.content.title); }
 
 CanvasLayout plainLayout(int screenW, int screenH) {
     CanvasLayout layout;
@@ -413,7 +312,7 @@ CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeSc
     };
     // Beside: as wide as the table, as two cards side by side, as one card.
     const Candidate candidates[] = {{StripPlace::below, 0},
-                                    {StripPlace::beside, tableWidth()},
+                                    {StripPlace::beside, tableWidth(programContent())},
                                     {StripPlace::beside, 2 * cardWidth + cardGap},
                                     {StripPlace::beside, minCanvasColumns}};
     CanvasLayout best;
@@ -498,12 +397,13 @@ PixelBox CanvasChange::bounds() const {
 }
 
 StripStates stripStatesOf(const ViewState& view) {
+    const ViewContent& content = view.content;
     StripStates states;
-    for (std::size_t panel = 0; panel < view.panels.size(); ++panel) states.states[panel] = view.panels[panel].state;
-    states.activePanel = view.activePanel;
-    states.speed = view.speed;
-    states.stepMode = view.stepMode;
-    states.finished = view.finished;
+    states.rows = content.rows;
+    for (ViewRow& row : states.rows)
+        for (std::size_t c = 0; c < row.cells.size() && c < content.columns.size(); ++c)
+            if (content.columns[c].counts) row.cells[c].text.clear();
+    states.keys = content.keys;
     return states;
 }
 

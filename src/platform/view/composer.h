@@ -2,13 +2,13 @@
 // to src/platform).
 //
 // The canvas is the screen with the waiting points over it (each marked pixel in the light
-// variant of its colour) and the status strip below or beside it: per panel the fill's short
-// name, state, steps, pixels painted (spans for the span fill), isFillable reads, waiting points
-// now and at their peak, and paced time; then the speed and the keys, or at the end "done:
-// press a key to leave". The screen itself is only read: the framebuffer never holds any of it.
+// variant of its colour) and the status strip below or beside it: the table or the cards of the
+// panels' rows, then the keys line, all as the program handed them (ViewContent): the composer
+// lays out and draws cells and strings, and knows no fill, key or caption. The screen itself is
+// only read: the framebuffer never holds any of it.
 // With the plain view the canvas is exactly the screen.
 //
-// Who calls it: viewer.cpp keeps the state here (the viewer calls of viewer.h); a back end that shows or
+// Who calls it: viewer.cpp keeps the content here (the viewer calls of viewer.h); a back end that shows or
 // records the picture opens the program's composer (programComposer) and calls composeCanvas
 // before it shows a picture. While no back end has opened it, nothing is composed or kept but
 // the status itself, so a headless run without a recording costs nothing. The window back end
@@ -29,16 +29,10 @@
 #include "scaling.h"
 #include "viewer.h"
 
-// Everything the strip and the title say.
+// Everything the strip and the title say, as the program handed it (viewer.h).
 struct ViewState {
-    std::array<PanelStatus, 5> panels{};                  // by panel number, 1 to 4
-    std::array<int, 5> panelColours{-1, -1, -1, -1, -1};  // as the statuses gave them; -1: none yet
-    int activePanel = 0;
-    std::string speed = "1";
-    bool stepMode = false;
-    bool finished = false;
-    bool editing = false;  // the scene editor runs: the keys line tells the mouse's buttons
-    std::string editHelp;  // the editor's own line, for the title
+    ViewContent content;
+    bool cursor = false;  // viewShowCursor
 };
 
 enum class StripPlace { none, below, beside };
@@ -82,23 +76,20 @@ struct StripCell {
 using StripRow = std::vector<StripCell>;
 // The strip's text, `width` cells a row; always stripRowCount(width) rows.
 std::vector<StripRow> stripText(const ViewState& view, int width);
+// The strip's rows at `width` cells, for the program composer's columns and keysToFit.
 int stripRowCount(int width);
 // A row's characters as a string (for tests and the title).
 std::string stripRowString(const StripRow& row);
-// The window title in UTF-8: "Festô program - fillByQueue: running"; while editing, the
-// editor's line: "Festô program - edit: left draw, ...".
+// The window title as handed (code page 437), in UTF-8.
 std::string windowTitleText(const ViewState& view);
 
-// What the strip shows that is redrawn as soon as it changes: each fill's state, the active
-// panel, the speed, step mode and the end. Counts alone are redrawn at most every
-// stripIntervalUs of paced time, so that they stay readable and a recording's frames do not
-// join a step's pixel with the strip at every step.
+// What the strip shows that is redrawn as soon as it changes: all but the text of the count
+// cells (ViewColumn::counts). Counts alone are redrawn at most every stripIntervalUs of paced
+// time, so that they stay readable and a recording's frames do not join a step's pixel with the
+// strip at every step.
 struct StripStates {
-    std::array<FillState, 5> states{};
-    int activePanel = 0;
-    std::string speed;
-    bool stepMode = false;
-    bool finished = false;
+    std::array<ViewRow, 5> rows{};  // the count cells' text left out
+    std::vector<ViewItem> keys;
     bool operator==(const StripStates&) const = default;
 };
 StripStates stripStatesOf(const ViewState& view);

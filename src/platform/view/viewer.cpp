@@ -1,8 +1,8 @@
-// viewer.cpp - the viewer calls of viewer.h: the status and the waiting points, kept in the program's
-// composer (composer.h) for the back end that shows or records them.
+// viewer.cpp - the viewer calls of viewer.h: the content and the waiting points, kept in the
+// program's composer (composer.h) for the back end that shows or records them.
 //
-// The status is always kept (a few fields); marks only while a back end composes with room for
-// them, so a headless run without a recording or a plain run keeps none.
+// The content is always kept; marks only while a back end composes with room for them, so a
+// headless run without a recording or a plain run keeps none.
 #include "viewer.h"
 
 #include <algorithm>
@@ -17,37 +17,23 @@ void changed() { programComposer().viewChanged = true; }
 bool validPanel(int panel) { return panel >= 1 && panel <= 4; }
 }  // namespace
 
-void viewShowPanel(int panel, const PanelStatus& status) {
+void viewSetContent(const ViewContent& content) {
+    view().content = content;
+    changed();
+}
+
+void viewSetRow(int panel, const ViewRow& row) {
     if (!validPanel(panel)) return;
-    view().panels[static_cast<std::size_t>(panel)] = status;
-    if (status.colour >= 0) view().panelColours[static_cast<std::size_t>(panel)] = status.colour & 15;
+    view().content.rows[static_cast<std::size_t>(panel)] = row;
     changed();
 }
 
-void viewSetActivePanel(int panel) {
-    view().activePanel = validPanel(panel) ? panel : 0;
+void viewShowCursor(bool shown) {
+    view().cursor = shown;
     changed();
 }
 
-void viewSetSpeed(const char* factor, bool stepMode) {
-    view().speed = factor ? factor : "";
-    view().stepMode = stepMode;
-    changed();
-}
-
-void viewSetFinished() {
-    view().finished = true;
-    view().activePanel = 0;
-    changed();
-}
-
-void viewSetEditing(bool editing, const char* help) {
-    view().editing = editing;
-    view().editHelp = editing && help ? help : "";
-    changed();
-}
-
-bool viewIsEditing() { return view().editing; }
+bool viewCursorShown() { return view().cursor; }
 
 void viewMarkWaiting(int x, int y, int colour, bool waiting) { viewMarkWaitingBand(x, y, x, y, colour, waiting); }
 
