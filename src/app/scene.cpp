@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
@@ -13,6 +12,7 @@
 #include <random>
 
 #include "demo.h"
+#include "digits.h"
 #include "figure.h"
 #include "graph.h"
 
@@ -35,13 +35,8 @@ bool endsWithPng(const std::string& name) {
 
 // Decimal digits only, no sign or spaces; a value too large for T reads as the largest T.
 template <typename T>
-bool readDigits(const char* first, const char* last, T& value) {
-    if (first == last) return false;
-    for (const char* p = first; p != last; ++p)
-        if (*p < '0' || *p > '9') return false;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error == std::errc::result_out_of_range) value = std::numeric_limits<T>::max();
-    return end == last;
+bool readLargest(const char* first, const char* last, T& value) {
+    return readDigits(first, last, value, std::numeric_limits<T>::max());
 }
 
 // --- PNG reading --------------------------------------------------------------------------
@@ -287,7 +282,7 @@ std::string sceneParse(const std::string& name, Scene& scene) {
     if (name.rfind("maze:", 0) == 0) {
         std::uint64_t seed = 0;
         const char* digits = name.c_str() + 5;
-        if (!readDigits(digits, name.c_str() + name.size(), seed) || seed > 0xFFFFFFFFu)
+        if (!readLargest(digits, name.c_str() + name.size(), seed) || seed > 0xFFFFFFFFu)
             return "--scene " + name + ": expected maze:N with N from 0 to 4294967295";
         scene.kind = SceneKind::maze;
         scene.mazeSeed = static_cast<std::uint32_t>(seed);
@@ -327,8 +322,8 @@ std::string startParse(const std::string& text, int screenWidth, int screenHeigh
     const std::size_t comma = text.find(',');
     long x = 0, y = 0;
     const char* begin = text.data();
-    if (comma == std::string::npos || !readDigits(begin, begin + comma, x) ||
-        !readDigits(begin + comma + 1, begin + text.size(), y))
+    if (comma == std::string::npos || !readLargest(begin, begin + comma, x) ||
+        !readLargest(begin + comma + 1, begin + text.size(), y))
         return "--start " + text + ": expected X,Y in the panel's own coordinates, e.g. 100,80";
     const std::array<Panel, 5> table = panelTableFor(screenWidth - 1, screenHeight - 1, fontBlankHeight);
     SceneArea inside = startArea(table[1]);

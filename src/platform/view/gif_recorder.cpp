@@ -2,7 +2,9 @@
 //
 // The open frame is written only when its end is known: when a picture 20 ms or more after
 // its start arrives, or at gifEnd. So the recorder holds two canvases, what the written frames
-// show and the latest picture, and the box where they may differ.
+// show and the latest picture, and the box where they may differ. Memory that cannot be had
+// ends the run through the program's new-handler (runtime error 203), so nothing here waits
+// for an exception.
 #include "gif_recorder.h"
 
 #include <gif_lib.h>
@@ -10,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <new>
 
 #include "framebuffer.h"
 
@@ -290,35 +291,20 @@ void GifCloser::operator()(GifFileType* gif) const {
 std::string gifBegin(GifRecorder& recorder, int width, int height, GifWriteFn write, void* user) {
     recorder.gif.reset();
     recorder = GifRecorder{};
-    try {
-        return beginStream(recorder, width, height, write, user);
-    } catch (const std::bad_alloc&) {
-        recorder.gif.reset();
-        releaseCanvases(recorder);
-        return recorder.error =
-                   "not enough memory for a GIF of " + std::to_string(width) + "x" + std::to_string(height);
-    }
+    return beginStream(recorder, width, height, write, user);
 }
 
 std::string gifPicture(GifRecorder& recorder, const std::uint8_t* pixels, std::uint64_t timeUs, PixelBox hint) {
     if (!recorder.error.empty()) return recorder.error;
     if (!recorder.gif) return recorder.error = "the GIF recording is not open";
     if (!pixels) return recorder.error = "a GIF picture without pixels";
-    try {
-        return addPicture(recorder, pixels, timeUs, hint);
-    } catch (const std::bad_alloc&) {
-        return recorder.error = "not enough memory for a GIF frame";
-    }
+    return addPicture(recorder, pixels, timeUs, hint);
 }
 
 std::string gifEnd(GifRecorder& recorder, std::uint64_t endTimeUs) {
     if (recorder.error.empty()) {
         if (!recorder.gif) return recorder.error = "the GIF recording is not open";
-        try {
-            endStream(recorder, endTimeUs);
-        } catch (const std::bad_alloc&) {
-            recorder.error = "not enough memory for the last GIF frame";
-        }
+        endStream(recorder, endTimeUs);
     }
     recorder.gif.reset();
     releaseCanvases(recorder);
