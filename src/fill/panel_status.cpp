@@ -117,9 +117,10 @@ std::string titleOf(const StatusBoard& board) {
     return board.title + " - " + name + ": " + stateName(s.state);
 }
 
-StatusBoard board;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): what the viewer was told
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): what the viewer was told
+StatusBoard told;
 
-void handOver() { viewSetContent(viewContentOf(board)); }
+void handOver() { viewSetContent(viewContentOf(told)); }
 }  // namespace
 
 ViewContent viewContentOf(const StatusBoard& board) {
@@ -133,44 +134,44 @@ ViewContent viewContentOf(const StatusBoard& board) {
 }
 
 void viewBeginWords(const std::string& title, const std::vector<ViewItem>& editButtons) {
-    board.title = title;
-    board.editButtons = editButtons;
+    told.title = title;
+    told.editButtons = editButtons;
     handOver();
 }
 
 void viewSetPanel(int panel, const PanelStatus& status) {
     if (panel < 1 || panel > 4) return;
     const FillEntry& fill = fillOfPanel(panel);
-    PanelStatus& kept = board.panels[static_cast<std::size_t>(panel)];
+    PanelStatus& kept = told.panels[static_cast<std::size_t>(panel)];
     const bool sameState = kept.state == status.state;
     kept = status;
     kept.name = fill.name;
     kept.shortName = fill.shortName;
     // Counts alone change one row; a state may change the keys line and the title too.
-    if (sameState) viewSetRow(panel, rowOf(board, panel));
+    if (sameState) viewSetRow(panel, rowOf(told, panel));
     else handOver();
 }
 
 void viewSetActivePanel(int panel) {
-    board.activePanel = panel >= 1 && panel <= 4 ? panel : 0;
+    told.activePanel = panel >= 1 && panel <= 4 ? panel : 0;
     handOver();
 }
 
 void viewSetSpeed(const char* factor, bool stepMode) {
-    board.speed = factor ? factor : "";
-    board.stepMode = stepMode;
+    told.speed = factor ? factor : "";
+    told.stepMode = stepMode;
     handOver();
 }
 
 void viewSetFinished() {
-    board.finished = true;
-    board.activePanel = 0;
+    told.finished = true;
+    told.activePanel = 0;
     handOver();
 }
 
 void viewSetEditing(bool editing, const std::string& help) {
-    board.editing = editing;
-    board.editHelp = editing ? help : "";
+    told.editing = editing;
+    told.editHelp = editing ? help : "";
     viewShowCursor(editing);
     handOver();
 }

@@ -27,6 +27,7 @@ union NeverDestroyed {
     BackendState state;
     NeverDestroyed() : state() {}
     ~NeverDestroyed() {}  // NOLINT(modernize-use-equals-default): defaulted, it would be deleted
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one back end, read in place by every wait
 } holder;
 
 // The display back end the build links, if any (registerDisplayBackend).

@@ -21,7 +21,7 @@ void reportLine(std::string_view message) {
         else if (c == '\r') line += "\\r";
         else if (c == '\t') line += "\\t";
         else if (byte < 0x20 || byte == 0x7F) {
-            static const char hex[] = "0123456789abcdef";
+            static constexpr char hex[] = "0123456789abcdef";
             line += "\\x";
             line += hex[byte >> 4];
             line += hex[byte & 15];
@@ -38,8 +38,8 @@ struct EndState {
     bool ending = false;
     std::array<EndReport, maxEndReports> reports{};  // in the order added; null past the last
 };
-EndState
-    endState;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): written at set-up, read at the one end
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written at set-up, read at the one end
+EndState endState;
 
 // The reports added, each called at most once: the list is emptied before the first runs.
 bool runEndReports() {

@@ -17,16 +17,16 @@ union NeverDestroyed {
     GraphicsState state;
     NeverDestroyed() : state() {}
     ~NeverDestroyed() {}  // NOLINT(modernize-use-equals-default): defaulted, it would be deleted
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one screen, read in place by every pixel call
 } holder;
-GraphicsState& state = holder.state;
 
 constexpr int grError = -11;
 }  // namespace
 
-GraphicsState& graphicsState() { return state; }
+GraphicsState& graphicsState() { return holder.state; }
 
 const std::array<Rgb, 16>& defaultPalette() {
-    static const std::array<Rgb, 16> palette{{
+    static constexpr std::array<Rgb, 16> palette{{
         {0x00, 0x00, 0x00},
         {0x00, 0x00, 0xAA},
         {0x00, 0xAA, 0x00},
@@ -48,87 +48,88 @@ const std::array<Rgb, 16>& defaultPalette() {
 }
 
 void requireGraphics() {
-    if (state.open) return;
+    if (holder.state.open) return;
     std::fflush(stdout);
     std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);
     std::exit(exitNoGraphics);
 }
 
 int graphresult() {
-    const int r = state.result;
-    state.result = grOk;
+    const int r = holder.state.result;
+    holder.state.result = grOk;
     return r;
 }
 
 void setbkcolor(int colour) {
     requireGraphics();
-    state.background = colour & 15;
+    holder.state.background = colour & 15;
 }
 
 void cleardevice() {
     requireGraphics();
-    Framebuffer& screen = state.screen;
+    Framebuffer& screen = holder.state.screen;
     // Row by row: the bytes past each row's end stay 0, as in every framebuffer.
     for (int y = 0; y < screen.height; ++y)
         std::fill_n(&screen.pixels[static_cast<std::size_t>(y) * screen.pitch], screen.width,
-                    static_cast<std::uint8_t>(state.background));
+                    static_cast<std::uint8_t>(holder.state.background));
     screen.markAll();
-    state.currentX = state.currentY = 0;
+    holder.state.currentX = holder.state.currentY = 0;
 }
 
 int getmaxx() {
     requireGraphics();
-    return state.screen.width - 1;
+    return holder.state.screen.width - 1;
 }
 
 int getmaxy() {
     requireGraphics();
-    return state.screen.height - 1;
+    return holder.state.screen.height - 1;
 }
 
 void setcolor(int colour) {
     requireGraphics();
-    state.colour = colour & 15;
+    holder.state.colour = colour & 15;
 }
 
 int getcolor() {
     requireGraphics();
-    return state.colour;
+    return holder.state.colour;
 }
 
 void setlinestyle(int linestyle, unsigned upattern, int thickness) {
     requireGraphics();
     if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3)) {
-        state.result = grError;
+        holder.state.result = grError;
         return;
     }
-    state.lineSettings = LineSettingsType{linestyle, upattern, thickness};
+    holder.state.lineSettings = LineSettingsType{linestyle, upattern, thickness};
 }
 
 void getlinesettings(LineSettingsType& settings) {
     requireGraphics();
-    settings = state.lineSettings;
+    settings = holder.state.lineSettings;
 }
 
 void setviewport(int x1, int y1, int x2, int y2, int clip) {
     requireGraphics();
-    if (x1 < 0 || y1 < 0 || x2 >= state.screen.width || y2 >= state.screen.height || x1 > x2 || y1 > y2) {
-        state.result = grError;
+    if (x1 < 0 || y1 < 0 || x2 >= holder.state.screen.width || y2 >= holder.state.screen.height || x1 > x2 || y1 > y2) {
+        holder.state.result = grError;
         return;
     }
-    state.viewLeft = x1, state.viewTop = y1, state.viewRight = x2, state.viewBottom = y2;
-    state.clip = clip != 0;
-    state.currentX = state.currentY = 0;
+    holder.state.viewLeft = x1, holder.state.viewTop = y1, holder.state.viewRight = x2, holder.state.viewBottom = y2;
+    holder.state.clip = clip != 0;
+    holder.state.currentX = holder.state.currentY = 0;
 }
 
 void getviewsettings(ViewPortType& viewport) {
     requireGraphics();
-    viewport = ViewPortType{state.viewLeft, state.viewTop, state.viewRight, state.viewBottom, state.clip ? 1 : 0};
+    viewport = ViewPortType{holder.state.viewLeft, holder.state.viewTop, holder.state.viewRight,
+                            holder.state.viewBottom, holder.state.clip ? 1 : 0};
 }
 
 void putpixel(int x, int y, int colour) {
     requireGraphics();
-    plotClipped(state, x, y, colour);
+    plotClipped(holder.state, x, y, colour);
 }
 
 unsigned getpixel(int x, int y) {
@@ -137,10 +138,12 @@ unsigned getpixel(int x, int y) {
     // comparison per axis, for the call that the fills make four times per pixel.
     // Everything is read before the test, so that a loop of calls (the span fill's scans) reads
     // it once rather than on every call.
-    const auto sx = static_cast<unsigned>(state.viewLeft + x), sy = static_cast<unsigned>(state.viewTop + y);
-    const auto width = static_cast<unsigned>(state.screen.width), height = static_cast<unsigned>(state.screen.height);
-    const std::size_t pitch = state.screen.pitch;
-    const std::uint8_t* pixels = state.screen.pixels.data();
+    const auto sx = static_cast<unsigned>(holder.state.viewLeft + x),
+               sy = static_cast<unsigned>(holder.state.viewTop + y);
+    const auto width = static_cast<unsigned>(holder.state.screen.width),
+               height = static_cast<unsigned>(holder.state.screen.height);
+    const std::size_t pitch = holder.state.screen.pitch;
+    const std::uint8_t* pixels = holder.state.screen.pixels.data();
     if (sx >= width || sy >= height) return 0;
     return pixels[sy * pitch + sx];
 }

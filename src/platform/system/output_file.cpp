@@ -45,16 +45,23 @@ struct Output {
     std::size_t used = 0;
 };
 
-std::vector<Output>& registry() {
-    static auto& outputs = *new std::vector<Output>;
-    return outputs;
+// Every output of the run and the exit code of a failed one. Never destroyed: an exit by any
+// path may still abandon what is open.
+struct OutputRegistry {
+    std::vector<Output> outputs;
+    int failureExitCode = 1;
+};
+OutputRegistry& registryRecord() {
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one registry of the run
+    static auto& record = *new OutputRegistry;
+    return record;
 }
-
-int failureExitCode = 1;
+std::vector<Output>& registry() { return registryRecord().outputs; }
 
 // The temporaries' names where a fatal signal's handler can reach them without allocating or
 // locking: a fixed table of C strings, an empty string for a free slot.
 constexpr int tempSlotCount = 16;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): a fatal signal's handler reads it
 char tempSlots[tempSlotCount][PATH_MAX];
 
 int rememberTemporary(const std::string& temp) {
@@ -427,11 +434,11 @@ std::vector<std::string> outputFinishAll(bool commit) {
     return lines;
 }
 
-void setOutputFailureExitCode(int code) { failureExitCode = code; }
+void setOutputFailureExitCode(int code) { registryRecord().failureExitCode = code; }
 
 void outputRemoveTemporariesNow() {
     for (auto& slot : tempSlots)
         if (slot[0] != '\0') unlink(slot);
 }
 
-int outputFailureExitCode() { return failureExitCode; }
+int outputFailureExitCode() { return registryRecord().failureExitCode; }

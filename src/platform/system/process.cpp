@@ -17,11 +17,17 @@
 
 namespace {
 
-volatile std::sig_atomic_t signalled = 0;
-bool closedAtStart[3] = {false, false, false};
-const char* place = "startProgram";
+// The process-wide state, constant-initialised (before any static constructor runs).
+struct ProcessState {
+    volatile std::sig_atomic_t signalled = 0;  // a break signal came: written by its handler
+    bool closedAtStart[3] = {false, false, false};
+    const char* place = "startProgram";  // setRuntimePlace
+    bool started = false;                // startProgram has run: the program's own state exists
+};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): signals and the new-handler reach it, no caller can pass it
+ProcessState process;
 
-void onBreakSignal(int) { signalled = 1; }
+void onBreakSignal(int) { process.signalled = 1; }
 
 // Signals whose default is to end the process at once: the temporaries go first, then the
 // signal does what it would have done (SA_RESETHAND restored the default; SA_NODEFER lets the
@@ -71,7 +77,7 @@ void catchSignal(int number, void (*handler)(int)) {
 void reopenClosedStreams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
-        closedAtStart[fd] = true;
+        process.closedAtStart[fd] = true;
         const int opened = open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
         if (opened >= 0 && opened != fd) {
             dup2(opened, fd);
@@ -80,11 +86,9 @@ void reopenClosedStreams() {
     }
 }
 
-bool started = false;  // startProgram has run: the program's own state exists
-
 // Before startProgram, other static objects may not exist yet; nothing is open to finish.
 void onNoMemory() {
-    if (started) runtimeError(exitOutOfMemory, place);
+    if (process.started) runtimeError(exitOutOfMemory, process.place);
     std::fputs("Runtime error 203 at startProgram\n", stderr);
     std::_Exit(exitOutOfMemory);
 }
@@ -95,12 +99,12 @@ void onNoMemory() {
 struct EarlyNewHandler {
     EarlyNewHandler() { std::set_new_handler(onNoMemory); }
 };
-__attribute__((init_priority(101))) EarlyNewHandler earlyNewHandler;
+__attribute__((init_priority(101))) const EarlyNewHandler earlyNewHandler;
 
 }  // namespace
 
 void startProgram() {
-    started = true;
+    process.started = true;
     reopenClosedStreams();
     catchSignal(SIGINT, onBreakSignal);
     catchSignal(SIGTERM, onBreakSignal);
@@ -113,10 +117,10 @@ void startProgram() {
     std::set_new_handler(onNoMemory);
 }
 
-bool streamWasClosed(int fd) { return fd >= 0 && fd <= 2 && closedAtStart[fd]; }
+bool streamWasClosed(int fd) { return fd >= 0 && fd <= 2 && process.closedAtStart[fd]; }
 
-void setRuntimePlace(const char* newPlace) { place = newPlace; }
+void setRuntimePlace(const char* newPlace) { process.place = newPlace; }
 
-const char* runtimePlace() { return place; }
+const char* runtimePlace() { return process.place; }
 
-bool breakSignalled() { return signalled != 0; }
+bool breakSignalled() { return process.signalled != 0; }

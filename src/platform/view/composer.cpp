@@ -332,6 +332,7 @@ CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeSc
     return best;
 }
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one composer, read in place by every wait
 Composer* theProgramComposer = nullptr;
 
 Composer& makeProgramComposer() {

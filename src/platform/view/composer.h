@@ -114,6 +114,7 @@ struct Composer {
 
 // The program's one composer, which viewer.cpp and the back ends share. Made on first use and
 // never destroyed (the back ends close it); read in place, since the waits look at it each step.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see composer.cpp
 extern Composer* theProgramComposer;
 Composer& makeProgramComposer();
 inline Composer& programComposer() { return theProgramComposer ? *theProgramComposer : makeProgramComposer(); }

@@ -91,8 +91,8 @@ int writeBytes(GifFileType* gif, const GifByteType* bytes, int count) {
 
 // The application extension that makes viewers play the animation over and over.
 bool putLoopForever(GifFileType* gif) {
-    static const GifByteType name[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
-    static const GifByteType loop[] = {1, 0, 0};  // sub-block 1: repeat count 0, forever
+    static constexpr GifByteType name[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
+    static constexpr GifByteType loop[] = {1, 0, 0};  // sub-block 1: repeat count 0, forever
     return EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
            EGifPutExtensionBlock(gif, sizeof name, name) == GIF_OK &&
            EGifPutExtensionBlock(gif, sizeof loop, loop) == GIF_OK && EGifPutExtensionTrailer(gif) == GIF_OK;

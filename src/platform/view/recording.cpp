@@ -20,6 +20,7 @@ struct RecordingState {
     // rows are `pitch` bytes apart. Only the dirty box is copied at each picture.
     std::vector<std::uint8_t> packed;
 };
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one recording of the run, finished by the program's end
 RecordingState recording;
 
 bool writeBytes(void* /*user*/, const std::uint8_t* bytes, std::size_t count) {
