@@ -8,10 +8,10 @@
 
 #include "clock.h"
 #include "composer.h"
-#include "editor.h"
 #include "fills.h"
 #include "graph.h"
 #include "graphics_state.h"
+#include "key_help.h"
 #include "layout.h"
 #include "panel_status.h"
 #include "screen_config.h"
@@ -20,7 +20,7 @@
 namespace {
 
 // The program's words in the program composer, so that the layouts have the strip's shape.
-void installWords() { viewBeginWords(mainTitle, editorButtons()); }
+void installWords() { viewBeginWords(mainTitle, keyHelp()); }
 
 // What the viewer is handed for a board of statuses.
 ViewState stateOf(const StatusBoard& board) { return ViewState{viewContentOf(board), false}; }
@@ -44,7 +44,7 @@ StatusBoard sampleView() {
     installWords();
     StatusBoard view;
     view.title = mainTitle;
-    view.editButtons = editorButtons();
+    view.keys = keyHelp();
     const char* names[] = {"", "recursive", "queue", "stack", "spans"};
     for (int p = 1; p <= 4; ++p) {
         PanelStatus& s = view.panels[static_cast<std::size_t>(p)];

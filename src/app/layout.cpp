@@ -1,8 +1,8 @@
 #include "layout.h"
 
-#include "editor.h"
 #include "fills.h"
 #include "graph.h"
+#include "key_help.h"
 #include "panel_status.h"
 #include "pixel_access.h"
 #include "scene.h"
@@ -55,7 +55,7 @@ void drawPanel(const Panel& panel) {
 
 void setupScreen() {
     // The viewer's words first: the window or the recording lays its strip out as graphics opens.
-    viewBeginWords(mainTitle, editorButtons());
+    viewBeginWords(mainTitle, keyHelp());
     int driver = DETECT, mode = 0;
     initgraph(driver, mode, driverDirectory);  // outcome not examined: setbkcolor ends a failed run
     setbkcolor(0);

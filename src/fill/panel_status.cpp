@@ -11,7 +11,7 @@
 namespace {
 
 // Colours of the strip (palette indices).
-constexpr std::uint8_t cyan = 3, grey = 7, darkGrey = 8, lightCyan = 11, yellow = 14, white = 15;
+constexpr std::uint8_t cyan = 3, grey = 7, darkGrey = 8, yellow = 14, white = 15;
 
 // The table's columns; a strip narrower than the table shows cards instead.
 const std::vector<ViewColumn>& statusColumns() {
@@ -82,19 +82,18 @@ ViewRow rowOf(const StatusBoard& board, int panel) {
 
 // The keys of pace, or the end.
 std::vector<ViewItem> keyItems(const StatusBoard& board, const std::string& speed) {
-    std::vector<ViewItem> items{{{"speed ", grey}, {speed + (board.stepMode ? " step" : ""), lightCyan}}};
+    const KeyWords& words = board.keys;
+    ViewItem speedItem = words.speedLabel;
+    speedItem.push_back({speed + (board.stepMode ? words.stepSuffix : ""), words.factorColour});
+    std::vector<ViewItem> items{speedItem};
     if (board.finished) {
-        items.push_back({{"done: press a key to leave", yellow}});
+        items.push_back(words.done);
         return items;
     }
-    // While a fill is paused, any key but the space resumes it.
     const bool paused = board.activePanel >= 1 && board.activePanel <= 4 &&
                         board.panels[static_cast<std::size_t>(board.activePanel)].state == FillState::paused;
-    if (paused) items.push_back({{"key", white}, {" resume", grey}});  // no longer than the next
-    else items.push_back({{"space", white}, {" pause", grey}});
-    items.push_back({{"+", white}, {" faster", grey}});
-    items.push_back({{"-", white}, {" slower", grey}});
-    items.push_back({{"Ctrl+C", white}, {" quit", grey}});
+    items.push_back(paused ? words.resume : words.pause);
+    items.insert(items.end(), words.others.begin(), words.others.end());
     return items;
 }
 
@@ -102,10 +101,11 @@ std::vector<ViewItem> keyItems(const StatusBoard& board, const std::string& spee
 // and the editor's buttons.
 std::vector<std::vector<ViewItem>> keysToFit(const StatusBoard& board) {
     StatusBoard running, finished;
+    running.keys = finished.keys = board.keys;
     running.stepMode = finished.stepMode = true;
     finished.finished = true;
     const std::string longest = "1/64";
-    return {keyItems(running, longest), keyItems(finished, longest), board.editButtons};
+    return {keyItems(running, longest), keyItems(finished, longest), board.keys.editButtons};
 }
 
 std::string titleOf(const StatusBoard& board) {
@@ -128,14 +128,14 @@ ViewContent viewContentOf(const StatusBoard& board) {
     content.columns = statusColumns();
     content.keysToFit = keysToFit(board);
     for (int panel = 1; panel <= 4; ++panel) content.rows[static_cast<std::size_t>(panel)] = rowOf(board, panel);
-    content.keys = board.editing ? board.editButtons : keyItems(board, board.speed);
+    content.keys = board.editing ? board.keys.editButtons : keyItems(board, board.speed);
     content.title = titleOf(board);
     return content;
 }
 
-void viewBeginWords(const std::string& title, const std::vector<ViewItem>& editButtons) {
+void viewBeginWords(const std::string& title, const KeyWords& keys) {
     told.title = title;
-    told.editButtons = editButtons;
+    told.keys = keys;
     handOver();
 }
 

@@ -4,8 +4,8 @@
 // Who calls it: the progress records (viewSetPanel, whenever a panel's status changes), pace
 // (viewSetSpeed), the main sequence (viewBeginWords before graphics opens, viewSetActivePanel,
 // viewSetFinished), the scene editor (viewSetEditing). The names, colours and units of the
-// panels come from the fill table (fill_table.cpp), the title and the editor's buttons from the
-// program; the platform only lays out and draws what it is handed.
+// panels come from the fill table (fill_table.cpp), the title and the keys line's words from the
+// program (KeyWords); the platform only lays out and draws what it is handed.
 #pragma once
 
 #include <array>
@@ -30,6 +30,19 @@ struct PanelStatus {
     const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
 };
 
+// The keys line's words, from the program: the speed's label and, in step mode, what follows the
+// factor; while a fill runs, `pause` (which gives way to `resume` while the active fill is paused)
+// and the other keys; at the end `done`; while the scene editor runs, its buttons.
+struct KeyWords {
+    ViewItem speedLabel;  // followed by the factor, in `factorColour`
+    std::uint8_t factorColour = 15;
+    std::string stepSuffix;  // after the factor in step mode
+    ViewItem pause, resume;
+    std::vector<ViewItem> others;
+    ViewItem done;
+    std::vector<ViewItem> editButtons;
+};
+
 // Everything the words are made of.
 struct StatusBoard {
     std::array<PanelStatus, 5> panels{};  // by panel number, 1 to 4
@@ -37,19 +50,19 @@ struct StatusBoard {
     std::string speed = "1";
     bool stepMode = false;
     bool finished = false;
-    bool editing = false;               // the scene editor runs: the keys line shows its buttons
-    std::string editHelp;               // the editor's own line, for the title
-    std::string title;                  // the program's title, code page 437
-    std::vector<ViewItem> editButtons;  // the editor's buttons, for the keys line
+    bool editing = false;  // the scene editor runs: the keys line shows its buttons
+    std::string editHelp;  // the editor's own line, for the title
+    std::string title;     // the program's title, code page 437
+    KeyWords keys;         // the keys line's words
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from
 // the fill table), the keys line, the title.
 ViewContent viewContentOf(const StatusBoard& board);
 
-// Before graphics opens: the program's title and the editor's buttons; the viewer is given the
+// Before graphics opens: the program's title and the keys line's words; the viewer is given the
 // whole content, so that the strip is laid out with room for every keys line.
-void viewBeginWords(const std::string& title, const std::vector<ViewItem>& editButtons);
+void viewBeginWords(const std::string& title, const KeyWords& keys);
 // Shows panel's status (1 to 4) with its fill's code name and short name.
 void viewSetPanel(int panel, const PanelStatus& status);
 // The panel whose fill runs now (0: none); the title names it and its state.
