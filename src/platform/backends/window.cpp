@@ -35,7 +35,7 @@
 //   - The mouse: button and motion events become pointer events (pointer.h) at the screen
 //     pixel under the pointer, found through the same scaling that draws the canvas; over the
 //     bars or the status strip, a point just off the screen. Full screen hides the cursor
-//     except while the scene editor runs (viewIsEditing).
+//     except while the program asks for it (viewShowCursor: the scene editor).
 //   - Break requests: Ctrl+Break or Ctrl+Pause, Ctrl+C, closing the window, and the signals
 //     that startProgram catches (SIGINT, SIGTERM, SIGHUP; process.h). SDL's own signal
 //     handlers are off: SDL installs them only over the default action, so a job whose shell

@@ -2,7 +2,7 @@
 //
 // The strip is a grid of text cells: a table of the four panels where it is wide enough (78
 // cells), else a card per panel (two side by side where 50 cells fit, like the panels), then
-// the keys line. A composition formats the status into a new grid and draws only the cells
+// the keys line. A composition lays the content out in a new grid and draws only the cells
 // that differ from the grid already drawn, so a status that changes every step costs a few
 // glyphs a frame, and the dirty box covers just them.
 #include "composer.h"
