@@ -30,7 +30,7 @@ struct Change {
 
 struct Step {
     std::vector<Change> changes;
-    GifBox box;  // the hint: the bounding box of the changes
+    PixelBox box;  // the hint: the bounding box of the changes
     std::uint64_t timeUs = 0;
 };
 

@@ -13,8 +13,8 @@
 #include "fill_bench.h"
 #include "framebuffer.h"
 #include "layout.h"
+#include "outputs.h"
 #include "png_codec.h"
-#include "runtime.h"
 #include "summary.h"
 
 namespace {

@@ -116,6 +116,10 @@ run)
 test)
     [ $# -eq 0 ] || usage
     installPackages "${buildPackages[@]}" "${testPackages[@]}" "${stylePackages[@]}"
+    # Font caches brought up to date first: a cache that fontconfig finds stale is rewritten by
+    # whoever reads it next, and a run under a memory limit (the fault tests' --plot sweeps) can
+    # leave it written in part, so that later charts find no font at all.
+    fc-cache >/dev/null 2>&1 || true
     failed=()
     # The style first (clang-tidy reads build/compile_commands.json, so build/ is configured
     # for it); its findings fail the command, but the tests still run.

@@ -1,25 +1,38 @@
 // The composed canvas: the strip's text in every state, the waiting points over the screen,
 // the dirty box against every pixel that changed, the plain view, the layout's readable text,
-// and the screen left as it was. The viewer calls of runtime.h are checked on a headless screen.
+// and the screen left as it was. The viewer calls of viewer.h are checked on a headless screen.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "clock.h"
 #include "composer.h"
+#include "fills.h"
 #include "graph.h"
 #include "graphics_state.h"
-#include "runtime.h"
+#include "key_help.h"
+#include "layout.h"
+#include "panel_status.h"
 #include "screen_config.h"
+#include "viewer.h"
 
 namespace {
 
+// The program's words in the program composer, so that the layouts have the strip's shape.
+void installWords() { viewBeginWords(mainTitle, keyHelp()); }
+
+// What the viewer is handed for a board of statuses.
+ViewState stateOf(const StatusBoard& board) { return ViewState{viewContentOf(board), false}; }
+
 // All rows of the strip as strings.
-std::vector<std::string> lines(const ViewState& view, int columns) {
+std::vector<std::string> lines(const StatusBoard& view, int columns) {
     std::vector<std::string> text;
-    for (const StripRow& row : stripText(view, columns)) text.push_back(stripRowString(row));
+    for (const StripRow& row : stripText(stateOf(view), columns)) text.push_back(stripRowString(row));
     return text;
 }
+
+std::string windowTitleText(const StatusBoard& view) { return windowTitleText(stateOf(view)); }
 
 std::string joined(const std::vector<std::string>& text) {
     std::string all;
@@ -27,8 +40,11 @@ std::string joined(const std::vector<std::string>& text) {
     return all;
 }
 
-ViewState sampleView() {
-    ViewState view;
+StatusBoard sampleView() {
+    installWords();
+    StatusBoard view;
+    view.title = mainTitle;
+    view.keys = keyHelp();
     const char* names[] = {"", "recursive", "queue", "stack", "spans"};
     for (int p = 1; p <= 4; ++p) {
         PanelStatus& s = view.panels[static_cast<std::size_t>(p)];
@@ -55,7 +71,7 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
                           {FillState::paused, "paused"},
                           {FillState::done, "done"}};
     for (const Case& c : cases) {
-        ViewState view = sampleView();
+        StatusBoard view = sampleView();
         view.panels[2].state = c.state;
         const std::vector<std::string> text = lines(view, 78);
         ASSERT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(78)));
@@ -83,7 +99,7 @@ TEST(Strip, KeysLineSaysSpeedKeysAndTheEnd) {
         {"max", false, false, true, "  speed max   done: press a key to leave"},
     };
     for (const Case& c : cases) {
-        ViewState view = sampleView();
+        StatusBoard view = sampleView();
         view.speed = c.speed, view.stepMode = c.step, view.finished = c.finished;
         if (c.paused) view.panels[2].state = FillState::paused;
         EXPECT_EQ(lines(view, 78)[5], c.line);
@@ -95,7 +111,7 @@ TEST(Strip, KeysLineSaysSpeedKeysAndTheEnd) {
 TEST(Strip, NarrowStripsShowCardsWithoutLosingAnything) {
     for (const int columns : {78, 50, 40, 30}) {
         for (const bool finished : {false, true}) {
-            ViewState view = sampleView();
+            StatusBoard view = sampleView();
             view.finished = finished;
             view.stepMode = true;
             view.speed = "1/64";
@@ -125,7 +141,7 @@ TEST(Strip, ACardHoldsOnePanelDownItsRows) {
 // While the scene editor runs, the keys line says what the mouse does, in no more rows than the
 // strip always has; the title carries the editor's whole line.
 TEST(Strip, TheEditorsButtonsReplaceTheKeys) {
-    ViewState view = sampleView();
+    StatusBoard view = sampleView();
     view.editing = true;
     view.editHelp = "edit: left draw, right erase, middle start, Enter run; start 100,80";
     EXPECT_EQ(lines(view, 78)[5], "  edit   left draw   right erase   middle start   Enter run");
@@ -139,7 +155,7 @@ TEST(Strip, TheEditorsButtonsReplaceTheKeys) {
 }
 
 TEST(Strip, TitleNamesTheActiveFillAndItsState) {
-    ViewState view = sampleView();
+    StatusBoard view = sampleView();
     EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - queue: running");
     view.panels[2].name = "fillByQueue";
     view.panels[2].state = FillState::paused;
@@ -154,13 +170,19 @@ TEST(Strip, TitleNamesTheActiveFillAndItsState) {
 struct Scene {
     Framebuffer screen;
     Composer composer;
+    StatusBoard board = sampleView();
     explicit Scene(const CanvasLayout& layout) {
         screen.resize(layout.screen.w, layout.screen.h);
         for (int y = 0; y < screen.height; ++y)
             for (int x = 0; x < screen.width; ++x)
                 screen.set(x, y, static_cast<std::uint8_t>((x + y) % 3 == 0 ? 4 : 0));
-        composer.view = sampleView();
+        composer.view = stateOf(board);
         composerOpen(composer, screen.width, screen.height, layout);
+    }
+    // The board's words handed over, as the viewer calls do.
+    void changed() {
+        composer.view = stateOf(board);
+        composer.viewChanged = true;
     }
     std::uint8_t shown(int x, int y) const {
         const CanvasLayout& l = composer.layout;
@@ -168,7 +190,10 @@ struct Scene {
     }
 };
 
-CanvasLayout smallLayout() { return stripLayout(320, 200, StripPlace::below, 1, 0); }
+CanvasLayout smallLayout() {
+    installWords();
+    return stripLayout(320, 200, StripPlace::below, 1, 0);
+}
 
 TEST(Canvas, MarksShowInTheLightColourUntilEveryMarkIsRemoved) {
     Scene scene(smallLayout());
@@ -208,12 +233,10 @@ TEST(Canvas, TheChangedBoxCoversEveryChangedPixel) {
          [](Scene& s) {
              composerMark(s.composer, {100, 10, 102, 150}, 2, true);
          }},
-        {"a step counted", [](Scene& s) { s.composer.view.panels[2].steps = 123456, s.composer.viewChanged = true; }},
-        {"a state",
-         [](Scene& s) { s.composer.view.panels[3].state = FillState::paused, s.composer.viewChanged = true; }},
-        {"the end", [](Scene& s) { s.composer.view.finished = true, s.composer.viewChanged = true; }},
-        {"a pixel and the speed",
-         [](Scene& s) { s.screen.set(300, 2, 1), s.composer.view.speed = "64", s.composer.viewChanged = true; }},
+        {"a step counted", [](Scene& s) { s.board.panels[2].steps = 123456, s.changed(); }},
+        {"a state", [](Scene& s) { s.board.panels[3].state = FillState::paused, s.changed(); }},
+        {"the end", [](Scene& s) { s.board.finished = true, s.changed(); }},
+        {"a pixel and the speed", [](Scene& s) { s.screen.set(300, 2, 1), s.board.speed = "64", s.changed(); }},
         {"nothing", [](Scene&) {}},
     };
     for (const Case& c : cases) {
@@ -221,7 +244,7 @@ TEST(Canvas, TheChangedBoxCoversEveryChangedPixel) {
         composeCanvas(scene.composer, scene.screen);
         const std::vector<std::uint8_t> before = scene.composer.canvas.pixels;
         c.change(scene);
-        const CanvasBox box = composeCanvas(scene.composer, scene.screen).bounds();
+        const PixelBox box = composeCanvas(scene.composer, scene.screen).bounds();
         const Framebuffer& canvas = scene.composer.canvas;
         int changed = 0;
         for (int y = 0; y < canvas.height; ++y) {
@@ -245,11 +268,11 @@ TEST(Canvas, ScreenAndStripChangesComeApart) {
     Scene scene(smallLayout());
     composeCanvas(scene.composer, scene.screen);
     scene.screen.set(7, 5, 14);
-    scene.composer.view.panels[2].steps = 7;
-    scene.composer.viewChanged = true;
+    scene.board.panels[2].steps = 7;
+    scene.changed();
     const CanvasChange change = composeCanvas(scene.composer, scene.screen);
     const PixelRect& at = scene.composer.layout.screen;
-    EXPECT_EQ(change.screen, (CanvasBox{at.x + 7, at.y + 5, at.x + 7, at.y + 5}));
+    EXPECT_EQ(change.screen, (PixelBox{at.x + 7, at.y + 5, at.x + 7, at.y + 5}));
     EXPECT_FALSE(change.strip.empty());
     EXPECT_GE(change.strip.y1, scene.composer.layout.strip.y) << "the strip's box stays in the strip";
 }
@@ -270,9 +293,9 @@ TEST(Canvas, TheStripsCountsWaitForTheIntervalItsStatesDoNot) {
     };
     long count = 7;
     for (const Step& step : steps) {
-        scene.composer.view.panels[2].steps = ++count;
-        if (step.newState) scene.composer.view.panels[2].state = FillState::paused;
-        scene.composer.viewChanged = true;
+        scene.board.panels[2].steps = ++count;
+        if (step.newState) scene.board.panels[2].state = FillState::paused;
+        scene.changed();
         const CanvasChange change = composeCanvas(scene.composer, scene.screen, step.atUs);
         EXPECT_EQ(!change.strip.empty(), step.drawn) << "at " << step.atUs << " us";
         EXPECT_EQ(scene.composer.viewChanged, !step.drawn) << "at " << step.atUs << " us";
@@ -284,8 +307,8 @@ TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
     Scene scene(smallLayout());
     composerMark(scene.composer, {0, 0, 319, 199}, 1, true);
     const std::vector<std::uint8_t> screenBefore = scene.screen.pixels;
-    const CanvasBox box = composeCanvas(scene.composer, scene.screen).bounds();
-    EXPECT_EQ(box, (CanvasBox{0, 0, scene.composer.canvas.width - 1, scene.composer.canvas.height - 1}));
+    const PixelBox box = composeCanvas(scene.composer, scene.screen).bounds();
+    EXPECT_EQ(box, (PixelBox{0, 0, scene.composer.canvas.width - 1, scene.composer.canvas.height - 1}));
     EXPECT_EQ(scene.screen.pixels, screenBefore) << "marks and strip are never written into the screen";
     EXPECT_FALSE(scene.screen.isDirty()) << "the composition took the screen's changes";
     bool stripHasText = false;
@@ -348,8 +371,8 @@ TEST(Canvas, ThePlainViewIsExactlyTheScreen) {
     Scene scene(plainLayout(320, 200));
     EXPECT_FALSE(composerShowsMarks(scene.composer));
     composerMark(scene.composer, {3, 0, 3, 0}, 4, true);
-    scene.composer.view.panels[1].steps = 9;
-    scene.composer.viewChanged = true;
+    scene.board.panels[1].steps = 9;
+    scene.changed();
     composeCanvas(scene.composer, scene.screen);
     EXPECT_EQ(scene.composer.canvas.width, 320);
     EXPECT_EQ(scene.composer.canvas.height, 200);
@@ -359,6 +382,7 @@ TEST(Canvas, ThePlainViewIsExactlyTheScreen) {
 // At every screen size, full screen on a 1920x1080 desktop shows the strip's glyphs at least
 // 16 pixels high; the screen and the strip lie apart inside the canvas.
 TEST(CanvasLayout, TextIsReadableFullScreenAtEverySize) {
+    installWords();
     const PixelSize desktop{1920, 1080};
     for (const PixelSize size : {PixelSize{320, 200}, PixelSize{640, 480}, PixelSize{800, 600}, PixelSize{1920, 1080},
                                  PixelSize{7680, 4320}, PixelSize{320, 4320}, PixelSize{7680, 200}}) {
@@ -379,6 +403,7 @@ TEST(CanvasLayout, TextIsReadableFullScreenAtEverySize) {
 }
 
 TEST(CanvasLayout, TheShapeOfTheRoomDecidesBelowOrBeside) {
+    installWords();
     // 640x480: the strip below fits a 1280x1080 room at scale 2 with 16-pixel glyphs...
     EXPECT_EQ(chooseLayout(640, 480, {1280, 1080}, false, 16).place, StripPlace::below);
     // ... and a wide desktop leaves room beside the screen, which then shows larger.
@@ -394,7 +419,7 @@ TEST(CanvasLayout, TheShapeOfTheRoomDecidesBelowOrBeside) {
     EXPECT_EQ(small.height, 200);
 }
 
-// The viewer calls of runtime.h on a headless screen: marks in viewport coordinates, cut to it, kept only
+// The viewer calls of viewer.h on a headless screen: marks in viewport coordinates, cut to it, kept only
 // while the composer is open with room for them.
 TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
     ScreenOptions o;
@@ -425,9 +450,11 @@ TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
     composeCanvas(composer, screen);
     EXPECT_FALSE(screen.isDirty());
     EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 5, composer.layout.screen.y + 6), 14);
-    setcolor(1);  // as activating panel 2 leaves it
-    viewSetActivePanel(2);
-    EXPECT_EQ(composer.view.panelColours[2], 1) << "the panel's colour, for its name in the strip";
+    PanelStatus running;
+    running.state = FillState::running;
+    viewSetPanel(2, running);  // in its fill's words: the fill table's colour
+    EXPECT_EQ(composer.view.content.rows[2].cells[0].colour, lightVariant(1))
+        << "the panel's colour, for its name in the strip";
     composerClose(composer);
     EXPECT_FALSE(viewShowsWaiting());
     viewMarkWaiting(0, 0, 1, true);  // nothing kept, nothing breaks

@@ -9,7 +9,7 @@
 
 #include "deep_stack.h"
 #include "fill_fixture.h"
-#include "stacks.h"
+#include "stack_pool.h"
 
 namespace {
 

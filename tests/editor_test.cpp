@@ -233,7 +233,7 @@ TEST_F(EditorTest, SavedScenesReadBackToTheSameWalls) {
     std::remove(path.c_str());
 }
 
-// sceneSave writes through the output rule (runtime.h): the earlier file is replaced whole,
+// sceneSave writes through the output rule (outputs.h): the earlier file is replaced whole,
 // nothing is left beside it, and what it wrote reads back.
 TEST(SceneSave, ReplacesTheEarlierFileAndReadsBack) {
     const WallMap walls{9, 2, {1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}};

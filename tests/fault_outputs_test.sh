@@ -198,9 +198,10 @@ checkRun stats-table-reader-quits 2 'cannot write stats table "-": Broken pipe' 
 code=${PIPESTATUS[0]}
 checkRun stats-table-file-size-limit-0 2 'cannot write stats table "-": File too large' '[ ! -s table.txt ]'
 
-# A reader that quits: the trace through a pipe, and through a FIFO.
+# A reader that quits: the trace through a pipe, and through a FIFO. Both traces are far larger
+# than what a pipe and the stream's own buffer hold, so the reader's end is met mid-run.
 makeFixture
-timeout 60 "$festo" --headless --size $size --trace - 2>"$work/err" | head -n 1 >/dev/null
+timeout 60 "$festo" --headless --size 640x480 --trace - 2>"$work/err" | head -n 1 >/dev/null
 code=${PIPESTATUS[0]}
 checkRun trace-reader-quits-pipe 2 'cannot write trace "-": Broken pipe' true
 head -c 100 <>"$work/t/fifo" >/dev/null &

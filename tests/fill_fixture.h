@@ -19,11 +19,11 @@
 #include <utility>
 #include <vector>
 
+#include "clock.h"
 #include "fills.h"
 #include "graph.h"
 #include "node_memory.h"
 #include "pixel_access.h"
-#include "runtime.h"
 #include "screen_config.h"
 #include "trace.h"
 

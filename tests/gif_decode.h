@@ -16,7 +16,7 @@
 
 // One decoded image, and the canvas after drawing it over the ones before.
 struct GifFrame {
-    GifBox box;
+    PixelBox box;
     int delayCs = 0, transparent = NO_TRANSPARENT_COLOR, disposal = 0;
     bool localPalette = false;
     std::vector<std::uint8_t> canvas;

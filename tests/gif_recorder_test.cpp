@@ -42,7 +42,7 @@ bool writeOutput(void* user, const std::uint8_t* bytes, std::size_t count) {
 struct Picture {
     std::uint64_t timeUs = 0;
     std::vector<std::uint8_t> pixels;
-    GifBox hint = gifAnywhere;
+    PixelBox hint = gifAnywhere;
 };
 
 // Records the pictures and ends at endUs; fails the test on any error.
@@ -74,8 +74,8 @@ std::vector<std::size_t> expectedFramePictures(const std::vector<Picture>& pictu
     return shows;
 }
 
-GifBox boundingBoxOfChange(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width) {
-    GifBox box;
+PixelBox boundingBoxOfChange(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width) {
+    PixelBox box;
     for (std::size_t i = 0; i < a.size(); ++i) {
         if (a[i] == b[i]) continue;
         const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
@@ -85,7 +85,7 @@ GifBox boundingBoxOfChange(const std::vector<std::uint8_t>& a, const std::vector
     return box;
 }
 
-std::string describe(const GifBox& b) {
+std::string describe(const PixelBox& b) {
     return "(" + std::to_string(b.x1) + "," + std::to_string(b.y1) + ")-(" + std::to_string(b.x2) + "," +
            std::to_string(b.y2) + ")";
 }
@@ -109,7 +109,7 @@ void expectFramesShow(const DecodedGif& gif, const std::vector<Picture>& picture
             return;
         }
         if (f == 0) continue;
-        const GifBox changed = boundingBoxOfChange(pictures[shows[f - 1]].pixels, want, width);
+        const PixelBox changed = boundingBoxOfChange(pictures[shows[f - 1]].pixels, want, width);
         if (changed.x1 <= changed.x2) {
             EXPECT_EQ(describe(frame.box), describe(changed)) << "frame " << f << ": the box of what changed";
         }
@@ -296,9 +296,9 @@ TEST(GifRecorder, ChangesUndoneWithinAFrameKeepTheirTime) {
 
 // A hint says where to look: boxes outside the canvas, inverted or empty find no change.
 TEST(GifRecorder, HintsOutsideTheCanvasFindNoChange) {
-    const GifBox nowhere[] = {{}, {3, 3, 2, 2}, {5, 0, 9, 2}, {-9, -9, -1, -1}, {0, 4, 3, 90}, {2, 1, 1, 3}};
+    const PixelBox nowhere[] = {{}, {3, 3, 2, 2}, {5, 0, 9, 2}, {-9, -9, -1, -1}, {0, 4, 3, 90}, {2, 1, 1, 3}};
     std::vector<Picture> pictures = countingPictures({0}, 4, 4);
-    for (const GifBox& hint : nowhere) {
+    for (const PixelBox& hint : nowhere) {
         Picture p{pictures.back().timeUs + 30 * ms, std::vector<std::uint8_t>(16, 9), hint};
         pictures.push_back(std::move(p));
     }

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "fill_fixture.h"
+#include "keyboard.h"
 
 namespace {
 

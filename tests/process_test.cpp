@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "graph.h"
-#include "runtime.h"
+#include "keyboard.h"
+#include "program_end.h"
+#include "program_start.h"
 #include "screen_config.h"
 
 namespace {

@@ -22,7 +22,8 @@
 #include "demo.h"
 #include "gif_decode.h"
 #include "graph.h"
-#include "runtime.h"
+#include "keyboard.h"
+#include "panel_status.h"
 
 namespace {
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "fill_fixture.h"
+#include "program_end.h"
 #include "progress.h"
 #include "run_stats.h"
 
@@ -30,7 +31,7 @@ class RunStats : public FillTest {
 protected:
     void TearDown() override {
         statsConfigure(StatsRequest{});
-        setEndReport(nullptr);
+        clearEndReports();
         std::remove(path.c_str());
         FillTest::TearDown();
     }

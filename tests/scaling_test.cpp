@@ -37,10 +37,10 @@ TEST(DirtyBox, IsTheBoundingBoxOfTheChangedPixels) {
         screen.resize(16, 12);
         screen.markClean();
         for (const Change& ch : c.changes) screen.set(ch.x, ch.y, ch.colour);
-        EXPECT_EQ(screen.dirtyX1, c.x1) << c.name;
-        EXPECT_EQ(screen.dirtyY1, c.y1) << c.name;
-        EXPECT_EQ(screen.dirtyX2, c.x2) << c.name;
-        EXPECT_EQ(screen.dirtyY2, c.y2) << c.name;
+        EXPECT_EQ(screen.dirty.x1, c.x1) << c.name;
+        EXPECT_EQ(screen.dirty.y1, c.y1) << c.name;
+        EXPECT_EQ(screen.dirty.x2, c.x2) << c.name;
+        EXPECT_EQ(screen.dirty.y2, c.y2) << c.name;
         EXPECT_EQ(screen.isDirty(), c.x1 <= c.x2) << c.name;
     }
 }
@@ -48,7 +48,7 @@ TEST(DirtyBox, IsTheBoundingBoxOfTheChangedPixels) {
 TEST(DirtyBox, StartsWholeCleansAndCountsVersions) {
     Framebuffer screen;
     screen.resize(16, 12);
-    EXPECT_EQ((std::vector<int>{screen.dirtyX1, screen.dirtyY1, screen.dirtyX2, screen.dirtyY2}),
+    EXPECT_EQ((std::vector<int>{screen.dirty.x1, screen.dirty.y1, screen.dirty.x2, screen.dirty.y2}),
               (std::vector<int>{0, 0, 15, 11}));
     const auto version = screen.version;
     screen.markClean();
@@ -59,8 +59,8 @@ TEST(DirtyBox, StartsWholeCleansAndCountsVersions) {
     screen.set(3, 4, 9);
     EXPECT_EQ(screen.version, version + 1);
     screen.markAll();
-    EXPECT_EQ(screen.dirtyX2, 15);
-    EXPECT_EQ(screen.dirtyY2, 11);
+    EXPECT_EQ(screen.dirty.x2, 15);
+    EXPECT_EQ(screen.dirty.y2, 11);
 }
 
 // Rows lie an odd number of 64-byte lines apart, so a column of pixels spreads over all of the
@@ -108,8 +108,8 @@ TEST(DirtyBox, FillBoxIsSetOnEveryPixelOfItsBox) {
             for (int x = b.x1; x <= b.x2; ++x) set.set(x, y, 9);
         const auto where = ::testing::Message() << "box " << b.x1 << "," << b.y1 << " to " << b.x2 << "," << b.y2;
         EXPECT_EQ(filled.pixels, set.pixels) << where;
-        EXPECT_EQ((std::vector<int>{filled.dirtyX1, filled.dirtyY1, filled.dirtyX2, filled.dirtyY2}),
-                  (std::vector<int>{set.dirtyX1, set.dirtyY1, set.dirtyX2, set.dirtyY2}))
+        EXPECT_EQ((std::vector<int>{filled.dirty.x1, filled.dirty.y1, filled.dirty.x2, filled.dirty.y2}),
+                  (std::vector<int>{set.dirty.x1, set.dirty.y1, set.dirty.x2, set.dirty.y2}))
             << where;
         EXPECT_EQ(filled.version - version, set.version - version) << where;
     }

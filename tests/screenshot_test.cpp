@@ -79,7 +79,7 @@ protected:
         for (const auto& entry : fs::directory_iterator(in)) names.insert(entry.path().filename().string());
         return names;
     }
-    // The screenshot as graph.cpp writes it: an output opened for it, then the PNG.
+    // The screenshot as display.cpp writes it: an output opened for it, then the PNG.
     static std::string writePngTo(const Framebuffer& screen, const std::string& path) {
         std::string line;
         const int id = outputOpen("screenshot", path, line);

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "runtime.h"
+#include "stack_pool.h"
 #include "stacks.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include "composer.h"
 #include "fill_fixture.h"
+#include "program_end.h"
 #include "progress.h"
 
 namespace {
@@ -73,7 +74,7 @@ protected:
     }
     void TearDown() override {
         composerClose(programComposer());
-        setEndReport(nullptr);
+        clearEndReports();
         std::remove(marksPath.c_str());
         FillTest::TearDown();
     }
@@ -102,7 +103,8 @@ WrittenMarks marksAtBreak(int panel, int holeW, int holeH, int x, int y) {
     drawHole(holeW, holeH);
     EXPECT_EXIT(
         {
-            setEndReport(writeMarks);
+            clearEndReports();
+            addEndReport(writeMarks);
             progressStartRun();
             progressBeginPanel(panel);
             fillOfPanel(panel).fill(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));

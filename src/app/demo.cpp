@@ -3,22 +3,25 @@
 #include "editor.h"
 #include "fills.h"
 #include "graph.h"
+#include "keyboard.h"
+#include "panel_status.h"
 #include "progress.h"
 #include "race.h"
 #include "rounding.h"
-#include "runtime.h"
 #include "scene.h"
 #include "screen_config.h"
 #include "trace.h"
 
 std::int16_t seedX, seedY;
 
-void computeSeed(const Panel& panel) {
+void seedOf(const Panel& panel, std::int16_t& x, std::int16_t& y) {
     const auto width = static_cast<std::int16_t>(panel.x2 - panel.x1);
     const auto height = static_cast<std::int16_t>(panel.y2 - panel.y1);
-    seedX = roundHalfEven(width * 0.5L - 4.0L);
-    seedY = roundHalfEven(height * 0.5L - 4.0L);
+    x = roundHalfEven(width * 0.5L - 4.0L);
+    y = roundHalfEven(height * 0.5L - 4.0L);
 }
+
+void computeSeed(const Panel& panel) { seedOf(panel, seedX, seedY); }
 
 void chooseSeed(const Panel& panel) {
     computeSeed(panel);

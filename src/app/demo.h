@@ -16,6 +16,9 @@ extern std::int16_t seedX, seedY;
 // seedX, seedY := (x2 - x1) * 0.5 - 4.0 and (y2 - y1) * 0.5 - 4.0, rounded half to even: the
 // panel's figure centre less 2 in x and in y.
 void computeSeed(const Panel& panel);
+// The seed rule itself, into x and y: the one place it is written (the scenes place their
+// patterns around it too).
+void seedOf(const Panel& panel, std::int16_t& x, std::int16_t& y);
 
 // computeSeed, then the point of --start in its place when one was given: the same point of the
 // scene in every panel (scene.h, startInPanel).

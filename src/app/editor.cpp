@@ -1,9 +1,12 @@
 #include "editor.h"
 
 #include "graph.h"
+#include "keyboard.h"
 #include "layout.h"
+#include "outputs.h"
+#include "panel_status.h"
 #include "png_image.h"
-#include "runtime.h"
+#include "pointer.h"
 
 EditOptions editOptions;
 
@@ -148,6 +151,15 @@ void editorHandle(SceneEditor& editor, const PointerEvent& event) {
     }
 }
 
+std::vector<ViewItem> editorButtons() {
+    constexpr std::uint8_t grey = 7, yellow = 14, white = 15;
+    return {{{"edit", yellow}},
+            {{"left", white}, {" draw", grey}},
+            {{"right", white}, {" erase", grey}},
+            {{"middle", white}, {" start", grey}},
+            {{"Enter", white}, {" run", grey}}};
+}
+
 std::string editorHelp() {
     std::string help = "edit: left draw, right erase, middle start, Enter run";
     if (startOption.given) help += "; start " + std::to_string(startOption.x) + "," + std::to_string(startOption.y);
@@ -158,13 +170,13 @@ void editScene() {
     SceneEditor editor;
     editorBegin(editor);
     std::string help = editorHelp();
-    viewSetEditing(true, help.c_str());
+    viewSetEditing(true, help);
     for (;;) {
         PointerEvent event;
         while (pointerEvent(event)) editorHandle(editor, event);
         if (std::string now = editorHelp(); now != help) {
             help = now;
-            viewSetEditing(true, help.c_str());
+            viewSetEditing(true, help);
         }
         if (keyPressed()) {
             const std::uint8_t code = readKey();  // a break request ends the program here

@@ -2,8 +2,9 @@
 // and sets the start, in all four panels at once; Enter runs the fills. --save-scene writes
 // what was drawn as a PNG that --scene reads back to the same walls.
 //
-// Who calls it: the command line (editOptions, sceneSaveCheck) and the main sequence
-// (editScene, between setupScreen and the fills).
+// Who calls it: the run's configuration (configureRun sets editOptions and opens the
+// --save-scene output through sceneSaveOpen) and the main sequence (editScene, between
+// setupScreen and the fills).
 //
 // What is edited is the scene itself, in the framebuffer, as the figure is: one wall map the
 // size of sceneBounds (the largest panel's scene area), shown in every panel at the same
@@ -23,8 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "runtime.h"
+#include "pointer.h"
 #include "scene.h"
+#include "viewer.h"
 
 struct EditOptions {
     bool enabled = false;  // --edit
@@ -49,13 +51,15 @@ void editorBegin(SceneEditor& editor);
 void editorHandle(SceneEditor& editor, const PointerEvent& event);
 // The line that the viewer shows while editing: what the buttons do, and the start.
 std::string editorHelp();
+// The buttons as the status strip's keys line shows them while the editor runs.
+std::vector<ViewItem> editorButtons();
 
 // The whole editing, when editOptions.enabled: editorBegin, pointer events and keys until
 // Enter, then the scene saved if --save-scene opened its output. A scene that cannot be
 // written ends the run there, as any output's failure does (haltOnOutputError, exit code 2).
 void editScene();
 
-// Opens the --save-scene output (runtime.h's rule for output files: checked now, before
+// Opens the --save-scene output (outputs.h's rule for output files: checked now, before
 // anything is drawn; written through a temporary beside it and renamed when complete; a break
 // before the fills start leaves it unwritten). "" or the failure line.
 std::string sceneSaveOpen(const std::string& path);

@@ -1,6 +1,9 @@
 #include "layout.h"
 
+#include "fills.h"
 #include "graph.h"
+#include "key_help.h"
+#include "panel_status.h"
 #include "pixel_access.h"
 #include "scene.h"
 
@@ -11,13 +14,13 @@ std::int16_t originX, originY;
 
 namespace {
 
-Panel makePanel(int x1, int y1, int x2, int y2, const char* title, std::uint16_t colour) {
+Panel makePanel(int x1, int y1, int x2, int y2, const FillEntry& fill) {
     return Panel{static_cast<std::int16_t>(x1),
                  static_cast<std::int16_t>(y1),
                  static_cast<std::int16_t>(x2),
                  static_cast<std::int16_t>(y2),
-                 std::string(title).substr(0, maxTitleLength),
-                 colour};
+                 std::string(fill.caption).substr(0, maxTitleLength),
+                 fill.colour};
 }
 
 std::int16_t halfWidth(int screenMaxX) { return static_cast<std::int16_t>(screenMaxX / 2 - 4); }
@@ -30,10 +33,11 @@ std::int16_t halfHeight(int screenMaxY, int blankHeight) {
 std::array<Panel, 5> panelTableOf(int screenMaxX, int screenMaxY, int halfX, int halfY) {
     std::array<Panel, 5> table;
     const int right = screenMaxX - 2 - halfX, bottom = screenMaxY - 2 - halfY;
-    table[1] = makePanel(2, 10, halfX - 2, halfY + 8, "Rekurz\xA1v fest\x82s pontonk\x82nt", 4);
-    table[2] = makePanel(right, 10, screenMaxX - 2, halfY + 8, "Sort alkalmaz\xA2 fest\x82s pontonk\x82nt", 1);
-    table[3] = makePanel(2, bottom, halfX - 2, screenMaxY - 2, "Vermet alkalmaz\xA2 fest\x82s pontonk\x82nt", 2);
-    table[4] = makePanel(right, bottom, screenMaxX - 2, screenMaxY - 2, "Rekurz\xA1v fest\x82s szakaszonk\x82nt", 14);
+    // Each panel's caption and colour are its fill's (fillTable).
+    table[1] = makePanel(2, 10, halfX - 2, halfY + 8, fillOfPanel(1));
+    table[2] = makePanel(right, 10, screenMaxX - 2, halfY + 8, fillOfPanel(2));
+    table[3] = makePanel(2, bottom, halfX - 2, screenMaxY - 2, fillOfPanel(3));
+    table[4] = makePanel(right, bottom, screenMaxX - 2, screenMaxY - 2, fillOfPanel(4));
     return table;
 }
 
@@ -50,6 +54,8 @@ void drawPanel(const Panel& panel) {
 }  // namespace
 
 void setupScreen() {
+    // The viewer's words first: the window or the recording lays its strip out as graphics opens.
+    viewBeginWords(mainTitle, keyHelp());
     int driver = DETECT, mode = 0;
     initgraph(driver, mode, driverDirectory);  // outcome not examined: setbkcolor ends a failed run
     setbkcolor(0);

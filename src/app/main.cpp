@@ -1,5 +1,5 @@
 // main.cpp - festo's entry: parse the command line, configure the screen, run the
-// demonstration. The program owns its exit codes (ExitCode, runtime.h): 0 normal end, 1 the
+// demonstration. The program owns its exit codes (ExitCode, program_end.h): 0 normal end, 1 the
 // display cannot be opened, 2 bad command line or an output that cannot be written, 202 a
 // recursive fill nested deeper than its panel allows, 203 out of memory, 255 break (also
 // SIGINT, SIGTERM, SIGHUP). Every end goes through the platform's program-end path
@@ -11,7 +11,9 @@
 
 #include "demo.h"
 #include "options.h"
-#include "runtime.h"
+#include "outputs.h"
+#include "program_end.h"
+#include "program_start.h"
 
 namespace {
 // --help, --version or a refused command line. Text that cannot reach standard output (closed,
@@ -40,8 +42,6 @@ int main(int argc, char** argv) {
     Options options;
     const ParseOutcome parsed = parseOptions(argc, argv, options);
     if (!parsed.run) return endWithoutRun(parsed);
-    // Only this program links the window back end; the unit tests run headless.
-    if (options.screen.backend == Backend::window) useWindowBackend();
     setRuntimePlace("configureRun");
     if (const std::string reason = configureRun(options); !reason.empty()) {
         reportLine(reason);

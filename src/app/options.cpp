@@ -2,14 +2,14 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
-#include <charconv>
 #include <string_view>
 #include <utility>
 
+#include "digits.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "program_end.h"
 #include "run_plot.h"
-#include "runtime.h"
 #include "trace.h"
 
 namespace {
@@ -78,15 +78,11 @@ std::string oneLine(std::string text) {
     return text;
 }
 
-// Decimal digits only: no sign, no spaces. A value too large for T comes back as -1.
+// Decimal digits only: no sign, no spaces. A value too large for T comes back as -1, which the
+// range checks then refuse.
 template <typename T>
 bool readNumber(const char* first, const char* last, T& value) {
-    if (first == last) return false;
-    for (const char* p = first; p != last; ++p)
-        if (*p < '0' || *p > '9') return false;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error == std::errc::result_out_of_range) value = -1;
-    return end == last;
+    return readDigits(first, last, value, T{-1});
 }
 
 constexpr const char* statsToStandardOutput = "-";

@@ -7,15 +7,18 @@
 
 #include <array>
 
+#include "clock.h"
 #include "deep_stack.h"
 #include "demo.h"
 #include "fills.h"
 #include "lanes.h"
 #include "layout.h"
 #include "pixel_access.h"
+#include "program_end.h"
 #include "progress.h"
-#include "runtime.h"
+#include "stacks.h"
 #include "trace.h"
+#include "viewer.h"
 
 namespace {
 // Room for a fill's own frames, a present through the window system and the program's end;

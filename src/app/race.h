@@ -1,7 +1,7 @@
 // race.h - the four fills at the same time, each in its panel, interleaved by their own clocks.
 //
 // Who calls it: the main sequence, in place of the fills one after the other, when --race is
-// given. Each fill runs in a fiber of its own (runtime.h); its waits move its own clock on
+// given. Each fill runs in a fiber of its own (stacks.h); its waits move its own clock on
 // (lanes.h) and the scheduler gives the next turn to the lane whose step is due first (ties:
 // the lower panel), after waiting on the real clock until then. So step k of every panel
 // happens as long after the start as in a run of that fill alone at the same speed, and each

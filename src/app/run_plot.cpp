@@ -5,8 +5,12 @@
 
 #include "fills.h"
 #include "modules.h"
+#include "outputs.h"
+#include "program_end.h"
+#include "program_start.h"
 #include "progress.h"
-#include "runtime.h"
+#include "run_stats.h"
+#include "viewer.h"
 
 namespace {
 struct PlotState {
@@ -22,6 +26,9 @@ std::vector<ChartSample> samplesOf(const std::vector<WaitingSample>& series) {
     for (const WaitingSample& s : series) samples.push_back({s.step, s.waiting});
     return samples;
 }
+
+// The chart's end report: only a run that has begun its fills has a chart to draw.
+std::string plotAtEnd() { return fillsBegun() ? plotReport() : ""; }
 }  // namespace
 
 namespace {
@@ -45,6 +52,7 @@ std::string loadRenderer() {
 std::string plotConfigure(const std::string& path) {
     outputAbandon(plotState.output);
     plotState = PlotState{};
+    addEndReport(plotAtEnd);
     progressRecordWaiting(!path.empty());
     if (path.empty()) return "";
     std::string line;
@@ -58,10 +66,10 @@ std::string plotConfigure(const std::string& path) {
 }
 
 ChartSeries chartSeriesOfPanel(int panel) {
-    static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size", "open spans"};
-    static const std::array<ChartColour, 4> colours{{{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
-    const auto i = static_cast<std::size_t>(panel - 1);
-    return {std::string(fillOfPanel(panel).name) + ": " + measures.at(i), colours.at(i), {}};
+    // The fill's own words and its panel's colour as the screen shows it.
+    const FillEntry& fill = fillOfPanel(panel);
+    const PaletteColour colour = paletteColour(fill.colour);
+    return {std::string(fill.name) + ": " + fill.waitingWhat, {colour.red, colour.green, colour.blue}, {}};
 }
 
 std::vector<ChartSeries> plotSeriesOfRun() {

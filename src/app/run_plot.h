@@ -2,8 +2,8 @@
 // by step, written as a PNG after the run.
 //
 // Who calls it: configureRun (plotConfigure, before anything is drawn: the output is opened
-// and the fills' waiting counts are kept from then on), and the end hook that run_stats.cpp
-// arms (plotReport at every end: the normal end, a break 255, 202 or 203, where it charts what
+// and the fills' waiting counts are kept from then on, and its end report added beside the
+// stats': plotReport at every end, the normal end, a break 255, 202 or 203, where it charts what
 // was done so far). The program's end then commits the output with the others.
 #pragma once
 

@@ -2,36 +2,32 @@
 #include "run_stats.h"
 
 #include "fills.h"
+#include "outputs.h"
+#include "program_end.h"
 #include "progress.h"
-#include "run_plot.h"
-#include "runtime.h"
 
 namespace {
 struct StatsState {
     StatsRequest request;
-    int output = -1;  // the CSV file's or the table's output (runtime.h)
+    int output = -1;  // the CSV file's or the table's output (outputs.h)
     bool reported = false;
 };
 StatsState statsState;
 
-// The end hook, for the stats and the chart (run_plot.h): only a run that has begun its fills
-// has numbers to report. When both fail, the first line is said here, the second returned.
-std::string reportAtEnd() {
+// The stats' end report: only a run that has begun its fills has numbers to report.
+std::string statsAtEnd() { return fillsBegun() ? statsReport() : ""; }
+}  // namespace
+
+bool fillsBegun() {
     bool begun = false;
     for (const FillEntry& entry : fillTable) begun = begun || progressOfPanel(entry.panel).started;
-    if (!begun) return "";
-    std::string statsLine = statsReport();
-    std::string plotLine = plotReport();
-    if (statsLine.empty()) return plotLine;
-    if (!plotLine.empty()) reportLine(statsLine);
-    return plotLine.empty() ? statsLine : plotLine;
+    return begun;
 }
-}  // namespace
 
 std::string statsConfigure(const StatsRequest& request) {
     outputAbandon(statsState.output);
     statsState = StatsState{request, -1, false};
-    setEndReport(reportAtEnd);  // armed without stats too: the chart is reported there
+    addEndReport(statsAtEnd);
     if (!request.wanted) return "";
     // The table is an output on standard output like "-" for any other: a write that fails (a
     // full device, a reader that quit, a file size limit) is one line and exit code 2, and no

@@ -3,11 +3,11 @@
 //
 // Who calls it: configureRun (statsConfigure, before anything is drawn). The numbers are
 // given at the program's end, whichever it is (the normal end, a break 255, 202, 203), through
-// the platform's end hook (setEndReport), which statsConfigure arms, for the stats and the
-// chart (run_plot.h); a run that ends before any
-// fill began (the display cannot be opened) reports nothing. The CSV file is one of the run's
-// outputs (runtime.h): written through a temporary and renamed when complete; the table is the
-// output "-", a stream on standard output.
+// the platform's end reports (addEndReport, program_end.h), where statsConfigure adds the
+// stats' report beside the chart's (run_plot.h); a run that ends before any fill began (the
+// display cannot be opened) reports nothing. The CSV file is one of the run's outputs
+// (outputs.h): written through a temporary and renamed when complete; the table is the output
+// "-", a stream on standard output.
 //
 // The numbers come from the fills' progress records (progress.h): for panel i, the fill's code
 // name, its pace calls (steps), pixels painted (plot calls; for the span fill the pixels its
@@ -29,6 +29,9 @@ struct StatsRequest {
 // Keeps the request and arms the end hook; the CSV file or the table is opened as an output,
 // which checks that it can be written. Returns "" or one line saying why not.
 std::string statsConfigure(const StatsRequest& request);
+
+// Whether any fill has begun: the end reports have numbers to give only then.
+bool fillsBegun();
 
 // Panels 1 to 4 as far as their fills have come.
 std::vector<PanelStats> statsOfRun();

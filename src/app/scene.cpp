@@ -2,10 +2,11 @@
 #include "scene.h"
 
 #include <algorithm>
-#include <charconv>
 #include <limits>
 #include <random>
 
+#include "demo.h"
+#include "digits.h"
 #include "figure.h"
 #include "graph.h"
 #include "png_image.h"
@@ -24,13 +25,8 @@ bool endsWithPng(const std::string& name) {
 
 // Decimal digits only, no sign or spaces; a value too large for T reads as the largest T.
 template <typename T>
-bool readDigits(const char* first, const char* last, T& value) {
-    if (first == last) return false;
-    for (const char* p = first; p != last; ++p)
-        if (*p < '0' || *p > '9') return false;
-    const auto [end, error] = std::from_chars(first, last, value);
-    if (error == std::errc::result_out_of_range) value = std::numeric_limits<T>::max();
-    return end == last;
+bool readLargest(const char* first, const char* last, T& value) {
+    return readDigits(first, last, value, std::numeric_limits<T>::max());
 }
 
 // --- picture walls -------------------------------------------------------------------------
@@ -307,7 +303,7 @@ std::string sceneParse(const std::string& name, Scene& scene) {
     if (name.rfind("maze:", 0) == 0) {
         std::uint64_t seed = 0;
         const char* digits = name.c_str() + 5;
-        if (!readDigits(digits, name.c_str() + name.size(), seed) || seed > 0xFFFFFFFFu)
+        if (!readLargest(digits, name.c_str() + name.size(), seed) || seed > 0xFFFFFFFFu)
             return "--scene " + name + ": expected maze:N with N from 0 to 4294967295";
         scene.kind = SceneKind::maze;
         scene.mazeSeed = static_cast<std::uint32_t>(seed);
@@ -333,8 +329,8 @@ std::string startParse(const std::string& text, StartOption& start) {
     const std::size_t comma = text.find(',');
     long x = 0, y = 0;
     const char* begin = text.data();
-    if (comma == std::string::npos || !readDigits(begin, begin + comma, x) ||
-        !readDigits(begin + comma + 1, begin + text.size(), y))
+    if (comma == std::string::npos || !readLargest(begin, begin + comma, x) ||
+        !readLargest(begin + comma + 1, begin + text.size(), y))
         return "--start " + text + ": expected X,Y in the scene's own coordinates, e.g. 100,80";
     start = StartOption{true, static_cast<std::int16_t>(std::min(x, 32767L)),
                         static_cast<std::int16_t>(std::min(y, 32767L)), text};
@@ -367,10 +363,10 @@ void startInPanel(const Panel& panel, int& x, int& y) {
 }
 
 void defaultStart(const Panel& panel, int& x, int& y) {
-    const FigureGeometry g = figureGeometry(static_cast<std::uint16_t>(panel.x2 - panel.x1 - 4),
-                                            static_cast<std::uint16_t>(panel.y2 - panel.y1 - 4));
-    x = g.cx - 2;
-    y = g.cy - 2;
+    std::int16_t seedAtX = 0, seedAtY = 0;
+    seedOf(panel, seedAtX, seedAtY);
+    x = seedAtX;
+    y = seedAtY;
 }
 
 int patternScale(SceneKind kind) { return kind == SceneKind::maze ? mazeScale : 1; }

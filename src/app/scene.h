@@ -111,7 +111,8 @@ std::string startCheck(const Scene& scene, bool edited, int screenWidth, int scr
 // Where startOption lies in the panel (a panel of the current table), viewport coordinates.
 void startInPanel(const Panel& panel, int& x, int& y);
 
-// The default start of a panel (the figure's centre less 2 in x and y, computeSeed's rule).
+// The default start of a panel: the seed rule (seedOf, demo.h), two pixels left of and above
+// the figure's centre.
 void defaultStart(const Panel& panel, int& x, int& y);
 
 // The patterned scenes' cells: how many lie left of, right of, above and below the start

@@ -13,7 +13,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "runtime.h"
+#include "program_end.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/asan_interface.h>

@@ -20,7 +20,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "runtime.h"
+#include "program_end.h"
+#include "stacks.h"
 
 // Stack that one level of fillRecursive or fillSpans may take, with room to spare over what
 // deep_fill_test measures: AddressSanitizer's red zones make frames several times larger.

@@ -23,13 +23,21 @@ void fillSpans(std::int16_t x, std::int16_t y);      // recursive, vertical span
 
 using FillFunction = void (*)(std::int16_t x, std::int16_t y);
 
-// One fill of the demonstration: the panel it runs in (1 to 4), its code name, a short name for
-// status lines, and the function.
+// One fill of the demonstration and every word the program says about it: the panel it runs in
+// (1 to 4), its code name, a short name for status lines, the function; then what it does in
+// English, the panel's caption (code page 437 bytes, as drawn on the screen), the panel's colour
+// (a palette index: frame, caption, figure and fill), the unit of its painted count in the status
+// strip, and what its waiting points are.
 struct FillEntry {
     int panel;
-    const char* name;
-    const char* shortName;
+    const char* name;       // "fillRecursive": the trace, the stats, the window title, the chart
+    const char* shortName;  // "recursive": the status strip
     FillFunction fill;
+    const char* description;  // "recursive, pixel by pixel (depth first)"
+    const char* caption;      // "Rekurz\xA1v fest\x82s pontonk\x82nt"
+    std::uint16_t colour;     // 4 (red)
+    const char* paintedUnit;  // "px", or "spans" for the span fill
+    const char* waitingWhat;  // "nesting depth": what the waiting count counts
 };
 
 // The four fills in panel order: fillTable[i] runs in panel i + 1. The one list of the fills that

@@ -8,11 +8,12 @@
 #include <algorithm>
 #include <array>
 
+#include "clock.h"
 #include "deep_stack.h"
 #include "node_memory.h"
 #include "pixel_access.h"
 #include "progress.h"
-#include "runtime.h"
+#include "stacks.h"
 #include "trace.h"
 
 namespace {

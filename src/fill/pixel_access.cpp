@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cmath>
 
+#include "clock.h"
 #include "graph.h"
+#include "keyboard.h"
 #include "lanes.h"
 #include "progress.h"
-#include "runtime.h"
+#include "viewer.h"
 
 std::uint16_t fillColour = 0;
 std::int16_t lineThickness = 0;

@@ -3,8 +3,9 @@
 
 #include <array>
 
+#include "clock.h"
 #include "fills.h"
-#include "runtime.h"
+#include "viewer.h"
 
 WaitingPoints waitingPoints;
 StepTimer stepTimer;

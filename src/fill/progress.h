@@ -16,8 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "panel_status.h"
 #include "pixel_access.h"
-#include "runtime.h"
 
 // After `step` waits of a fill, `waiting` points waited.
 struct WaitingSample {

@@ -6,8 +6,9 @@
 #include <cinttypes>
 #include <cstdio>
 
+#include "clock.h"
+#include "outputs.h"
 #include "pixel_access.h"
-#include "runtime.h"
 
 namespace {
 int traceOutput = -1;

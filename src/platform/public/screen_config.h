@@ -8,7 +8,8 @@
 
 #include <string>
 
-// How the screen is shown. Chosen once, before initgraph.
+// How the screen is shown. Chosen once, before initgraph. `window` is the display back end that
+// the program links (the unit tests link none, and initgraph then fails with a reason).
 enum class Backend { window, headless };
 
 struct ScreenOptions {
@@ -33,15 +34,10 @@ struct ScreenConfigError {
 };
 
 // Checks and stores the options; draws nothing. The screenshot's output is opened here
-// (outputOpen, runtime.h: its checks made, its temporary created). On failure nothing is stored
+// (outputOpen, outputs.h: its checks made, its temporary created). On failure nothing is stored
 // and the result names the setting that is wrong (bad size, malformed key script, unwritable
 // screenshot or recording path). The recording's output is opened here too.
 ScreenConfigError configureScreen(const ScreenOptions& options);
-
-// Makes the SDL2 window back end available: initgraph then loads it (the module
-// festo-window.so, modules.h) when it opens a window. Without this call only headless runs
-// can open graphics (the unit tests).
-void useWindowBackend();
 
 // Writes the screenshot now, if one was asked for; the program calls it as it starts waiting
 // for its final key. closegraph and the program's abnormal ends write it again only if the

@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "output_file.h"
+#include "program_end.h"
 #include "process.h"
 
 namespace {

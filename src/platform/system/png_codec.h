@@ -1,7 +1,7 @@
 // png_codec.h - the screen as a 16-colour PNG file (internal to src/platform); the pictures
 // of the program above it go through png_image.h, served by the same module.
 //
-// Who calls it: graph.cpp, for the screenshot, at the final wait and at the program's ends;
+// Who calls it: display.cpp, for the screenshot, at the final wait and at the program's ends;
 // the benchmarks time it on a file in memory.
 #pragma once
 

@@ -1,0 +1,76 @@
+// panel_status.h - the status strip's and the window title's words: each panel's status, the
+// speed, the keys, the end, formatted here and handed to the platform's viewer (viewer.h).
+//
+// Who calls it: the progress records (viewSetPanel, whenever a panel's status changes), pace
+// (viewSetSpeed), the main sequence (viewBeginWords before graphics opens, viewSetActivePanel,
+// viewSetFinished), the scene editor (viewSetEditing). The names, colours and units of the
+// panels come from the fill table (fill_table.cpp), the title and the keys line's words from the
+// program (KeyWords); the platform only lays out and draws what it is handed.
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "viewer.h"
+
+// How far a panel's fill is.
+enum class FillState { waiting, running, paused, done };
+
+// One panel's line in the status strip.
+struct PanelStatus {
+    const char* shortName = "";  // "recursive", "queue", "stack", "spans"
+    FillState state = FillState::waiting;
+    long steps = 0;    // pace calls of this fill
+    long painted = 0;  // pixels painted; spans drawn for the span fill
+    long reads = 0;    // isFillable calls
+    long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
+    long peakWaiting = 0;
+    double pacedMs = 0;     // this fill's paced time so far
+    const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
+};
+
+// The keys line's words, from the program: the speed's label and, in step mode, what follows the
+// factor; while a fill runs, `pause` (which gives way to `resume` while the active fill is paused)
+// and the other keys; at the end `done`; while the scene editor runs, its buttons.
+struct KeyWords {
+    ViewItem speedLabel;  // followed by the factor, in `factorColour`
+    std::uint8_t factorColour = 15;
+    std::string stepSuffix;  // after the factor in step mode
+    ViewItem pause, resume;
+    std::vector<ViewItem> others;
+    ViewItem done;
+    std::vector<ViewItem> editButtons;
+};
+
+// Everything the words are made of.
+struct StatusBoard {
+    std::array<PanelStatus, 5> panels{};  // by panel number, 1 to 4
+    int activePanel = 0;
+    std::string speed = "1";
+    bool stepMode = false;
+    bool finished = false;
+    bool editing = false;  // the scene editor runs: the keys line shows its buttons
+    std::string editHelp;  // the editor's own line, for the title
+    std::string title;     // the program's title, code page 437
+    KeyWords keys;         // the keys line's words
+};
+
+// What the strip and the title say for `board`: the panels' table (names, colours and units from
+// the fill table), the keys line, the title.
+ViewContent viewContentOf(const StatusBoard& board);
+
+// Before graphics opens: the program's title and the keys line's words; the viewer is given the
+// whole content, so that the strip is laid out with room for every keys line.
+void viewBeginWords(const std::string& title, const KeyWords& keys);
+// Shows panel's status (1 to 4) with its fill's code name and short name.
+void viewSetPanel(int panel, const PanelStatus& status);
+// The panel whose fill runs now (0: none); the title names it and its state.
+void viewSetActivePanel(int panel);
+// The speed factor as shown: "1/8" ... "64", "max"; and whether step mode is on.
+void viewSetSpeed(const char* factor, bool stepMode);
+// All fills are done: the keys line says "done: press a key to leave".
+void viewSetFinished();
+// The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
+// full-screen window the mouse cursor.
+void viewSetEditing(bool editing, const std::string& help = "");

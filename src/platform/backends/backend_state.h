@@ -1,0 +1,36 @@
+// backend_state.h - the open back end's record: the options it was opened with, its keys,
+// its clock, the screenshot's output (internal to src/platform/backends).
+//
+// Who calls it: display.cpp, which opens and closes the back end and owns this record, and
+// services.cpp, which serves the keyboard, the waits and the clock from it.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "presenter.h"
+#include "screen_config.h"
+
+struct BackendState {
+    ScreenOptions options;
+    bool configured = false;  // configureScreen stored the options
+    KeyBuffer keys;
+    std::unique_ptr<Presenter> presenter;
+    VirtualClock* virtualClock = nullptr;  // presenter->virtualClock(), asked once at initgraph
+    int screenshotOutput = -1;             // the screenshot's output (outputOpen), -1 for none
+    bool screenshotSaved = false;          // the screenshot holds screen.version savedVersion
+    std::uint64_t savedVersion = 0;
+    bool outputFailed = false;  // a requested output could not be written
+};
+
+// The program's one record, made on first use and never destroyed (see display.cpp).
+BackendState& backendState();
+
+// Writes the screenshot if one was asked for and the screen changed since it was last
+// written; "" or the reason it failed.
+std::string writeRequestedScreenshot();
+// Closes the back end and forgets the screen.
+void shutDownGraphics();
+// Records the screen as it is now and ends the recording (recording.h), if one is under way.
+// "" or the failure line; a failure also counts as outputFailed.
+std::string finishRequestedRecording();

@@ -1,0 +1,125 @@
+// framebuffer.h - the screen as the platform layer holds it (internal to src/platform).
+//
+// One palette index per pixel, row by row, each row `pitch` bytes after the one before. The
+// buffer remembers the box of pixels changed since the last present, so a back end converts
+// and uploads only what changed.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <vector>
+
+#include "box.h"
+
+struct Rgb {
+    std::uint8_t r, g, b;
+};
+
+// The default 16-colour palette: 0 black, 1 blue, 2 green, 4 red, 14 yellow, 15 white, ...
+const std::array<Rgb, 16>& defaultPalette();
+
+// Bytes from one row to the next for a screen `width` pixels wide: whole 64-byte cache lines,
+// an odd number of them. With an even number (7680 pixels are 120 lines) the same pixel of
+// successive rows falls into a fraction of the cache's sets, and a column of a few hundred
+// rows, as the span fill scans and paints it, no longer fits the first-level cache.
+constexpr std::size_t framebufferPitch(int width) {
+    const std::size_t lines = (static_cast<std::size_t>(width) + 63) / 64;
+    return (lines % 2 != 0 ? lines : lines + 1) * 64;
+}
+
+struct Framebuffer {
+    int width = 0, height = 0;
+    std::size_t pitch = 0;             // framebufferPitch(width); the bytes past the width stay 0
+    std::vector<std::uint8_t> pixels;  // pitch * height bytes
+    // Changed box since the last present, inclusive; empty when dirty.x1 > dirty.x2.
+    PixelBox dirty;
+    // Counts changes, so that a picture already saved is not saved again unchanged.
+    std::uint64_t version = 0;
+
+    void resize(int w, int h) {
+        width = w;
+        height = h;
+        pitch = framebufferPitch(w);
+        pixels.assign(pitch * static_cast<std::size_t>(h), 0);
+        markAll();
+    }
+    bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    std::uint8_t at(int x, int y) const { return pixels[index(x, y)]; }
+    // The first pixel of row y; the row's `width` pixels follow it.
+    const std::uint8_t* row(int y) const { return &pixels[index(0, y)]; }
+    // The caller has clipped (x, y) to the screen.
+    void set(int x, int y, std::uint8_t colour) {
+        std::uint8_t& p = pixels[index(x, y)];
+        if (p == colour) return;
+        p = colour;
+        ++version;
+        markDirty(x, y, x, y);
+    }
+    // set(x, y, colour) on every pixel of the box x1..x2, y1..y2 (inclusive), which the caller
+    // has clipped to the screen; an empty box changes nothing. One pass over the rows of each
+    // strip of up to 64 columns, without a branch per pixel: for the straight lines of the span
+    // fill, whose boxes are 3 columns wide.
+    void fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+        for (int left = x1; left <= x2; left += 64) fillStrip(left, y1, std::min(x2, left + 63), y2, colour);
+    }
+    bool isDirty() const { return dirty.x1 <= dirty.x2; }
+    void markAll() {
+        dirty.x1 = 0, dirty.y1 = 0, dirty.x2 = width - 1, dirty.y2 = height - 1;
+        ++version;
+    }
+    void markClean() { dirty.x1 = 0, dirty.y1 = 0, dirty.x2 = -1, dirty.y2 = -1; }
+
+private:
+    // fillBox on at most 64 columns: bit i of a mask records a change in column x1 + i. The
+    // span fill's bands (3 columns) and single columns get loops of a fixed width, unrolled.
+    void fillStrip(int x1, int y1, int x2, int y2, std::uint8_t colour) {
+        switch (x2 - x1 + 1) {
+            case 1: return fillStripOf<1>(x1, y1, y2, colour);
+            case 3: return fillStripOf<3>(x1, y1, y2, colour);
+            default: return fillStripOf<0>(x1, y1, y2, colour, x2 - x1 + 1);
+        }
+    }
+    // Fixed 0 means `columns` wide.
+    template <int fixed>
+    void fillStripOf(int x1, int y1, int y2, std::uint8_t colour, int columns = fixed) {
+        if constexpr (fixed != 0) columns = fixed;
+        std::uint64_t changedColumns = 0, changedPixels = 0;
+        int changedY1 = -1, changedY2 = -1;
+        // Locals, and version is added to once: the stores to the rows, bytes, might otherwise
+        // change pitch or version for all the compiler knows, to be read again on every row.
+        const std::size_t stride = pitch;
+        std::uint8_t* row = &pixels[index(x1, y1)];
+        for (int y = y1; y <= y2; ++y, row += stride) {
+            std::uint64_t rowChanges = 0, count = 0;
+            for (int i = 0; i < columns; ++i) {
+                const bool changes = row[i] != colour;
+                rowChanges |= static_cast<std::uint64_t>(changes) << i;
+                count += changes;
+                row[i] = colour;
+            }
+            if (rowChanges == 0) continue;
+            changedColumns |= rowChanges;
+            changedPixels += count;
+            if (changedY1 < 0) changedY1 = y;
+            changedY2 = y;
+        }
+        if (changedColumns == 0) return;
+        version += changedPixels;
+        markDirty(x1 + std::countr_zero(changedColumns), changedY1, x1 + 63 - std::countl_zero(changedColumns),
+                  changedY2);
+    }
+    // Grows the changed box to take in the (non-empty) box x1..x2, y1..y2.
+    void markDirty(int x1, int y1, int x2, int y2) {
+        if (!isDirty()) {
+            dirty.x1 = x1, dirty.y1 = y1, dirty.x2 = x2, dirty.y2 = y2;
+            return;
+        }
+        dirty.x1 = std::min(dirty.x1, x1);
+        dirty.x2 = std::max(dirty.x2, x2);
+        dirty.y1 = std::min(dirty.y1, y1);
+        dirty.y2 = std::max(dirty.y2, y2);
+    }
+    std::size_t index(int x, int y) const { return static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x); }
+};

@@ -1,0 +1,149 @@
+// graph.cpp - screen state, viewport, colours, single pixels.
+//
+// Opening and closing (initgraph, closegraph) are the back end's (backends/display.cpp): this
+// file keeps the state that they reset and the drawing calls read.
+#include <cstdio>
+#include <cstdlib>
+
+#include "graphics_state.h"
+#include "program_end.h"
+
+namespace {
+// Never destroyed, so that a drawing call made while the process exits (Xlib's own exit(1) from
+// inside the window back end) still finds its screen. A union member is not destroyed with the
+// union; unlike a heap object, a static one is reached without loading its address first, which
+// every pixel call does.
+union NeverDestroyed {
+    GraphicsState state;
+    NeverDestroyed() : state() {}
+    ~NeverDestroyed() {}  // NOLINT(modernize-use-equals-default): defaulted, it would be deleted
+    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one screen, read in place by every pixel call
+} holder;
+
+constexpr int grError = -11;
+}  // namespace
+
+GraphicsState& graphicsState() { return holder.state; }
+
+const std::array<Rgb, 16>& defaultPalette() {
+    static constexpr std::array<Rgb, 16> palette{{
+        {0x00, 0x00, 0x00},
+        {0x00, 0x00, 0xAA},
+        {0x00, 0xAA, 0x00},
+        {0x00, 0xAA, 0xAA},
+        {0xAA, 0x00, 0x00},
+        {0xAA, 0x00, 0xAA},
+        {0xAA, 0x55, 0x00},
+        {0xAA, 0xAA, 0xAA},
+        {0x55, 0x55, 0x55},
+        {0x55, 0x55, 0xFF},
+        {0x55, 0xFF, 0x55},
+        {0x55, 0xFF, 0xFF},
+        {0xFF, 0x55, 0x55},
+        {0xFF, 0x55, 0xFF},
+        {0xFF, 0xFF, 0x55},
+        {0xFF, 0xFF, 0xFF},
+    }};
+    return palette;
+}
+
+void requireGraphics() {
+    if (holder.state.open) return;
+    std::fflush(stdout);
+    std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);
+    std::exit(exitNoGraphics);
+}
+
+int graphresult() {
+    const int r = holder.state.result;
+    holder.state.result = grOk;
+    return r;
+}
+
+void setbkcolor(int colour) {
+    requireGraphics();
+    holder.state.background = colour & 15;
+}
+
+void cleardevice() {
+    requireGraphics();
+    Framebuffer& screen = holder.state.screen;
+    // Row by row: the bytes past each row's end stay 0, as in every framebuffer.
+    for (int y = 0; y < screen.height; ++y)
+        std::fill_n(&screen.pixels[static_cast<std::size_t>(y) * screen.pitch], screen.width,
+                    static_cast<std::uint8_t>(holder.state.background));
+    screen.markAll();
+    holder.state.currentX = holder.state.currentY = 0;
+}
+
+int getmaxx() {
+    requireGraphics();
+    return holder.state.screen.width - 1;
+}
+
+int getmaxy() {
+    requireGraphics();
+    return holder.state.screen.height - 1;
+}
+
+void setcolor(int colour) {
+    requireGraphics();
+    holder.state.colour = colour & 15;
+}
+
+int getcolor() {
+    requireGraphics();
+    return holder.state.colour;
+}
+
+void setlinestyle(int linestyle, unsigned upattern, int thickness) {
+    requireGraphics();
+    if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3)) {
+        holder.state.result = grError;
+        return;
+    }
+    holder.state.lineSettings = LineSettingsType{linestyle, upattern, thickness};
+}
+
+void getlinesettings(LineSettingsType& settings) {
+    requireGraphics();
+    settings = holder.state.lineSettings;
+}
+
+void setviewport(int x1, int y1, int x2, int y2, int clip) {
+    requireGraphics();
+    if (x1 < 0 || y1 < 0 || x2 >= holder.state.screen.width || y2 >= holder.state.screen.height || x1 > x2 || y1 > y2) {
+        holder.state.result = grError;
+        return;
+    }
+    holder.state.viewLeft = x1, holder.state.viewTop = y1, holder.state.viewRight = x2, holder.state.viewBottom = y2;
+    holder.state.clip = clip != 0;
+    holder.state.currentX = holder.state.currentY = 0;
+}
+
+void getviewsettings(ViewPortType& viewport) {
+    requireGraphics();
+    viewport = ViewPortType{holder.state.viewLeft, holder.state.viewTop, holder.state.viewRight,
+                            holder.state.viewBottom, holder.state.clip ? 1 : 0};
+}
+
+void putpixel(int x, int y, int colour) {
+    requireGraphics();
+    plotClipped(holder.state, x, y, colour);
+}
+
+unsigned getpixel(int x, int y) {
+    requireGraphics();
+    // Unsigned, a position left of or above the screen is as far out as one beyond it: one
+    // comparison per axis, for the call that the fills make four times per pixel.
+    // Everything is read before the test, so that a loop of calls (the span fill's scans) reads
+    // it once rather than on every call.
+    const auto sx = static_cast<unsigned>(holder.state.viewLeft + x),
+               sy = static_cast<unsigned>(holder.state.viewTop + y);
+    const auto width = static_cast<unsigned>(holder.state.screen.width),
+               height = static_cast<unsigned>(holder.state.screen.height);
+    const std::size_t pitch = holder.state.screen.pitch;
+    const std::uint8_t* pixels = holder.state.screen.pixels.data();
+    if (sx >= width || sy >= height) return 0;
+    return pixels[sy * pitch + sx];
+}

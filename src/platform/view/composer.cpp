@@ -1,0 +1,463 @@
+// composer.cpp - the canvas: the screen, the waiting points over it, the status strip beside it.
+//
+// The strip is a grid of text cells: a table of the four panels where it is wide enough (78
+// cells), else a card per panel (two side by side where 50 cells fit, like the panels), then
+// the keys line. A composition lays the content out in a new grid and draws only the cells
+// that differ from the grid already drawn, so a status that changes every step costs a few
+// glyphs a frame, and the dirty box covers just them.
+#include "composer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "code_page.h"
+#include "font.h"
+
+namespace {
+
+constexpr int glyph = 8;              // font pixels of a cell, across and down
+constexpr int rowPitch = 10;          // font pixels from one text row to the next: 2 above the glyph
+constexpr int minCanvasColumns = 30;  // the longest item that is never split, and a margin
+constexpr int keySeparator = 3;       // spaces between two items of the keys line
+
+constexpr std::uint8_t black = 0;
+constexpr int indent = 2;  // the keys line starts under the panels' names
+
+// The table's width in cells, the last column's trailing space left out.
+int tableWidth(const ViewContent& content) {
+    int width = -1;
+    for (const ViewColumn& c : content.columns) width += c.width;
+    return width;
+}
+
+// A card: one panel's row down a few rows (its first two cells on the first), for strips too
+// narrow for the table.
+constexpr int cardWidth = 24, cardGap = 2;
+int cardRows(const ViewContent& content) { return std::max(1, static_cast<int>(content.columns.size()) - 1); }
+
+// How the panels' rows are laid out in a strip of `width` cells.
+enum class StatusForm { table, cardsSideBySide, cardsInAColumn };
+StatusForm statusForm(const ViewContent& content, int width) {
+    if (width >= tableWidth(content)) return StatusForm::table;
+    return width >= 2 * cardWidth + cardGap ? StatusForm::cardsSideBySide : StatusForm::cardsInAColumn;
+}
+
+// Rows of the panels' status, and the blank row after them when the cards need one.
+int statusRowCount(const ViewContent& content, int width) {
+    switch (statusForm(content, width)) {
+        case StatusForm::table: return 5;
+        case StatusForm::cardsSideBySide: return 2 * (cardRows(content) + 1);
+        case StatusForm::cardsInAColumn: return 4 * (cardRows(content) + 1);
+    }
+    return 0;
+}
+
+// Writes text into row from cell `at`, cut at the row's end; returns the cell after it.
+int put(StripRow& row, int at, const std::string& text, std::uint8_t colour) {
+    for (const char c : text) {
+        if (at >= 0 && at < static_cast<int>(row.size()))
+            row[static_cast<std::size_t>(at)] = {static_cast<std::uint8_t>(c), colour};
+        ++at;
+    }
+    return at;
+}
+
+void putColumn(StripRow& row, int at, const ViewColumn& column, const ViewText& text) {
+    const int width = column.width - 1;
+    const int pad = column.right ? std::max(0, width - static_cast<int>(text.text.size())) : 0;
+    put(row, at + pad, text.text, text.colour);
+}
+
+const ViewText& cellOf(const ViewRow& row, std::size_t c) {
+    static const ViewText none;
+    return c < row.cells.size() ? row.cells[c] : none;
+}
+
+void putTable(std::vector<StripRow>& rows, const ViewContent& content, int width) {
+    StripRow header(static_cast<std::size_t>(width));
+    std::array<StripRow, 4> lines;
+    lines.fill(StripRow(static_cast<std::size_t>(width)));
+    int at = 0;
+    for (std::size_t c = 0; c < content.columns.size(); ++c) {
+        const ViewColumn& column = content.columns[c];
+        putColumn(header, at, column, column.header);
+        for (std::size_t p = 1; p <= 4; ++p) putColumn(lines[p - 1], at, column, cellOf(content.rows[p], c));
+        at += column.width;
+    }
+    rows.push_back(std::move(header));
+    for (StripRow& line : lines) rows.push_back(std::move(line));
+}
+
+// Panel p's card into rows from `top`, cell `left`: its first two cells, then a value a row.
+void putCard(std::vector<StripRow>& rows, const ViewContent& content, int p, int top, int left) {
+    const ViewRow& row = content.rows[static_cast<std::size_t>(p)];
+    StripRow& first = rows[static_cast<std::size_t>(top)];
+    const ViewText& name = cellOf(row, 0);
+    put(first, left, name.text, name.colour);
+    const ViewText& second = cellOf(row, 1);
+    const int secondAt = content.columns.empty() ? 0 : content.columns[0].width;
+    put(first, left + secondAt, second.text, second.colour);
+    for (std::size_t c = 2; c < content.columns.size(); ++c) {
+        StripRow& line = rows[static_cast<std::size_t>(top) + c - 1];
+        put(line, left + 2, content.columns[c].header.text, row.labelColour);
+        const ViewText& value = cellOf(row, c);
+        put(line, left + cardWidth - static_cast<int>(value.text.size()), value.text, value.colour);
+    }
+}
+
+void putCards(std::vector<StripRow>& rows, const ViewContent& content, int width) {
+    const bool sideBySide = statusForm(content, width) == StatusForm::cardsSideBySide;
+    const std::size_t first = rows.size();
+    rows.resize(first + static_cast<std::size_t>(statusRowCount(content, width)),
+                StripRow(static_cast<std::size_t>(width)));
+    for (int p = 1; p <= 4; ++p) {
+        const int slot = sideBySide ? (p - 1) / 2 : p - 1;
+        const int left = sideBySide && p % 2 == 0 ? cardWidth + cardGap : 0;
+        putCard(rows, content, p, static_cast<int>(first) + slot * (cardRows(content) + 1), left);
+    }
+}
+
+int itemLength(const ViewItem& item) {
+    int n = 0;
+    for (const ViewText& part : item) n += static_cast<int>(part.text.size());
+    return n;
+}
+
+// Lays the items out in rows of `width` cells, wrapping between items; the rows used.
+int putItems(std::vector<StripRow>* rows, const std::vector<ViewItem>& items, int width) {
+    int row = 0, at = indent;
+    if (rows) rows->push_back(StripRow(static_cast<std::size_t>(width)));
+    for (const ViewItem& item : items) {
+        const int length = itemLength(item);
+        if (at > indent && at + keySeparator + length > width) {
+            ++row;
+            at = indent;
+            if (rows) rows->push_back(StripRow(static_cast<std::size_t>(width)));
+        } else if (at > indent) {
+            at += keySeparator;
+        }
+        for (const ViewText& part : item)
+            at = rows ? put(rows->back(), at, part.text, part.colour) : at + static_cast<int>(part.text.size());
+    }
+    return row + 1;
+}
+
+int keyRowCount(const ViewContent& content, int width) {
+    int rows = 1;
+    for (const std::vector<ViewItem>& line : content.keysToFit) rows = std::max(rows, putItems(nullptr, line, width));
+    return rows;
+}
+
+int rowCountOf(const ViewContent& content, int width) {
+    return statusRowCount(content, width) + keyRowCount(content, width);
+}
+
+const ViewContent& programContent() { return programComposer().view.content; }
+
+// Draws one cell into the canvas: its glyph in its colour on black, fontScale pixels a dot.
+void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int column, StripCell cell) {
+    const int s = layout.fontScale;
+    const int left = layout.strip.x + glyph * s / 2 + column * glyph * s;
+    const int top = layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s;
+    const std::uint8_t* bits = font8x8[cell.character];
+    for (int fy = 0; fy < glyph; ++fy) {
+        for (int dy = 0; dy < s; ++dy) {
+            std::uint8_t* out = &canvas.pixels[static_cast<std::size_t>(top + fy * s + dy) * canvas.pitch +
+                                               static_cast<std::size_t>(left)];
+            for (int fx = 0; fx < glyph; ++fx, out += s)
+                std::memset(out, (bits[fy] & (0x80 >> fx)) ? cell.colour : black, static_cast<std::size_t>(s));
+        }
+    }
+}
+
+PixelBox cellBox(const CanvasLayout& layout, int row, int column) {
+    const int s = layout.fontScale;
+    const int left = layout.strip.x + glyph * s / 2 + column * glyph * s;
+    const int top = layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s;
+    return {left, top, left + glyph * s - 1, top + glyph * s - 1};
+}
+
+// Copies the screen's box (screen coordinates) into the canvas, marked pixels in their colour.
+PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBox& box) {
+    const PixelRect& at = composer.layout.screen;
+    const bool marks = !composer.markCount.empty();
+    for (int y = box.y1; y <= box.y2; ++y) {
+        // The marks are kept row after row without a gap; the framebuffers' rows are `pitch` apart.
+        const std::size_t from = static_cast<std::size_t>(y) * screen.width + static_cast<std::size_t>(box.x1);
+        const int canvasX = at.x + box.x1, canvasY = at.y + y;
+        std::uint8_t* out =
+            &composer.canvas
+                 .pixels[static_cast<std::size_t>(canvasY) * composer.canvas.pitch + static_cast<std::size_t>(canvasX)];
+        const int runLength = box.x2 - box.x1 + 1;
+        const auto n = static_cast<std::size_t>(runLength);
+        std::memcpy(out, screen.row(y) + box.x1, n);
+        if (!marks) continue;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (composer.wallEdge[from + i]) out[i] = composer.wallEdge[from + i];
+            if (composer.markCount[from + i]) out[i] = composer.markColour[from + i];
+        }
+    }
+    return {at.x + box.x1, at.y + box.y1, at.x + box.x2, at.y + box.y2};
+}
+
+PixelBox drawStrip(Composer& composer) {
+    PixelBox changed;
+    const CanvasLayout& layout = composer.layout;
+    if (layout.place == StripPlace::none) return changed;
+    std::vector<StripRow> text = stripText(composer.view, layout.columns);
+    for (int r = 0; r < layout.rows && r < static_cast<int>(text.size()); ++r) {
+        for (int c = 0; c < layout.columns; ++c) {
+            const StripCell cell = text[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
+            if (cell == composer.shownText[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]) continue;
+            drawCell(composer.canvas, layout, r, c, cell);
+            boxAdd(changed, cellBox(layout, r, c));
+        }
+    }
+    composer.shownText = std::move(text);
+    return changed;
+}
+
+}  // namespace
+
+int stripRowCount(int width) { return rowCountOf(programContent(), width); }
+
+std::vector<StripRow> stripText(const ViewState& view, int width) {
+    const ViewContent& content = view.content;
+    std::vector<StripRow> rows;
+    if (statusForm(content, width) == StatusForm::table) putTable(rows, content, width);
+    else putCards(rows, content, width);
+    putItems(&rows, content.keys, width);
+    rows.resize(static_cast<std::size_t>(rowCountOf(content, width)), StripRow(static_cast<std::size_t>(width)));
+    return rows;
+}
+
+std::string stripRowString(const StripRow& row) {
+    std::string text;
+    for (const StripCell& cell : row) text += static_cast<char>(cell.character);
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    return text;
+}
+
+std::string windowTitleText(const ViewState& view) { return utf8FromCp437(view.content.title); }
+
+CanvasLayout plainLayout(int screenW, int screenH) {
+    CanvasLayout layout;
+    layout.width = screenW;
+    layout.height = screenH;
+    layout.screen = {0, 0, screenW, screenH};
+    return layout;
+}
+
+CanvasLayout headlessLayout(int screenW, int screenH, bool plain) {
+    if (plain) return plainLayout(screenW, screenH);
+    return chooseLayout(screenW, screenH, {1920, 1080}, false, 16);
+}
+
+CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columnsWide) {
+    if (place == StripPlace::none) return plainLayout(screenW, screenH);
+    const int s = fontScale, cell = glyph * s, margin = cell / 2;
+    CanvasLayout layout;
+    layout.place = place;
+    layout.fontScale = s;
+    if (place == StripPlace::below) {
+        layout.width = std::max(screenW, minCanvasColumns * cell + 2 * margin);
+        layout.columns = (layout.width - 2 * margin) / cell;
+        layout.rows = stripRowCount(layout.columns);
+        layout.strip = {0, screenH, layout.width, layout.rows * rowPitch * s};
+        layout.height = screenH + layout.strip.h;
+        layout.screen = {(layout.width - screenW) / 2, 0, screenW, screenH};
+        return layout;
+    }
+    layout.columns = std::max(minCanvasColumns, columnsWide);
+    layout.rows = stripRowCount(layout.columns);
+    layout.strip = {screenW, 0, layout.columns * cell + 2 * margin, layout.rows * rowPitch * s};
+    layout.width = screenW + layout.strip.w;
+    layout.height = std::max(screenH, layout.strip.h);
+    layout.screen = {0, (layout.height - screenH) / 2, screenW, screenH};
+    return layout;
+}
+
+Scale fitScale(int w, int h, PixelSize area, bool wholeScale) {
+    Scale scale = long(area.w) * h <= long(area.h) * w ? Scale{area.w, w} : Scale{area.h, h};
+    if (wholeScale && scale.num >= scale.den) scale = {scale.num / scale.den, 1};
+    return scale;
+}
+
+namespace {
+// a < b, as fractions.
+bool smaller(Scale a, Scale b) { return a.num * b.den < b.num * a.den; }
+
+// The smallest font scale whose glyphs are minGlyph pixels high in area (else the one that
+// makes them largest), the screen's scale with it, and whether the glyphs are large enough.
+CanvasLayout bestFontScale(int screenW, int screenH, StripPlace place, int columnsWide, PixelSize area, bool wholeScale,
+                           int minGlyph, Scale& shown, bool& readable) {
+    CanvasLayout best;
+    Scale bestGlyph{0, 1};
+    readable = false;
+    for (int s = 1; s <= 64 && !readable; ++s) {
+        const CanvasLayout layout = stripLayout(screenW, screenH, place, s, columnsWide);
+        const Scale scale = fitScale(layout.width, layout.height, area, wholeScale);
+        const Scale glyphSize{scale.num * glyph * s, scale.den};
+        if (smaller(bestGlyph, glyphSize)) best = layout, bestGlyph = glyphSize, shown = scale;
+        readable = !smaller(glyphSize, Scale{minGlyph, 1});
+    }
+    return best;
+}
+}  // namespace
+
+// Readable candidates before the others, then the larger screen, then the smaller canvas.
+CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph) {
+    struct Candidate {
+        StripPlace place;
+        int columns;
+    };
+    // Beside: as wide as the table, as two cards side by side, as one card.
+    const Candidate candidates[] = {{StripPlace::below, 0},
+                                    {StripPlace::beside, tableWidth(programContent())},
+                                    {StripPlace::beside, 2 * cardWidth + cardGap},
+                                    {StripPlace::beside, minCanvasColumns}};
+    CanvasLayout best;
+    Scale bestShown{0, 1};
+    bool bestReadable = false;
+    for (const Candidate& c : candidates) {
+        Scale shown;
+        bool readable = false;
+        const CanvasLayout layout =
+            bestFontScale(screenW, screenH, c.place, c.columns, area, wholeScale, minGlyph, shown, readable);
+        const bool tie = readable == bestReadable && !smaller(bestShown, shown) && !smaller(shown, bestShown);
+        const bool smallerCanvas = long(layout.width) * layout.height < long(best.width) * best.height;
+        if ((readable && !bestReadable) || (readable == bestReadable && smaller(bestShown, shown)) ||
+            (tie && smallerCanvas))
+            best = layout, bestShown = shown, bestReadable = readable;
+    }
+    return best;
+}
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one composer, read in place by every wait
+Composer* theProgramComposer = nullptr;
+
+Composer& makeProgramComposer() {
+    theProgramComposer = new Composer;
+    return *theProgramComposer;
+}
+
+void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout) {
+    composer.open = true;
+    composer.layout = layout;
+    composer.canvas.resize(layout.width, layout.height);  // black, all of it dirty
+    const bool marks = layout.place != StripPlace::none;
+    const std::size_t pixels = marks ? static_cast<std::size_t>(screenW) * static_cast<std::size_t>(screenH) : 0;
+    composer.markCount.assign(pixels, 0);
+    composer.markColour.assign(pixels, 0);
+    composer.wallEdge.assign(pixels, 0);
+    composer.markBox = {0, 0, screenW - 1, screenH - 1};  // the first composition copies it all
+    composer.fresh = true;
+    composer.shownText.assign(static_cast<std::size_t>(layout.rows),
+                              StripRow(static_cast<std::size_t>(layout.columns)));
+    composer.viewChanged = true;
+    for (int r = 0; r < layout.rows; ++r)  // cells that stay blank are black already
+        for (int c = 0; c < layout.columns; ++c)
+            composer.shownText[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {' ', 0};
+}
+
+void composerClose(Composer& composer) {
+    composer.open = false;
+    composer.canvas = Framebuffer{};
+    composer.markCount = {};
+    composer.markColour = {};
+    composer.wallEdge = {};
+    composer.shownText = {};
+}
+
+bool composerShowsMarks(const Composer& composer) { return composer.open && !composer.markCount.empty(); }
+
+void composerMark(Composer& composer, const PixelBox& box, int colour, bool waiting) {
+    if (!composerShowsMarks(composer) || box.empty()) return;
+    const int width = composer.layout.screen.w;
+    const auto shown = static_cast<std::uint8_t>(lightVariant(colour));
+    for (int y = box.y1; y <= box.y2; ++y) {
+        for (int x = box.x1; x <= box.x2; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * width + static_cast<std::size_t>(x);
+            std::uint8_t& count = composer.markCount[i];
+            if (waiting) {
+                if (count < 255) ++count;  // a pixel marked 255 times stays marked
+                composer.markColour[i] = shown;
+            } else if (count > 0 && count < 255) {
+                --count;
+            }
+        }
+    }
+    boxAdd(composer.markBox, box);
+}
+
+void composerMarkWalls(Composer& composer, const Framebuffer& screen, const PixelBox& box) {
+    if (!composerShowsMarks(composer) || box.empty()) return;
+    const auto open = [&](int x, int y) { return screen.contains(x, y) && screen.at(x, y) == 0; };
+    for (int y = box.y1; y <= box.y2; ++y)
+        for (int x = box.x1; x <= box.x2; ++x) {
+            const std::uint8_t colour = screen.at(x, y);
+            const bool edge = colour != 0 && (open(x - 1, y) || open(x + 1, y) || open(x, y - 1) || open(x, y + 1));
+            composer.wallEdge[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width) +
+                              static_cast<std::size_t>(x)] = edge ? static_cast<std::uint8_t>(lightVariant(colour)) : 0;
+        }
+    boxAdd(composer.markBox, box);
+}
+
+bool composerPending(const Composer& composer, const Framebuffer& screen) {
+    return composer.open && (composer.fresh || screen.isDirty() || !composer.markBox.empty() || composer.viewChanged);
+}
+
+PixelBox CanvasChange::bounds() const {
+    PixelBox all = screen;
+    boxAdd(all, strip);
+    return all;
+}
+
+StripStates stripStatesOf(const ViewState& view) {
+    const ViewContent& content = view.content;
+    StripStates states;
+    states.rows = content.rows;
+    for (ViewRow& row : states.rows)
+        for (std::size_t c = 0; c < row.cells.size() && c < content.columns.size(); ++c)
+            if (content.columns[c].counts) row.cells[c].text.clear();
+    states.keys = content.keys;
+    return states;
+}
+
+namespace {
+// A new state at once, new counts once the interval has passed (or the clock went back).
+bool stripDue(Composer& composer, std::uint64_t nowUs) {
+    if (nowUs == composeUntimed || composer.fresh) return true;
+    if (stripStatesOf(composer.view) != composer.shownStates) return true;
+    return nowUs < composer.stripDrawnUs || nowUs - composer.stripDrawnUs >= stripIntervalUs;
+}
+}  // namespace
+
+CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_t nowUs) {
+    CanvasChange changed;
+    if (!composer.open) return changed;
+    PixelBox fromScreen = composer.markBox;
+    if (screen.isDirty()) boxAdd(fromScreen, {screen.dirty.x1, screen.dirty.y1, screen.dirty.x2, screen.dirty.y2});
+    if (!fromScreen.empty()) changed.screen = copyScreen(composer, screen, fromScreen);
+    screen.markClean();
+    composer.markBox = {};
+    if (composer.viewChanged && stripDue(composer, nowUs)) {
+        changed.strip = drawStrip(composer);
+        composer.viewChanged = false;
+        composer.shownStates = stripStatesOf(composer.view);
+        composer.stripDrawnUs = nowUs;
+    }
+    if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}};
+    composer.fresh = false;
+    Framebuffer& canvas = composer.canvas;
+    PixelBox dirty =
+        canvas.isDirty() ? PixelBox{canvas.dirty.x1, canvas.dirty.y1, canvas.dirty.x2, canvas.dirty.y2} : PixelBox{};
+    const PixelBox all = changed.bounds();
+    boxAdd(dirty, all);
+    if (!dirty.empty()) {
+        canvas.dirty.x1 = dirty.x1, canvas.dirty.y1 = dirty.y1, canvas.dirty.x2 = dirty.x2, canvas.dirty.y2 = dirty.y2;
+        if (!all.empty()) ++canvas.version;
+    }
+    return changed;
+}

@@ -1,0 +1,150 @@
+// composer.h - the picture the person watching sees, as a canvas of palette indices (internal
+// to src/platform).
+//
+// The canvas is the screen with the waiting points over it (each marked pixel in the light
+// variant of its colour) and the status strip below or beside it: the table or the cards of the
+// panels' rows, then the keys line, all as the program handed them (ViewContent): the composer
+// lays out and draws cells and strings, and knows no fill, key or caption. The screen itself is
+// only read: the framebuffer never holds any of it.
+// With the plain view the canvas is exactly the screen.
+//
+// Who calls it: viewer.cpp keeps the content here (the viewer calls of viewer.h); a back end that shows or
+// records the picture opens the program's composer (programComposer) and calls composeCanvas
+// before it shows a picture. While no back end has opened it, nothing is composed or kept but
+// the status itself, so a headless run without a recording costs nothing. The window back end
+// opens it in its own layout; a recording made headless opens it in headlessLayout; a recording
+// beside a window uses the canvas the window composes (composer.open tells), taking each
+// composition's changed box as it comes.
+//
+// Text is the 8x8 code page 437 font (font.h) scaled by a whole factor that chooseLayout picks
+// so that a glyph is at least 16 pixels high where the canvas is shown.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "framebuffer.h"
+#include "scaling.h"
+#include "viewer.h"
+
+// Everything the strip and the title say, as the program handed it (viewer.h).
+struct ViewState {
+    ViewContent content;
+    bool cursor = false;  // viewShowCursor
+};
+
+enum class StripPlace { none, below, beside };
+
+// Where the screen and the strip go in the canvas, and the strip's text grid.
+struct CanvasLayout {
+    StripPlace place = StripPlace::none;
+    int fontScale = 1;          // canvas pixels per font pixel
+    int columns = 0, rows = 0;  // the strip's text cells
+    int width = 0, height = 0;  // the canvas
+    PixelRect screen, strip;
+    bool operator==(const CanvasLayout&) const = default;
+};
+
+// The canvas of the plain view: the screen alone.
+CanvasLayout plainLayout(int screenW, int screenH);
+// The layout that shows the screen largest in `area` (the desktop, or the room a window may
+// take) while the strip's glyphs are at least `minGlyph` pixels high there, the strip below the
+// screen or beside it. `wholeScale`: the canvas is shown at a whole-number scale when it fits
+// at scale 1 (a window), else at any scale (full screen). Full screen asks for 16 pixels, a
+// window for 8 (the font's own size, at the window's scale 1).
+CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph);
+// The layout for a picture that no window shows (a recording made headless): as full screen on
+// a 1920x1080 desktop would show it; the screen alone with the plain view.
+CanvasLayout headlessLayout(int screenW, int screenH, bool plain);
+// A layout with the strip at `place`, `columns` text columns wide beside the screen (below it,
+// as wide as the canvas), glyphs `fontScale` times the font's size.
+CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columns);
+// The scale at which a canvas of w x h is shown in `area` (see chooseLayout), as a fraction.
+struct Scale {
+    long num = 1, den = 1;
+};
+Scale fitScale(int w, int h, PixelSize area, bool wholeScale);
+
+// One strip cell: a code page 437 character and its colour.
+struct StripCell {
+    std::uint8_t character = ' ';
+    std::uint8_t colour = 0;
+    bool operator==(const StripCell&) const = default;
+};
+using StripRow = std::vector<StripCell>;
+// The strip's text, `width` cells a row; always stripRowCount(width) rows.
+std::vector<StripRow> stripText(const ViewState& view, int width);
+// The strip's rows at `width` cells, for the program composer's columns and keysToFit.
+int stripRowCount(int width);
+// A row's characters as a string (for tests and the title).
+std::string stripRowString(const StripRow& row);
+// The window title as handed (code page 437), in UTF-8.
+std::string windowTitleText(const ViewState& view);
+
+// What the strip shows that is redrawn as soon as it changes: all but the text of the count
+// cells (ViewColumn::counts). Counts alone are redrawn at most every stripIntervalUs of paced
+// time, so that they stay readable and a recording's frames do not join a step's pixel with the
+// strip at every step.
+struct StripStates {
+    std::array<ViewRow, 5> rows{};  // the count cells' text left out
+    std::vector<ViewItem> keys;
+    bool operator==(const StripStates&) const = default;
+};
+StripStates stripStatesOf(const ViewState& view);
+inline constexpr std::uint64_t stripIntervalUs = 100000;
+// composeCanvas's time for a caller without a clock: the strip is redrawn at every change.
+inline constexpr std::uint64_t composeUntimed = UINT64_MAX;
+
+struct Composer {
+    bool open = false;
+    CanvasLayout layout;
+    Framebuffer canvas;  // its dirty box: what changed since a consumer last marked it clean
+    ViewState view;
+    bool viewChanged = true;
+    bool fresh = false;  // opened and not composed yet: the first composition draws it all
+    // Per screen pixel: how many marks cover it, and the colour shown while any does.
+    std::vector<std::uint8_t> markCount, markColour;
+    // Per screen pixel: the colour a wall's edge is shown in (composerMarkWalls), 0 for none.
+    std::vector<std::uint8_t> wallEdge;
+    PixelBox markBox;  // screen pixels whose marks changed since the last composition
+    std::vector<StripRow> shownText;  // the strip as drawn into the canvas
+    StripStates shownStates;          // the states the strip was last drawn with
+    std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
+};
+
+// The program's one composer, which viewer.cpp and the back ends share. Made on first use and
+// never destroyed (the back ends close it); read in place, since the waits look at it each step.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): see composer.cpp
+extern Composer* theProgramComposer;
+Composer& makeProgramComposer();
+inline Composer& programComposer() { return theProgramComposer ? *theProgramComposer : makeProgramComposer(); }
+
+// Starts composing a screen of screenW x screenH in `layout`; the first composition draws all.
+void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout);
+// Stops composing and forgets the canvas and the marks; the status is kept.
+void composerClose(Composer& composer);
+// Whether marks are kept: open and with room for them (not the plain view).
+bool composerShowsMarks(const Composer& composer);
+// Marks (or unmarks) the screen pixels of box, already cut to the screen.
+void composerMark(Composer& composer, const PixelBox& screenBox, int colour, bool waiting);
+// The non-black pixels of the screen's box (already cut to the screen) are walls: those with a
+// black side neighbour are shown in the light variant of their colour from now on, so that
+// walls stay apart from the paint of their own colour. Kept, like the marks, only while marks
+// are (not in the plain view); the screen itself is only read.
+void composerMarkWalls(Composer& composer, const Framebuffer& screen, const PixelBox& screenBox);
+// What one composition changed, in canvas pixels: the screen's region and the strip's apart, so
+// that a step's pixel and a count in the strip do not make one box of most of the canvas.
+struct CanvasChange {
+    PixelBox screen, strip;
+    PixelBox bounds() const;  // both in one box
+};
+// Brings the canvas up to date: the screen's changed box (then marked clean), the marks that
+// changed, the strip cells whose text changed. Returns what it changed (also added to the
+// canvas's dirty box); the first composition changes all of it (in `screen`). `nowUs` is the
+// paced clock (clockUs): a strip whose states are as drawn and that was drawn less than
+// stripIntervalUs before waits for a later composition (the view stays changed until then).
+CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_t nowUs = composeUntimed);
+// Whether composeCanvas has something to do.
+bool composerPending(const Composer& composer, const Framebuffer& screen);

@@ -1,0 +1,73 @@
+// viewer.cpp - the viewer calls of viewer.h: the content and the waiting points, kept in the
+// program's composer (composer.h) for the back end that shows or records them.
+//
+// The content is always kept; marks only while a back end composes with room for them, so a
+// headless run without a recording or a plain run keeps none.
+#include "viewer.h"
+
+#include <algorithm>
+
+#include "composer.h"
+#include "graphics_state.h"
+
+namespace {
+ViewState& view() { return programComposer().view; }
+void changed() { programComposer().viewChanged = true; }
+
+bool validPanel(int panel) { return panel >= 1 && panel <= 4; }
+}  // namespace
+
+void viewSetContent(const ViewContent& content) {
+    view().content = content;
+    changed();
+}
+
+void viewSetRow(int panel, const ViewRow& row) {
+    if (!validPanel(panel)) return;
+    view().content.rows[static_cast<std::size_t>(panel)] = row;
+    changed();
+}
+
+void viewShowCursor(bool shown) {
+    view().cursor = shown;
+    changed();
+}
+
+bool viewCursorShown() { return view().cursor; }
+
+void viewMarkWaiting(int x, int y, int colour, bool waiting) { viewMarkWaitingBand(x, y, x, y, colour, waiting); }
+
+// Cut to the active viewport (and the screen), then kept in screen coordinates.
+void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waiting) {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    const GraphicsState& g = graphicsState();
+    PixelBox box{std::max(g.viewLeft + std::min(x1, x2), g.viewLeft), std::max(g.viewTop + std::min(y1, y2), g.viewTop),
+                 std::min({g.viewLeft + std::max(x1, x2), g.viewRight, g.screen.width - 1}),
+                 std::min({g.viewTop + std::max(y1, y2), g.viewBottom, g.screen.height - 1})};
+    composerMark(composer, box, colour, waiting);
+}
+
+void viewMarkWalls(int x1, int y1, int x2, int y2) {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    const GraphicsState& g = graphicsState();
+    const PixelBox box{std::max(g.viewLeft + std::min(x1, x2), g.viewLeft),
+                       std::max(g.viewTop + std::min(y1, y2), g.viewTop),
+                       std::min({g.viewLeft + std::max(x1, x2), g.viewRight, g.screen.width - 1}),
+                       std::min({g.viewTop + std::max(y1, y2), g.viewBottom, g.screen.height - 1})};
+    composerMarkWalls(composer, g.screen, box);
+}
+
+bool viewShowsWaiting() { return composerShowsMarks(programComposer()); }
+
+PaletteColour paletteColour(int index) {
+    const Rgb& rgb = defaultPalette()[static_cast<std::size_t>(index & 15)];
+    return {rgb.r, rgb.g, rgb.b};
+}
+
+int lightVariant(int colour) {
+    colour &= 15;
+    if (colour >= 1 && colour <= 7) return colour + 8;
+    return colour == 0 ? 8 : 15;
+}
