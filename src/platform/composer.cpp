@@ -509,7 +509,6 @@ CanvasBox CanvasChange::bounds() const {
 StripStates stripStatesOf(const ViewState& view) {
     StripStates states;
     for (std::size_t panel = 0; panel < view.panels.size(); ++panel) states.states[panel] = view.panels[panel].state;
-    states.activePanel = view.activePanel;
     states.speed = view.speed;
     states.stepMode = view.stepMode;
     states.finished = view.finished;

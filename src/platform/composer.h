@@ -97,13 +97,13 @@ std::string stripRowString(const StripRow& row);
 // editor's line: "Festô program - edit: left draw, ...".
 std::string windowTitleText(const ViewState& view);
 
-// What the strip shows that is redrawn as soon as it changes: each fill's state, the active
-// panel, the speed, step mode and the end. Counts alone are redrawn at most every
-// stripIntervalUs of paced time, so that they stay readable and a recording's frames do not
-// join a step's pixel with the strip at every step.
+// What the strip shows that is redrawn as soon as it changes: each fill's state, the speed,
+// step mode and the end. Counts alone are redrawn at most every stripIntervalUs of paced time,
+// so that they stay readable and a recording's frames do not join a step's pixel with the
+// strip at every step; so is the mark of the active panel, which in a race moves at every
+// turn (one fill after the other, it moves as a fill starts, with that fill's state).
 struct StripStates {
     std::array<FillState, 5> states{};
-    int activePanel = 0;
     std::string speed;
     bool stepMode = false;
     bool finished = false;

@@ -1,12 +1,17 @@
 // recording.cpp - the composed canvas into a GIF recorder, its bytes into an output.
+//
+// The recorder reads the canvas in place, inside the boxes that changed: the screen's and the
+// strip's apart, as the composition reports them, so that it need not look between them. A
+// break signal gives up an image that has taken 40 ms or more to encode (the whole canvas of a
+// large screen), so that the signal ends the run at once; shorter images are finished.
 #include "recording.h"
 
-#include <cstring>
+#include <chrono>
 #include <utility>
-#include <vector>
 
 #include "composer.h"
 #include "gif_recorder.h"
+#include "process.h"
 #include "runtime.h"
 
 namespace {
@@ -16,11 +21,15 @@ struct RecordingState {
     bool ownsComposer = false;  // opened the composer (headless), so closes it at the end
     GifRecorder recorder;
     std::string writeError;  // the output's failure line, which names the file
-    // The canvas row after row with no padding, as the recorder reads it: the framebuffer's
-    // rows are `pitch` bytes apart. Only the dirty box is copied at each picture.
-    std::vector<std::uint8_t> packed;
+    std::chrono::steady_clock::time_point callStarted;  // of the recorder call under way
 };
 RecordingState recording;
+
+constexpr std::chrono::milliseconds longestUninterrupted{40};
+
+bool interrupted(void* /*user*/) {
+    return breakSignalled() && std::chrono::steady_clock::now() - recording.callStarted >= longestUninterrupted;
+}
 
 bool writeBytes(void* /*user*/, const std::uint8_t* bytes, std::size_t count) {
     if (!recording.writeError.empty()) return false;
@@ -45,9 +54,12 @@ void haltOnFailure(const std::string& recorderError) {
     haltOnOutputError(line);
 }
 
-GifBox dirtyBox(const Framebuffer& canvas) {
-    if (!canvas.isDirty()) return GifBox{};
-    return GifBox{canvas.dirtyX1, canvas.dirtyY1, canvas.dirtyX2, canvas.dirtyY2};
+GifBox gifBoxOf(const CanvasBox& box) { return {box.x1, box.y1, box.x2, box.y2}; }
+
+void recordCanvas(const Framebuffer& canvas, std::uint64_t nowUs, const GifBox* hints, std::size_t hintCount) {
+    recording.callStarted = std::chrono::steady_clock::now();
+    const std::string error = gifPicture(recording.recorder, canvas.pixels.data(), canvas.pitch, nowUs, hints, hintCount);
+    if (!error.empty()) haltOnFailure(error);
 }
 }  // namespace
 
@@ -71,7 +83,7 @@ void recordingStart(int screenW, int screenH, bool plain) {
     }
     recording.started = true;
     const std::string error =
-        gifBegin(recording.recorder, composer.canvas.width, composer.canvas.height, writeBytes, nullptr);
+        gifBegin(recording.recorder, composer.canvas.width, composer.canvas.height, writeBytes, nullptr, interrupted);
     if (!error.empty()) haltOnFailure(error);
 }
 
@@ -79,20 +91,21 @@ void recordingCompose(Framebuffer& screen, std::uint64_t nowUs) {
     if (!recordingActive() || !recording.started) return;
     Composer& composer = programComposer();
     if (!composerPending(composer, screen)) return;
-    composeCanvas(composer, screen, nowUs);
-    recordingPicture(composer.canvas, nowUs);
+    const CanvasChange change = composeCanvas(composer, screen, nowUs);
+    // The recording is the canvas's one consumer, so its dirty box holds only this composition's
+    // changes; should it hold more, the whole box is looked at.
+    const Framebuffer& canvas = composer.canvas;
+    const CanvasBox dirty{canvas.dirtyX1, canvas.dirtyY1, canvas.dirtyX2, canvas.dirtyY2};
+    const bool covered = dirty == change.bounds();
+    const GifBox hints[] = {gifBoxOf(covered ? change.screen : dirty), gifBoxOf(change.strip)};
+    if (canvas.isDirty()) recordCanvas(canvas, nowUs, hints, covered ? 2 : 1);
     composer.canvas.markClean();
 }
 
 void recordingPicture(const Framebuffer& canvas, std::uint64_t nowUs) {
     if (!recordingActive() || !recording.started || !canvas.isDirty()) return;
-    const auto width = static_cast<std::size_t>(canvas.width);
-    recording.packed.resize(width * static_cast<std::size_t>(canvas.height));
-    const auto x1 = static_cast<std::size_t>(canvas.dirtyX1), count = static_cast<std::size_t>(canvas.dirtyX2) - x1 + 1;
-    for (int y = canvas.dirtyY1; y <= canvas.dirtyY2; ++y)
-        std::memcpy(&recording.packed[static_cast<std::size_t>(y) * width + x1], canvas.row(y) + x1, count);
-    const std::string error = gifPicture(recording.recorder, recording.packed.data(), nowUs, dirtyBox(canvas));
-    if (!error.empty()) haltOnFailure(error);
+    const GifBox hint{canvas.dirtyX1, canvas.dirtyY1, canvas.dirtyX2, canvas.dirtyY2};
+    recordCanvas(canvas, nowUs, &hint, 1);
 }
 
 std::string recordingFinish(std::uint64_t endUs) {
@@ -100,9 +113,12 @@ std::string recordingFinish(std::uint64_t endUs) {
     if (recording.ownsComposer) composerClose(programComposer());
     recording.ownsComposer = false;
     // The last frame and the trailer go through the output, which is given up only after.
+    recording.callStarted = std::chrono::steady_clock::now();
     const std::string error = recording.started ? gifEnd(recording.recorder, endUs) : "";
     const int output = std::exchange(recording.output, -1);
-    if (!recording.started) {  // the back end never opened: nothing was recorded
+    // The back end never opened, or a break gave up the first image: nothing was recorded. A
+    // break cuts the recording as it cuts a stream: no failure, the earlier file stays.
+    if (!recording.started || (error.empty() && recording.recorder.images == 0)) {
         outputAbandon(output);
         return "";
     }
