@@ -414,9 +414,12 @@ bool writeFrame(GifRecorder& r, std::uint64_t endUs, bool final) {
     }
     const std::size_t count = std::min(room, r.waiting.size());
     if (count == 0) return putRegion(r, GifBox{}, false, lengthCs);
-    // The frame's time shared evenly: each image at least 2 hundredths, as lengthCs >= 2 * count.
+    // The images follow each other as evenly as over 3 hundredths a region at most (each at least
+    // 2, as lengthCs >= 2 * count); the last one lasts the rest of a longer frame.
+    const std::uint64_t spreadCs = std::min<std::uint64_t>(lengthCs, 3 * count);
     for (std::size_t i = 0; i < count; ++i) {
-        const std::uint64_t delayCs = lengthCs * (i + 1) / count - lengthCs * i / count;
+        const std::uint64_t delayCs =
+            i + 1 < count ? spreadCs * (i + 1) / count - spreadCs * i / count : lengthCs - spreadCs * i / count;
         if (!putRegion(r, r.waiting[i].box, false, delayCs)) return false;
     }
     r.waiting.erase(r.waiting.begin(), r.waiting.begin() + static_cast<std::ptrdiff_t>(count));

@@ -217,8 +217,13 @@ void haltOnOutputError(const std::string& line) {
     haltProgram(outputFailureExitCode());
 }
 
+// Memory that runs out again while the end of a first runtime error writes the outputs (the
+// recording's last frame) ends at once without a second line.
 void runtimeError(int code, const char* place) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Runtime error %d at %s\n", code, place);
+    static bool said = false;
+    if (!std::exchange(said, true)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Runtime error %d at %s\n", code, place);
+    }
     haltProgram(code);
 }
