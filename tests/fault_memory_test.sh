@@ -132,8 +132,10 @@ else
                     shot.png) [ "$(head -c 4 "$work/v/$f" | tail -c 3)" = PNG ] || fail "$where: $f is neither the earlier file nor a PNG" ;;
                     trace.csv) [ "$(head -n 1 "$work/v/$f")" = "panel,step,x,y,top,bottom,depth,time_ms" ] ||
                         fail "$where: $f is neither the earlier file nor a trace" ;;
-                    rec.gif) [ "$(head -c 6 "$work/v/$f")" = GIF89a ] && [ "$(tail -c 1 "$work/v/$f" | od -An -c | tr -d ' ')" = ";" ] ||
-                        fail "$where: $f is neither the earlier file nor a whole GIF" ;;
+                    rec.gif) if [ "$(head -c 6 "$work/v/$f")" != GIF89a ] ||
+                        [ "$(tail -c 1 "$work/v/$f" | od -An -c | tr -d ' ')" != ";" ]; then
+                        fail "$where: $f is neither the earlier file nor a whole GIF"
+                    fi ;;
                 esac
             done
         done

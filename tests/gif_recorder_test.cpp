@@ -318,8 +318,7 @@ void expectRegionsApart(int corners, std::uint64_t lagMs) {
             canvas[at] = static_cast<std::uint8_t>(1 + c);
             now.push_back(at);
         }
-        if (step % 7 == 0)
-            canvas[static_cast<std::size_t>((height - 2) * width + 100 + (step / 7) % 250)] ^= 15;
+        if (step % 7 == 0) canvas[static_cast<std::size_t>((height - 2) * width + 100 + (step / 7) % 250)] ^= 15;
         pictures.push_back({static_cast<std::uint64_t>(step) * 15 * ms, canvas});
         painted.push_back(std::move(now));
     }
@@ -364,10 +363,10 @@ TEST(GifRecorder, PicturesWithPaddedRowsAndHintsInBoxes) {
     ASSERT_EQ(gifBegin(recorder, width, height, writeOutput, &out), "");
     const GifBox none{};
     ASSERT_EQ(gifPicture(recorder, padded.data(), pitch, 0, &none, 1), "");
-    padded[5 * pitch + 7] = 3;      // inside the first hint
-    padded[90 * pitch + 190] = 4;   // inside the second
-    padded[50 * pitch + 100] = 5;   // in neither: taken as unchanged
-    padded[5 * pitch + 230] = 6;    // in the padding
+    padded[5 * pitch + 7] = 3;     // inside the first hint
+    padded[90 * pitch + 190] = 4;  // inside the second
+    padded[50 * pitch + 100] = 5;  // in neither: taken as unchanged
+    padded[5 * pitch + 230] = 6;   // in the padding
     const GifBox hints[] = {{0, 0, 20, 20}, {150, 80, 199, 99}};
     ASSERT_EQ(gifPicture(recorder, padded.data(), pitch, 30 * ms, hints, 2), "");
     ASSERT_EQ(gifEnd(recorder, 100 * ms), "");

@@ -141,9 +141,9 @@ TEST_F(Record, AKeyFarAheadCutsTheStillnessToAnHour) {
     ASSERT_EQ(runFesto("--headless --size 320x200 --record " + gif), 0);
     const DecodedGif plain = decodeGif(fileBytes(gif), false);
     ASSERT_EQ(plain.error, "");
-    const ProgramExit ended = runProgram({FESTO_BINARY, "--headless", "--size", "320x200", "--record", gif, "--keys",
-                                          "9223372036854775:enter"},
-                                         "/dev/null", "/dev/null", std::chrono::seconds(30));
+    const ProgramExit ended = runProgram(
+        {FESTO_BINARY, "--headless", "--size", "320x200", "--record", gif, "--keys", "9223372036854775:enter"},
+        "/dev/null", "/dev/null", std::chrono::seconds(30));
     ASSERT_FALSE(ended.hung);
     ASSERT_EQ(ended.exitCode, 0);
     const DecodedGif far = decodeGif(fileBytes(gif), false);

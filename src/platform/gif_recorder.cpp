@@ -1,11 +1,11 @@
 // gif_recorder.cpp - frames of changed regions, timed by the paced clock, encoded by giflib.
 //
-// The open frame is written only when its end is known: when a picture 20 ms or more after
-// its start arrives, or at gifEnd. So the recorder holds two canvases, what the written images
-// show and the latest picture, and the regions where they may differ. A picture's changes are
-// found row by row inside its hints: the changed pixels of a row fall into segments wherever
-// gifRegionGap unchanged pixels part them, and segments that come near each other (the same
-// gap, across and down) grow one region; regions that cost little more as one box are joined.
+// The open frame is written only when its end is known: when a picture 20 ms per region or
+// more after its start arrives, or at gifEnd. So the recorder holds two canvases, what the
+// written images show and the latest picture, and the regions where they may differ. A
+// picture's changes are found row by row inside its hints: the changed pixels of a row fall
+// into segments wherever more than gifRegionGap unchanged pixels part them, and segments and
+// regions that come within the same gap of each other, across and down, grow one region.
 #include "gif_recorder.h"
 
 #include <gif_lib.h>
@@ -141,8 +141,7 @@ void addSegment(std::vector<GifRegion>& regions, std::size_t first, const GifBox
 }
 
 // The regions of pixels inside `box` (clipped) where a and b differ, added to `out`.
-void findChanges(const Rows& a, const Rows& b, const GifBox& box, std::uint64_t sinceUs,
-                 std::vector<GifRegion>& out) {
+void findChanges(const Rows& a, const Rows& b, const GifBox& box, std::uint64_t sinceUs, std::vector<GifRegion>& out) {
     if (isEmpty(box)) return;
     const std::size_t first = out.size();
     const auto length = static_cast<std::size_t>(box.x2 - box.x1) + 1;
@@ -181,7 +180,8 @@ GifBox differing(const Rows& a, const Rows& b, const GifBox& box) {
 
 void copyBox(const GifRecorder& r, const Rows& from, std::vector<std::uint8_t>& to, const GifBox& box) {
     const auto length = static_cast<std::size_t>(box.x2 - box.x1) + 1;
-    for (int y = box.y1; y <= box.y2; ++y) std::memcpy(to.data() + offsetOf(r, box.x1, y), from.row(y) + box.x1, length);
+    for (int y = box.y1; y <= box.y2; ++y)
+        std::memcpy(to.data() + offsetOf(r, box.x1, y), from.row(y) + box.x1, length);
 }
 
 // A changed region waits with the others; those it comes near are joined with it.
@@ -409,7 +409,8 @@ bool writeFrame(GifRecorder& r, std::uint64_t endUs, bool final) {
     tightenWaiting(r);
     const std::size_t room = static_cast<std::size_t>(std::max<std::uint64_t>(1, lengthCs / imageCs));
     if (final && r.waiting.size() > room) {
-        for (std::size_t i = room; i < r.waiting.size(); ++i) r.waiting[room - 1] = joined(r.waiting[room - 1], r.waiting[i]);
+        for (std::size_t i = room; i < r.waiting.size(); ++i)
+            r.waiting[room - 1] = joined(r.waiting[room - 1], r.waiting[i]);
         r.waiting.resize(room);
     }
     const std::size_t count = std::min(room, r.waiting.size());
@@ -461,7 +462,8 @@ std::string addPicture(GifRecorder& r, const Rows& picture, std::uint64_t timeUs
     timeUs = std::max(timeUs, r.frameStartUs);
     r.found.clear();
     const Rows latest = rowsOf(r, r.latest);
-    for (std::size_t i = 0; i < hintCount; ++i) findChanges(picture, latest, clipToCanvas(r, hints[i]), timeUs, r.found);
+    for (std::size_t i = 0; i < hintCount; ++i)
+        findChanges(picture, latest, clipToCanvas(r, hints[i]), timeUs, r.found);
     if (r.found.empty()) return "";
     joinCheap(r.found);
     joinDownTo(r.found, gifMostRegions);
@@ -496,8 +498,7 @@ std::string endStream(GifRecorder& r, std::uint64_t endTimeUs) {
         r.firstUs = r.frameStartUs = endTimeUs;
     }
     endTimeUs = std::max(endTimeUs, r.frameStartUs + minFrameUs);
-    if (!r.stopped && !writeFrame(r, endTimeUs, true) && !r.stopped)
-        return fail(r, "cannot encode the last GIF frame");
+    if (!r.stopped && !writeFrame(r, endTimeUs, true) && !r.stopped) return fail(r, "cannot encode the last GIF frame");
     return closeStream(r);
 }
 

@@ -15,9 +15,9 @@
 // returns it and writes nothing more. Nothing throws and nothing exits.
 //
 // Timing: a frame lasts from the picture that opened it to the picture that opens the next,
-// by the paced clock. A picture that comes less than 20 ms after its frame began is merged
-// into that frame, which then shows the latest picture, so no frame is shorter than 20 ms
-// (viewers stretch shorter delays to 100 ms). Delays are whole hundredths: each frame's end is
+// by the paced clock. A picture that comes less than 20 ms after its frame began (20 ms for
+// each region the frame shows, see below) is merged into that frame, which then shows the
+// latest picture, so no image is shorter than 20 ms (viewers stretch shorter delays to 100 ms). Delays are whole hundredths: each frame's end is
 // rounded from the first picture's time on, so the rounding does not add up and the delays
 // total the paced time from the first picture to the end within 5 ms. A picture equal to the
 // previous one opens no frame. The end counts as at least 20 ms after the last frame began.
@@ -36,12 +36,14 @@
 //
 // Regions and time: every image of the stream carries a delay of at least 2 hundredths, since
 // browsers show an image with a delay of 0 or 1 for 100 ms whether it shares a frame with
-// others or not. So a frame of D hundredths holds at most D / 2 regions, one image each (2
-// hundredths each, the last one the rest of the frame's time); when more regions changed, the
-// ones that changed first are written and the others wait for the next frame, oldest first
-// (they show their latest pixels, a frame late). Regions are joined when they come within
-// gifRegionGap of each other, and at most gifMostRegions wait; at the end every waiting region
-// is written.
+// others or not (so several images in one frame time, all but the last with delay 0, would
+// slow the run down). A frame therefore lasts 20 ms for each region it shows (at most
+// gifMostRegions, which then join where the box around two adds least), and each region is an
+// image of its own, the images spread over the frame's time (about 2 to 3 hundredths each,
+// the last one the rest). A frame with one region is cut at 20 ms as before; one with a step's
+// pixel and the strip's numbers lasts 40 ms, and a race's four panels and strip 100 ms. A
+// change is shown at most the frame's length late. When the frame's time holds fewer images
+// than it has regions (the last frame, cut short by the end), the rest share its last image.
 //
 // Cost: giflib compresses every pixel of an image's box, transparent or not, at a few
 // nanoseconds each, so an image costs the area of its box (bench/gif_bench.cpp measures it).

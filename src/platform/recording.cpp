@@ -20,7 +20,7 @@ struct RecordingState {
     bool started = false;       // gifBegin called
     bool ownsComposer = false;  // opened the composer (headless), so closes it at the end
     GifRecorder recorder;
-    std::string writeError;  // the output's failure line, which names the file
+    std::string writeError;                             // the output's failure line, which names the file
     std::chrono::steady_clock::time_point callStarted;  // of the recorder call under way
 };
 RecordingState recording;
@@ -58,7 +58,8 @@ GifBox gifBoxOf(const CanvasBox& box) { return {box.x1, box.y1, box.x2, box.y2};
 
 void recordCanvas(const Framebuffer& canvas, std::uint64_t nowUs, const GifBox* hints, std::size_t hintCount) {
     recording.callStarted = std::chrono::steady_clock::now();
-    const std::string error = gifPicture(recording.recorder, canvas.pixels.data(), canvas.pitch, nowUs, hints, hintCount);
+    const std::string error =
+        gifPicture(recording.recorder, canvas.pixels.data(), canvas.pitch, nowUs, hints, hintCount);
     if (!error.empty()) haltOnFailure(error);
 }
 }  // namespace
