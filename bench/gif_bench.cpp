@@ -5,10 +5,11 @@
 // 100 ms), 2000 in each panel. The fills of panels 1 to 3 paint 1 to 4 pixels a step at a
 // front that sweeps their panel; panel 4's paints a column 3 pixels wide down its panel (up to
 // about 700 pixels at 640x480). Each step also rewrites the changed digits of four numbers
-// spread over a 16-pixel status strip below the screen, so every frame joins changes far
-// apart: its box is about as wide as the canvas and reaches from the fill down to the strip (the
-// _stillStrip runs leave the strip alone, for comparison; the _noHints run gives no boxes). One
-// iteration records the whole run into memory; the counters give the bytes written.
+// spread over a 16-pixel status strip below the screen, so every picture has changes far
+// apart, which the recorder writes as images of their own (the _stillStrip runs leave the
+// strip alone, for comparison; the _noHints run gives no boxes, so the recorder looks at the
+// whole canvas). One iteration records the whole run into memory; the counters give the bytes
+// and the images written.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -143,6 +144,7 @@ void benchmarkRecording(benchmark::State& state, Shape shape) {
     const bool hints = shape.hints;
     std::vector<std::uint8_t> canvas(static_cast<std::size_t>(run.width * run.height), 0);
     std::vector<std::uint8_t> bytes;
+    std::uint64_t images = 0;
     for (auto _ : state) {
         canvas.assign(canvas.size(), 0);
         bytes.clear();
@@ -153,6 +155,7 @@ void benchmarkRecording(benchmark::State& state, Shape shape) {
             if (error.empty()) error = gifPicture(recorder, canvas.data(), step.timeUs, hints ? step.box : gifAnywhere);
         }
         if (error.empty()) error = gifEnd(recorder, run.steps.back().timeUs + 1000000);
+        images = recorder.images;
         if (!error.empty()) {
             state.SkipWithError(error.c_str());
             return;
@@ -160,6 +163,7 @@ void benchmarkRecording(benchmark::State& state, Shape shape) {
     }
     state.counters["bytes"] = static_cast<double>(bytes.size());
     state.counters["pictures"] = static_cast<double>(run.steps.size());
+    state.counters["images"] = static_cast<double>(images);
     state.counters["paced_s"] = static_cast<double>(run.steps.back().timeUs + 1000000) / 1e6;
 }
 

@@ -303,6 +303,29 @@ TEST(Canvas, TheStripsCountsWaitForTheIntervalItsStatesDoNot) {
     }
 }
 
+// In a race the active panel moves at every turn: the mark that shows it waits for the
+// interval like the counts, so the strip is not redrawn at every turn.
+TEST(Canvas, TheActivePanelsMarkWaitsForTheInterval) {
+    Scene scene(smallLayout());
+    composeCanvas(scene.composer, scene.screen, 1000000);
+    const int drawnFirst = scene.board.activePanel;
+    const struct {
+        std::uint64_t atUs;
+        int panel;
+        bool drawn;
+    } turns[] = {{1000000, drawnFirst % 4 + 1, false},
+                 {1015000, (drawnFirst + 1) % 4 + 1, false},
+                 {1099999, drawnFirst % 4 + 1, false},
+                 {1100000, (drawnFirst + 2) % 4 + 1, true},
+                 {1100000, drawnFirst % 4 + 1, false}};
+    for (const auto& turn : turns) {
+        scene.board.activePanel = turn.panel;
+        scene.changed();
+        const CanvasChange change = composeCanvas(scene.composer, scene.screen, turn.atUs);
+        EXPECT_EQ(!change.strip.empty(), turn.drawn) << "at " << turn.atUs << " us";
+    }
+}
+
 TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
     Scene scene(smallLayout());
     composerMark(scene.composer, {0, 0, 319, 199}, 1, true);

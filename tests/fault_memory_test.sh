@@ -75,7 +75,8 @@ done
 #   0    the run went through (255: the rows that break at once); its outputs are whole
 #   1    "festo: cannot open graphics: ..." then the BGI line: the screen's buffer could not be had
 #   203  "Runtime error 203 at <place>" as the last line
-# and in every case no temporary is left and an earlier output is either as it was or whole.
+# and in every case no temporary is left and an earlier output is either as it was or whole;
+# a 203 says its line once, also when memory runs out again while the end writes the outputs.
 # The large screens break at once ("0:break"), so each limit costs a fraction of a second;
 # the long key script (some 20,000 keys) makes the option parser's own allocations fail.
 # AddressSanitizer reserves terabytes of address space, so a sanitizer build skips this.
@@ -103,7 +104,7 @@ else
         for ((limit = least; limit <= least + span; limit += step)); do
             checked=$((checked + 1))
             rm -rf "$work/v" && mkdir "$work/v"
-            echo earlier >"$work/v/shot.png" && echo earlier >"$work/v/trace.csv"
+            echo earlier >"$work/v/shot.png" && echo earlier >"$work/v/trace.csv" && echo earlier >"$work/v/rec.gif"
             (ulimit -v $limit && cd "$work/v" && timeout 60 "$festo" "$@" --screenshot shot.png --trace trace.csv \
                 >"$work/out" 2>"$work/err")
             local code=$? last first
@@ -116,20 +117,26 @@ else
                     fail "$where: exit 1 expected the reason then the BGI line, actual: $(head -n 3 "$work/err")"
                 fi ;;
                 203) [[ "$last" == "Runtime error 203 at "* ]] ||
-                    fail "$where: exit 203 expected 'Runtime error 203 at <place>' last, actual '$last'" ;;
+                    fail "$where: exit 203 expected 'Runtime error 203 at <place>' last, actual '$last'"
+                    [ "$(grep -c '^Runtime error' "$work/err")" -eq 1 ] ||
+                        fail "$where: exit 203 expected one runtime error line, actual: $(head -n 3 "$work/err")" ;;
                 *) grep -q "error while loading shared libraries" "$work/err" ||
                     fail "$where: exit code $code is no documented end; stderr: $(head -n 3 "$work/err")" ;;
             esac
             [[ " $ends " == *" $code "* ]] || ends="$ends $code"
             left=$(find "$work/v" -name '.festo-*')
             [ -z "$left" ] || fail "$where: temporaries left: $left"
-            for f in shot.png trace.csv plot.png; do
+            for f in shot.png trace.csv plot.png rec.gif; do
                 [ -e "$work/v/$f" ] || continue
                 echo earlier | cmp -s - "$work/v/$f" && continue
                 case $f in
                     *.png) [ "$(head -c 4 "$work/v/$f" | tail -c 3)" = PNG ] || fail "$where: $f is neither the earlier file nor a PNG" ;;
                     trace.csv) [ "$(head -n 1 "$work/v/$f")" = "panel,step,x,y,top,bottom,depth,time_ms" ] ||
                         fail "$where: $f is neither the earlier file nor a trace" ;;
+                    rec.gif) if [ "$(head -c 6 "$work/v/$f")" != GIF89a ] ||
+                        [ "$(tail -c 1 "$work/v/$f" | od -An -c | tr -d ' ')" != ";" ]; then
+                        fail "$where: $f is neither the earlier file nor a whole GIF"
+                    fi ;;
                 esac
             done
         done
@@ -143,6 +150,8 @@ else
     sweep 1920x1080-break 32768 1024 --headless --size 1920x1080 --keys 0:break
     sweep 7680x4320-break 98304 2048 --headless --size 7680x4320 --keys 0:break
     sweep long-key-script 16384 256 --headless --size 320x200 --keys "$longScript"
+    # Memory running out in a fill, then again as the end writes the recording: one line.
+    sweep 320x200-record 4096 64 --headless --size 320x200 --record rec.gif
 
     # Pictures made to cost memory, under a limit of 100 MB above what loading takes: a
     # 16384x2048 RGBA header of 16 bits with no data, a text chunk and an IDAT that each

@@ -1,6 +1,6 @@
 // gif_decode.h - a GIF read back through giflib's decoder (DGifSlurp), for the tests of the
 // recorder and of --record: each frame's delay, box, palette use and transparency, and the
-// canvas after drawing it over the frames before, as a viewer plays it.
+// canvas after drawing it over the frames before, as a viewer plays it (or not, for long ones).
 #pragma once
 
 #include <gif_lib.h>
@@ -61,10 +61,11 @@ inline bool hasLoopExtension(const GifFileType* gif) {
 }
 
 inline void drawFrame(const GifFileType* gif, const SavedImage& image, GifFrame& frame,
-                      std::vector<std::uint8_t>& canvas) {
+                      std::vector<std::uint8_t>& canvas, bool keepCanvas) {
     const GifImageDesc& d = image.ImageDesc;
     frame.box = {d.Left, d.Top, d.Left + d.Width - 1, d.Top + d.Height - 1};
     frame.localPalette = d.ColorMap != nullptr;
+    if (!keepCanvas) return;
     for (int y = 0; y < d.Height; ++y)
         for (int x = 0; x < d.Width; ++x) {
             const int index = image.RasterBits[y * d.Width + x];
@@ -77,8 +78,9 @@ inline void drawFrame(const GifFileType* gif, const SavedImage& image, GifFrame&
 
 }  // namespace gifDecoding
 
-// The whole stream decoded, or `error` set to why it could not be.
-inline DecodedGif decodeGif(const std::vector<std::uint8_t>& bytes) {
+// The whole stream decoded, or `error` set to why it could not be. Without `canvases` the
+// frames keep their boxes and timing only (a long recording's canvases would not fit in memory).
+inline DecodedGif decodeGif(const std::vector<std::uint8_t>& bytes, bool canvases = true) {
     DecodedGif out;
     gifDecoding::ReadCursor cursor{&bytes};
     int code = 0;
@@ -109,7 +111,7 @@ inline DecodedGif decodeGif(const std::vector<std::uint8_t>& bytes) {
                 frame.transparent = control.TransparentColor;
                 frame.disposal = control.DisposalMode;
             }
-            gifDecoding::drawFrame(gif, gif->SavedImages[i], frame, canvas);
+            gifDecoding::drawFrame(gif, gif->SavedImages[i], frame, canvas, canvases);
             out.frames.push_back(std::move(frame));
         }
     }

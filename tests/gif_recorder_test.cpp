@@ -139,6 +139,11 @@ const TimingCase timingCases[] = {
     {"an earlier time counts as the frame's start", {0, 30 * ms, 25 * ms}, 100 * ms, {3, 7}},
     {"pause longer than one delay goes on in a second frame", {0}, 700000 * ms, {65535, 4465}},
     {"pause one hundredth over one delay leaves no short frame", {0}, 655360 * ms, {65533, 3}},
+    {"a stillness over an hour is cut to an hour, and the time after it counts on",
+     {0, 36000000 * ms, 36000030 * ms},
+     36000100 * ms,
+     {65535, 65535, 65535, 65535, 65535, 32325, 3, 7}},
+    {"a key as far ahead as a script allows", {0}, 9223372036854775 * ms, {65535, 65535, 65535, 65535, 65535, 32325}},
 };
 
 // Pictures at the given times, each different from the one before.
@@ -292,6 +297,122 @@ TEST(GifRecorder, ChangesUndoneWithinAFrameKeepTheirTime) {
     EXPECT_EQ(describe(gif.frames[1].box), describe({0, 0, 0, 0}));
     EXPECT_EQ(gif.frames[1].delayCs, 3);
     EXPECT_EQ(gif.frames[2].delayCs, 4);
+}
+
+// ---- Regions: changes far apart are images of their own -----------------------------------------
+
+// A run of 15 ms steps that paints a new pixel in each of `corners` corner areas of a 400x300
+// canvas at every step, and a counter along the bottom at every 7th step: never a box over
+// the canvas between them; every image 2 hundredths or more; every painted pixel shown within
+// `lagMs` of its step; the delays add up to the paced time; the last frame is the last picture.
+void expectRegionsApart(int corners, std::uint64_t lagMs) {
+    constexpr int width = 400, height = 300;
+    std::vector<Picture> pictures;
+    std::vector<std::uint8_t> canvas(static_cast<std::size_t>(width * height), 0);
+    std::vector<std::vector<std::size_t>> painted;  // per picture: the offsets it painted
+    const int cornerX[] = {10, 300, 10, 300}, cornerY[] = {10, 10, 150, 150};
+    for (int step = 0; step < 300; ++step) {
+        std::vector<std::size_t> now;
+        for (int c = 0; c < corners; ++c) {
+            const std::size_t at = static_cast<std::size_t>((cornerY[c] + step / 60) * width + cornerX[c] + step % 60);
+            canvas[at] = static_cast<std::uint8_t>(1 + c);
+            now.push_back(at);
+        }
+        if (step % 7 == 0) canvas[static_cast<std::size_t>((height - 2) * width + 100 + (step / 7) % 250)] ^= 15;
+        pictures.push_back({static_cast<std::uint64_t>(step) * 15 * ms, canvas});
+        painted.push_back(std::move(now));
+    }
+    const std::uint64_t endUs = pictures.back().timeUs + 200 * ms;
+    const DecodedGif gif = decodeGif(record(width, height, pictures, endUs));
+    ASSERT_EQ(gif.error, "");
+    std::uint64_t totalCs = 0;
+    for (std::size_t f = 0; f < gif.frames.size(); ++f) {
+        const GifFrame& frame = gif.frames[f];
+        EXPECT_GE(frame.delayCs, 2) << "image " << f;
+        totalCs += static_cast<std::uint64_t>(frame.delayCs);
+        if (f > 0) {
+            EXPECT_LT(frame.box.x2 - frame.box.x1, 100) << "image " << f << " " << describe(frame.box);
+            EXPECT_LT(frame.box.y2 - frame.box.y1, 100) << "image " << f << " " << describe(frame.box);
+        }
+    }
+    EXPECT_NEAR(static_cast<double>(totalCs) * 10, static_cast<double>(endUs) / 1000, 5.0);
+    EXPECT_EQ(gif.frames.back().canvas, pictures.back().pixels);
+    std::vector<std::uint64_t> startsUs{0};  // each image's start
+    for (const GifFrame& frame : gif.frames) startsUs.push_back(startsUs.back() + frame.delayCs * 10000ull);
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const std::uint64_t byUs = pictures[i].timeUs + lagMs * ms;
+        const auto after = std::upper_bound(startsUs.begin(), startsUs.end() - 1, byUs);
+        const GifFrame& shown = gif.frames[static_cast<std::size_t>(after - startsUs.begin()) - 1];
+        for (const std::size_t at : painted[i])
+            ASSERT_EQ(int(shown.canvas[at]), int(pictures[i].pixels[at]))
+                << "the pixel of step " << i << " at (" << at % width << "," << at / width << ") not shown by "
+                << byUs / 1000 << " ms";
+    }
+}
+
+TEST(GifRecorder, AStepsPixelAndACounterFarApartAreImagesOfTheirOwn) { expectRegionsApart(1, 45); }
+TEST(GifRecorder, FourCornersAndACounterAreImagesOfTheirOwn) { expectRegionsApart(4, 100); }
+
+// The recorder reads pictures in place, rows `pitch` apart, each box of the hint looked at.
+TEST(GifRecorder, PicturesWithPaddedRowsAndHintsInBoxes) {
+    constexpr int width = 200, height = 100;
+    constexpr std::size_t pitch = 256;
+    std::vector<std::uint8_t> padded(pitch * height, 0);
+    Output out;
+    GifRecorder recorder;
+    ASSERT_EQ(gifBegin(recorder, width, height, writeOutput, &out), "");
+    const PixelBox none{};
+    ASSERT_EQ(gifPicture(recorder, padded.data(), pitch, 0, &none, 1), "");
+    padded[5 * pitch + 7] = 3;     // inside the first hint
+    padded[90 * pitch + 190] = 4;  // inside the second
+    padded[50 * pitch + 100] = 5;  // in neither: taken as unchanged
+    padded[5 * pitch + 230] = 6;   // in the padding
+    const PixelBox hints[] = {{0, 0, 20, 20}, {150, 80, 199, 99}};
+    ASSERT_EQ(gifPicture(recorder, padded.data(), pitch, 30 * ms, hints, 2), "");
+    ASSERT_EQ(gifEnd(recorder, 100 * ms), "");
+    const DecodedGif gif = decodeGif(out.bytes);
+    ASSERT_EQ(gif.error, "");
+    ASSERT_EQ(gif.frames.size(), 3u);
+    EXPECT_EQ(describe(gif.frames[1].box), describe({7, 5, 7, 5}));
+    EXPECT_EQ(describe(gif.frames[2].box), describe({190, 90, 190, 90}));
+    std::vector<std::uint8_t> want(static_cast<std::size_t>(width * height), 0);
+    want[5 * width + 7] = 3;
+    want[90 * width + 190] = 4;
+    EXPECT_EQ(gif.frames.back().canvas, want);
+}
+
+// An interruption gives up the image under way: the stream is the uninterrupted one's images
+// before it, then the trailer, and later pictures write nothing.
+TEST(GifRecorder, AnInterruptionGivesUpTheImageUnderWay) {
+    struct Counter {
+        int rowsLeft;
+    };
+    const auto interrupted = [](void* user) { return --static_cast<Counter*>(user)->rowsLeft < 0; };
+    const std::vector<Picture> pictures = paintingRun(40, 30, 50, Hint::exact, 9);
+    const std::uint64_t endUs = pictures.back().timeUs + 100 * ms;
+    const std::vector<std::uint8_t> whole = record(40, 30, pictures, endUs);
+    for (const int rows : {0, 5, 30, 45, 300}) {
+        SCOPED_TRACE("interrupted after " + std::to_string(rows) + " rows");
+        Output out;
+        Counter counter{rows};
+        GifRecorder recorder;
+        ASSERT_EQ(gifBegin(recorder, 40, 30, writeOutput, &out, interrupted, &counter), "");
+        for (const Picture& p : pictures) ASSERT_EQ(gifPicture(recorder, p.pixels.data(), p.timeUs, p.hint), "");
+        ASSERT_EQ(gifEnd(recorder, endUs), "");
+        EXPECT_TRUE(recorder.stopped);
+        ASSERT_FALSE(out.bytes.empty());
+        EXPECT_EQ(out.bytes.back(), ';') << "the trailer";
+        ASSERT_LT(out.bytes.size(), whole.size());
+        EXPECT_TRUE(std::equal(out.bytes.begin(), out.bytes.end() - 1, whole.begin())) << "a prefix of the whole";
+        if (rows < 30) {  // the first image, of 30 rows, given up: a stream with no image
+            EXPECT_EQ(recorder.images, 0u);
+            continue;
+        }
+        const DecodedGif gif = decodeGif(out.bytes);
+        ASSERT_EQ(gif.error, "");
+        EXPECT_EQ(gif.frames.size(), recorder.images);
+        EXPECT_GE(recorder.images, 1u);
+    }
 }
 
 // A hint says where to look: boxes outside the canvas, inverted or empty find no change.

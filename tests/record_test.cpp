@@ -24,6 +24,7 @@
 #include "graph.h"
 #include "keyboard.h"
 #include "panel_status.h"
+#include "run_program.h"
 
 namespace {
 
@@ -126,6 +127,56 @@ TEST_F(Record, FramesFollowTheTraceAndAddUpToThePacedTime) {
     const std::uint64_t lastStart = starts[starts.size() - 2];
     const std::uint64_t expectedEnd = std::max(endUs, lastStart + 20000);
     EXPECT_NEAR(static_cast<double>(starts.back()), static_cast<double>(expectedEnd), 10000.0);
+}
+
+std::uint64_t totalCs(const DecodedGif& gif) {
+    std::uint64_t total = 0;
+    for (const GifFrame& frame : gif.frames) total += static_cast<std::uint64_t>(frame.delayCs);
+    return total;
+}
+
+// A key scripted as far ahead as the script allows: the final wait, in which nothing changes,
+// is cut to an hour (a few images), so the run ends at once; without the cut it would write
+// images for 292,000 years of waiting.
+TEST_F(Record, AKeyFarAheadCutsTheStillnessToAnHour) {
+    ASSERT_EQ(runFesto("--headless --size 320x200 --record " + gif), 0);
+    const DecodedGif plain = decodeGif(fileBytes(gif), false);
+    ASSERT_EQ(plain.error, "");
+    const ProgramExit ended = runProgram(
+        {FESTO_BINARY, "--headless", "--size", "320x200", "--record", gif, "--keys", "9223372036854775:enter"},
+        "/dev/null", "/dev/null", std::chrono::seconds(30));
+    ASSERT_FALSE(ended.hung);
+    ASSERT_EQ(ended.exitCode, 0);
+    const DecodedGif far = decodeGif(fileBytes(gif), false);
+    ASSERT_EQ(far.error, "");
+    EXPECT_LE(far.frames.size(), plain.frames.size() + 6);
+    // The normal end's last frame lasts 20 ms; the far key's lasts the hour.
+    EXPECT_NEAR(static_cast<double>(totalCs(far)), static_cast<double>(totalCs(plain)) - 2 + 360000, 3.0);
+}
+
+// What one image of a recording may cost: changes far apart (a panel's pixel and the strip's
+// numbers, the four panels of a race) are images of their own, so no image but the first
+// spans the canvas between them; and a whole run's file stays small.
+TEST_F(Record, ChangesFarApartAreImagesOfTheirOwn) {
+    const struct {
+        const char* arguments;
+        std::size_t mostBytes;
+    } runs[] = {{"--size 640x480", 400000}, {"--size 320x200 --race", 400000}, {"--size 1920x1080", 5000000}};
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.arguments);
+        ASSERT_EQ(runFesto(std::string("--headless ") + run.arguments + " --record " + gif), 0);
+        const std::vector<std::uint8_t> bytes = fileBytes(gif);
+        EXPECT_LT(bytes.size(), run.mostBytes);
+        const DecodedGif played = decodeGif(bytes, false);
+        ASSERT_EQ(played.error, "");
+        const long canvas = static_cast<long>(played.width) * played.height;
+        long large = 0;
+        for (std::size_t i = 1; i < played.frames.size(); ++i) {
+            const PixelBox& b = played.frames[i].box;
+            large += static_cast<long>(b.x2 - b.x1 + 1) * (b.y2 - b.y1 + 1) > canvas / 8;
+        }
+        EXPECT_LE(large, 2) << "images over an eighth of the canvas, of " << played.frames.size();
+    }
 }
 
 // With --plain the recording is the screen alone, and its last frame is the screenshot.

@@ -74,6 +74,7 @@ namespace {
 // How the program ends: once begun, a second end only cleans up (endAgain).
 struct EndState {
     bool ending = false;
+    bool runtimeErrorSaid = false;  // the "Runtime error" line is written once
     std::array<EndReport, maxEndReports> reports{};  // in the order added; null past the last
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written at set-up, read at the one end
@@ -143,8 +144,12 @@ void haltOnOutputError(const std::string& line) {
     haltProgram(outputFailureExitCode());
 }
 
+// Memory that runs out again while the end of a first runtime error writes the outputs (the
+// recording's last frame) ends at once without a second line.
 void runtimeError(int code, const char* place) {
-    std::fflush(stdout);
-    std::fprintf(stderr, "Runtime error %d at %s\n", code, place);
+    if (!std::exchange(endState.runtimeErrorSaid, true)) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "Runtime error %d at %s\n", code, place);
+    }
     haltProgram(code);
 }

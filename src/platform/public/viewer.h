@@ -28,13 +28,14 @@ struct ViewText {
 using ViewItem = std::vector<ViewText>;
 
 // A column of the panels' table: its header, its width in cells (the space before the next
-// column included), whether its cells are right-aligned, and whether they are counts: a change
-// of counts alone is redrawn at most every 100 ms of paced time, any other change at once.
+// column included), whether its cells are right-aligned, and whether they are lazy: a change of
+// lazy cells alone (their text or colour: counts, a mark that moves at every step or turn) is
+// redrawn at most every 100 ms of paced time, any other change at once.
 struct ViewColumn {
     ViewText header;
     int width = 0;
     bool right = false;
-    bool counts = false;
+    bool lazy = false;
     bool operator==(const ViewColumn&) const = default;
 };
 

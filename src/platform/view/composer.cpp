@@ -420,7 +420,7 @@ StripStates stripStatesOf(const ViewState& view) {
     states.rows = content.rows;
     for (ViewRow& row : states.rows)
         for (std::size_t c = 0; c < row.cells.size() && c < content.columns.size(); ++c)
-            if (content.columns[c].counts) row.cells[c].text.clear();
+            if (content.columns[c].lazy) row.cells[c] = ViewText{};
     states.keys = content.keys;
     return states;
 }

@@ -83,12 +83,12 @@ std::string stripRowString(const StripRow& row);
 // The window title as handed (code page 437), in UTF-8.
 std::string windowTitleText(const ViewState& view);
 
-// What the strip shows that is redrawn as soon as it changes: all but the text of the count
-// cells (ViewColumn::counts). Counts alone are redrawn at most every stripIntervalUs of paced
-// time, so that they stay readable and a recording's frames do not join a step's pixel with the
-// strip at every step.
+// What the strip shows that is redrawn as soon as it changes: all but the lazy cells
+// (ViewColumn::lazy). Lazy cells alone are redrawn at most every stripIntervalUs of paced time,
+// so that counts stay readable and a recording's frames do not join a step's pixel, or a race's
+// turn, with the strip every time.
 struct StripStates {
-    std::array<ViewRow, 5> rows{};  // the count cells' text left out
+    std::array<ViewRow, 5> rows{};  // the lazy cells left out
     std::vector<ViewItem> keys;
     bool operator==(const StripStates&) const = default;
 };

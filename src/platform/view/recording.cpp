@@ -1,13 +1,18 @@
 // recording.cpp - the composed canvas into a GIF recorder, its bytes into an output.
+//
+// The recorder reads the canvas in place, inside the boxes that changed: the screen's and the
+// strip's apart, as the composition reports them, so that it need not look between them. A
+// break signal gives up an image that has taken 40 ms or more to encode (the whole canvas of a
+// large screen), so that the signal ends the run at once; shorter images are finished.
 #include "recording.h"
 
-#include <cstring>
+#include <chrono>
 #include <utility>
-#include <vector>
 
 #include "composer.h"
 #include "gif_recorder.h"
 #include "outputs.h"
+#include "process.h"
 
 namespace {
 struct RecordingState {
@@ -15,13 +20,17 @@ struct RecordingState {
     bool started = false;       // gifBegin called
     bool ownsComposer = false;  // opened the composer (headless), so closes it at the end
     GifRecorder recorder;
-    std::string writeError;  // the output's failure line, which names the file
-    // The canvas row after row with no padding, as the recorder reads it: the framebuffer's
-    // rows are `pitch` bytes apart. Only the dirty box is copied at each picture.
-    std::vector<std::uint8_t> packed;
+    std::string writeError;                             // the output's failure line, which names the file
+    std::chrono::steady_clock::time_point callStarted;  // of the recorder call under way
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one recording of the run, finished by the program's end
 RecordingState recording;
+
+constexpr std::chrono::milliseconds longestUninterrupted{40};
+
+bool interrupted(void* /*user*/) {
+    return breakSignalled() && std::chrono::steady_clock::now() - recording.callStarted >= longestUninterrupted;
+}
 
 bool writeBytes(void* /*user*/, const std::uint8_t* bytes, std::size_t count) {
     if (!recording.writeError.empty()) return false;
@@ -46,9 +55,11 @@ void haltOnFailure(const std::string& recorderError) {
     haltOnOutputError(line);
 }
 
-PixelBox dirtyBox(const Framebuffer& canvas) {
-    if (!canvas.isDirty()) return PixelBox{};
-    return PixelBox{canvas.dirty.x1, canvas.dirty.y1, canvas.dirty.x2, canvas.dirty.y2};
+void recordCanvas(const Framebuffer& canvas, std::uint64_t nowUs, const PixelBox* hints, std::size_t hintCount) {
+    recording.callStarted = std::chrono::steady_clock::now();
+    const std::string error =
+        gifPicture(recording.recorder, canvas.pixels.data(), canvas.pitch, nowUs, hints, hintCount);
+    if (!error.empty()) haltOnFailure(error);
 }
 }  // namespace
 
@@ -72,7 +83,7 @@ void recordingStart(int screenW, int screenH, bool plain) {
     }
     recording.started = true;
     const std::string error =
-        gifBegin(recording.recorder, composer.canvas.width, composer.canvas.height, writeBytes, nullptr);
+        gifBegin(recording.recorder, composer.canvas.width, composer.canvas.height, writeBytes, nullptr, interrupted);
     if (!error.empty()) haltOnFailure(error);
 }
 
@@ -80,21 +91,21 @@ void recordingCompose(Framebuffer& screen, std::uint64_t nowUs) {
     if (!recordingActive() || !recording.started) return;
     Composer& composer = programComposer();
     if (!composerPending(composer, screen)) return;
-    composeCanvas(composer, screen, nowUs);
-    recordingPicture(composer.canvas, nowUs);
+    const CanvasChange change = composeCanvas(composer, screen, nowUs);
+    // The recording is the canvas's one consumer, so its dirty box holds only this composition's
+    // changes; should it hold more, the whole box is looked at.
+    const Framebuffer& canvas = composer.canvas;
+    const PixelBox dirty = canvas.dirty;
+    const bool covered = dirty == change.bounds();
+    const PixelBox hints[] = {(covered ? change.screen : dirty), (change.strip)};
+    if (canvas.isDirty()) recordCanvas(canvas, nowUs, hints, covered ? 2 : 1);
     composer.canvas.markClean();
 }
 
 void recordingPicture(const Framebuffer& canvas, std::uint64_t nowUs) {
     if (!recordingActive() || !recording.started || !canvas.isDirty()) return;
-    const auto width = static_cast<std::size_t>(canvas.width);
-    recording.packed.resize(width * static_cast<std::size_t>(canvas.height));
-    const auto x1 = static_cast<std::size_t>(canvas.dirty.x1),
-               count = static_cast<std::size_t>(canvas.dirty.x2) - x1 + 1;
-    for (int y = canvas.dirty.y1; y <= canvas.dirty.y2; ++y)
-        std::memcpy(&recording.packed[static_cast<std::size_t>(y) * width + x1], canvas.row(y) + x1, count);
-    const std::string error = gifPicture(recording.recorder, recording.packed.data(), nowUs, dirtyBox(canvas));
-    if (!error.empty()) haltOnFailure(error);
+    const PixelBox hint = canvas.dirty;
+    recordCanvas(canvas, nowUs, &hint, 1);
 }
 
 std::string recordingFinish(std::uint64_t endUs) {
@@ -102,9 +113,12 @@ std::string recordingFinish(std::uint64_t endUs) {
     if (recording.ownsComposer) composerClose(programComposer());
     recording.ownsComposer = false;
     // The last frame and the trailer go through the output, which is given up only after.
+    recording.callStarted = std::chrono::steady_clock::now();
     const std::string error = recording.started ? gifEnd(recording.recorder, endUs) : "";
     const int output = std::exchange(recording.output, -1);
-    if (!recording.started) {  // the back end never opened: nothing was recorded
+    // The back end never opened, or a break gave up the first image: nothing was recorded. A
+    // break cuts the recording as it cuts a stream: no failure, the earlier file stays.
+    if (!recording.started || (error.empty() && recording.recorder.images == 0)) {
         outputAbandon(output);
         return "";
     }
