@@ -19,8 +19,8 @@ constexpr std::uint8_t cyan = 3, grey = 7, darkGrey = 8, yellow = 14, white = 15
 const std::vector<ViewColumn>& statusColumns() {
     static const std::vector<ViewColumn> columns{
         {{"  fill", cyan}, 13, false, true}, {{"state", cyan}, 8, false, false}, {{"steps", cyan}, 9, true, true},
-        {{"painted", cyan}, 12, true, true},  {{"reads", cyan}, 10, true, true},  {{"waiting", cyan}, 9, true, true},
-        {{"peak", cyan}, 8, true, true},      {{"time", cyan}, 10, true, true},
+        {{"painted", cyan}, 12, true, true}, {{"reads", cyan}, 10, true, true},  {{"waiting", cyan}, 9, true, true},
+        {{"peak", cyan}, 8, true, true},     {{"time", cyan}, 10, true, true},
     };
     return columns;
 }

@@ -74,7 +74,7 @@ namespace {
 // How the program ends: once begun, a second end only cleans up (endAgain).
 struct EndState {
     bool ending = false;
-    bool runtimeErrorSaid = false;  // the "Runtime error" line is written once
+    bool runtimeErrorSaid = false;                   // the "Runtime error" line is written once
     std::array<EndReport, maxEndReports> reports{};  // in the order added; null past the last
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written at set-up, read at the one end

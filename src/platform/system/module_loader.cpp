@@ -15,7 +15,6 @@
 #include <climits>
 #include <cstring>
 
-
 namespace {
 
 // The executable's folder, "" when /proc cannot say.

@@ -33,8 +33,8 @@
 #include <vector>
 
 #include "output_file.h"
-#include "program_end.h"
 #include "process.h"
+#include "program_end.h"
 
 namespace {
 

@@ -108,7 +108,7 @@ struct Composer {
     std::vector<std::uint8_t> markCount, markColour;
     // Per screen pixel: the colour a wall's edge is shown in (composerMarkWalls), 0 for none.
     std::vector<std::uint8_t> wallEdge;
-    PixelBox markBox;  // screen pixels whose marks changed since the last composition
+    PixelBox markBox;                 // screen pixels whose marks changed since the last composition
     std::vector<StripRow> shownText;  // the strip as drawn into the canvas
     StripStates shownStates;          // the states the strip was last drawn with
     std::uint64_t stripDrawnUs = 0;   // paced time of that drawing

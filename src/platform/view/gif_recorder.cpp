@@ -142,7 +142,8 @@ void addSegment(std::vector<GifRegion>& regions, std::size_t first, const PixelB
 }
 
 // The regions of pixels inside `box` (clipped) where a and b differ, added to `out`.
-void findChanges(const Rows& a, const Rows& b, const PixelBox& box, std::uint64_t sinceUs, std::vector<GifRegion>& out) {
+void findChanges(const Rows& a, const Rows& b, const PixelBox& box, std::uint64_t sinceUs,
+                 std::vector<GifRegion>& out) {
     if (isEmpty(box)) return;
     const std::size_t first = out.size();
     const auto length = static_cast<std::size_t>(box.x2 - box.x1) + 1;
