@@ -17,7 +17,7 @@ void benchmarkFill(benchmark::State& state, int panel, ScreenSize size) {
         return;
     }
     const FillFunction fill = fillOfPanel(panel).fill;
-    const long readsBefore = pixelCounts.fillableTests;
+    const long readsBefore = pixelCounts().fillableTests;
     timeEachRun(
         state, region.painted.size(), [&] { fill(region.seed.x, region.seed.y); }, [&] { restorePanel(region); });
     const auto painted = static_cast<double>(region.painted.size());
@@ -25,7 +25,7 @@ void benchmarkFill(benchmark::State& state, int panel, ScreenSize size) {
     const auto peak = static_cast<double>(region.peakBytes());
     state.counters["painted"] = painted;
     state.counters["pixels/s"] = benchmark::Counter(painted, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["reads/px"] = static_cast<double>(pixelCounts.fillableTests - readsBefore) / (runs * painted);
+    state.counters["reads/px"] = static_cast<double>(pixelCounts().fillableTests - readsBefore) / (runs * painted);
     state.counters["peak_bytes"] = peak;
     state.counters["bytes/px"] = peak / painted;
 }

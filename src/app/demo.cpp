@@ -11,7 +11,7 @@
 #include "screen_config.h"
 #include "trace.h"
 
-std::int16_t seedX, seedY;
+std::int16_t seedX, seedY;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 
 void computeSeed(const Panel& panel) {
     const auto width = static_cast<std::int16_t>(panel.x2 - panel.x1);
@@ -25,18 +25,7 @@ void chooseSeed(const Panel& panel) {
     if (startOption.given) seedX = startOption.x, seedY = startOption.y;
 }
 
-void runFills(bool tracing) {
-    progressStartRun();
-    for (int i = 1; i <= 4; ++i) {
-        activatePanel(panels[i]);
-        chooseSeed(panels[i]);
-        if (tracing) traceBeginPanel(i);
-        viewSetActivePanel(i);
-        progressBeginPanel(i);
-        fillOfPanel(i).fill(seedX, seedY);
-        progressEndPanel();
-    }
-}
+void runFills(bool tracing) { runLanesInTurn(tracing); }
 
 void runDemonstration(bool tracing, bool race) {
     setupScreen();

@@ -11,12 +11,15 @@
 #include "layout.h"
 #include "runtime.h"
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
 EditOptions editOptions;
 
 namespace {
 
-int saveOutput = -1;   // the --save-scene output, once opened
-std::string savePath;  // its name, for a failure line of the editor's own
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the --save-scene output, once opened
+int saveOutput = -1;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): its name, for a failure line of the editor's own
+std::string savePath;
 
 constexpr std::uint8_t enterCode = 13;
 

@@ -10,6 +10,7 @@ struct PlotState {
     int output = -1;  // outputOpen's id, -1 for none
     bool reported = false;
 };
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an output of the run, written at its end
 PlotState plotState;
 
 std::vector<ChartSample> samplesOf(const std::vector<WaitingSample>& series) {

@@ -14,6 +14,7 @@ struct StatsState {
     int output = -1;  // the CSV file's output (runtime.h), -1 for the table
     bool reported = false;
 };
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an output of the run, written at its end
 StatsState statsState;
 
 // The end hook, for the stats and the chart (run_plot.h): only a run that has begun its fills

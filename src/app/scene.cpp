@@ -15,7 +15,8 @@
 #include "figure.h"
 #include "graph.h"
 
-Scene activeScene;
+Scene activeScene;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
 StartOption startOption;
 
 namespace {
