@@ -8,7 +8,8 @@
 #include "pixel_access.h"
 #include "runtime.h"
 
-bool traceRowsWanted = false;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
+bool traceRowsWanted = false;
 
 namespace {
 int traceOutput = -1;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
