@@ -21,10 +21,16 @@ long enclosedRegionBound() {
 
 namespace {
 
+// The address of the caller's frame: where the stack is now, to the nearest frame.
+std::uintptr_t here(const void* frame) { return reinterpret_cast<std::uintptr_t>(frame); }
+
+// The levels between two looks at the stack must fit above its reserve.
+constexpr std::size_t lookedAtBytes = stackLookEvery * deepLevelBytes;
+
 // A level to enter on a new stack.
 struct Entry {
     RecursiveFill level;
-    std::int16_t x, y;
+    int x, y;
 };
 
 // The first level on a new stack: its room is asked for once. It is measured one frame below
@@ -32,11 +38,11 @@ struct Entry {
 void enterLevel(void* arg) {
     const Entry& entry = *static_cast<const Entry*>(arg);
     const std::size_t room = stackRoomLeft();
-    const std::uintptr_t here = FESTO_HERE();
+    const std::uintptr_t at = here(__builtin_frame_address(0));
     Nesting& n = fillRun().nesting;
-    n.topAt = here;
-    n.baseAt = here - std::min<std::uintptr_t>(room, here);
-    n.floorAt = n.baseAt + stackReserveBytes + deepLevelBytes;
+    n.topAt = at;
+    n.baseAt = at - std::min<std::uintptr_t>(room, at);
+    n.floorAt = n.baseAt + stackReserveBytes + lookedAtBytes;
     entry.level(entry.x, entry.y);
 }
 
@@ -44,8 +50,8 @@ void enterLevel(void* arg) {
 // allowed needs, but no more than one segment.
 std::size_t stackFor(const Nesting& n) {
     const auto levels = static_cast<std::size_t>(std::max(1L, n.limit - n.depth + 1));
-    const std::size_t most = (stackSegmentBytes - stackReserveBytes) / deepLevelBytes;
-    return std::min(levels, most) * deepLevelBytes + stackReserveBytes;
+    const std::size_t most = (stackSegmentBytes - stackReserveBytes - lookedAtBytes) / deepLevelBytes;
+    return std::min(levels, most) * deepLevelBytes + stackReserveBytes + lookedAtBytes;
 }
 
 // Runs the level on a stack of its own; the current stack's addresses are put back when it
@@ -61,7 +67,7 @@ void runLevel(const Entry& entry) {
 }
 }  // namespace
 
-void runRecursiveFill(const char* name, RecursiveFill level, std::int16_t x, std::int16_t y) {
+void runRecursiveFill(const char* name, RecursiveFill level, int x, int y) {
     Nesting& n = fillRun().nesting;
     n = Nesting{};
     n.limit = enclosedRegionBound() + 1;
@@ -74,8 +80,18 @@ void runRecursiveFill(const char* name, RecursiveFill level, std::int16_t x, std
 
 void nestingTooDeep() { runtimeError(exitTooDeep, fillRun().nesting.name); }
 
-void descendOnNewStack(RecursiveFill level, std::int16_t x, std::int16_t y, std::size_t room) {
+// Out of line, so that the frame it measures is its own: one below the level that descends.
+[[gnu::noinline]] void descendLooking(RecursiveFill level, int x, int y) {
     Nesting& n = fillRun().nesting;
+    const std::uintptr_t at = here(__builtin_frame_address(0));
+    if (at >= n.floorAt) {
+        if (const std::size_t used = n.below + (n.topAt - std::min(at, n.topAt)); used > n.peak)
+            n.peak = used, n.peakDepth = n.depth;
+        level(x, y);
+        return;
+    }
+    // The current stack runs low: the level goes on on a further one.
+    const std::size_t room = at > n.baseAt ? at - n.baseAt : 0;
     const std::size_t used = (n.topAt - n.baseAt) - std::min(room, n.topAt - n.baseAt);
     n.below += used;
     runLevel(Entry{level, x, y});

@@ -19,7 +19,6 @@
 // stack keeps room below its deepest level for everything that runs at exit.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -47,39 +46,34 @@ constexpr std::size_t stackSegmentBytes = std::size_t{8} << 20;
 long enclosedRegionBound();
 
 // The body of a recursive fill: one level, from (x, y).
-using RecursiveFill = void (*)(std::int16_t x, std::int16_t y);
+using RecursiveFill = void (*)(int x, int y);
 
 // Runs the seed's level, descend(level, x, y), on a stack of its own. `name` is the fill's, for
 // the runtime error messages.
-void runRecursiveFill(const char* name, RecursiveFill level, std::int16_t x, std::int16_t y);
+void runRecursiveFill(const char* name, RecursiveFill level, int x, int y);
 
 [[noreturn]] void nestingTooDeep();
-// Enters level(x, y) on a further stack, the current one having `room` bytes left.
-void descendOnNewStack(RecursiveFill level, std::int16_t x, std::int16_t y, std::size_t room);
 
-// The address of the caller's frame: where the stack is now, to the nearest frame.
-#define FESTO_HERE() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))
+// Every this many levels, descend looks at the stack: how much is in use (the peak), and whether
+// the level goes on on a further stack. Between looks a level costs a count and a compare.
+constexpr long stackLookEvery = 64;
+// The look: the level entered here, or on a further stack when the current one runs low.
+void descendLooking(RecursiveFill level, int x, int y);
 
-// Calls level(x, y) as the next level of the recursion; when it returns, its pixel (its span's
-// band) is done waiting. Always inline, and nothing of it is kept across the call, so a level's
-// frame is the level's own.
-[[gnu::always_inline]] inline void descend(RecursiveFill level, int x, int y) {
+// Calls level(x, y) as the next level of the recursion: descend<fillFrom>(x - 1, y). When it
+// returns, its pixel (its span's band) is done waiting. Always inline, and nothing of it is kept
+// across the call, so a level's frame is the level's own.
+template <RecursiveFill level>
+[[gnu::always_inline]] inline void descend(int x, int y) {
     Nesting& n = fillRun().nesting;
     if (++n.depth > n.limit) nestingTooDeep();
-    const std::uintptr_t here = FESTO_HERE();
-    if (here < n.floorAt) {
-        descendOnNewStack(level, static_cast<std::int16_t>(x), static_cast<std::int16_t>(y),
-                          here > n.baseAt ? here - n.baseAt : 0);
-    } else {
-        if (const std::size_t used = n.below + (n.topAt - std::min(here, n.topAt)); used > n.peak)
-            n.peak = used, n.peakDepth = n.depth;
-        level(static_cast<std::int16_t>(x), static_cast<std::int16_t>(y));
-    }
+    if (n.depth % stackLookEvery == 0) descendLooking(level, x, y);
+    else level(x, y);
     openCallReturns();
 }
 
 // Bytes of stack that the last recursive fill used at its deepest (a measure for tests).
 std::size_t deepStackUsed();
-// Bytes of stack a level of the last recursive fill took: the stack in use at its deepest over
-// the levels open then, less the seed's.
+// Bytes of stack a level of the last recursive fill took: the stack in use at its deepest look
+// over the levels open then, less the seed's.
 double deepStackBytesPerLevel();

@@ -5,14 +5,14 @@
 #include "trace.h"
 
 namespace {
-void fillFrom(std::int16_t x, std::int16_t y) {
+void fillFrom(int x, int y) {
     plot(x, y);
     tracePixel(x, y);
     pace(15);
-    if (isFillable(x - 1, y)) descend(fillFrom, x - 1, y);
-    if (isFillable(x, y - 1)) descend(fillFrom, x, y - 1);
-    if (isFillable(x + 1, y)) descend(fillFrom, x + 1, y);
-    if (isFillable(x, y + 1)) descend(fillFrom, x, y + 1);
+    if (isFillable(x - 1, y)) descend<fillFrom>(x - 1, y);
+    if (isFillable(x, y - 1)) descend<fillFrom>(x, y - 1);
+    if (isFillable(x + 1, y)) descend<fillFrom>(x + 1, y);
+    if (isFillable(x, y + 1)) descend<fillFrom>(x, y + 1);
 }
 }  // namespace
 

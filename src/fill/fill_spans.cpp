@@ -6,30 +6,29 @@
 
 namespace {
 struct Span {
-    std::int16_t top, bottom;  // rows, inclusive
+    int top, bottom;  // rows, inclusive
 };
 
 // The last row, going from y in `direction` (-1 up, +1 down), before the first pixel that is
 // not fillable. The start pixel itself is not tested.
-void scanColumn(int direction, std::int16_t x, std::int16_t y, std::int16_t& edge) {
+void scanColumn(int direction, int x, int y, int& edge) {
     edge = y;
-    while (isFillable(x, static_cast<std::int16_t>(edge + direction)))
-        edge = static_cast<std::int16_t>(edge + direction);
+    while (isFillable(x, edge + direction)) edge += direction;
 }
 
 // The span is painted before any look sideways, so the calls started here find it painted and
 // a neighbouring span, once drawn, is not started again from a later row. Row by row, the left
 // look and the fill it starts before the right look.
-void fillSpansFrom(std::int16_t x, std::int16_t y) {
+void fillSpansFrom(int x, int y) {
     Span span{};
     scanColumn(-1, x, y, span.top);
     scanColumn(+1, x, y, span.bottom);
     drawColumn(x, span.top, x, span.bottom);
     traceSpan(x, y, span.top, span.bottom);
     pace(75);
-    for (std::int16_t i = span.top; i <= span.bottom; ++i) {
-        if (isFillable(x - lineThickness, i)) descend(fillSpansFrom, x - lineThickness, i);
-        if (isFillable(x + lineThickness, i)) descend(fillSpansFrom, x + lineThickness, i);
+    for (int i = span.top; i <= span.bottom; ++i) {
+        if (isFillable(x - lineThickness, i)) descend<fillSpansFrom>(x - lineThickness, i);
+        if (isFillable(x + lineThickness, i)) descend<fillSpansFrom>(x + lineThickness, i);
     }
 }
 }  // namespace

@@ -40,7 +40,7 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
 }
 }  // namespace
 
-void plot(std::int16_t x, std::int16_t y) {
+void plot(int x, int y) {
     FillRun& run = fillRun();
     ++run.counts.plots;
     putpixel(x, y, fillColour);
@@ -53,7 +53,7 @@ bool isFillable(int x, int y) {
 }
 
 // Out of line, like pace: the line's registers stay out of the span level's frame.
-[[gnu::noinline]] void drawColumn(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2) {
+[[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2) {
     FillRun& run = fillRun();
     ++run.counts.columns;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;

@@ -28,9 +28,9 @@ extern std::int16_t lineThickness;  // thickness of the current line style (3 on
 extern std::int16_t paceDelay;      // the duration of the current pace call; "+"/"-" nudge it
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-void plot(std::int16_t x, std::int16_t y);                                            // putpixel in fillColour
-bool isFillable(int x, int y);                                                        // the pixel is not in fillColour
-void drawColumn(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);  // line
+void plot(int x, int y);                          // putpixel in fillColour
+bool isFillable(int x, int y);                    // the pixel is not in fillColour
+void drawColumn(int x1, int y1, int x2, int y2);  // line
 // Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
 // most one other key is consumed; every key read costs 100 ms more. Every wait is divided by
 // the speed factor; in step mode the wait is a wait for a key instead (see below).

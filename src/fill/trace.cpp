@@ -79,14 +79,14 @@ namespace {
 long depthOf(const FillRun& run) { return run.nesting.depth > 0 ? run.nesting.depth : run.waiting.now + 1; }
 }  // namespace
 
-[[gnu::noinline]] void writePixelRow(std::int16_t x, std::int16_t y) {
+[[gnu::noinline]] void writePixelRow(int x, int y) {
     const FillRun& run = fillRun();
     char row[128];
     writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,,,%ld,%s\n", run.tracePanel,
                                 run.counts.paces - run.traceStepBase, x, y, depthOf(run), timeText().text));
 }
 
-[[gnu::noinline]] void writeSpanRow(std::int16_t x, std::int16_t y, std::int16_t top, std::int16_t bottom) {
+[[gnu::noinline]] void writeSpanRow(int x, int y, int top, int bottom) {
     const FillRun& run = fillRun();
     char row[128];
     writeRow(row,

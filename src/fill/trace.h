@@ -36,15 +36,15 @@ void traceClose();
 
 // The rows, made out of line while a trace is open (never inlined: a row's buffer would sit in
 // every recursive level's frame).
-void writePixelRow(std::int16_t x, std::int16_t y);
-void writeSpanRow(std::int16_t x, std::int16_t y, std::int16_t top, std::int16_t bottom);
+void writePixelRow(int x, int y);
+void writeSpanRow(int x, int y, int top, int bottom);
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
 extern bool traceRowsWanted;  // a trace is open
 
-inline void tracePixel(std::int16_t x, std::int16_t y) {
+inline void tracePixel(int x, int y) {
     if (traceRowsWanted) writePixelRow(x, y);
 }
-inline void traceSpan(std::int16_t x, std::int16_t y, std::int16_t top, std::int16_t bottom) {
+inline void traceSpan(int x, int y, int top, int bottom) {
     if (traceRowsWanted) writeSpanRow(x, y, top, bottom);
 }
