@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "deep_stack.h"
+#include "progress.h"
+#include "scheduler.h"
 #include "demo.h"
 #include "fills.h"
 #include "layout.h"
@@ -63,6 +65,20 @@ std::string checkRun(const PanelRegion& r, const FillEntry& f, const ViewPortTyp
     return "";
 }
 
+struct LaneFill {
+    Point seed;
+    std::size_t levelBytes = 0, deepest = 0;
+};
+LaneFill laneFill;  // the one benchmark running
+
+void fillInLane(Lane& lane) {
+    progressBeginPanel(lane.panel);
+    fillOfPanel(lane.panel).fill(laneFill.seed.x, laneFill.seed.y);
+    laneFill.levelBytes = deepStackBytesPerLevel();
+    laneFill.deepest = deepStackUsed();
+    progressEndPanel();
+}
+
 PanelRegion recordRun(int panel) {
     const FillEntry& f = fillOfPanel(panel);
     PanelRegion r;
@@ -71,11 +87,12 @@ PanelRegion recordRun(int panel) {
     computeSeed(panels[panel]);
     r.seed = Point{seedX, seedY};
     getviewsettings(r.view);
-    const PixelCounts before = pixelCounts();
+    const PixelCounts before = progressCounts();
     heapCountStart();
-    f.fill(r.seed.x, r.seed.y);
+    std::size_t deepest = 0;
+    r.levelBytes = runFillAsTheProgramDoes(panel, r.seed, &deepest);
     r.heap = heapCountStop();
-    r.stackBytes = usesDeepStack(f) ? deepStackUsed() : 0;
+    r.stackBytes = usesDeepStack(f) ? deepest : 0;
     r.plots = pixelCounts().plots - before.plots;
     r.fillableTests = pixelCounts().fillableTests - before.fillableTests;
     r.columns = pixelCounts().columns - before.columns;
@@ -86,6 +103,16 @@ PanelRegion recordRun(int panel) {
     return r;
 }
 }  // namespace
+
+std::size_t runFillAsTheProgramDoes(int panel, Point seed, std::size_t* deepest) {
+    laneFill = LaneFill{seed};
+    std::array<Lane, 1> lanes{};
+    lanes[0].body = fillInLane;
+    lanes[0].panel = panel;
+    schedulerRun(lanes, LaneStart::oneAfterAnother);
+    if (deepest) *deepest = laneFill.deepest;
+    return laneFill.levelBytes;
+}
 
 void useScreen(ScreenSize size) {
     if (screenOpen && openSize == size) return;

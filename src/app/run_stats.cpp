@@ -50,7 +50,8 @@ std::vector<PanelStats> statsOfRun() {
         const FillProgress& p = progressOfPanel(entry.panel);
         stats.push_back(PanelStats{entry.panel, entry.name, p.status.steps, p.plots + p.bandPixels, p.spans,
                                    p.status.reads, p.plots, p.status.peakWaiting,
-                                   static_cast<double>(progressPacedUs(entry.panel)) / 1000.0});
+                                   static_cast<double>(progressPacedUs(entry.panel)) / 1000.0,
+                                   static_cast<long long>(p.stackPerLevel)});
     }
     return stats;
 }

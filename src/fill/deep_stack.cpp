@@ -100,7 +100,4 @@ void nestingTooDeep() { runtimeError(exitTooDeep, fillRun().nesting.name); }
 
 std::size_t deepStackUsed() { return fillRun().nesting.peak; }
 
-double deepStackBytesPerLevel() {
-    const Nesting& n = fillRun().nesting;
-    return n.peakDepth > 1 ? static_cast<double>(n.peak) / static_cast<double>(n.peakDepth - 1) : 0.0;
-}
+std::size_t deepStackBytesPerLevel() { return fillRun().nesting.levelBytes; }

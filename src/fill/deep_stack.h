@@ -72,8 +72,16 @@ template <RecursiveFill level>
     openCallReturns();
 }
 
+// pace, at every step: where a level's callee's frame is at depths 2 and 3, which measures the
+// stack that one level takes (Nesting::levelBytes). A single compare at other depths.
+inline void noteLevelFrame(Nesting& n, std::uintptr_t calleeFrame) {
+    if (static_cast<unsigned long>(n.depth - 2) > 1) return;
+    if (n.depth == 2) n.secondLevelAt = calleeFrame;
+    else if (n.levelBytes == 0 && n.secondLevelAt > calleeFrame) n.levelBytes = n.secondLevelAt - calleeFrame;
+}
+
 // Bytes of stack that the last recursive fill used at its deepest (a measure for tests).
 std::size_t deepStackUsed();
-// Bytes of stack a level of the last recursive fill took: the stack in use at its deepest look
-// over the levels open then, less the seed's.
-double deepStackBytesPerLevel();
+// Bytes of stack a level of the last recursive fill took, from its frames' addresses (0 when it
+// nested less than 3 deep).
+std::size_t deepStackBytesPerLevel();

@@ -48,6 +48,10 @@ struct Nesting {
     std::uintptr_t floorAt = 0;  // deeper than this, a level goes on on a further stack
     std::size_t peak = 0;        // most stack bytes in use at once so far
     long peakDepth = 0;          // the depth at which they were in use
+    // The stack one level takes: the distance between the frames of pace called from a level
+    // at depth 2 and from its child at depth 3 (0 until the nesting has reached 3).
+    std::uintptr_t secondLevelAt = 0;
+    std::size_t levelBytes = 0;
 };
 
 // What the viewer marks for an open recursive call: its pixel, or its span's band.

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "deep_stack.h"
 #include "graph.h"
 #include "progress.h"
 #include "runtime.h"
@@ -150,6 +151,7 @@ bool paceReadStepKey() {
 [[gnu::noinline]] void pace(std::uint16_t ms) {
     FillRun& run = fillRun();
     ++run.counts.paces;
+    noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);
     progressStepBegins(run, clockUs());

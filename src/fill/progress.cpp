@@ -30,6 +30,7 @@ void count(FillProgress& p, const FillRun& run) {
     p.status.peakWaiting = run.waiting.peak;
     p.pacedUs = run.timer.pacedUs;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
+    p.stackPerLevel = run.nesting.levelBytes;
 }
 
 // Whether the run's counts are made at every step.

@@ -33,6 +33,7 @@ struct FillProgress {
     long long bandPixels = 0;   // pixels covered by the drawn spans' bands
     std::uint64_t pacedUs = 0;  // time spent in pace, steps finished so far
     bool started = false;
+    std::size_t stackPerLevel = 0;             // the recursive fills: stack bytes one level takes (0: none)
     std::vector<WaitingSample> waitingSeries;  // only with progressRecordWaiting(true)
     const FillRun* run = nullptr;              // the run counting into it, until its fill ends
 };
