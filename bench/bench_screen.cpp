@@ -7,13 +7,13 @@
 #include <optional>
 
 #include "deep_stack.h"
-#include "progress.h"
-#include "scheduler.h"
 #include "demo.h"
 #include "fills.h"
 #include "layout.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "progress.h"
+#include "scheduler.h"
 #include "screen_config.h"
 
 namespace {
@@ -87,16 +87,16 @@ PanelRegion recordRun(int panel) {
     computeSeed(panels[panel]);
     r.seed = Point{seedX, seedY};
     getviewsettings(r.view);
-    const PixelCounts before = progressCounts();
     heapCountStart();
     std::size_t deepest = 0;
     r.levelBytes = runFillAsTheProgramDoes(panel, r.seed, &deepest);
     r.heap = heapCountStop();
     r.stackBytes = usesDeepStack(f) ? deepest : 0;
-    r.plots = pixelCounts().plots - before.plots;
-    r.fillableTests = pixelCounts().fillableTests - before.fillableTests;
-    r.columns = pixelCounts().columns - before.columns;
-    r.paces = pixelCounts().paces - before.paces;
+    const FillProgress& counted = progressOfPanel(panel);
+    r.plots = counted.plots;
+    r.fillableTests = counted.status.reads;
+    r.columns = counted.spans;
+    r.paces = counted.status.steps;
     r.painted = changedPixels(r.view);
     restorePanel(r);
     r.problem = checkRun(r, f, r.view);

@@ -9,13 +9,6 @@ struct Span {
     int top, bottom;  // rows, inclusive
 };
 
-// The last row, going from y in `direction` (-1 up, +1 down), before the first pixel that is
-// not fillable. The start pixel itself is not tested.
-void scanColumn(int direction, int x, int y, int& edge) {
-    edge = y;
-    while (isFillable(x, edge + direction)) edge += direction;
-}
-
 // The span is painted before any look sideways, so the calls started here find it painted and
 // a neighbouring span, once drawn, is not started again from a later row. Row by row, the left
 // look and the fill it starts before the right look.

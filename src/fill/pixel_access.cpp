@@ -62,6 +62,12 @@ bool isFillable(int x, int y) {
     if (run.nesting.depth > 0) openCallWaits(run, OpenMark{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true});
 }
 
+// Out of line: the loop's registers stay out of the frame of every level of the span fill.
+[[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge) {
+    edge = y;
+    while (isFillable(x, edge + direction)) edge += direction;
+}
+
 void markOpenCall(const OpenMark& mark) {
     FillRun& run = fillRun();
     run.openMarks.push_back(mark);

@@ -31,6 +31,10 @@ extern std::int16_t paceDelay;      // the duration of the current pace call; "+
 void plot(int x, int y);                          // putpixel in fillColour
 bool isFillable(int x, int y);                    // the pixel is not in fillColour
 void drawColumn(int x1, int y1, int x2, int y2);  // line
+// The span fill's scan: the last row, going from y in `direction` (-1 up, +1 down), before the
+// first pixel that is not fillable, into `edge`; the start pixel itself is not tested. One
+// isFillable per row looked at, and the one that stops it.
+void scanColumn(int direction, int x, int y, int& edge);
 // Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
 // most one other key is consumed; every key read costs 100 ms more. Every wait is divided by
 // the speed factor; in step mode the wait is a wait for a key instead (see below).

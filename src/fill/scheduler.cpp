@@ -93,8 +93,10 @@ void takeTurn(Schedule& s, Lane& lane) {
     currentRun = &programsOwn;
 }
 
+}  // namespace
+
 // Another lane is due first: the scheduler waits until this one's turn comes again.
-[[gnu::noinline]] bool yieldTurn(FillRun& run, std::uint64_t us) {
+bool laneYieldTurn(FillRun& run, std::uint64_t us) {
     if (!run.schedule) return delayUsThenKeyPressed(us);
     run.schedule->nowUs = run.dueUs - us;
     fiberYield();
@@ -104,7 +106,7 @@ void takeTurn(Schedule& s, Lane& lane) {
 // Step mode. One lane alone reads the step's key first, and "g" goes on with this step's wait.
 // Lanes together: the lane that steps next is found first (the scheduler skips the wait), then
 // it reads its key, even if another lane's "g" has left step mode meanwhile.
-[[gnu::noinline]] bool stepWait(FillRun& run, unsigned ms) {
+bool laneStepWait(FillRun& run, unsigned ms) {
     if (!run.schedule || run.schedule->start == LaneStart::oneAfterAnother) {
         if (!paceReadStepKey()) return false;
         const std::uint64_t us = paceScaledUs(ms);
@@ -117,7 +119,6 @@ void takeTurn(Schedule& s, Lane& lane) {
     fiberYield();
     return paceReadStepKey() && keyPressed();
 }
-}  // namespace
 
 FillRun& programRun() { return programsOwn; }
 
@@ -141,15 +142,6 @@ void schedulerRun(std::span<Lane> lanes, LaneStart start) {
         takeTurn(s, *next);
     }
     for (Lane& lane : lanes) lane.run.schedule = nullptr;
-}
-
-bool laneWaitThenKeyPressed(unsigned ms) {
-    FillRun& run = fillRun();
-    if (paceStepMode()) return stepWait(run, ms);
-    const std::uint64_t us = paceScaledUs(ms);
-    run.dueUs += us;
-    if (run.dueUs < run.turnEndsUs) return delayUsThenKeyPressed(us);
-    return yieldTurn(run, us);
 }
 
 void lanesHold(std::uint64_t us) {

@@ -21,6 +21,7 @@
 #include <span>
 
 #include "fill_run.h"
+#include "pixel_access.h"
 #include "runtime.h"
 
 struct Lane {
@@ -42,6 +43,19 @@ void schedulerRun(std::span<Lane> lanes, LaneStart start);
 // The running lane waits `ms` of the fill's time (pace's scaling applies), then looks at the
 // keyboard: true when a key is waiting to be handled. In step mode the wait is a key instead,
 // and true only when that key left step mode and another one waits.
-bool laneWaitThenKeyPressed(unsigned ms);
+inline bool laneWaitThenKeyPressed(unsigned ms);
 // A key read waited `us` for a key: every lane's clock moves on by it.
 void lanesHold(std::uint64_t us);
+
+// Beneath laneWaitThenKeyPressed, out of line: step mode, and a turn of another lane.
+bool laneStepWait(FillRun& run, unsigned ms);
+bool laneYieldTurn(FillRun& run, std::uint64_t us);
+
+inline bool laneWaitThenKeyPressed(unsigned ms) {
+    FillRun& run = fillRun();
+    if (paceStepMode()) return laneStepWait(run, ms);
+    const std::uint64_t us = paceScaledUs(ms);
+    run.dueUs += us;
+    if (run.dueUs < run.turnEndsUs) return delayUsThenKeyPressed(us);
+    return laneYieldTurn(run, us);
+}
