@@ -520,8 +520,8 @@ extern "C" const char* __lsan_default_options() { return "print_suppressions=0";
 #endif
 
 ChartSeries chartSeriesOfPanel(int panel) {
-    static const std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size", "open spans"};
-    static const std::array<ChartColour, 4> colours{{{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
+    static constexpr std::array<const char*, 4> measures{"nesting depth", "queue size", "stack size", "open spans"};
+    static constexpr std::array<ChartColour, 4> colours{{{0xAA, 0, 0}, {0, 0, 0xAA}, {0, 0xAA, 0}, {0xFF, 0xFF, 0x55}}};
     const auto i = static_cast<std::size_t>(panel - 1);
     return {std::string(fillOfPanel(panel).name) + ": " + measures.at(i), colours.at(i), {}};
 }
