@@ -12,6 +12,8 @@
 #include "layout.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "progress.h"
+#include "scheduler.h"
 #include "screen_config.h"
 
 namespace {
@@ -63,6 +65,20 @@ std::string checkRun(const PanelRegion& r, const FillEntry& f, const ViewPortTyp
     return "";
 }
 
+struct LaneFill {
+    Point seed;
+    std::size_t levelBytes = 0, deepest = 0;
+};
+LaneFill laneFill;  // the one benchmark running
+
+void fillInLane(Lane& lane) {
+    progressBeginPanel(lane.panel);
+    fillOfPanel(lane.panel).fill(laneFill.seed.x, laneFill.seed.y);
+    laneFill.levelBytes = deepStackBytesPerLevel();
+    laneFill.deepest = deepStackUsed();
+    progressEndPanel();
+}
+
 PanelRegion recordRun(int panel) {
     const FillEntry& f = fillOfPanel(panel);
     PanelRegion r;
@@ -71,21 +87,32 @@ PanelRegion recordRun(int panel) {
     computeSeed(panels[panel]);
     r.seed = Point{seedX, seedY};
     getviewsettings(r.view);
-    const PixelCounts before = pixelCounts;
     heapCountStart();
-    f.fill(r.seed.x, r.seed.y);
+    std::size_t deepest = 0;
+    r.levelBytes = runFillAsTheProgramDoes(panel, r.seed, &deepest);
     r.heap = heapCountStop();
-    r.stackBytes = usesDeepStack(f) ? deepStackUsed() : 0;
-    r.plots = pixelCounts.plots - before.plots;
-    r.fillableTests = pixelCounts.fillableTests - before.fillableTests;
-    r.columns = pixelCounts.columns - before.columns;
-    r.paces = pixelCounts.paces - before.paces;
+    r.stackBytes = usesDeepStack(f) ? deepest : 0;
+    const FillProgress& counted = progressOfPanel(panel);
+    r.plots = counted.plots;
+    r.fillableTests = counted.status.reads;
+    r.columns = counted.spans;
+    r.paces = counted.status.steps;
     r.painted = changedPixels(r.view);
     restorePanel(r);
     r.problem = checkRun(r, f, r.view);
     return r;
 }
 }  // namespace
+
+std::size_t runFillAsTheProgramDoes(int panel, Point seed, std::size_t* deepest) {
+    laneFill = LaneFill{seed};
+    std::array<Lane, 1> lanes{};
+    lanes[0].body = fillInLane;
+    lanes[0].panel = panel;
+    schedulerRun(lanes, LaneStart::oneAfterAnother);
+    if (deepest) *deepest = laneFill.deepest;
+    return laneFill.levelBytes;
+}
 
 void useScreen(ScreenSize size) {
     if (screenOpen && openSize == size) return;

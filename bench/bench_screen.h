@@ -48,9 +48,17 @@ struct PanelRegion {
     long plots = 0, fillableTests = 0, columns = 0, paces = 0;
     HeapPeak heap;               // heap above the level before the fill
     std::size_t stackBytes = 0;  // deep stack used at the deepest level (deepStackUsed)
+    std::size_t levelBytes = 0;  // stack one recursive level takes (deepStackBytesPerLevel)
     std::string problem;         // why the run cannot be benchmarked; empty when it can
     std::size_t peakBytes() const { return heap.bytes + stackBytes; }
 };
+
+// The panel's fill from `seed` as the program runs it: a lane of the scheduler (scheduler.h), in
+// a fiber with a run record of its own, begun and ended as a panel of the progress records, with
+// the trace, the stats and the viewer off. The panel must be active. Returns the stack one level
+// took (the recursive fills; 0 for the others) and sets `deepest` to their stack in use at its
+// deepest.
+std::size_t runFillAsTheProgramDoes(int panel, Point seed, std::size_t* deepest = nullptr);
 
 // Lays out a headless screen of that size, unless it is the one open now.
 void useScreen(ScreenSize size);

@@ -16,16 +16,15 @@ void benchmarkFill(benchmark::State& state, int panel, ScreenSize size) {
         state.SkipWithError(region.problem.c_str());
         return;
     }
-    const FillFunction fill = fillOfPanel(panel).fill;
-    const long readsBefore = pixelCounts.fillableTests;
     timeEachRun(
-        state, region.painted.size(), [&] { fill(region.seed.x, region.seed.y); }, [&] { restorePanel(region); });
+        state, region.painted.size(), [&] { runFillAsTheProgramDoes(panel, region.seed); },
+        [&] { restorePanel(region); });
     const auto painted = static_cast<double>(region.painted.size());
-    const auto runs = static_cast<double>(state.iterations());
     const auto peak = static_cast<double>(region.peakBytes());
     state.counters["painted"] = painted;
     state.counters["pixels/s"] = benchmark::Counter(painted, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["reads/px"] = static_cast<double>(pixelCounts.fillableTests - readsBefore) / (runs * painted);
+    state.counters["reads/px"] = static_cast<double>(region.fillableTests) / painted;
+    state.counters["stack/level"] = static_cast<double>(region.levelBytes);
     state.counters["peak_bytes"] = peak;
     state.counters["bytes/px"] = peak / painted;
 }

@@ -198,7 +198,6 @@ void benchmarkSideBySide(benchmark::State& state, int panel, ScreenSize size) {
         state.SkipWithError(run.problem.c_str());
         return;
     }
-    const FillFunction fill = fillOfPanel(panel).fill;
     cv::Mat view = panelView(region);
     // About 0.2 ms of the peer a batch, so the two stay close in time and keep their caches.
     const std::size_t batch = std::clamp<std::size_t>(50000 / region.painted.size(), 1, 100);
@@ -210,7 +209,7 @@ void benchmarkSideBySide(benchmark::State& state, int panel, ScreenSize size) {
             const bool runOurs = (half == 0) == oursFirst;
             for (std::size_t i = 0; i < batch; ++i) {
                 if (runOurs) {
-                    ours.push_back(nanosecondsOf([&] { fill(region.seed.x, region.seed.y); }));
+                    ours.push_back(nanosecondsOf([&] { runFillAsTheProgramDoes(panel, region.seed); }));
                     restorePanel(region);
                 } else {
                     peer.push_back(nanosecondsOf([&] { benchmark::DoNotOptimize(peerFill(view, region)); }));

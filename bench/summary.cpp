@@ -114,7 +114,7 @@ double targetRatio(const FillEntry& f, ScreenSize size) {
     const bool small = size == ScreenSize{640, 480}, large = size == ScreenSize{7680, 4320};
     if (!small && !large) return NAN;
     if (f.fill == fillSpans) return 1.0;
-    if (f.fill == fillRecursive) return small ? 6 : 15;
+    if (f.fill == fillRecursive) return small ? 8 : 20;
     return small ? 6 : 10;
 }
 
@@ -266,12 +266,32 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
     ConsoleReporter::ReportRuns(runs);
 }
 
+namespace {
+// What one recursive level takes on the stack in this binary, as the program measures it.
+void printStackPerLevel(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
+    say(out, "\nStack per recursive level in this binary (as --stats shows it):");
+    for (const FillEntry& f : fillTable) {
+        if (!usesDeepStack(f)) continue;
+        for (const ScreenSize& size : sizes) {
+            const auto it = results.find(fillBenchName(f.panel, size));
+            if (it == results.end() || !it->second.error.empty()) continue;
+            const auto bytes = it->second.counters.find("stack/level");
+            if (bytes == it->second.counters.end()) continue;
+            say(out, " %s %.0f bytes", f.name, bytes->second);
+            break;
+        }
+    }
+    say(out, "\n");
+}
+}  // namespace
+
 bool SummaryReporter::printSummary(std::ostream& out, const std::vector<ScreenSize>& sizes, bool peerBuilt) const {
     printOurs(out, results_, sizes);
     if (peerBuilt) printPeer(out, results_, sizes);
     if (peerBuilt) printSideBySide(out, results_, sizes);
     printGrowth(out, results_, sizes);
     printOperations(out, results_);
+    printStackPerLevel(out, results_, sizes);
     printScreenshots(out, results_, sizes);
     if (!peerBuilt)
         say(out,

@@ -18,7 +18,7 @@ usage() {
 # What the build needs: compiler, build tools, the libraries, the console font that the
 # build converts into the program's 8x8 glyphs, and the sans font of the --plot chart's text.
 buildPackages=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libcli11-dev libpng-dev libgif-dev zlib1g-dev
-               libcairo2-dev libgtest-dev libgmock-dev console-setup-linux fonts-dejavu-core)
+               libcairo2-dev libboost-context-dev libgtest-dev libgmock-dev console-setup-linux fonts-dejavu-core)
 # What the tests need on top: an X server of their own (Xvfb), key injection (xdotool), X
 # screenshots (x11-apps: xwd) and pixel counts (imagemagick: convert, compare), window geometry
 # (x11-utils: xwininfo), a window manager for the full-screen case (openbox), a memory checker

@@ -146,7 +146,16 @@ else
     sweep 640x480 32768 512 --headless --size 640x480
     # The chart is drawn at the end with cairo, whose own failures when memory runs out must end
     # as 203 too (or the run goes through), never as a crash.
-    sweep 640x480-plot 32768 512 --headless --size 640x480 --speed max --plot plot.png
+    # The chart's fonts under a memory limit: fontconfig that cannot map its cache scans the fonts
+    # again and writes the cache anew, in part when memory runs out, and the system's cache is
+    # the one it writes when run as root. Here it has a cache of its own, so no later program
+    # (the chart tests) finds a cache that lists no font.
+    mkdir -p "$work/fontconfig"
+    printf '%s\n' '<?xml version="1.0"?>' '<!DOCTYPE fontconfig SYSTEM "fonts.dtd">' '<fontconfig>' \
+        '<dir>/usr/share/fonts</dir>' "<cachedir>$work/fontconfig</cachedir>" \
+        '<include ignore_missing="yes">/etc/fonts/conf.d</include>' '</fontconfig>' >"$work/fontconfig/fonts.conf"
+    FONTCONFIG_FILE=$work/fontconfig/fonts.conf sweep 640x480-plot 32768 512 --headless --size 640x480 --speed max \
+        --plot plot.png
     sweep 1920x1080-break 32768 1024 --headless --size 1920x1080 --keys 0:break
     sweep 7680x4320-break 98304 2048 --headless --size 7680x4320 --keys 0:break
     sweep long-key-script 16384 256 --headless --size 320x200 --keys "$longScript"

@@ -96,7 +96,7 @@ inline std::string tracePathFor(const char* tag) {
     return ::testing::TempDir() + "festo_" + name + "_" + std::to_string(::getpid()) + ".csv";
 }
 
-struct FillRun {
+struct FillOutcome {
     std::vector<TraceRow> rows;
     long plots = 0, fillableTests = 0, columns = 0, paces = 0;
     std::uint64_t elapsedMs = 0;
@@ -178,19 +178,19 @@ inline std::vector<std::string> walledHole(int w, int h, int wall = 3) {
 inline void drawHole(int w, int h, int wall = 3) { drawPicture(walledHole(w, h, wall), -wall, -wall); }
 
 // Runs fill(seed) with the trace on and collects what it did.
-inline FillRun runFill(FillFunction fill, int seedX, int seedY, const char* traceName = "trace") {
-    FillRun run;
+inline FillOutcome runFill(FillFunction fill, int seedX, int seedY, const char* traceName = "trace") {
+    FillOutcome run;
     const std::string path = tracePathFor(traceName);
     EXPECT_EQ(traceOpen(path), "");
     traceBeginPanel(1);
-    const PixelCounts before = pixelCounts;
+    const PixelCounts before = pixelCounts();
     const std::uint64_t start = clockMs();
     fill(static_cast<std::int16_t>(seedX), static_cast<std::int16_t>(seedY));
     run.elapsedMs = clockMs() - start;
-    run.plots = pixelCounts.plots - before.plots;
-    run.fillableTests = pixelCounts.fillableTests - before.fillableTests;
-    run.columns = pixelCounts.columns - before.columns;
-    run.paces = pixelCounts.paces - before.paces;
+    run.plots = pixelCounts().plots - before.plots;
+    run.fillableTests = pixelCounts().fillableTests - before.fillableTests;
+    run.columns = pixelCounts().columns - before.columns;
+    run.paces = pixelCounts().paces - before.paces;
     run.nodesAfter = nodesInUse();
     traceClose();
     run.rows = readTrace(path);

@@ -206,7 +206,7 @@ TEST_P(PixelFillReference, PaintsTheComponentInItsOwnOrder) {
         for (const Xy& p : region)
             if (!s.wall(p.first, p.second)) regionOffWalls.insert(p);
         draw(s);
-        const FillRun run = runFill(fill(), s.seed.first, s.seed.second);
+        const FillOutcome run = runFill(fill(), s.seed.first, s.seed.second);
         const std::vector<Xy> order = run.order();
         const std::set<Xy> traced(order.begin(), order.end());
         ASSERT_EQ(traced.size(), order.size()) << "a pixel painted twice" << s.text();
@@ -281,7 +281,7 @@ TEST_F(Reference, SpanFillStaysInsideAndDrawsEachSpanOnce) {
     for (int i = 0; i < scenes; ++i) {
         const Scene s = randomScene(rng);
         draw(s);
-        const FillRun run = runFill(fillSpans, s.seed.first, s.seed.second);
+        const FillOutcome run = runFill(fillSpans, s.seed.first, s.seed.second);
         expectWallUntouched(s);
         ASSERT_FALSE(run.rows.empty());
         EXPECT_EQ(run.rows[0].x, s.seed.first);

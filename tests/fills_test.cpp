@@ -41,7 +41,7 @@ TEST_P(PixelFill, HoleOf3x3PaintsInTheWorkedOrderWithNineWaitsAnd36Tests) {
     ASSERT_NE(worked, holeOf3x3.end()) << "no worked example for " << fillName();
     const WorkedExample& c = worked->second;
     drawHole(3, 3);
-    const FillRun run = runFill(fill(), 1, 1);
+    const FillOutcome run = runFill(fill(), 1, 1);
     EXPECT_EQ(run.order(), c.order);
     std::vector<long> steps;
     for (const TraceRow& r : run.rows) steps.push_back(r.step);
@@ -62,7 +62,7 @@ TEST_F(FillTest, RecursiveDepthsInTheHoleOf3x3) {
 
 TEST_P(PixelFill, SinglePixelRegionCostsOnePlotOneWaitFourTests) {
     drawHole(1, 1);
-    const FillRun run = runFill(fill(), 0, 0);
+    const FillOutcome run = runFill(fill(), 0, 0);
     EXPECT_EQ(run.plots, 1);
     EXPECT_EQ(run.paces, 1);
     EXPECT_EQ(run.elapsedMs, 15u);
@@ -72,7 +72,7 @@ TEST_P(PixelFill, SinglePixelRegionCostsOnePlotOneWaitFourTests) {
 
 TEST_F(FillTest, RecursiveSnakesThroughTheSquareOf10x10WithoutBackingUp) {
     drawHole(10, 10);
-    const FillRun run = runFill(fillRecursive, 5, 5);
+    const FillOutcome run = runFill(fillRecursive, 5, 5);
     ASSERT_EQ(run.rows.size(), 100u);
     const std::vector<Xy> order = run.order();
     const std::vector<Xy> start(order.begin(), order.begin() + 20);
@@ -89,7 +89,7 @@ TEST_F(FillTest, RecursiveSnakesThroughTheSquareOf10x10WithoutBackingUp) {
 // A corridor one pixel wide, seeded at its left end, with n = 19 further pixels.
 TEST_P(ContainerFill, RunsAlongACorridorOnePixelPerWait) {
     drawHole(20, 1);
-    const FillRun run = runFill(fill(), 0, 0);
+    const FillOutcome run = runFill(fill(), 0, 0);
     std::vector<Xy> expected;
     for (int x = 0; x < 20; ++x) expected.push_back({x, 0});
     EXPECT_EQ(run.order(), expected);
@@ -105,7 +105,7 @@ bool inLeftHole(Xy p) { return p.first >= 1 && p.first <= 3; }
 
 TEST_P(PixelFill, SeedOnAWallFillsBothHoles) {
     drawPicture(twoHoles);
-    const FillRun run = runFill(fill(), 4, 2);
+    const FillOutcome run = runFill(fill(), 4, 2);
     EXPECT_EQ(run.order().front(), Xy(4, 2)) << "the seed is painted again";
     EXPECT_EQ(run.rows.size(), 19u);
     EXPECT_EQ(joined(readPicture(9, 5)), joined(std::vector<std::string>(5, "#########")));
@@ -121,7 +121,7 @@ TEST_P(PixelFill, SeedOnAWallFillsTheHolesInTheFillsOrder) {
     const auto expected = holesOf.find(fillName());
     ASSERT_NE(expected, holesOf.end()) << "no worked example for " << fillName();
     drawPicture(twoHoles);
-    const FillRun run = runFill(fill(), 4, 2);
+    const FillOutcome run = runFill(fill(), 4, 2);
     std::string holes;
     for (std::size_t i = 1; i < run.rows.size(); ++i) holes += inLeftHole(run.order()[i]) ? 'L' : 'R';
     EXPECT_EQ(holes, expected->second);
@@ -170,7 +170,7 @@ struct Span {
 std::ostream& operator<<(std::ostream& out, const Span& s) {
     return out << "{x " << s.x << ", rows " << s.top << ".." << s.bottom << ", depth " << s.depth << "}";
 }
-std::vector<Span> spansOf(const FillRun& run) {
+std::vector<Span> spansOf(const FillOutcome& run) {
     std::vector<Span> spans;
     for (const TraceRow& r : run.rows) {
         EXPECT_TRUE(r.span);
@@ -181,7 +181,7 @@ std::vector<Span> spansOf(const FillRun& run) {
 
 TEST_F(FillTest, SpansHoleOf3x3IsOneSpanTenTestsOneWait) {
     drawHole(3, 3);
-    const FillRun run = runFill(fillSpans, 1, 1);
+    const FillOutcome run = runFill(fillSpans, 1, 1);
     EXPECT_EQ(spansOf(run), (std::vector<Span>{{1, 0, 2, 1}}));
     EXPECT_EQ(run.fillableTests, 10);
     EXPECT_EQ(run.elapsedMs, 75u);
@@ -203,7 +203,7 @@ TEST_F(FillTest, SpansHoleOf9x3) {
     for (const Case& c : cases) {
         open();
         drawHole(9, 3);
-        const FillRun run = runFill(fillSpans, c.seedX, 1);
+        const FillOutcome run = runFill(fillSpans, c.seedX, 1);
         EXPECT_EQ(spansOf(run), c.spans) << "seed x " << c.seedX;
         EXPECT_EQ(joined(readPicture(9, 3)), joined({c.painted, c.painted, c.painted})) << "seed x " << c.seedX;
         EXPECT_EQ(run.elapsedMs, 3u * 75u);
@@ -212,7 +212,7 @@ TEST_F(FillTest, SpansHoleOf9x3) {
 
 TEST_F(FillTest, SpansHoleOf60x40) {
     drawHole(60, 40);
-    const FillRun run = runFill(fillSpans, 30, 20);
+    const FillOutcome run = runFill(fillSpans, 30, 20);
     std::vector<Span> expected{{30, 0, 39, 1}};
     for (int x = 27, depth = 2; x >= 0; x -= 3, ++depth) expected.push_back({x, 0, 39, depth});
     for (int x = 33, depth = 2; x <= 57; x += 3, ++depth) expected.push_back({x, 0, 39, depth});
@@ -254,7 +254,7 @@ TEST_F(FillTest, SpansSeedOnAHorizontalWallCrossesIt) {
         "###...###", "###...###", "#########", "#########", "#########",
     };
     drawPicture(scene, -3, -3);
-    const FillRun run = runFill(fillSpans, 1, 2);
+    const FillOutcome run = runFill(fillSpans, 1, 2);
     EXPECT_EQ(spansOf(run), (std::vector<Span>{{1, 0, 4, 1}}));
     EXPECT_EQ(joined(readPicture(9, 11, -3, -3)), joined(std::vector<std::string>(11, "#########")));
 }

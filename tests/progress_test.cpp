@@ -40,7 +40,7 @@ TEST_P(Progress, CountsWhatTheFillDidAndItsWaitingPointsStepByStep) {
     EXPECT_STREQ(progressOfPanel(panel).status.shortName, fillOfPanel(panel).shortName);
     progressBeginPanel(panel);
     EXPECT_EQ(progressOfPanel(panel).status.state, FillState::running);
-    const FillRun run = runFill(fillOfPanel(panel).fill, c.seedX, c.seedY);
+    const FillOutcome run = runFill(fillOfPanel(panel).fill, c.seedX, c.seedY);
     progressEndPanel();
 
     const FillProgress& p = progressOfPanel(panel);

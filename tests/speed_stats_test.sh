@@ -78,11 +78,11 @@ run --step --keys "100:a 200:break" --trace "$work/t.csv" --stats
 [ "$code" -eq 255 ] || fail "a break in step mode: exit code expected 255, got $code"
 # The seed, the step of "a", then the break at the second step's key.
 [ "$(wc -l <"$work/t.csv")" -eq 3 ] || fail "a break in step mode: trace rows $(($(wc -l <"$work/t.csv") - 1)), expected 2"
-[ "$(sed -n 2p "$work/out" | awk '{ print $1, $2, $3, $NF }')" = "1 fillRecursive 2 200" ] ||
+[ "$(sed -n 2p "$work/out" | awk '{ print $1, $2, $3, $(NF - 1) }')" = "1 fillRecursive 2 200" ] ||
     fail "a break in step mode: stats $(sed -n 2p "$work/out")"
 
 # ---- --stats against the trace
-# expectedStats TRACE: the CSV that --stats must write for a run that ended normally, derived
+# expectedStats TRACE WAIT STATS: the CSV that --stats must write for a run that ended normally, derived
 # from its trace alone. Each painted pixel of panels 1 to 3 is one step (its pace) and costs
 # four reads; a span of n rows is one step, n + 1 reads in its scans and 2n in its looks, and
 # a band 3 pixels wide; the most points waiting is the trace's depth. A panel's paced time is
@@ -90,7 +90,8 @@ run --step --keys "100:a 200:break" --trace "$work/t.csv" --stats
 # panel's ends one wait of 75 ms (scaled) after its last row, when no key is read there.
 expectedStats() {
     awk -F, -v spanWait="$2" '
-        NR == 1 { next }
+        FNR == NR { if (FNR > 1) stack[$1] = $10; next }
+        FNR == 1 { next }
         {
             p = $1; ++rows[p]; if ($7 > peak[p]) peak[p] = $7
             if (!(p in first)) first[p] = $8
@@ -98,15 +99,16 @@ expectedStats() {
             if ($5 != "") { n = $6 - $5 + 1; band[p] += 3 * n; spanReads[p] += 3 * n + 1 }
         }
         END {
-            print "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms"
+            print "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms,stack_per_level"
             split("fillRecursive fillByQueue fillByStack fillSpans", name, " ")
             for (p = 1; p <= 4; ++p) {
                 end = p < 4 ? first[p + 1] : last[p] + spanWait
                 t = sprintf("%.3f", end - first[p]); sub(/0+$/, "", t); sub(/\.$/, "", t)
-                if (p < 4) printf "%d,%s,%d,%d,0,%d,%d,%d,%s\n", p, name[p], rows[p], rows[p], 4 * rows[p], rows[p], peak[p], t
-                else printf "%d,%s,%d,%d,%d,%d,0,%d,%s\n", p, name[p], rows[p], band[p], rows[p], spanReads[p], peak[p], t
+                # The stack a level takes depends on the build: taken from the stats file itself.
+                if (p < 4) printf "%d,%s,%d,%d,0,%d,%d,%d,%s,%s\n", p, name[p], rows[p], rows[p], 4 * rows[p], rows[p], peak[p], t, stack[p]
+                else printf "%d,%s,%d,%d,%d,%d,0,%d,%s,%s\n", p, name[p], rows[p], band[p], rows[p], spanReads[p], peak[p], t, stack[p]
             }
-        }' "$1"
+        }' "$3" "$1"
 }
 # The keys are read before panel 4, and leave the speed at 2.
 for args in "" "--speed|2" "--speed|1/4" "--speed|8" "--keys|100:a 3000:space 5000:b 9000:minus 12000:plus 15000:plus"; do
@@ -117,7 +119,10 @@ for args in "" "--speed|2" "--speed|1/4" "--speed|8" "--keys|100:a 3000:space 50
         *"|2" | *plus*) spanWait=37.5 ;; *"1/4") spanWait=300 ;; *"|8") spanWait=9.375 ;;
         *) spanWait=75 ;;
     esac
-    expectedStats "$work/t.csv" "$spanWait" >"$work/expected.csv"
+    expectedStats "$work/t.csv" "$spanWait" "$work/stats.csv" >"$work/expected.csv"
+    # The recursive fills measure the stack a level takes; the container fills have none.
+    [ "$(cut -d, -f10 "$work/stats.csv" | tail -n +2 | awk '{ print ($1 > 0) }' | tr -d '\n')" = 1001 ] ||
+        fail "--stats $args: stack per level $(cut -d, -f10 "$work/stats.csv" | tr '\n' ' ')"
     if ! cmp -s "$work/expected.csv" "$work/stats.csv"; then
         fail "--stats $args: the CSV disagrees with the trace: $(diff "$work/expected.csv" "$work/stats.csv" | head -n 4 | tr '\n' ' ')"
     fi
@@ -130,7 +135,7 @@ done
 # After a break in panel 2 (at 6000 ms): panel 1 complete, panel 2 up to the break, the rest 0.
 run --keys "6000:break" --trace "$work/t.csv" --stats "$work/stats.csv"
 [ "$code" -eq 255 ] || fail "a break with --stats: exit code expected 255, got $code"
-expectedStats "$work/t.csv" 0 | sed -n 2p >"$work/expected.csv"
+expectedStats "$work/t.csv" 0 "$work/stats.csv" | sed -n 2p >"$work/expected.csv"
 sed -n 2p "$work/stats.csv" | cmp -s - "$work/expected.csv" || fail "after a break, panel 1: $(sed -n 2p "$work/stats.csv")"
 panel2=$(sed -n 3p "$work/stats.csv")
 rows2=$(grep -c '^2,' "$work/t.csv")
@@ -138,10 +143,10 @@ first2=$(grep -m 1 '^2,' "$work/t.csv" | cut -d, -f8)
 # The last step of panel 2 reads the break as its wait ends: its paint came just before.
 lastStep2=$(grep '^2,' "$work/t.csv" | tail -n 1 | cut -d, -f2)
 case "$panel2" in
-    "2,fillByQueue,$((lastStep2 + 1)),$rows2,0,$((4 * lastStep2)),$rows2,"*",$((6000 - first2))") ;;
+    "2,fillByQueue,$((lastStep2 + 1)),$rows2,0,$((4 * lastStep2)),$rows2,"*",$((6000 - first2)),0") ;;
     *) fail "after a break, panel 2: $panel2 (rows $rows2, last step $lastStep2, first at $first2)" ;;
 esac
-[ "$(sed -n 4,5p "$work/stats.csv" | cut -d, -f3- | sort -u)" = "0,0,0,0,0,0,0" ] || fail "after a break, panels 3 and 4 not 0"
+[ "$(sed -n 4,5p "$work/stats.csv" | cut -d, -f3- | sort -u)" = "0,0,0,0,0,0,0,0" ] || fail "after a break, panels 3 and 4 not 0"
 
 # The table after a break goes to stdout; an unwritable CSV is refused before anything runs.
 run --keys "100:break" --stats

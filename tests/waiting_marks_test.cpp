@@ -41,7 +41,7 @@ std::string marksPath;
 std::string writeMarks() {
     const Marks m = marksNow();
     std::ofstream out(marksPath);
-    out << "waiting " << waitingPoints.now << " colours";
+    out << "waiting " << fillRun().waiting.now << " colours";
     for (const int c : m.colours) out << ' ' << c;
     out << '\n';
     for (const Xy& p : m.pixels) out << p.first << ' ' << p.second << '\n';
@@ -87,7 +87,7 @@ TEST_F(WaitingMarks, NoMarkIsLeftWhenAFillReturns) {
         drawHole(20, 12);
         progressStartRun();
         progressBeginPanel(f.panel);
-        ASSERT_TRUE(waitingPoints.marking) << f.name;
+        ASSERT_TRUE(fillRun().waiting.marking) << f.name;
         f.fill(10, 6);
         progressEndPanel();
         EXPECT_EQ(marksNow().pixels.size(), 0u) << f.name;
@@ -128,7 +128,7 @@ TEST_F(WaitingMarksDeathTest, RecursiveFillMarksTheChainOfOpenCalls) {
 // but the first six waits.
 TEST_F(WaitingMarksDeathTest, QueueFillMarksThePointsInTheQueue) {
     drawHole(10, 10);
-    const FillRun plainRun = runFill(fillByQueue, 5, 5);  // the order, without keys
+    const FillOutcome plainRun = runFill(fillByQueue, 5, 5);  // the order, without keys
     open("100:break");
     const WrittenMarks w = marksAtBreak(2, 10, 10, 5, 5);
     std::set<Xy> expected;

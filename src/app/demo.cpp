@@ -12,7 +12,7 @@
 #include "screen_config.h"
 #include "trace.h"
 
-std::int16_t seedX, seedY;
+std::int16_t seedX, seedY;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 
 void seedOf(const Panel& panel, std::int16_t& x, std::int16_t& y) {
     const auto width = static_cast<std::int16_t>(panel.x2 - panel.x1);
@@ -31,18 +31,7 @@ void chooseSeed(const Panel& panel) {
     seedX = static_cast<std::int16_t>(x), seedY = static_cast<std::int16_t>(y);
 }
 
-void runFills(bool tracing) {
-    progressStartRun();
-    for (int i = 1; i <= 4; ++i) {
-        activatePanel(panels[i]);
-        chooseSeed(panels[i]);
-        if (tracing) traceBeginPanel(i);
-        viewSetActivePanel(i);
-        progressBeginPanel(i);
-        fillOfPanel(i).fill(seedX, seedY);
-        progressEndPanel();
-    }
-}
+void runFills(bool tracing) { runLanesInTurn(tracing); }
 
 // The viewer outlines each panel's walls as they are now, before any paint of their colour.
 void markWalls() {

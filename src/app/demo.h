@@ -11,7 +11,7 @@
 #include "layout.h"
 
 // The seed of the fill in progress, in the active panel's viewport coordinates.
-extern std::int16_t seedX, seedY;
+extern std::int16_t seedX, seedY;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 
 // seedX, seedY := (x2 - x1) * 0.5 - 4.0 and (y2 - y1) * 0.5 - 4.0, rounded half to even: the
 // panel's figure centre less 2 in x and in y.
@@ -24,7 +24,8 @@ void seedOf(const Panel& panel, std::int16_t& x, std::int16_t& y);
 // scene in every panel (scene.h, startInPanel).
 void chooseSeed(const Panel& panel);
 
-// For panels 1 to 4 in order: activatePanel, chooseSeed, the panel's fill. With tracing on,
+// For panels 1 to 4 in order, as lanes one after another (race.h): activatePanel, chooseSeed,
+// the panel's fill. With tracing on,
 // each panel is announced to the trace before its fill starts; the viewer and the progress
 // records are told as each fill starts and ends.
 void runFills(bool tracing);

@@ -8,11 +8,13 @@
 #include "png_image.h"
 #include "pointer.h"
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
 EditOptions editOptions;
 
 namespace {
 
-int saveOutput = -1;  // the --save-scene output, once opened
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the --save-scene output, once opened
+int saveOutput = -1;
 
 constexpr std::uint8_t enterCode = 13;
 

@@ -33,6 +33,7 @@ struct EditOptions {
     std::string savePath;  // --save-scene: the PNG written when the fills start ("" none)
 };
 // Set by the command line before graphics opens.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
 extern EditOptions editOptions;
 
 // The editor's state between pointer events.

@@ -7,10 +7,12 @@
 #include "pixel_access.h"
 #include "scene.h"
 
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): the panel table and the screen measures, named program-wide
 std::array<Panel, 5> panels;
 std::int16_t maxX, maxY;
 std::int16_t midX, midY;
 std::int16_t originX, originY;
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace {
 

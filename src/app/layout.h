@@ -29,11 +29,13 @@ constexpr const char* mainTitle = "Fest\x93 program";
 
 // panels[1] to panels[4]: top left, top right, bottom left, bottom right. panels[0] is unused,
 // so that the index is the panel's number everywhere.
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 extern std::array<Panel, 5> panels;
 
 extern std::int16_t maxX, maxY;        // largest x and y of the screen
 extern std::int16_t midX, midY;        // maxX div 2 - 4, maxY div 2 - the blank's height
 extern std::int16_t originX, originY;  // top-left corner of the screen frame: (0, 0)
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Opens graphics and draws the whole layout; leaves panel 4 active. If graphics cannot be
 // opened, the graphics layer ends the program at setbkcolor (exit code 1).

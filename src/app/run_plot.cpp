@@ -18,6 +18,7 @@ struct PlotState {
     bool reported = false;
     ChartRenderer render = nullptr;  // from the chart's module, loaded when a plot is asked for
 };
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an output of the run, written at its end
 PlotState plotState;
 
 std::vector<ChartSample> samplesOf(const std::vector<WaitingSample>& series) {

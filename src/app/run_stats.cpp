@@ -12,6 +12,7 @@ struct StatsState {
     int output = -1;  // the CSV file's or the table's output (outputs.h)
     bool reported = false;
 };
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an output of the run, written at its end
 StatsState statsState;
 
 // The stats' end report: only a run that has begun its fills has numbers to report.
@@ -44,7 +45,8 @@ std::vector<PanelStats> statsOfRun() {
         const FillProgress& p = progressOfPanel(entry.panel);
         stats.push_back(PanelStats{entry.panel, entry.name, p.status.steps, p.plots + p.bandPixels, p.spans,
                                    p.status.reads, p.plots, p.status.peakWaiting,
-                                   static_cast<double>(progressPacedUs(entry.panel)) / 1000.0});
+                                   static_cast<double>(progressPacedUs(entry.panel)) / 1000.0,
+                                   static_cast<long long>(p.stackPerLevel)});
     }
     return stats;
 }

@@ -12,7 +12,8 @@
 // The numbers come from the fills' progress records (progress.h): for panel i, the fill's code
 // name, its pace calls (steps), pixels painted (plot calls; for the span fill the pixels its
 // bands cover), spans drawn, isFillable calls, plot calls, the most points waiting at once,
-// and the time spent in pace in milliseconds (up to three decimals).
+// the time spent in pace in milliseconds (up to three decimals), and for the recursive fills the
+// stack one level takes in bytes, measured from the frames' addresses (0 for the others).
 #pragma once
 
 #include <string>

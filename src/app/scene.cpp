@@ -11,7 +11,8 @@
 #include "graph.h"
 #include "png_image.h"
 
-Scene activeScene;
+Scene activeScene;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
 StartOption startOption;
 
 namespace {

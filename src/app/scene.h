@@ -66,7 +66,9 @@ struct StartOption {
 
 // The scene that setupScreen draws and the start that the main sequence uses; set by the
 // command line before graphics opens, only read afterwards.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
 extern Scene activeScene;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
 extern StartOption startOption;
 
 // A rectangle in viewport coordinates, inclusive.

@@ -7,20 +7,21 @@
 
 namespace {
 
-constexpr std::size_t columnCount = 9;
+constexpr std::size_t columnCount = 10;
 using Row = std::array<std::string, columnCount>;
 
-const Row tableHeader{"panel",          "fill",  "steps",        "pixels",   "spans",
-                      "fillable reads", "plots", "peak waiting", "time (ms)"};
-const Row csvHeader{"panel", "fill", "steps", "pixels", "spans", "fillable_reads", "plots", "peak_waiting", "time_ms"};
+const Row tableHeader{"panel",          "fill",  "steps",        "pixels",    "spans",
+                      "fillable reads", "plots", "peak waiting", "time (ms)", "stack/level (B)"};
+const Row csvHeader{"panel",          "fill",  "steps",        "pixels",  "spans",
+                    "fillable_reads", "plots", "peak_waiting", "time_ms", "stack_per_level"};
 constexpr std::size_t nameColumn = 1;  // the one column of text; the others hold numbers
 
 Row cellsOf(const PanelStats& s) {
-    return {std::to_string(s.panel),     s.fill,
-            std::to_string(s.steps),     std::to_string(s.pixels),
-            std::to_string(s.spans),     std::to_string(s.fillableReads),
-            std::to_string(s.plots),     std::to_string(s.peakWaiting),
-            formatMilliseconds(s.timeMs)};
+    return {std::to_string(s.panel),      s.fill,
+            std::to_string(s.steps),      std::to_string(s.pixels),
+            std::to_string(s.spans),      std::to_string(s.fillableReads),
+            std::to_string(s.plots),      std::to_string(s.peakWaiting),
+            formatMilliseconds(s.timeMs), std::to_string(s.stackPerLevel)};
 }
 
 std::string padded(const std::string& text, std::size_t width, bool leftAligned) {

@@ -18,6 +18,7 @@ struct PanelStats {
     long long plots = 0;          // plot calls
     long long peakWaiting = 0;    // most points waiting at once: nesting depth or container size
     double timeMs = 0.0;          // time spent in pace, in milliseconds
+    long long stackPerLevel = 0;  // the recursive fills: stack bytes one level takes; 0 for the others
 };
 
 // Milliseconds with up to three decimals and no trailing zeros: 1500 -> "1500", 37.5 -> "37.5",
@@ -28,6 +29,7 @@ std::string formatMilliseconds(double ms);
 // right-aligned, names left-aligned; every line ends with "\n" and has no trailing spaces.
 std::string formatStatsTable(const std::vector<PanelStats>& stats);
 
-// The header "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms", then
+// The header "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms,
+// stack_per_level", then
 // one row per record; a fill name holding a comma, a quote or a line break is quoted.
 std::string formatStatsCsv(const std::vector<PanelStats>& stats);

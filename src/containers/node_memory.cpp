@@ -32,26 +32,29 @@ struct NodeBlock {
     PointNode nodes[nodesPerBlock];
 };
 
-long requestsLeft = -1;  // requests still to be met before failing on purpose; < 0: no limit
-NodeFailure failureMode = NodeFailure::halt;
-long inUse = 0;
-long requestsMade = 0;
-
-NodeBlock* newestBlock = nullptr;
-std::size_t blocksHeld = 0;
-std::size_t unusedFrom = nodesPerBlock;  // nodes of newestBlock from here on were never handed out
-PointNode* released = nullptr;           // released nodes, linked through next, newest first
+// The heap's blocks of nodes and the switch, program-wide like the heap they stand for.
+struct NodePool {
+    long requestsLeft = -1;  // requests still to be met before failing on purpose; < 0: no limit
+    NodeFailure failureMode = NodeFailure::halt;
+    long inUse = 0;
+    long requestsMade = 0;
+    NodeBlock* newestBlock = nullptr;
+    std::size_t blocksHeld = 0;
+    std::size_t unusedFrom = nodesPerBlock;  // nodes of newestBlock from here on were never handed out
+    PointNode* released = nullptr;           // released nodes, linked through next, newest first
+};
+NodePool pool;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the nodes' one allocator
 
 // A node from the blocks held, or null when all of them are in use.
 PointNode* takeHeldNode() {
-    if (released != nullptr) {
-        PointNode* node = released;
+    if (pool.released != nullptr) {
+        PointNode* node = pool.released;
         FESTO_UNPOISON(node, sizeof(PointNode));
-        released = node->next;
+        pool.released = node->next;
         return node;
     }
-    if (unusedFrom == nodesPerBlock) return nullptr;
-    PointNode* node = &newestBlock->nodes[unusedFrom++];
+    if (pool.unusedFrom == nodesPerBlock) return nullptr;
+    PointNode* node = &pool.newestBlock->nodes[pool.unusedFrom++];
     FESTO_UNPOISON(node, sizeof(PointNode));
     return node;
 }
@@ -62,23 +65,23 @@ bool addBlock() {
     auto* block = static_cast<NodeBlock*>(std::malloc(sizeof(NodeBlock)));
     if (block == nullptr) return false;
     FESTO_POISON(block->nodes, sizeof block->nodes);
-    block->older = newestBlock;
-    newestBlock = block;
-    unusedFrom = 0;
-    ++blocksHeld;
+    block->older = pool.newestBlock;
+    pool.newestBlock = block;
+    pool.unusedFrom = 0;
+    ++pool.blocksHeld;
     return true;
 }
 
 void releaseAllBlocks() {
-    while (newestBlock != nullptr) {
-        NodeBlock* older = newestBlock->older;
-        FESTO_UNPOISON(newestBlock->nodes, sizeof newestBlock->nodes);
-        std::free(newestBlock);
-        newestBlock = older;
+    while (pool.newestBlock != nullptr) {
+        NodeBlock* older = pool.newestBlock->older;
+        FESTO_UNPOISON(pool.newestBlock->nodes, sizeof pool.newestBlock->nodes);
+        std::free(pool.newestBlock);
+        pool.newestBlock = older;
     }
-    blocksHeld = 0;
-    unusedFrom = nodesPerBlock;
-    released = nullptr;
+    pool.blocksHeld = 0;
+    pool.unusedFrom = nodesPerBlock;
+    pool.released = nullptr;
 }
 }  // namespace
 
@@ -88,43 +91,43 @@ namespace {
 // node given back earlier, stays a few instructions inline in the containers.
 [[gnu::noinline]] PointNode* requestWithoutReleasedNode(const char* place) {
     PointNode* node = nullptr;
-    if (requestsLeft != 0) {
+    if (pool.requestsLeft != 0) {
         node = takeHeldNode();
         if (node == nullptr && addBlock()) node = takeHeldNode();
     }
     if (node == nullptr) {
-        if (failureMode == NodeFailure::halt) runtimeError(203, place);
+        if (pool.failureMode == NodeFailure::halt) runtimeError(exitOutOfMemory, place);
         return nullptr;
     }
-    if (requestsLeft > 0) --requestsLeft;
-    ++inUse;
+    if (pool.requestsLeft > 0) --pool.requestsLeft;
+    ++pool.inUse;
     return node;
 }
 }  // namespace
 
 PointNode* nodeRequest(const char* place) {
-    ++requestsMade;
-    if (released == nullptr || requestsLeft >= 0) return requestWithoutReleasedNode(place);
-    PointNode* node = released;
+    ++pool.requestsMade;
+    if (pool.released == nullptr || pool.requestsLeft >= 0) return requestWithoutReleasedNode(place);
+    PointNode* node = pool.released;
     FESTO_UNPOISON(node, sizeof(PointNode));
-    released = node->next;
-    ++inUse;
+    pool.released = node->next;
+    ++pool.inUse;
     return node;
 }
 
 void nodeRelease(PointNode* node) {
     if (node == nullptr) return;
-    node->next = released;
-    released = node;
+    node->next = pool.released;
+    pool.released = node;
     FESTO_POISON(node, sizeof(PointNode));
-    if (--inUse == 0) releaseAllBlocks();
+    if (--pool.inUse == 0) releaseAllBlocks();
 }
 
 void failNodeRequestsAfter(long n, NodeFailure mode) {
-    requestsLeft = n < 0 ? -1 : n;
-    failureMode = mode;
+    pool.requestsLeft = n < 0 ? -1 : n;
+    pool.failureMode = mode;
 }
 
-long nodesInUse() { return inUse; }
-long nodeRequests() { return requestsMade; }
-std::size_t nodeBytesHeld() { return blocksHeld * sizeof(NodeBlock); }
+long nodesInUse() { return pool.inUse; }
+long nodeRequests() { return pool.requestsMade; }
+std::size_t nodeBytesHeld() { return pool.blocksHeld * sizeof(NodeBlock); }

@@ -2,8 +2,9 @@
 #include "point_queue.h"
 
 #include "node_memory.h"
+#include "run_context.h"
 
-std::uint8_t queueError = 0;
+std::uint8_t queueError = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the module's error flag
 
 void queueInit(PointQueue& q) {
     q.count = 0;
@@ -30,6 +31,7 @@ void queueAdd(Point p, PointQueue& q) {
     q.tail = node;
     if (q.head == nullptr) q.head = q.tail;
     queueError = 0;
+    pointWaits(p);
 }
 
 void queueRemove(PointQueue& q, Point& p) {
@@ -44,4 +46,5 @@ void queueRemove(PointQueue& q, Point& p) {
     q.head = next;
     if (q.head == nullptr) q.tail = nullptr;
     queueError = 0;
+    pointLeaves(p);
 }

@@ -2,7 +2,8 @@
 //
 // Who calls it: the queue-driven fill, which keeps in it the pixels painted and not yet
 // expanded. One node per stored point, taken by queueAdd and released by queueRemove; no
-// operation releases a whole queue, so the client empties its queue before giving it up.
+// operation releases a whole queue, so the client empties its queue before giving it up. A point
+// added waits in the running fill's record until it is removed (run_context.h).
 //
 // queueError is shared by all queues and written by every operation: 0 when it succeeded,
 // 1 when it failed (a remove from an empty queue, an add for which no node could be had).
@@ -20,7 +21,7 @@ struct PointQueue {
     std::uint16_t count;  // nodes in the queue, modulo 65536
 };
 
-extern std::uint8_t queueError;
+extern std::uint8_t queueError;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 
 void queueInit(PointQueue& q);              // makes q empty; looks at no node it may refer to
 bool queueEmpty(PointQueue q);              // whether head is null

@@ -2,8 +2,9 @@
 #include "point_stack.h"
 
 #include "node_memory.h"
+#include "run_context.h"
 
-std::uint8_t stackError = 0;
+std::uint8_t stackError = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the module's error flag
 
 void stackInit(PointStack& s) {
     s = nullptr;
@@ -37,6 +38,7 @@ void stackPush(Point p, PointStack& s) {
     node->next = s;
     s = node;
     stackError = 0;
+    pointWaits(p);
 }
 
 void stackPop(PointStack& s, Point& p) {
@@ -49,4 +51,5 @@ void stackPop(PointStack& s, Point& p) {
     nodeRelease(s);
     s = below;
     stackError = 0;
+    pointLeaves(p);
 }

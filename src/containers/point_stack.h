@@ -2,7 +2,8 @@
 //
 // Who calls it: the stack-driven fill, which keeps in it the pixels painted and not yet
 // expanded. One node per stored point, taken by stackPush and released by stackPop; no
-// operation releases a whole stack, so the client empties its stack before giving it up.
+// operation releases a whole stack, so the client empties its stack before giving it up. A point
+// pushed waits in the running fill's record until it is popped (run_context.h).
 //
 // stackError is shared by all stacks and written by every operation: 0 when it succeeded,
 // 1 when it failed (a pop from an empty stack, a push refused because no node could be had).
@@ -17,7 +18,7 @@
 // The top node (the newest point); null means empty. `next` of a node is the one below it.
 using PointStack = PointNode*;
 
-extern std::uint8_t stackError;
+extern std::uint8_t stackError;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 
 void stackInit(PointStack& s);         // makes s empty; looks at no node it may refer to
 bool stackEmpty(const PointStack& s);  // whether s is null

@@ -5,8 +5,6 @@
 
 #include "graph.h"
 
-Nesting nesting;
-
 long enclosedRegionBound() {
     ViewPortType view{};
     getviewsettings(view);
@@ -23,59 +21,83 @@ long enclosedRegionBound() {
 
 namespace {
 
-struct Level {
-    RecursiveFill fill;
-    std::int16_t x, y;
-    long depth;
+// The address of the caller's frame: where the stack is now, to the nearest frame.
+std::uintptr_t here(const void* frame) { return reinterpret_cast<std::uintptr_t>(frame); }
+
+// The levels between two looks at the stack must fit above its reserve.
+constexpr std::size_t lookedAtBytes = stackLookEvery * deepLevelBytes;
+
+// A level to enter on a new stack.
+struct Entry {
+    RecursiveFill level;
+    int x, y;
 };
 
 // The first level on a new stack: its room is asked for once. It is measured one frame below
 // this one, so the end found here is a little above the true one, on the safe side.
 void enterLevel(void* arg) {
-    const Level& level = *static_cast<const Level*>(arg);
+    const Entry& entry = *static_cast<const Entry*>(arg);
     const std::size_t room = stackRoomLeft();
-    const std::uintptr_t here = FESTO_HERE();
-    nesting.topAt = here;
-    nesting.baseAt = here - std::min<std::uintptr_t>(room, here);
-    nesting.floorAt = nesting.baseAt + stackReserveBytes + deepLevelBytes;
-    descend(level.fill, level.x, level.y, level.depth);
+    const std::uintptr_t at = here(__builtin_frame_address(0));
+    Nesting& n = fillRun().nesting;
+    n.topAt = at;
+    n.baseAt = at - std::min<std::uintptr_t>(room, at);
+    n.floorAt = n.baseAt + stackReserveBytes + lookedAtBytes;
+    entry.level(entry.x, entry.y);
 }
 
-// A stack for the levels from `depth` on: as much as the deepest nesting still allowed needs,
-// but no more than one segment.
-std::size_t stackFor(long depth) {
-    const auto levels = static_cast<std::size_t>(std::max(1L, nesting.limit - depth + 1));
-    const std::size_t most = (stackSegmentBytes - stackReserveBytes) / deepLevelBytes;
-    return std::min(levels, most) * deepLevelBytes + stackReserveBytes;
+// A stack for the levels from the current depth on: as much as the deepest nesting still
+// allowed needs, but no more than one segment.
+std::size_t stackFor(const Nesting& n) {
+    const auto levels = static_cast<std::size_t>(std::max(1L, n.limit - n.depth + 1));
+    const std::size_t most = (stackSegmentBytes - stackReserveBytes - lookedAtBytes) / deepLevelBytes;
+    return std::min(levels, most) * deepLevelBytes + stackReserveBytes + lookedAtBytes;
 }
 
-// Runs the level on a stack of `bytes`; the current stack's addresses are put back when it
+// Runs the level on a stack of its own; the current stack's addresses are put back when it
 // returns.
-void runLevel(const Level& level, std::size_t bytes) {
-    const Nesting outer = nesting;
-    Level call = level;
-    if (!runOnStack(bytes, enterLevel, &call)) runtimeError(exitOutOfMemory, nesting.name);
-    nesting.topAt = outer.topAt;
-    nesting.baseAt = outer.baseAt;
-    nesting.floorAt = outer.floorAt;
+void runLevel(const Entry& entry) {
+    const Nesting outer = fillRun().nesting;
+    Entry call = entry;
+    if (!runOnStack(stackFor(outer), enterLevel, &call)) runtimeError(exitOutOfMemory, outer.name);
+    Nesting& n = fillRun().nesting;
+    n.topAt = outer.topAt;
+    n.baseAt = outer.baseAt;
+    n.floorAt = outer.floorAt;
 }
-
 }  // namespace
 
-void runRecursiveFill(const char* name, RecursiveFill fill, std::int16_t x, std::int16_t y) {
-    nesting = Nesting{};
-    nesting.limit = enclosedRegionBound() + 1;
-    nesting.name = name;
-    runLevel(Level{fill, x, y, 1}, stackFor(1));
+void runRecursiveFill(const char* name, RecursiveFill level, int x, int y) {
+    Nesting& n = fillRun().nesting;
+    n = Nesting{};
+    n.limit = enclosedRegionBound() + 1;
+    n.name = name;
+    n.depth = 1;
+    n.peakDepth = 1;
+    runLevel(Entry{level, x, y});
+    openCallReturns();
 }
 
-void nestingTooDeep() { runtimeError(exitTooDeep, nesting.name); }
+void nestingTooDeep() { runtimeError(exitTooDeep, fillRun().nesting.name); }
 
-void descendOnNewStack(RecursiveFill fill, std::int16_t x, std::int16_t y, long depth, std::size_t room) {
-    const std::size_t used = (nesting.topAt - nesting.baseAt) - std::min(room, nesting.topAt - nesting.baseAt);
-    nesting.below += used;
-    runLevel(Level{fill, x, y, depth}, stackFor(depth));
-    nesting.below -= used;
+// Out of line, so that the frame it measures is its own: one below the level that descends.
+[[gnu::noinline]] void descendLooking(RecursiveFill level, int x, int y) {
+    Nesting& n = fillRun().nesting;
+    const std::uintptr_t at = here(__builtin_frame_address(0));
+    if (at >= n.floorAt) {
+        if (const std::size_t used = n.below + (n.topAt - std::min(at, n.topAt)); used > n.peak)
+            n.peak = used, n.peakDepth = n.depth;
+        level(x, y);
+        return;
+    }
+    // The current stack runs low: the level goes on on a further one.
+    const std::size_t room = at > n.baseAt ? at - n.baseAt : 0;
+    const std::size_t used = (n.topAt - n.baseAt) - std::min(room, n.topAt - n.baseAt);
+    n.below += used;
+    runLevel(Entry{level, x, y});
+    fillRun().nesting.below -= used;
 }
 
-std::size_t deepStackUsed() { return nesting.peak; }
+std::size_t deepStackUsed() { return fillRun().nesting.peak; }
+
+std::size_t deepStackBytesPerLevel() { return fillRun().nesting.levelBytes; }

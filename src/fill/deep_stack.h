@@ -7,6 +7,9 @@
 // first call on a further stack when it runs low. So the address space taken grows with the
 // depth reached, not with the area the region could have.
 //
+// descend also keeps the chain of open calls (the run's nesting, fill_run.h): the pixel that a
+// call plots, or the band of the span it draws, waits until the call returns (run_context.h).
+//
 // The nesting rule: each level of a recursive fill paints pixels of its own, so an enclosed
 // region allows no more levels than it has pixels. A deeper call means the region is open and
 // the fill would never end; the run ends with "Runtime error 202 at <fill>" instead. No stack
@@ -16,10 +19,11 @@
 // stack keeps room below its deepest level for everything that runs at exit.
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
+#include "fill_run.h"
+#include "pixel_access.h"
 #include "program_end.h"
 #include "stacks.h"
 
@@ -42,45 +46,43 @@ constexpr std::size_t stackSegmentBytes = std::size_t{8} << 20;
 // screen) when clipping is on, else of the screen. It bounds any fill's nesting depth.
 long enclosedRegionBound();
 
-// The body of a recursive fill: fills from (x, y), `depth` levels deep (the seed's call is 1).
-using RecursiveFill = void (*)(std::int16_t x, std::int16_t y, long depth);
+// The body of a recursive fill: one level, from (x, y).
+using RecursiveFill = void (*)(int x, int y);
 
-// Runs the seed's level, descend(fill, x, y, 1), on a stack of its own. `name` is the fill's,
-// for the runtime error messages.
-void runRecursiveFill(const char* name, RecursiveFill fill, std::int16_t x, std::int16_t y);
-
-// The nesting of the recursive fill in progress. The current stack is known by addresses, so
-// that a level looks at the room left with a compare instead of a call.
-struct Nesting {
-    long limit = 0;              // deepest level an enclosed region allows
-    const char* name = "";       // the fill, for the runtime error messages
-    std::size_t below = 0;       // stack bytes used on the stacks below the current one
-    std::uintptr_t topAt = 0;    // the current stack's first level, where it began
-    std::uintptr_t baseAt = 0;   // the current stack's end (frames grow down towards it)
-    std::uintptr_t floorAt = 0;  // deeper than this, a level goes on on a further stack
-    std::size_t peak = 0;        // most stack bytes in use at once so far
-};
-extern Nesting nesting;
+// Runs the seed's level, descend(level, x, y), on a stack of its own. `name` is the fill's, for
+// the runtime error messages.
+void runRecursiveFill(const char* name, RecursiveFill level, int x, int y);
 
 [[noreturn]] void nestingTooDeep();
-// Enters fill(x, y, depth) on a further stack, the current one having `room` bytes left.
-void descendOnNewStack(RecursiveFill fill, std::int16_t x, std::int16_t y, long depth, std::size_t room);
 
-// The address of the caller's frame: where the stack is now, to the nearest frame.
-#define FESTO_HERE() reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0))
+// Every this many levels, descend looks at the stack: how much is in use (the peak), and whether
+// the level goes on on a further stack. Between looks a level costs a count and a compare.
+constexpr long stackLookEvery = 64;
+// The look: the level entered here, or on a further stack when the current one runs low.
+void descendLooking(RecursiveFill level, int x, int y);
 
-// Calls fill(x, y, depth) as the next level of the recursion.
-inline void descend(RecursiveFill fill, std::int16_t x, std::int16_t y, long depth) {
-    if (depth > nesting.limit) nestingTooDeep();
-    const std::uintptr_t here = FESTO_HERE();
-    if (here < nesting.floorAt) {
-        descendOnNewStack(fill, x, y, depth, here > nesting.baseAt ? here - nesting.baseAt : 0);
-        return;
-    }
-    if (const std::size_t used = nesting.below + (nesting.topAt - std::min(here, nesting.topAt)); used > nesting.peak)
-        nesting.peak = used;
-    fill(x, y, depth);
+// Calls level(x, y) as the next level of the recursion: descend<fillFrom>(x - 1, y). When it
+// returns, its pixel (its span's band) is done waiting. Always inline, and nothing of it is kept
+// across the call, so a level's frame is the level's own.
+template <RecursiveFill level>
+[[gnu::always_inline]] inline void descend(int x, int y) {
+    Nesting& n = fillRun().nesting;
+    if (++n.depth > n.limit) nestingTooDeep();
+    if (n.depth % stackLookEvery == 0) descendLooking(level, x, y);
+    else level(x, y);
+    openCallReturns();
+}
+
+// pace, at every step: where a level's callee's frame is at depths 2 and 3, which measures the
+// stack that one level takes (Nesting::levelBytes). A single compare at other depths.
+inline void noteLevelFrame(Nesting& n, std::uintptr_t calleeFrame) {
+    if (static_cast<unsigned long>(n.depth - 2) > 1) return;
+    if (n.depth == 2) n.secondLevelAt = calleeFrame;
+    else if (n.levelBytes == 0 && n.secondLevelAt > calleeFrame) n.levelBytes = n.secondLevelAt - calleeFrame;
 }
 
 // Bytes of stack that the last recursive fill used at its deepest (a measure for tests).
 std::size_t deepStackUsed();
+// Bytes of stack a level of the last recursive fill took, from its frames' addresses (0 when it
+// nested less than 3 deep).
+std::size_t deepStackBytesPerLevel();

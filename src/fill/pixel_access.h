@@ -8,28 +8,48 @@
 // the program's configuration sets the speed and step mode once (paceConfigure).
 // Who calls the operations: the four fills; the main sequence uses readKey directly.
 //
-// Each plot and isFillable is exactly one call on the graphics surface. pace waits through
-// delayUs and reads keys through keyPressed/readKey (runtime.h); a break request ends the run
-// with exit code 255 at the next key read, also in the middle of a fill. pace also counts each
-// step into the fill's progress record (progress.h). While the fills race (lanes.h), a wait
-// moves the fill's own clock on and lets the others take their turns instead of waiting, and
-// a key read that waits for a key (a pause, step mode) holds the whole race.
+// Each plot and isFillable is exactly one call on the graphics surface, counted in the running
+// fill's record (fill_run.h); a plotted pixel starts waiting there (run_context.h) until the
+// fill is done with it. pace waits as a step of its lane (scheduler.h), which waits through
+// delayUs or lets other lanes take their turns meanwhile, and reads keys through
+// keyPressed/readKey (keyboard.h); a key read that waits for a key (a pause, step mode) holds
+// every lane. A break request ends the run with exit code 255 at the next key read, also in
+// the middle of a fill. pace also times each step in the fill's progress record (progress.h).
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "fill_run.h"
+
+// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 extern std::uint16_t fillColour;    // paint and boundary of the active panel
 extern std::int16_t lineThickness;  // thickness of the current line style (3 once set up)
 extern std::int16_t paceDelay;      // the duration of the current pace call; "+"/"-" nudge it
+// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-void plot(std::int16_t x, std::int16_t y);                                            // putpixel in fillColour
-bool isFillable(std::int16_t x, std::int16_t y);                                      // the pixel is not in fillColour
-void drawColumn(std::int16_t x1, std::int16_t y1, std::int16_t x2, std::int16_t y2);  // line
+void plot(int x, int y);                          // putpixel in fillColour
+bool isFillable(int x, int y);                    // the pixel is not in fillColour
+void drawColumn(int x1, int y1, int x2, int y2);  // line
+// The span fill's scan: the last row, going from y in `direction` (-1 up, +1 down), before the
+// first pixel that is not fillable, into `edge`; the start pixel itself is not tested. One
+// isFillable per row looked at, and the one that stops it.
+void scanColumn(int direction, int x, int y, int& edge);
 // Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
 // most one other key is consumed; every key read costs 100 ms more. Every wait is divided by
 // the speed factor; in step mode the wait is a wait for a key instead (see below).
 void pace(std::uint16_t ms);
+// In a recursive fill (deep_stack.h), the pixel that a call plots, or the band that it draws
+// with drawColumn (lineThickness columns centred on x, rows top to bottom), waits until the
+// call returns.
+void markOpenCall(const OpenMark& mark);
+void unmarkOpenCall();
+inline void openCallReturns() {
+    FillRun& run = fillRun();
+    --run.nesting.depth;
+    --run.waiting.now;
+    if (run.waiting.marking) unmarkOpenCall();
+}
 
 // The speed of the fills: a factor 2^speed that divides every wait of pace, the 100 ms of a
 // key read included. "+" read by pace doubles it, "-" halves it (after that key's own wait),
@@ -52,20 +72,15 @@ const char* paceSpeedName(int speed);
 // The speed named by text: a name above, or the factor as a decimal ("0.125", "0.5", "2").
 // False for anything else.
 bool paceSpeedFromText(const std::string& text, int& speed);
-// The fraction of a microsecond that the waits so far owe the next one, in 1/64 us: kept per
-// fill while the fills race (lanes.h), so each fill's times are those of a run of it alone.
-std::uint64_t paceCarry();
-void paceSetCarry(std::uint64_t sixtyFourths);
+// Beneath the scheduler's step: ms divided by the speed factor, in whole microseconds (the rest
+// is owed to the running fill's next wait, fill_run.h); 0 at maxSpeed.
+std::uint64_t paceScaledUs(unsigned ms);
+// Step mode: reads the key that is a step's wait (both codes of a key without a character).
+// True when it was "g", which has left step mode.
+bool paceReadStepKey();
 // Whether the clock may hold fractions of a millisecond: the speed has been other than 1
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();
 
-// How often each operation has been called since the program started (never reset by the
-// operations themselves): the trace numbers its steps by `paces`, tests count calls by them.
-struct PixelCounts {
-    long plots = 0;
-    long fillableTests = 0;
-    long columns = 0;
-    long paces = 0;
-};
-extern PixelCounts pixelCounts;
+// The running fill's counts of these operations (fill_run.h).
+inline const PixelCounts& pixelCounts() { return fillRun().counts; }

@@ -1,72 +1,66 @@
-// progress.cpp - each panel's fill status, counted from pixelCounts at the panel's start.
+// progress.cpp - each panel's fill status, counted from its run's counts at the panel's start.
 #include "progress.h"
 
 #include <array>
 
 #include "clock.h"
 #include "fills.h"
+#include "pixel_access.h"
 #include "viewer.h"
 
-WaitingPoints waitingPoints;
-StepTimer stepTimer;
-
 namespace {
-// What a panel's fill has under way. Kept per panel, so fills that take turns (a race) each
-// keep theirs; waitingPoints is the current panel's, swapped in by progressResumePanel.
-struct PanelRun {
-    PixelCounts atStart;    // pixelCounts as the panel began
-    WaitingPoints waiting;  // while another panel is current
-    StepTimer timer;        // likewise
-};
-
+// Each panel's numbers outlive the run that made them: the stats read them at whatever end.
 struct ProgressState {
     std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
-    std::array<PanelRun, 5> runs{};
-    int current = 0;
     bool recording = false;
 };
-ProgressState progress;
+ProgressState progress;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): read at every end
 
-FillProgress& current() { return progress.panels[static_cast<std::size_t>(progress.current)]; }
-PanelRun& run(int panel) { return progress.runs.at(static_cast<std::size_t>(panel)); }
-PanelRun& currentRun() { return run(progress.current); }
+FillProgress& panelRecord(int panel) { return progress.panels.at(static_cast<std::size_t>(panel)); }
 
-// The counts since the panel began, into its record.
-void count() {
-    FillProgress& p = current();
-    const PixelCounts& now = pixelCounts;
-    const PixelCounts& atStart = currentRun().atStart;
+// The run's counts since the panel began, into the panel's record.
+void count(FillProgress& p, const FillRun& run) {
+    const PixelCounts& now = run.counts;
+    const PixelCounts& atStart = run.atStart;
     p.plots = now.plots - atStart.plots;
     p.spans = now.columns - atStart.columns;
+    p.bandPixels = now.bandPixels - atStart.bandPixels;
     p.status.steps = now.paces - atStart.paces;
     p.status.painted = p.plots + p.spans;
     p.status.reads = now.fillableTests - atStart.fillableTests;
-    p.status.waiting = waitingPoints.now;
-    p.status.peakWaiting = waitingPoints.peak;
-    p.pacedUs = stepTimer.pacedUs;
+    p.status.waiting = run.waiting.now;
+    p.status.peakWaiting = run.waiting.peak;
+    p.pacedUs = run.timer.pacedUs;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
+    p.stackPerLevel = run.nesting.levelBytes;
 }
 
-// Whether the current panel's counts are made at every step.
-void decideEveryStep() { stepTimer.everyStep = waitingPoints.marking || progress.recording; }
+// Whether the run's counts are made at every step.
+void decideEveryStep(FillRun& run) { run.timer.everyStep = run.waiting.marking || progress.recording; }
 
 // ... and to the viewer.
-void refresh() {
-    count();
-    if (progress.current > 0) viewSetPanel(progress.current, current().status);
+void refresh(FillRun& run) {
+    FillProgress& p = panelRecord(run.panel);
+    count(p, run);
+    if (run.panel > 0) viewSetPanel(run.panel, p.status);
 }
 
-void sample() {
-    FillProgress& p = current();
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps, waitingPoints.now});
+void sample(const FillRun& run) {
+    FillProgress& p = panelRecord(run.panel);
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.waiting.now});
 }
 
-int bandHalfWidth() { return lineThickness / 2; }
+// The run that counts into panel: its own, or for panel 0 the running one when it has none.
+const FillRun* runOf(int panel) {
+    const FillProgress& p = panelRecord(panel);
+    if (p.run) return p.run;
+    return panel == 0 && fillRun().panel == 0 ? &fillRun() : nullptr;
+}
 }  // namespace
 
 void progressStartRun() {
     for (int panel = 1; panel <= 4; ++panel) {
-        FillProgress& p = progress.panels[static_cast<std::size_t>(panel)];
+        FillProgress& p = panelRecord(panel);
         p = FillProgress{};
         p.status.shortName = fillOfPanel(panel).shortName;
         p.status.name = fillOfPanel(panel).name;
@@ -75,95 +69,82 @@ void progressStartRun() {
 }
 
 void progressBeginPanel(int panel) {
-    currentRun().timer = stepTimer;
-    progress.current = panel;
-    currentRun() = PanelRun{};
-    currentRun().atStart = pixelCounts;
-    waitingPoints = WaitingPoints{};
-    waitingPoints.marking = viewShowsWaiting();
-    stepTimer = StepTimer{};
-    decideEveryStep();
-    FillProgress& p = current();
+    FillRun& run = fillRun();
+    if (run.panel > 0) {  // a run that goes on to another panel: the one before keeps its counts
+        count(panelRecord(run.panel), run);
+        panelRecord(run.panel).run = nullptr;
+    }
+    run.panel = panel;
+    run.atStart = run.counts;
+    run.waiting = WaitingPoints{};
+    run.waiting.marking = viewShowsWaiting();
+    run.waiting.colour = fillColour;
+    run.openMarks.clear();
+    run.timer = StepTimer{};
+    decideEveryStep(run);
+    FillProgress& p = panelRecord(panel);
     const PanelStatus named = p.status;
     p = FillProgress{};
     p.status.shortName = named.shortName;
     p.status.name = named.name;
     p.status.state = FillState::running;
     p.started = true;
-    refresh();
+    p.run = &run;
+    refresh(run);
 }
 
 void progressEndPanel() {
-    FillProgress& p = current();
+    FillRun& run = fillRun();
+    FillProgress& p = panelRecord(run.panel);
     p.status.state = FillState::done;
-    refresh();
-    sample();
-    // Panel 0 becomes current again, with the timer of its own steps.
-    currentRun().timer = stepTimer;
-    progress.current = 0;
-    stepTimer = currentRun().timer;
-    decideEveryStep();
+    refresh(run);
+    sample(run);
+    p.run = nullptr;
+    // Panel 0 becomes the run's again, with a timer of its own steps.
+    run.panel = 0;
+    run.atStart = PixelCounts{};
+    run.timer = StepTimer{};
+    decideEveryStep(run);
 }
 
 void progressRecordWaiting(bool on) {
     progress.recording = on;
-    decideEveryStep();
+    decideEveryStep(fillRun());
 }
 
 void progressCountStep() {
+    FillRun& run = fillRun();
     // Made at every step only for a viewer that shows the counts as they change, or a waiting
     // series.
-    if (waitingPoints.marking) refresh();
-    else count();
+    if (run.waiting.marking) refresh(run);
+    else count(panelRecord(run.panel), run);
     // Before this step's wait: the steps so far are those before it.
-    FillProgress& p = current();
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, waitingPoints.now});
+    FillProgress& p = panelRecord(run.panel);
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.waiting.now});
 }
 
 void progressPaused(bool paused) {
-    FillProgress& p = current();
+    FillRun& run = fillRun();
+    FillProgress& p = panelRecord(run.panel);
     const FillState state = paused ? FillState::paused : FillState::running;
-    if (p.status.state == state || progress.current == 0) return;
+    if (p.status.state == state || run.panel == 0) return;
     p.status.state = state;
-    refresh();
-}
-
-void progressResumePanel(int panel) {
-    // The counts are live only while the panel is current: its record is brought up to date
-    // before it stops being so, for whoever reads it meanwhile (the stats at a break).
-    if (progress.current > 0) count();
-    currentRun().waiting = waitingPoints;
-    currentRun().timer = stepTimer;
-    progress.current = panel;
-    waitingPoints = currentRun().waiting;
-    stepTimer = currentRun().timer;
+    refresh(run);
 }
 
 const FillProgress& progressOfPanel(int panel) {
-    // The fill in progress has painted and read since its last step (a run ended by 202 or 203).
-    if (panel == progress.current) count();
-    return progress.panels.at(static_cast<std::size_t>(panel));
+    // The fill in progress has painted and read since its last step (a run ended by 202 or 203,
+    // or a lane waiting for its turn).
+    FillProgress& p = panelRecord(panel);
+    if (const FillRun* run = runOf(panel)) count(p, *run);
+    return p;
 }
 
 std::uint64_t progressPacedUs(int panel) {
     std::uint64_t us = progressOfPanel(panel).pacedUs;
     // Every panel whose step is under way: in a race the others wait inside theirs.
-    const StepTimer& t = panel == progress.current ? stepTimer : run(panel).timer;
-    if (t.inPace) us += clockUs() - t.enteredUs;
+    if (const FillRun* run = runOf(panel); run && run->timer.inPace) us += clockUs() - run->timer.enteredUs;
     return us;
 }
 
 const std::vector<WaitingSample>& progressWaitingSeries(int panel) { return progressOfPanel(panel).waitingSeries; }
-
-void progressSpanOpens(std::int16_t x, std::int16_t top, std::int16_t bottom) {
-    current().bandPixels += static_cast<long long>(bottom - top + 1) * lineThickness;
-    if (++waitingPoints.now > waitingPoints.peak) waitingPoints.peak = waitingPoints.now;
-    if (waitingPoints.marking)
-        viewMarkWaitingBand(x - bandHalfWidth(), top, x + bandHalfWidth(), bottom, fillColour, true);
-}
-
-void progressSpanCloses(std::int16_t x, std::int16_t top, std::int16_t bottom) {
-    --waitingPoints.now;
-    if (waitingPoints.marking)
-        viewMarkWaitingBand(x - bandHalfWidth(), top, x + bandHalfWidth(), bottom, fillColour, false);
-}

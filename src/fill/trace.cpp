@@ -1,8 +1,7 @@
-// trace.cpp - the trace file: one CSV row per step, written through an output (runtime.h), so
+// trace.cpp - the trace file: one CSV row per step, written through an output (outputs.h), so
 // the file appears whole at the end of the run, or, written to a stream, row by row.
 #include "trace.h"
 
-#include <array>
 #include <cinttypes>
 #include <cstdio>
 
@@ -10,11 +9,11 @@
 #include "outputs.h"
 #include "pixel_access.h"
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
+bool traceRowsWanted = false;
+
 namespace {
-int traceOutput = -1;
-int tracePanel = 0;
-long pacesAtPanelStart = 0;
-std::array<long, 5> pacesAtStartOfPanel{};  // by panel: the step base of each panel begun
+int traceOutput = -1;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
 
 // A row that cannot be written ends the run: a trace with a hole would mislead.
 void writeRow(const char* row, int length) {
@@ -45,48 +44,53 @@ TimeText timeText() {
 
 std::string traceOpen(const std::string& path) {
     outputAbandon(traceOutput);
+    traceRowsWanted = false;
     std::string line;
     traceOutput = outputOpen("trace", path, line);
     if (traceOutput < 0) return line;
     // Written at once, so that a stream that takes nothing (/dev/full) is refused here.
-    static const char header[] = "panel,step,x,y,top,bottom,depth,time_ms\n";
+    static constexpr char header[] = "panel,step,x,y,top,bottom,depth,time_ms\n";
     if (line = outputWrite(traceOutput, header, sizeof header - 1); !line.empty()) {
         traceOutput = -1;
         return line;
     }
-    tracePanel = 0;
-    pacesAtPanelStart = pixelCounts.paces;
+    traceRowsWanted = true;
+    FillRun& run = fillRun();
+    run.tracePanel = 0;
+    run.traceStepBase = run.counts.paces;
     return "";
 }
 
 void traceBeginPanel(int panel) {
-    tracePanel = panel;
-    pacesAtPanelStart = pixelCounts.paces;
-    pacesAtStartOfPanel.at(static_cast<std::size_t>(panel)) = pacesAtPanelStart;
-}
-
-void traceResumePanel(int panel) {
-    tracePanel = panel;
-    pacesAtPanelStart = pacesAtStartOfPanel.at(static_cast<std::size_t>(panel));
+    FillRun& run = fillRun();
+    run.tracePanel = panel;
+    run.traceStepBase = run.counts.paces;
 }
 
 void traceClose() {
+    traceRowsWanted = false;
     if (traceOutput < 0) return;
     const std::string line = outputCommit(traceOutput);
     traceOutput = -1;
     if (!line.empty()) haltOnOutputError(line);
 }
 
-void tracePixel(std::int16_t x, std::int16_t y, long depth) {
-    if (traceOutput < 0) return;
+namespace {
+// The recursive fills' nesting depth; the container fills' points once this one is added.
+long depthOf(const FillRun& run) { return run.nesting.depth > 0 ? run.nesting.depth : run.waiting.now + 1; }
+}  // namespace
+
+[[gnu::noinline]] void writePixelRow(int x, int y) {
+    const FillRun& run = fillRun();
     char row[128];
-    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,,,%ld,%s\n", tracePanel,
-                                pixelCounts.paces - pacesAtPanelStart, x, y, depth, timeText().text));
+    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,,,%ld,%s\n", run.tracePanel,
+                                run.counts.paces - run.traceStepBase, x, y, depthOf(run), timeText().text));
 }
 
-void traceSpan(std::int16_t x, std::int16_t y, std::int16_t top, std::int16_t bottom, long depth) {
-    if (traceOutput < 0) return;
+[[gnu::noinline]] void writeSpanRow(int x, int y, int top, int bottom) {
+    const FillRun& run = fillRun();
     char row[128];
-    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,%d,%d,%ld,%s\n", tracePanel,
-                                pixelCounts.paces - pacesAtPanelStart, x, y, top, bottom, depth, timeText().text));
+    writeRow(row,
+             std::snprintf(row, sizeof row, "%d,%ld,%d,%d,%d,%d,%ld,%s\n", run.tracePanel,
+                           run.counts.paces - run.traceStepBase, x, y, top, bottom, depthOf(run), timeText().text));
 }

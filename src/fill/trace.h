@@ -1,22 +1,22 @@
 // trace.h - an optional CSV record of every step of the fills, in painting order.
 //
 // Who calls it: the program (traceOpen when asked for a trace file, traceBeginPanel right
-// before each panel's fill, traceClose at the normal end) and the fills (one row call per
-// painted pixel or drawn span). Without traceOpen the row calls do nothing.
+// before each panel's fill, in the fill's own run; traceClose at the normal end) and the fills
+// (one row call per painted pixel or drawn span). Without traceOpen the row calls cost one
+// compare: the row is made out of line.
 //
 // The file starts with the header row "panel,step,x,y,top,bottom,depth,time_ms"; then one row
-// per painted pixel or drawn span. The file is an output (runtime.h): a regular file appears
+// per painted pixel or drawn span. The file is an output (outputs.h): a regular file appears
 // whole when the trace is closed or the run ends, so after a break (exit 255) or an exhausted
 // heap (exit 203) it holds every step up to that point; a stream (a FIFO, "-") gets each row
 // as it happens. A row that cannot be written ends the run (haltOnOutputError).
 //   panel    the number given to the last traceBeginPanel (0 before the first)
-//   step     pace calls made since that traceBeginPanel, before this paint: the waits this
-//            fill has had so far
+//   step     pace calls made in the run since that traceBeginPanel, before this paint: the
+//            waits this fill has had so far
 //   x, y     the painted pixel; for a span, its start point (x is the span's centre column)
 //   top, bottom  rows of a span, inclusive; empty for a pixel row
 //   depth    the recursive fills: nesting depth of the call that paints, the seed's call 1;
 //            the container fills: points waiting in the container after this one was added
-//            (in a race, lanes.h, the steps of that panel's fill alone)
 //   time_ms  clockMs() when the paint was made (virtual time headless, real in a window); once
 //            the speed of the waits has been other than 1 (paceClockFractional), the clock
 //            in milliseconds with up to three decimals and no trailing zeros ("7.5")
@@ -25,15 +25,26 @@
 #include <cstdint>
 #include <string>
 
+#include "fill_run.h"
+
 // Opens the output and writes the header row. Returns "" on success, otherwise one line saying
 // why not; then nothing is changed on disk and tracing stays off.
 std::string traceOpen(const std::string& path);
 void traceBeginPanel(int panel);  // panel 0 to 4
-// Fills that take turns (a race, lanes.h): the rows are panel's again, its steps counted from
-// its own traceBeginPanel.
-void traceResumePanel(int panel);
 // Completes the file; one that cannot be completed ends the run (haltOnOutputError).
 void traceClose();
 
-void tracePixel(std::int16_t x, std::int16_t y, long depth);
-void traceSpan(std::int16_t x, std::int16_t y, std::int16_t top, std::int16_t bottom, long depth);
+// The rows, made out of line while a trace is open (never inlined: a row's buffer would sit in
+// every recursive level's frame).
+void writePixelRow(int x, int y);
+void writeSpanRow(int x, int y, int top, int bottom);
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
+extern bool traceRowsWanted;  // a trace is open
+
+inline void tracePixel(int x, int y) {
+    if (traceRowsWanted) writePixelRow(x, y);
+}
+inline void traceSpan(int x, int y, int top, int bottom) {
+    if (traceRowsWanted) writeSpanRow(x, y, top, bottom);
+}

@@ -47,11 +47,18 @@ const std::array<Rgb, 16>& defaultPalette() {
     return palette;
 }
 
-void requireGraphics() {
-    if (holder.state.open) return;
+namespace {
+// The end of a graphics call with graphics not open: cold and without return, so that the
+// check inlined into every pixel read keeps nothing in the caller's frame for it.
+[[noreturn, gnu::cold]] void graphicsNotOpen() {
     std::fflush(stdout);
     std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);
     std::exit(exitNoGraphics);
+}
+}  // namespace
+
+void requireGraphics() {
+    if (!holder.state.open) graphicsNotOpen();
 }
 
 int graphresult() {

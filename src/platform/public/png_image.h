@@ -63,7 +63,7 @@ struct PngImage {
     std::vector<PngText> texts;
 };
 
-// Writes `image` as a PNG into output `output` (outputOpen, runtime.h), from where the output
+// Writes `image` as a PNG into output `output` (outputOpen, outputs.h), from where the output
 // is, without committing it. "" or the output's failure line; an image libpng refuses
 // abandons the output and says why. No memory for the encoder ends the run as a runtime
 // error (203 at writePng).

@@ -1,20 +1,25 @@
-// stacks.cpp - runOnStack and fibers: stacks of our own, entered with swapcontext on the
+// stacks.cpp - runOnStack and fibers: stacks of our own, switched to with Boost.Context on the
 // calling thread.
 //
 // A deep recursion (a recursive fill nests once per pixel, millions of levels on a large
 // screen) needs far more stack than the thread has. Each stack here is an anonymous mapping,
 // committed lazily (only the pages a recursion touches take memory), with a guard page below
 // it, so that an overflow stops at an unmapped page instead of running into other memory.
-// Everything (the window, the keys) stays on the one thread: a body is entered with
-// makecontext/swapcontext and returns to its caller through uc_link.
+// Everything (the window, the keys) stays on the one thread: a body is entered as a
+// boost::context::fiber on such a stack, and its end switches back to the caller. A switch
+// saves and restores a few registers and makes no system call.
 //
 // Stacks are kept once mapped and handed out again to later calls, so a fill that runs again
 // does not fault its pages in afresh. runOnStack calls nest: a body may ask for a further stack
 // (the recursive fills continue on a new one when theirs runs low), and each call's stack stays
 // in use until that call returns. A fiber is a body that runs by turns with the main line of
-// control: fiberResume runs it until it yields or ends. Each line of control (the main one,
-// each fiber) has its own chain of runOnStack calls, so stackRoomLeft answers for the one
-// running.
+// control: fiberResume runs it until it yields or ends, and a yield from deep inside its nested
+// runOnStack calls comes back there. Each line of control (the main one, each fiber) has its own
+// chain of runOnStack calls, so stackRoomLeft answers for the one running.
+//
+// A suspended context is never destroyed as a C++ object: Boost would unwind its stack with an
+// exception, and the program may end (exit, from another stack) while fibers are suspended.
+// Forgetting one just hands its stack back.
 //
 // Under AddressSanitizer every switch is announced to it, and the stacks a switch leaves are
 // registered with the leak checker (a program end from another stack still finds the pointers
@@ -22,12 +27,15 @@
 #include "stack_pool.h"
 
 #include <sys/mman.h>
-#include <ucontext.h>
 #include <unistd.h>
 
 #include <array>
+#include <boost/context/fiber.hpp>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 
 #include "stacks.h"
 
@@ -45,6 +53,8 @@
 
 namespace {
 
+namespace context = boost::context;
+
 struct Stack {
     char* base = nullptr;  // lowest usable byte, just above the guard page
     std::size_t size = 0;
@@ -55,6 +65,29 @@ struct Stack {
 // recursive fills ask for; a request beyond it is answered like a failed mapping.
 constexpr std::size_t maxStacks = 4096;
 constexpr std::size_t maxFibers = 8;
+
+// Boost.Context's stack allocator over a kept stack: the fiber's end hands it back.
+struct KeptStack {
+    Stack* stack;
+    context::stack_context allocate() const {
+        context::stack_context c;
+        c.size = stack->size;
+        c.sp = stack->base + stack->size;
+        return c;
+    }
+    void deallocate(context::stack_context&) const noexcept { stack->inUse = false; }
+};
+
+// A suspended context that is never destroyed (see the file's comment).
+class Suspended {
+public:
+    Suspended() { new (storage_) context::fiber(); }
+    context::fiber& get() { return *std::launder(reinterpret_cast<context::fiber*>(storage_)); }
+    void forget() { new (storage_) context::fiber(); }
+
+private:
+    alignas(context::fiber) unsigned char storage_[sizeof(context::fiber)];
+};
 
 // The other side of a switch, as AddressSanitizer wants it told.
 struct SwitchNotes {
@@ -71,68 +104,64 @@ struct Strand {
     std::size_t depth = 0;
 };
 
-// One call of runOnStack that has not returned yet.
-struct Call {
-    ucontext_t caller{};
-    ucontext_t callee{};
-    void (*body)(void*) = nullptr;
-    void* arg = nullptr;
-    SwitchNotes notes;
-};
-
 struct Fiber {
     Stack* stack = nullptr;
-    ucontext_t context{};
-    ucontext_t resumer{};
     void (*body)(void*) = nullptr;
     void* arg = nullptr;
     bool finished = false;
+    Suspended top;      // where it goes on: its innermost context, while it is suspended
+    Suspended resumer;  // the main line, while the fiber runs
     Strand strand;
     SwitchNotes own, resumerNotes;
 };
 
-std::array<Stack, maxStacks> stacks;
-std::size_t stackCount = 0;
-
-Strand mainStrand;
-Strand* strand = &mainStrand;  // the line of control running now
-std::array<Fiber, maxFibers> fibers;
-std::size_t fiberCount = 0;
-Fiber* currentFiber = nullptr;
-Call* enteringCall = nullptr;    // the call that enterCall is about to run
-Fiber* enteringFiber = nullptr;  // the fiber that enterFiber is about to run
+// Everything here is the thread's: its stacks, its fibers, the line of control running now.
+struct Stacks {
+    std::array<Stack, maxStacks> stacks;
+    std::size_t stackCount = 0;
+    Strand mainStrand;
+    Strand* strand = &mainStrand;
+    std::array<Fiber, maxFibers> fibers;
+    std::size_t fiberCount = 0;
+    Fiber* currentFiber = nullptr;
+};
+// Nothing in it is destroyed at exit (a suspended context is raw storage), so a program end
+// from a fiber's stack still runs on these records.
+Stacks kept;
 
 std::size_t pageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
 
+Stack* newStack(std::size_t bytes) {
+    const std::size_t page = pageSize();
+    if (bytes > SIZE_MAX - 2 * page) return nullptr;
+    Stack* slot = nullptr;
+    for (std::size_t i = 0; i < kept.stackCount && !slot; ++i)
+        if (!kept.stacks[i].base) slot = &kept.stacks[i];
+    if (!slot && kept.stackCount == maxStacks) return nullptr;
+    const std::size_t size = (bytes + page - 1) / page * page;
+    void* mapping =
+        ::mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (mapping == MAP_FAILED) return nullptr;
+    if (::mprotect(mapping, page, PROT_NONE) != 0) {
+        ::munmap(mapping, size + page);
+        return nullptr;
+    }
+    Stack* s = slot ? slot : &kept.stacks[kept.stackCount++];
+    s->base = static_cast<char*>(mapping) + page;
+    s->size = size;
+    (void)VALGRIND_STACK_REGISTER(s->base, s->base + size);
+    return s;
+}
+
 // A free stack of at least `bytes`, the smallest that fits, else a new mapping; null if none.
-// Kept out of the callers, whose getcontext returns twice.
-[[gnu::noinline]] Stack* acquireStack(std::size_t bytes) {
+Stack* acquireStack(std::size_t bytes) {
     Stack* best = nullptr;
-    for (std::size_t i = 0; i < stackCount; ++i) {
-        Stack& s = stacks[i];
+    for (std::size_t i = 0; i < kept.stackCount; ++i) {
+        Stack& s = kept.stacks[i];
         if (!s.inUse && s.base && s.size >= bytes && (!best || s.size < best->size)) best = &s;
     }
-    if (!best) {
-        const std::size_t page = pageSize();
-        if (bytes > SIZE_MAX - 2 * page) return nullptr;
-        Stack* slot = nullptr;
-        for (std::size_t i = 0; i < stackCount && !slot; ++i)
-            if (!stacks[i].base) slot = &stacks[i];
-        if (!slot && stackCount == maxStacks) return nullptr;
-        const std::size_t size = (bytes + page - 1) / page * page;
-        void* mapping =
-            ::mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-        if (mapping == MAP_FAILED) return nullptr;
-        if (::mprotect(mapping, page, PROT_NONE) != 0) {
-            ::munmap(mapping, size + page);
-            return nullptr;
-        }
-        best = slot ? slot : &stacks[stackCount++];
-        best->base = static_cast<char*>(mapping) + page;
-        best->size = size;
-        (void)VALGRIND_STACK_REGISTER(best->base, best->base + size);
-    }
-    best->inUse = true;
+    if (!best) best = newStack(bytes);
+    if (best) best->inUse = true;
     return best;
 }
 
@@ -185,65 +214,55 @@ void forget(const SwitchNotes& from) {
 #endif
 }
 
-void enterCall() {
-    Call& call = *enteringCall;
-    arrived(nullptr, &call.notes);
+// One call of runOnStack: the body runs on its stack, then the caller goes on.
+struct Call {
+    void (*body)(void*);
+    void* arg;
+    SwitchNotes callerNotes;  // the caller's stack, as the callee learns it
+};
+
+context::fiber enterCall(Call& call, context::fiber&& caller) {
+    arrived(nullptr, &call.callerNotes);
     call.body(call.arg);
-    forget(call.notes);
-    leavingFor(nullptr, call.notes);
-    // Returning resumes call.caller through uc_link.
+    forget(call.callerNotes);
+    leavingFor(nullptr, call.callerNotes);
+    return std::move(caller);
 }
 
-void enterFiber() {
-    Fiber& fiber = *enteringFiber;
+context::fiber enterFiber(Fiber& fiber, context::fiber&& resumer) {
+    fiber.resumer.get() = std::move(resumer);
     arrived(nullptr, &fiber.resumerNotes);
     fiber.body(fiber.arg);
     fiber.finished = true;
     forget(fiber.resumerNotes);
     leavingFor(nullptr, fiber.resumerNotes);
-    // Returning resumes fiber.resumer through uc_link.
-}
-
-bool prepare(ucontext_t& context, const Stack& stack, ucontext_t* link, void (*entry)()) {
-    if (::getcontext(&context) != 0) return false;
-    context.uc_stack.ss_sp = stack.base;
-    context.uc_stack.ss_size = stack.size;
-    context.uc_link = link;
-    makecontext(&context, entry, 0);
-    return true;
+    return std::move(fiber.resumer.get());
 }
 
 }  // namespace
 
 bool runOnStack(std::size_t bytes, void (*body)(void*), void* arg) {
-    if (strand->depth == maxStacks) return false;
+    Strand& mine = *kept.strand;
+    if (mine.depth == maxStacks) return false;
     Stack* stack = acquireStack(bytes);
     if (!stack) return false;
-    Call call;
-    if (!prepare(call.callee, *stack, &call.caller, enterCall)) {
-        stack->inUse = false;
-        return false;
-    }
-    call.body = body;
-    call.arg = arg;
-    enteringCall = &call;
-    Strand& mine = *strand;
+    Call call{body, arg, {}};
     mine.chain[mine.depth++] = stack;
-    SwitchNotes callerNotes;
-    leavingFor(&callerNotes, *stack);
-    swapcontext(&call.caller, &call.callee);
-    arrived(&callerNotes, nullptr);
+    context::fiber callee(std::allocator_arg, KeptStack{stack},
+                          [&call](context::fiber&& caller) { return enterCall(call, std::move(caller)); });
+    SwitchNotes self;
+    leavingFor(&self, *stack);
+    callee = std::move(callee).resume();  // back when the body has returned: nothing left to destroy
+    arrived(&self, nullptr);
     --mine.depth;
-    stack->inUse = false;
     return true;
 }
 
-// Out of line, so that the frame it measures is always its own, one call below the asker's:
-// inlined (link-time optimisation does it for some callers and not others), it would measure
-// whichever frame it landed in.
+// Out of line, so that the frame it measures is always its own, one call below the asker's.
 [[gnu::noinline]] std::size_t stackRoomLeft() {
-    if (strand->depth == 0) return 0;
-    const Stack& stack = *strand->chain[strand->depth - 1];
+    const Strand& mine = *kept.strand;
+    if (mine.depth == 0) return 0;
+    const Stack& stack = *mine.chain[mine.depth - 1];
     const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
     const auto base = reinterpret_cast<std::uintptr_t>(stack.base);
     return here > base ? here - base : 0;
@@ -251,60 +270,59 @@ bool runOnStack(std::size_t bytes, void (*body)(void*), void* arg) {
 
 int fiberStart(std::size_t bytes, void (*body)(void*), void* arg) {
     std::size_t slot = 0;  // an ended fiber's place, else a new one
-    while (slot < fiberCount && !fibers[slot].finished) ++slot;
+    while (slot < kept.fiberCount && !kept.fibers[slot].finished) ++slot;
     if (slot == maxFibers) return -1;
     Stack* stack = acquireStack(bytes);
     if (!stack) return -1;
-    Fiber& fiber = fibers[slot];
-    fiber = Fiber{};
-    if (!prepare(fiber.context, *stack, &fiber.resumer, enterFiber)) {
-        stack->inUse = false;
-        return -1;
-    }
+    Fiber& fiber = kept.fibers[slot];
     fiber.stack = stack;
     fiber.body = body;
     fiber.arg = arg;
+    fiber.finished = false;
+    fiber.resumer.forget();
+    fiber.strand.depth = 0;
     fiber.strand.chain[fiber.strand.depth++] = stack;
+    fiber.own = fiber.resumerNotes = SwitchNotes{};
+    fiber.top.get() = context::fiber(std::allocator_arg, KeptStack{stack}, [&fiber](context::fiber&& resumer) {
+        return enterFiber(fiber, std::move(resumer));
+    });
     watchStack(*stack, true);
-    if (slot == fiberCount) ++fiberCount;
+    if (slot == kept.fiberCount) ++kept.fiberCount;
     return static_cast<int>(slot);
 }
 
-bool fiberResume(int fiberId) {
-    const int id = fiberId;
-    if (id < 0 || static_cast<std::size_t>(id) >= fiberCount || currentFiber) return false;
-    Fiber& fiber = fibers[static_cast<std::size_t>(id)];
+bool fiberResume(int id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= kept.fiberCount || kept.currentFiber) return false;
+    Fiber& fiber = kept.fibers[static_cast<std::size_t>(id)];
     if (fiber.finished) return false;
-    enteringFiber = &fiber;
-    currentFiber = &fiber;
-    strand = &fiber.strand;
-    SwitchNotes resumerSelf;
-    leavingFor(&resumerSelf, *fiber.strand.chain[fiber.strand.depth - 1]);
-    swapcontext(&fiber.resumer, &fiber.context);
-    arrived(&resumerSelf, nullptr);
-    strand = &mainStrand;
-    currentFiber = nullptr;
+    kept.currentFiber = &fiber;
+    kept.strand = &fiber.strand;
+    SwitchNotes self;
+    leavingFor(&self, *fiber.strand.chain[fiber.strand.depth - 1]);
+    fiber.top.get() = std::move(fiber.top.get()).resume();
+    arrived(&self, nullptr);
+    kept.strand = &kept.mainStrand;
+    kept.currentFiber = nullptr;
     if (fiber.finished) {
         watchStack(*fiber.stack, false);
-        fiber.stack->inUse = false;
         return false;
     }
     return true;
 }
 
 void fiberYield() {
-    Fiber* fiber = currentFiber;
+    Fiber* fiber = kept.currentFiber;
     if (!fiber) return;
     forget(fiber->resumerNotes);
     leavingFor(&fiber->own, fiber->resumerNotes);
-    swapcontext(&fiber->context, &fiber->resumer);
+    fiber->resumer.get() = std::move(fiber->resumer.get()).resume();
     arrived(&fiber->own, &fiber->resumerNotes);
 }
 
 void releaseIdleStacks() {
     const std::size_t page = pageSize();
-    for (std::size_t i = 0; i < stackCount; ++i) {
-        Stack& s = stacks[i];
+    for (std::size_t i = 0; i < kept.stackCount; ++i) {
+        Stack& s = kept.stacks[i];
         if (s.inUse || !s.base) continue;
         ::munmap(s.base - page, s.size + page);
         s = Stack{};  // a free slot: chains point into this array, so nothing moves
@@ -312,11 +330,16 @@ void releaseIdleStacks() {
 }
 
 void releaseFibers() {
-    if (currentFiber) return;
-    for (std::size_t i = 0; i < fiberCount; ++i)
-        if (!fibers[i].finished) {
-            watchStack(*fibers[i].stack, false);
-            fibers[i].stack->inUse = false;
-        }
-    fiberCount = 0;
+    if (kept.currentFiber) return;
+    for (std::size_t i = 0; i < kept.fiberCount; ++i) {
+        Fiber& fiber = kept.fibers[i];
+        if (fiber.finished) continue;
+        watchStack(*fiber.stack, false);
+        // Every stack of its chain is handed back: the suspended calls on them never return.
+        for (std::size_t d = 0; d < fiber.strand.depth; ++d) const_cast<Stack*>(fiber.strand.chain[d])->inUse = false;
+        fiber.top.forget();
+        fiber.resumer.forget();
+        fiber.finished = true;
+    }
+    kept.fiberCount = 0;
 }

@@ -1,0 +1,90 @@
+// fill_run.h - the record of one fill run: everything a running fill changes besides the screen.
+//
+// Who calls it: the scheduler (scheduler.h), which keeps one record per lane and makes it
+// current before each turn; beneath the fills, the operations that keep it: pixel access and
+// pace (counts, clock), the progress record (status, step timer), the trace (its cursor), the
+// deep stacks (nesting), the containers (run_context.h: the points waiting). The fills
+// themselves never name it.
+//
+// A fill that runs outside any scheduler (the tests, the benchmarks, a fill called directly)
+// runs in the program's own run, which is current whenever no lane is.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "run_context.h"
+
+// How often each pixel operation has been called in this run (never reset by the operations
+// themselves): the trace numbers its steps by `paces`, tests count calls by them.
+struct PixelCounts {
+    long plots = 0;
+    long fillableTests = 0;
+    long columns = 0;
+    long paces = 0;
+    long long bandPixels = 0;  // pixels covered by the drawn columns' bands (lineThickness wide)
+};
+
+// The timing of the run's steps: pace reads it at every step.
+struct StepTimer {
+    bool everyStep = false;       // the counts are wanted at every step (marking or a waiting series)
+    bool inPace = false;          // a step's wait is under way
+    std::uint64_t enteredUs = 0;  // clockUs() as it began
+    std::uint64_t pacedUs = 0;    // time spent in pace, steps finished so far
+};
+
+// The recursive fill in progress: its chain of open calls and the stacks they run on. The
+// current stack is known by addresses, so that a level looks at the room left with a compare
+// instead of a call.
+struct Nesting {
+    long depth = 0;              // open calls now
+    long limit = 0;              // deepest level an enclosed region allows
+    const char* name = "";       // the fill, for the runtime error messages
+    std::size_t below = 0;       // stack bytes used on the stacks below the current one
+    std::uintptr_t topAt = 0;    // the current stack's first level, where it began
+    std::uintptr_t baseAt = 0;   // the current stack's end (frames grow down towards it)
+    std::uintptr_t floorAt = 0;  // deeper than this, a level goes on on a further stack
+    std::size_t peak = 0;        // most stack bytes in use at once so far
+    long peakDepth = 0;          // the depth at which they were in use
+    // The stack one level takes: the distance between the frames of pace called from a level
+    // at depth 2 and from its child at depth 3 (0 until the nesting has reached 3).
+    std::uintptr_t secondLevelAt = 0;
+    std::size_t levelBytes = 0;
+};
+
+// What the viewer marks for an open recursive call: its pixel, or its span's band.
+struct OpenMark {
+    int x1, y1, x2, y2;
+    bool band;
+};
+
+struct Schedule;  // the scheduler's, for the lanes that take turns (scheduler.cpp)
+
+struct FillRun : RunContext {
+    // Its clock, kept by pace and the scheduler: when its next step is due (a clockUs()
+    // reading), the fraction of a microsecond its waits so far owe the next one (in 1/64 us),
+    // and the due time below which a wait goes on without a turn of another lane.
+    std::uint64_t dueUs = 0;
+    std::uint64_t owedSixtyFourths = 0;
+    std::uint64_t turnEndsUs = std::numeric_limits<std::uint64_t>::max();
+    Schedule* schedule = nullptr;  // null: the program's own run, alone
+    int lane = 0;                  // its place among the schedule's lanes
+
+    PixelCounts counts;
+    // The progress record's: the panel counted into (0: none begun), the counts as it began.
+    int panel = 0;
+    PixelCounts atStart;
+    StepTimer timer;
+    // The trace's cursor: the panel its rows name, and the paces before that panel began.
+    int tracePanel = 0;
+    long traceStepBase = 0;
+    Nesting nesting;
+    std::vector<OpenMark> openMarks;  // the open calls' marks, innermost last, while marking
+};
+
+// The run whose fill is running now.
+inline FillRun& fillRun() { return static_cast<FillRun&>(*currentRun); }
+// The program's own run: current whenever no lane of a scheduler is.
+FillRun& programRun();

@@ -1,0 +1,156 @@
+// scheduler.cpp - the lanes' turns, in the order of their clocks.
+//
+// The scheduler waits the difference between the next lane's due time and the time of the last
+// step taken, so the back end's waits form one schedule (the window's absolute deadlines) as
+// the waits of a single fill do. A lane is resumed with the due time up to which it may go on
+// in place (turnEndsUs): the earliest due time of the other running lanes, one later for a
+// lane after it, which loses a tie.
+#include "scheduler.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "deep_stack.h"
+#include "pixel_access.h"
+
+struct Schedule {
+    std::span<Lane> lanes;
+    LaneStart start = LaneStart::together;
+    std::uint64_t nowUs = 0;  // the due time of the step taken last
+};
+
+namespace {
+constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
+// Room for a fill's own frames, a present through the window system and the program's end;
+// the recursive fills nest on stacks of their own taken inside the fiber (deep_stack.h).
+constexpr std::size_t laneStackBytes = stackSegmentBytes;
+
+// The program's own run: where a fill runs outside any lane.
+FillRun programsOwn;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): outside any lane
+// The program's own run is the current one from the start.
+[[maybe_unused]] const bool programRunInstalled = (currentRun = &programsOwn, true);
+
+void enterLane(void* arg) {
+    Lane& lane = *static_cast<Lane*>(arg);
+    lane.body(lane);
+}
+
+// The due time up to which the lane goes on in place.
+std::uint64_t turnEnd(const FillRun& run) {
+    if (!run.schedule) return never;
+    std::uint64_t end = never;
+    const std::span<Lane> lanes = run.schedule->lanes;
+    for (std::size_t i = 0; i < lanes.size(); ++i)
+        if (lanes[i].running && static_cast<int>(i) != run.lane)
+            end = std::min(end, lanes[i].run.dueUs + (static_cast<int>(i) > run.lane ? 1 : 0));
+    return end;
+}
+
+// The running lane whose step is due first; the lower lane on a tie. Null when none runs.
+Lane* firstDue(Schedule& s) {
+    Lane* next = nullptr;
+    for (Lane& lane : s.lanes)
+        if (lane.running && (!next || lane.run.dueUs < next->run.dueUs)) next = &lane;
+    return next;
+}
+
+// With lanes one after another, the next one that has not started, which starts now. Its clock
+// goes on from the one before: the fraction of a microsecond that lane's waits owe too.
+Lane* nextToStart(Schedule& s) {
+    if (s.start != LaneStart::oneAfterAnother) return nullptr;
+    const FillRun* before = &programsOwn;
+    for (Lane& lane : s.lanes) {
+        if (lane.started) {
+            before = &lane.run;
+            continue;
+        }
+        lane.started = lane.running = true;
+        lane.run.dueUs = s.nowUs = clockUs();
+        lane.run.owedSixtyFourths = before->owedSixtyFourths;
+        return &lane;
+    }
+    return nullptr;
+}
+
+void waitForTurn(Schedule& s, Lane& lane) {
+    const std::uint64_t wait = lane.run.dueUs - std::min(lane.run.dueUs, s.nowUs);
+    if (paceStepMode()) {
+        // A key is the wait: no time is waited. The clocks keep their differences, so after "g"
+        // the lanes go on paced from where they were.
+        delayUs(0);  // the screen is shown before the step's key is awaited
+    } else {
+        delayUs(wait);
+    }
+    s.nowUs = lane.run.dueUs;
+}
+
+void takeTurn(Schedule& s, Lane& lane) {
+    waitForTurn(s, lane);
+    if (lane.onTurn) lane.onTurn(lane);
+    lane.run.turnEndsUs = turnEnd(lane.run);
+    currentRun = &lane.run;
+    lane.running = fiberResume(lane.fiber);
+    currentRun = &programsOwn;
+}
+
+}  // namespace
+
+// Another lane is due first: the scheduler waits until this one's turn comes again.
+bool laneYieldTurn(FillRun& run, std::uint64_t us) {
+    if (!run.schedule) return delayUsThenKeyPressed(us);
+    run.schedule->nowUs = run.dueUs - us;
+    fiberYield();
+    return keyPressed();
+}
+
+// Step mode. One lane alone reads the step's key first, and "g" goes on with this step's wait.
+// Lanes together: the lane that steps next is found first (the scheduler skips the wait), then
+// it reads its key, even if another lane's "g" has left step mode meanwhile.
+bool laneStepWait(FillRun& run, unsigned ms) {
+    if (!run.schedule || run.schedule->start == LaneStart::oneAfterAnother) {
+        if (!paceReadStepKey()) return false;
+        const std::uint64_t us = paceScaledUs(ms);
+        run.dueUs += us;
+        return delayUsThenKeyPressed(us);
+    }
+    const std::uint64_t us = paceScaledUs(ms);
+    run.dueUs += us;
+    run.schedule->nowUs = run.dueUs - us;
+    fiberYield();
+    return paceReadStepKey() && keyPressed();
+}
+
+FillRun& programRun() { return programsOwn; }
+
+void schedulerRun(std::span<Lane> lanes, LaneStart start) {
+    Schedule s{lanes, start, clockUs()};
+    for (std::size_t i = 0; i < lanes.size(); ++i) {
+        Lane& lane = lanes[i];
+        lane.run.schedule = &s;
+        lane.run.lane = static_cast<int>(i);
+        lane.fiber = fiberStart(laneStackBytes, enterLane, &lane);
+        if (lane.fiber < 0) runtimeError(exitOutOfMemory, "schedulerRun");
+        if (start == LaneStart::together) {
+            lane.started = lane.running = true;
+            lane.run.dueUs = s.nowUs;
+        }
+    }
+    for (;;) {
+        Lane* next = firstDue(s);
+        if (!next) next = nextToStart(s);
+        if (!next) break;
+        takeTurn(s, *next);
+    }
+    for (Lane& lane : lanes) lane.run.schedule = nullptr;
+}
+
+void lanesHold(std::uint64_t us) {
+    FillRun& run = fillRun();
+    if (!run.schedule) {
+        run.dueUs += us;
+        return;
+    }
+    run.schedule->nowUs += us;
+    for (Lane& lane : run.schedule->lanes) lane.run.dueUs += us;
+    run.turnEndsUs = turnEnd(run);
+}

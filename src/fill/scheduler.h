@@ -1,0 +1,64 @@
+// scheduler.h - every fill run is a lane, and the lanes take turns on one scheduler.
+//
+// Who calls it: the main sequence (schedulerRun, with a lane per panel); beneath pace, the wait
+// of a step (laneWaitThenKeyPressed) and a key read that held the fills (lanesHold).
+//
+// Each lane runs its body in a fiber of its own (stacks.h) with its own record (FillRun),
+// which the scheduler makes current for each turn. A lane's wait moves its own clock on; the
+// scheduler gives the next turn to the lane whose step is due first (ties: the lower lane),
+// after waiting on the real clock until then, so step k of every lane happens as long after
+// its start as in a run of it alone. A wait that leaves the running lane still first due is
+// waited in place, without a switch: one lane alone never switches at all.
+//
+// Lanes start together (a race) or one after another, each as the one before has ended (the
+// demonstration's usual run). A key read that waits for a key (a pause) holds every lane. Step
+// mode is a policy of the scheduler: a key is the wait, and no real time is waited. With lanes
+// one after another the lane reads its key first, and "g" goes on with that step's wait; with
+// lanes together the lane due next is found first, without waiting, and it reads the key.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+#include "fill_run.h"
+#include "pixel_access.h"
+#include "clock.h"
+#include "keyboard.h"
+#include "program_end.h"
+#include "stacks.h"
+
+struct Lane {
+    FillRun run;
+    void (*body)(Lane&) = nullptr;    // the lane's whole work, run in its fiber
+    void (*onTurn)(Lane&) = nullptr;  // before each of its turns (the panel made active); may be null
+    int panel = 0;                    // the panel it runs in, for its body and onTurn
+    bool tracing = false;             // for its body: rows are written for it
+    int fiber = -1;
+    bool started = false;
+    bool running = false;
+};
+
+enum class LaneStart { together, oneAfterAnother };
+
+// Runs every lane to its end. The program's own run is current again afterwards.
+void schedulerRun(std::span<Lane> lanes, LaneStart start);
+
+// The running lane waits `ms` of the fill's time (pace's scaling applies), then looks at the
+// keyboard: true when a key is waiting to be handled. In step mode the wait is a key instead,
+// and true only when that key left step mode and another one waits.
+inline bool laneWaitThenKeyPressed(unsigned ms);
+// A key read waited `us` for a key: every lane's clock moves on by it.
+void lanesHold(std::uint64_t us);
+
+// Beneath laneWaitThenKeyPressed, out of line: step mode, and a turn of another lane.
+bool laneStepWait(FillRun& run, unsigned ms);
+bool laneYieldTurn(FillRun& run, std::uint64_t us);
+
+inline bool laneWaitThenKeyPressed(unsigned ms) {
+    FillRun& run = fillRun();
+    if (paceStepMode()) return laneStepWait(run, ms);
+    const std::uint64_t us = paceScaledUs(ms);
+    run.dueUs += us;
+    if (run.dueUs < run.turnEndsUs) return delayUsThenKeyPressed(us);
+    return laneYieldTurn(run, us);
+}
