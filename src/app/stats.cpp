@@ -10,10 +10,15 @@ namespace {
 constexpr std::size_t columnCount = 10;
 using Row = std::array<std::string, columnCount>;
 
-const Row tableHeader{"panel",          "fill",  "steps",        "pixels",    "spans",
-                      "fillable reads", "plots", "peak waiting", "time (ms)", "stack/level (B)"};
-const Row csvHeader{"panel",          "fill",  "steps",        "pixels",  "spans",
-                    "fillable_reads", "plots", "peak_waiting", "time_ms", "stack_per_level"};
+// The header rows, made when a table is: the words live in the program's read-only data.
+Row tableHeader() {
+    return {"panel",          "fill",  "steps",        "pixels",    "spans",
+            "fillable reads", "plots", "peak waiting", "time (ms)", "stack/level (B)"};
+}
+Row csvHeader() {
+    return {"panel",          "fill",  "steps",        "pixels",  "spans",
+            "fillable_reads", "plots", "peak_waiting", "time_ms", "stack_per_level"};
+}
 constexpr std::size_t nameColumn = 1;  // the one column of text; the others hold numbers
 
 Row cellsOf(const PanelStats& s) {
@@ -66,7 +71,7 @@ std::string formatMilliseconds(double ms) {
 }
 
 std::string formatStatsTable(const std::vector<PanelStats>& stats) {
-    std::vector<Row> rows{tableHeader};
+    std::vector<Row> rows{tableHeader()};
     for (const PanelStats& s : stats) rows.push_back(cellsOf(s));
     std::array<std::size_t, columnCount> widths{};
     for (const Row& row : rows) {
@@ -78,7 +83,7 @@ std::string formatStatsTable(const std::vector<PanelStats>& stats) {
 }
 
 std::string formatStatsCsv(const std::vector<PanelStats>& stats) {
-    std::string csv = csvLine(csvHeader);
+    std::string csv = csvLine(csvHeader());
     for (const PanelStats& s : stats) csv += csvLine(cellsOf(s));
     return csv;
 }

@@ -25,14 +25,6 @@ constexpr std::uint8_t minusKey = 45;
 constexpr unsigned keyReadMs = 100;
 constexpr std::uint8_t extendedKeyPrefix = 0;
 
-// The speed and step mode: the run's settings, which keys change for every lane.
-struct PaceSettings {
-    int speed = normalSpeed;
-    bool stepMode = false;
-    bool fractional = false;  // the speed has been other than 1
-};
-PaceSettings paceSettings;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): shared by every lane
-
 int bandHalfWidth() { return lineThickness / 2; }
 }  // namespace
 
@@ -87,11 +79,11 @@ void unmarkOpenCall() {
 }
 
 namespace {
-void tellViewer() { viewSetSpeed(paceSpeedName(paceSettings.speed), paceSettings.stepMode); }
+void tellViewer() { viewSetSpeed(paceSpeedName(schedulePolicy().speed), schedulePolicy().stepMode); }
 
 void setSpeed(int speed) {
-    paceSettings.speed = speed;
-    if (speed != normalSpeed) paceSettings.fractional = true;
+    schedulePolicy().speed = speed;
+    if (speed != normalSpeed) schedulePolicy().fractional = true;
     tellViewer();
 }
 
@@ -108,11 +100,11 @@ std::uint8_t readKeyHolding() {
 void actOnKey(std::uint8_t key) {
     if (key == plusKey) {
         if (paceDelay > 1) --paceDelay;
-        if (paceSettings.speed < maxSpeed) setSpeed(paceSettings.speed + 1);
+        if (schedulePolicy().speed < maxSpeed) setSpeed(schedulePolicy().speed + 1);
     }
     if (key == minusKey) {
         paceDelay = static_cast<std::int16_t>(paceDelay + 1);
-        if (paceSettings.speed > slowestSpeed) setSpeed(paceSettings.speed - 1);
+        if (schedulePolicy().speed > slowestSpeed) setSpeed(schedulePolicy().speed - 1);
     }
 }
 
@@ -130,12 +122,12 @@ void actOnKey(std::uint8_t key) {
 }  // namespace
 
 std::uint64_t paceScaledUs(unsigned ms) {
-    if (paceSettings.speed == maxSpeed) return 0;
+    if (schedulePolicy().speed == maxSpeed) return 0;
     // The scaled waits are counted in 1/64 microsecond, the smallest part that 64x leaves of a
     // whole microsecond: ms * 1000 us * 64 / 2^speed, with speed from -3 to 6, is a shift left
     // by 6 - speed.
     std::uint64_t& owed = fillRun().owedSixtyFourths;
-    owed += std::uint64_t{ms} * 1000 << (6 - paceSettings.speed);
+    owed += std::uint64_t{ms} * 1000 << (6 - schedulePolicy().speed);
     const std::uint64_t us = owed >> 6;
     owed &= 63;
     return us;
@@ -148,7 +140,7 @@ bool paceReadStepKey() {
         return false;
     }
     if (key != stepModeExitKey && key != std::uint8_t{'G'}) return false;
-    paceSettings.stepMode = false;
+    schedulePolicy().stepMode = false;
     tellViewer();
     return true;
 }
@@ -168,15 +160,15 @@ bool paceReadStepKey() {
 }
 
 void paceConfigure(int speed, bool stepMode) {
-    paceSettings = PaceSettings{};
-    paceSettings.stepMode = stepMode;
+    schedulePolicy() = SchedulePolicy{};
+    schedulePolicy().stepMode = stepMode;
     fillRun().owedSixtyFourths = 0;
     setSpeed(speed);
 }
 
-int paceSpeed() { return paceSettings.speed; }
-bool paceStepMode() { return paceSettings.stepMode; }
-bool paceClockFractional() { return paceSettings.fractional; }
+int paceSpeed() { return schedulePolicy().speed; }
+bool paceStepMode() { return schedulePolicy().stepMode; }
+bool paceClockFractional() { return schedulePolicy().fractional; }
 
 const char* paceSpeedName(int speed) {
     static constexpr const char* names[] = {"1/8", "1/4", "1/2", "1", "2", "4", "8", "16", "32", "64", "max"};

@@ -25,10 +25,14 @@ constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 // the recursive fills nest on stacks of their own taken inside the fiber (deep_stack.h).
 constexpr std::size_t laneStackBytes = stackSegmentBytes;
 
-// The program's own run: where a fill runs outside any lane.
-FillRun programsOwn;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): outside any lane
+// The program's own run, where a fill runs outside any lane, and the policy of every lane.
+struct Scheduler {
+    FillRun programsOwn;
+    SchedulePolicy policy;
+};
+Scheduler scheduler;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the one schedule
 // The program's own run is the current one from the start.
-[[maybe_unused]] const bool programRunInstalled = (currentRun = &programsOwn, true);
+[[maybe_unused]] const bool programRunInstalled = (currentRun = &scheduler.programsOwn, true);
 
 void enterLane(void* arg) {
     Lane& lane = *static_cast<Lane*>(arg);
@@ -58,7 +62,7 @@ Lane* firstDue(Schedule& s) {
 // goes on from the one before: the fraction of a microsecond that lane's waits owe too.
 Lane* nextToStart(Schedule& s) {
     if (s.start != LaneStart::oneAfterAnother) return nullptr;
-    const FillRun* before = &programsOwn;
+    const FillRun* before = &scheduler.programsOwn;
     for (Lane& lane : s.lanes) {
         if (lane.started) {
             before = &lane.run;
@@ -90,7 +94,7 @@ void takeTurn(Schedule& s, Lane& lane) {
     lane.run.turnEndsUs = turnEnd(lane.run);
     currentRun = &lane.run;
     lane.running = fiberResume(lane.fiber);
-    currentRun = &programsOwn;
+    currentRun = &scheduler.programsOwn;
 }
 
 }  // namespace
@@ -120,7 +124,9 @@ bool laneStepWait(FillRun& run, unsigned ms) {
     return paceReadStepKey() && keyPressed();
 }
 
-FillRun& programRun() { return programsOwn; }
+SchedulePolicy& schedulePolicy() { return scheduler.policy; }
+
+FillRun& programRun() { return scheduler.programsOwn; }
 
 void schedulerRun(std::span<Lane> lanes, LaneStart start) {
     Schedule s{lanes, start, clockUs()};

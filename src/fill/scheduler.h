@@ -20,12 +20,21 @@
 #include <cstdint>
 #include <span>
 
-#include "fill_run.h"
-#include "pixel_access.h"
 #include "clock.h"
+#include "fill_run.h"
 #include "keyboard.h"
+#include "pixel_access.h"
 #include "program_end.h"
 #include "stacks.h"
+
+// The speed and step mode of every lane: the schedule's policy, which keys change for all
+// lanes at once (pace, paceConfigure).
+struct SchedulePolicy {
+    int speed = normalSpeed;
+    bool stepMode = false;
+    bool fractional = false;  // the speed has been other than 1
+};
+SchedulePolicy& schedulePolicy();
 
 struct Lane {
     FillRun run;

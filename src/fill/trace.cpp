@@ -4,16 +4,16 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <utility>
 
 #include "clock.h"
 #include "outputs.h"
 #include "pixel_access.h"
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
-bool traceRowsWanted = false;
+int traceOutput = -1;
 
 namespace {
-int traceOutput = -1;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
 
 // A row that cannot be written ends the run: a trace with a hole would mislead.
 void writeRow(const char* row, int length) {
@@ -43,18 +43,14 @@ TimeText timeText() {
 }  // namespace
 
 std::string traceOpen(const std::string& path) {
-    outputAbandon(traceOutput);
-    traceRowsWanted = false;
+    outputAbandon(std::exchange(traceOutput, -1));
     std::string line;
-    traceOutput = outputOpen("trace", path, line);
-    if (traceOutput < 0) return line;
+    const int output = outputOpen("trace", path, line);
+    if (output < 0) return line;
     // Written at once, so that a stream that takes nothing (/dev/full) is refused here.
     static constexpr char header[] = "panel,step,x,y,top,bottom,depth,time_ms\n";
-    if (line = outputWrite(traceOutput, header, sizeof header - 1); !line.empty()) {
-        traceOutput = -1;
-        return line;
-    }
-    traceRowsWanted = true;
+    if (line = outputWrite(output, header, sizeof header - 1); !line.empty()) return line;
+    traceOutput = output;
     FillRun& run = fillRun();
     run.tracePanel = 0;
     run.traceStepBase = run.counts.paces;
@@ -68,11 +64,10 @@ void traceBeginPanel(int panel) {
 }
 
 void traceClose() {
-    traceRowsWanted = false;
-    if (traceOutput < 0) return;
-    const std::string line = outputCommit(traceOutput);
-    traceOutput = -1;
-    if (!line.empty()) haltOnOutputError(line);
+    // No row is written once the commit has begun, whatever it leads to.
+    const int output = std::exchange(traceOutput, -1);
+    if (output < 0) return;
+    if (const std::string line = outputCommit(output); !line.empty()) haltOnOutputError(line);
 }
 
 namespace {

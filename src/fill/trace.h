@@ -40,11 +40,11 @@ void writePixelRow(int x, int y);
 void writeSpanRow(int x, int y, int top, int bottom);
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
-extern bool traceRowsWanted;  // a trace is open
+extern int traceOutput;  // the trace's output (outputs.h) while a trace is open, else -1
 
 inline void tracePixel(int x, int y) {
-    if (traceRowsWanted) writePixelRow(x, y);
+    if (traceOutput >= 0) writePixelRow(x, y);
 }
 inline void traceSpan(int x, int y, int top, int bottom) {
-    if (traceRowsWanted) writeSpanRow(x, y, top, bottom);
+    if (traceOutput >= 0) writeSpanRow(x, y, top, bottom);
 }

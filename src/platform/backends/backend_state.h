@@ -5,11 +5,21 @@
 // services.cpp, which serves the keyboard, the waits and the clock from it.
 #pragma once
 
+#include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
 #include "presenter.h"
+#include "program_end.h"
 #include "screen_config.h"
+
+// How the program ends: once begun, a second end only cleans up (program_end.cpp).
+struct EndState {
+    bool ending = false;
+    bool runtimeErrorSaid = false;                   // the "Runtime error" line is written once
+    std::array<EndReport, maxEndReports> reports{};  // in the order added; null past the last
+};
 
 struct BackendState {
     ScreenOptions options;
@@ -21,6 +31,12 @@ struct BackendState {
     bool screenshotSaved = false;          // the screenshot holds screen.version savedVersion
     std::uint64_t savedVersion = 0;
     bool outputFailed = false;  // a requested output could not be written
+    // The display back end that registered (registerDisplayBackend), if any.
+    const char* displayName = nullptr;
+    PresenterOpener displayOpen = nullptr;
+    // The real clock's start while no back end is open (the first reading of it).
+    std::chrono::steady_clock::time_point clockStart{};
+    EndState end;  // the program's one end
 };
 
 // The program's one record, made on first use and never destroyed (see display.cpp).

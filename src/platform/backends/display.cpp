@@ -31,28 +31,19 @@ union NeverDestroyed {
     // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one back end, read in place by every wait
 } holder;
 
-// The display back end the build links, if any (registerDisplayBackend).
-struct DisplayBackend {
-    const char* name = nullptr;
-    PresenterOpener open = nullptr;
-};
-DisplayBackend& displayBackend() {
-    static DisplayBackend backend;
-    return backend;
-}
-
 // The window back end's opener, its module loaded the first time (it registers as it loads);
 // null with `error` set when it cannot be had.
 PresenterOpener displayWindowBackend(std::string& error) {
-    if (!displayBackend().open) {
+    const BackendState& b = backendState();
+    if (!b.displayOpen) {
         ModuleFailure failure = ModuleFailure::none;
         if (!moduleLoad(windowModuleName, failure, error)) {
             error = "no window back end: " + error;
             return nullptr;
         }
     }
-    if (!displayBackend().open) error = std::string("no window back end: ") + windowModuleName + " registered none";
-    return displayBackend().open;
+    if (!b.displayOpen) error = std::string("no window back end: ") + windowModuleName + " registered none";
+    return b.displayOpen;
 }
 
 bool sizeInRange(int w, int h) {
@@ -63,12 +54,13 @@ bool sizeInRange(int w, int h) {
 BackendState& backendState() { return holder.state; }
 
 bool registerDisplayBackend(const char* name, PresenterOpener open) {
-    DisplayBackend& backend = displayBackend();
-    if (backend.open) {
-        std::fprintf(stderr, "festo: two display back ends linked: %s and %s\n", backend.name, name);
+    BackendState& b = backendState();
+    if (b.displayOpen) {
+        std::fprintf(stderr, "festo: two display back ends linked: %s and %s\n", b.displayName, name);
         std::abort();
     }
-    backend = DisplayBackend{name, open};
+    b.displayName = name;
+    b.displayOpen = open;
     return true;
 }
 

@@ -71,18 +71,11 @@ void reportLine(std::string_view message) {
 }
 
 namespace {
-// How the program ends: once begun, a second end only cleans up (endAgain).
-struct EndState {
-    bool ending = false;
-    bool runtimeErrorSaid = false;                   // the "Runtime error" line is written once
-    std::array<EndReport, maxEndReports> reports{};  // in the order added; null past the last
-};
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): written at set-up, read at the one end
-EndState endState;
+EndState& endState() { return backendState().end; }
 
 // The reports added, each called at most once: the list is emptied before the first runs.
 bool runEndReports() {
-    const std::array<EndReport, maxEndReports> reports = std::exchange(endState.reports, {});
+    const std::array<EndReport, maxEndReports> reports = std::exchange(endState().reports, {});
     bool failed = false;
     for (const EndReport report : reports)
         if (report)
@@ -103,7 +96,7 @@ bool runEndReports() {
 }  // namespace
 
 void addEndReport(EndReport report) {
-    for (EndReport& slot : endState.reports) {
+    for (EndReport& slot : endState().reports) {
         if (slot == report) return;
         if (!slot) {
             slot = report;
@@ -113,11 +106,11 @@ void addEndReport(EndReport report) {
     assert(false && "more end reports than maxEndReports");
 }
 
-void clearEndReports() { endState.reports = {}; }
+void clearEndReports() { endState().reports = {}; }
 
 void haltProgram(int code) {
-    if (endState.ending) endAgain(code);
-    endState.ending = true;
+    if (endState().ending) endAgain(code);
+    endState().ending = true;
     bool failed = outputFailed();
     // First, so that what they write is finished with the other outputs.
     if (runEndReports()) failed = true;
@@ -147,7 +140,7 @@ void haltOnOutputError(const std::string& line) {
 // Memory that runs out again while the end of a first runtime error writes the outputs (the
 // recording's last frame) ends at once without a second line.
 void runtimeError(int code, const char* place) {
-    if (!std::exchange(endState.runtimeErrorSaid, true)) {
+    if (!std::exchange(endState().runtimeErrorSaid, true)) {
         std::fflush(stdout);
         std::fprintf(stderr, "Runtime error %d at %s\n", code, place);
     }

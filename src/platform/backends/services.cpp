@@ -139,9 +139,10 @@ namespace {
 // Kept out of line, so that reading a virtual clock in place stays small enough to be inlined.
 [[gnu::noinline]] std::uint64_t realClockUs(BackendState& s) {
     if (s.presenter) return s.presenter->now();
-    static const auto start = std::chrono::steady_clock::now();
+    const auto now = std::chrono::steady_clock::now();
+    if (s.clockStart == std::chrono::steady_clock::time_point{}) s.clockStart = now;
     return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+        std::chrono::duration_cast<std::chrono::microseconds>(now - s.clockStart).count());
 }
 }  // namespace
 

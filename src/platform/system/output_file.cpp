@@ -58,42 +58,44 @@ struct Output {
     std::size_t used = 0;
 };
 
-// Every output of the run and the exit code of a failed one. Never destroyed: an exit by any
-// path may still abandon what is open.
-struct OutputRegistry {
-    std::vector<Output> outputs;
-    int failureExitCode = 1;
-};
-OutputRegistry& registryRecord() {
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one registry of the run
-    static auto& record = *new OutputRegistry;
-    return record;
-}
-std::vector<Output>& registry() { return registryRecord().outputs; }
-
-// The temporaries where a fatal signal's handler can reach them without allocating or
-// locking: a fixed table of folders and names, an empty name for a free slot.
+// A temporary where a fatal signal's handler can reach it without allocating or locking: its
+// folder and name, an empty name for a free slot.
 struct TempSlot {
     int folder;
     char name[NAME_MAX + 1];
 };
 constexpr int tempSlotCount = 16;
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): a fatal signal's handler reads it
-TempSlot tempSlots[tempSlotCount];
+
+// Every output of the run, the exit code of a failed one, and the temporaries in a fixed table.
+struct OutputRegistry {
+    std::vector<Output> outputs;
+    int failureExitCode = 1;
+    TempSlot tempSlots[tempSlotCount] = {};
+};
+// Never destroyed: an exit by any path may still abandon what is open.
+union RegistryHolder {
+    OutputRegistry record;
+    RegistryHolder() : record() {}
+    ~RegistryHolder() {}  // NOLINT(modernize-use-equals-default): defaulted, it would be deleted
+};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one registry of the run; a fatal signal's handler reads its temporaries
+RegistryHolder registryHolder;
+OutputRegistry& registryRecord() { return registryHolder.record; }
+std::vector<Output>& registry() { return registryRecord().outputs; }
 
 int rememberTemporary(int folder, const std::string& temp) {
     if (temp.size() > NAME_MAX) return -1;
     for (int slot = 0; slot < tempSlotCount; ++slot)
-        if (tempSlots[slot].name[0] == '\0') {
-            tempSlots[slot].folder = folder;
-            std::memcpy(tempSlots[slot].name, temp.c_str(), temp.size() + 1);
+        if (registryRecord().tempSlots[slot].name[0] == '\0') {
+            registryRecord().tempSlots[slot].folder = folder;
+            std::memcpy(registryRecord().tempSlots[slot].name, temp.c_str(), temp.size() + 1);
             return slot;
         }
     return -1;
 }
 
 void forgetTemporary(int& slot) {
-    if (slot >= 0) tempSlots[slot].name[0] = '\0';
+    if (slot >= 0) registryRecord().tempSlots[slot].name[0] = '\0';
     slot = -1;
 }
 
@@ -513,7 +515,7 @@ std::vector<std::string> outputFinishAll(bool commit) {
 void setOutputFailureExitCode(int code) { registryRecord().failureExitCode = code; }
 
 void outputRemoveTemporariesNow() {
-    for (const TempSlot& slot : tempSlots)
+    for (const TempSlot& slot : registryRecord().tempSlots)
         if (slot.name[0] != '\0') unlinkat(slot.folder, slot.name, 0);
 }
 

@@ -21,8 +21,9 @@ namespace {
 struct ProcessState {
     volatile std::sig_atomic_t signalled = 0;  // a break signal came: written by its handler
     bool closedAtStart[3] = {false, false, false};
-    const char* place = "startProgram";  // setRuntimePlace
-    bool started = false;                // startProgram has run: the program's own state exists
+    const char* place = "startProgram";   // setRuntimePlace
+    bool started = false;                 // startProgram has run: the program's own state exists
+    char alternateStack[64 * 1024] = {};  // where the crash signals' handler runs (catchFatalSignals)
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): signals and the new-handler reach it, no caller can pass it
 ProcessState process;
@@ -47,10 +48,9 @@ constexpr int fatalSignals[] = {
 
 // An overflowed stack cannot run a handler: the crash signals get a stack of their own.
 void catchFatalSignals() {
-    static char alternate[64 * 1024];
     stack_t stack{};
-    stack.ss_sp = alternate;
-    stack.ss_size = sizeof alternate;
+    stack.ss_sp = process.alternateStack;
+    stack.ss_size = sizeof process.alternateStack;
     sigaltstack(&stack, nullptr);
     for (const int number : fatalSignals) {
         struct sigaction current {};

@@ -69,10 +69,7 @@ void putColumn(StripRow& row, int at, const ViewColumn& column, const ViewText& 
     put(row, at + pad, text.text, text.colour);
 }
 
-const ViewText& cellOf(const ViewRow& row, std::size_t c) {
-    static const ViewText none;
-    return c < row.cells.size() ? row.cells[c] : none;
-}
+ViewText cellOf(const ViewRow& row, std::size_t c) { return c < row.cells.size() ? row.cells[c] : ViewText{}; }
 
 void putTable(std::vector<StripRow>& rows, const ViewContent& content, int width) {
     StripRow header(static_cast<std::size_t>(width));
