@@ -526,9 +526,12 @@ Context measuringContext(Surface& surface) {
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 // fontconfig keeps its configuration and the patterns of cairo's font faces until the process
 // ends and never frees them: the leak checker of a sanitizer build is told not to count them,
-// and not to list them on standard error either, where a run's own messages go.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
+// and not to list them on standard error either, where a run's own messages go. Seen from
+// outside the chart's objects, which are otherwise hidden: the checker looks the two up by name.
+extern "C" [[gnu::visibility("default")]] const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+extern "C" [[gnu::visibility("default")]] const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 ChartFrame chartFrameOf(const std::vector<ChartSeries>& series, const ChartOptions& options) {

@@ -21,9 +21,9 @@ namespace {
 struct ProcessState {
     volatile std::sig_atomic_t signalled = 0;  // a break signal came: written by its handler
     bool closedAtStart[3] = {false, false, false};
-    const char* place = "startProgram";   // setRuntimePlace
-    bool started = false;                 // startProgram has run: the program's own state exists
-    char alternateStack[64 * 1024] = {};  // where the crash signals' handler runs (catchFatalSignals)
+    const char* place = "startProgram";               // setRuntimePlace
+    bool started = false;                             // startProgram has run: the program's own state exists
+    alignas(16) char alternateStack[64 * 1024] = {};  // where the crash signals' handler runs (catchFatalSignals)
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): signals and the new-handler reach it, no caller can pass it
 ProcessState process;
