@@ -316,7 +316,9 @@ TEST_F(EditorTest, UndoRemembersTheLast64Steps) {
         for (int k = 0; k < 70; ++k) script += std::to_string(t++) + ":u ";
         return script + std::to_string(t) + ":enter";
     });
-    const auto firstTwo = [](int x, int y) { return y >= 99 && y <= 101 && ((x >= 9 && x <= 11) || (x >= 13 && x <= 15)); };
+    const auto firstTwo = [](int x, int y) {
+        return y >= 99 && y <= 101 && ((x >= 9 && x <= 11) || (x >= 13 && x <= 15));
+    };
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(wrongPixels(i, firstTwo), "") << "panel " << i;
 }
 
@@ -341,7 +343,8 @@ TEST(EditorStart, IsMarkedInEveryPanelByTheViewAlone) {
     };
     const auto click2 = [&](int panel, int x, int y) {
         editorHandle(editor, PointerEvent{PointerAction::press, 2, panels[panel].x1 + x, panels[panel].y1 + y, false});
-        editorHandle(editor, PointerEvent{PointerAction::release, 2, panels[panel].x1 + x, panels[panel].y1 + y, false});
+        editorHandle(editor,
+                     PointerEvent{PointerAction::release, 2, panels[panel].x1 + x, panels[panel].y1 + y, false});
         editorMarkStart(editor);
     };
     const std::string screenBefore = wholeScreen();
@@ -394,9 +397,7 @@ TEST_F(EditorTest, SavedScenesKeepTheStart) {
 
     startOption = StartOption{};
     ASSERT_EQ(sceneSaveOpen(path), "");
-    edit("square", [] {
-        return "0:click2@" + at(3, 100, 80) + " 1:click1@" + at(3, 100, 80) + " 5:enter";
-    });
+    edit("square", [] { return "0:click2@" + at(3, 100, 80) + " 1:click1@" + at(3, 100, 80) + " 5:enter"; });
     ASSERT_EQ(pngRead(path, picture, {sceneStartKeyword}), "");
     EXPECT_TRUE(picture.texts.empty()) << "a start under a wall is not kept";
     std::remove(path.c_str());
@@ -410,8 +411,8 @@ TEST(PictureStart, OnlyAnOpenStartInsideTheSceneIsTaken) {
     const struct {
         const char* text;  // nullptr: no chunk
         bool taken;
-    } cases[] = {{"3,4", true}, {"19,9", true}, {"5,5", false}, {"20,4", false}, {"3,10", false},
-                 {"3;4", false}, {"", false},   {nullptr, false}};
+    } cases[] = {{"3,4", true},   {"19,9", true}, {"5,5", false}, {"20,4", false},
+                 {"3,10", false}, {"3;4", false}, {"", false},    {nullptr, false}};
     const std::string path = tempPath("file-start.png");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "no chunk");

@@ -76,7 +76,8 @@ void brushLine(SceneEditor& editor, int x0, int y0, int x1, int y1, bool wall, s
 
 // The pixels a stroke changed go to its step.
 void record(SceneEditor& editor, const std::vector<Pixel>& changed) {
-    for (const Pixel& p : changed) editor.stroke.pixels.push_back(static_cast<std::uint32_t>(wallIndex(editor, p.x, p.y)));
+    for (const Pixel& p : changed)
+        editor.stroke.pixels.push_back(static_cast<std::uint32_t>(wallIndex(editor, p.x, p.y)));
 }
 
 // Shows the changed pixels in every panel whose scene area holds them.
@@ -137,7 +138,8 @@ void setPixels(SceneEditor& editor, const std::vector<std::uint32_t>& pixels, st
     const auto width = static_cast<std::uint32_t>(editor.walls.width);
     for (const std::uint32_t i : pixels) {
         editor.walls.walls[i] = value;
-        changed.push_back({editor.bounds.left + static_cast<int>(i % width), editor.bounds.top + static_cast<int>(i / width)});
+        changed.push_back(
+            {editor.bounds.left + static_cast<int>(i % width), editor.bounds.top + static_cast<int>(i / width)});
     }
     showChanges(editor, changed);
 }
@@ -239,7 +241,7 @@ std::vector<ViewItem> editorButtons() {
             {{"right", white}, {" erase", grey}},
             {{"middle", white}, {" start", grey}},
             {{"c", white}, {" clear", grey}},
-            {{"u", white}, {"/", grey}, {"Ctrl+Z", white}, {" undo", grey}},
+            {{"u", white}, {" undo", grey}},  // Ctrl+Z too; the line stays within 78 columns
             {{"Enter", white}, {" run", grey}}};
 }
 

@@ -54,14 +54,14 @@ struct EditorStep {
 
 // The editor's state between pointer events.
 struct SceneEditor {
-    SceneArea bounds{};        // sceneBounds(): where walls can be, viewport coordinates
-    WallMap walls;             // bounds' pixels, 1 wall
-    int strokePanel = 0;       // the panel the held button's point is taken in (0: no stroke)
-    int strokeButton = 0;      // 1 drawing, 3 erasing
-    int lastX = 0, lastY = 0;  // the stroke's last point, viewport coordinates
-    EditorStep stroke;                // what the held stroke changed so far
-    std::vector<EditorStep> steps;    // undo's, the last at the back, at most editorUndoDepth
-    StartOption marked;               // the start the view marks now (given false: none)
+    SceneArea bounds{};             // sceneBounds(): where walls can be, viewport coordinates
+    WallMap walls;                  // bounds' pixels, 1 wall
+    int strokePanel = 0;            // the panel the held button's point is taken in (0: no stroke)
+    int strokeButton = 0;           // 1 drawing, 3 erasing
+    int lastX = 0, lastY = 0;       // the stroke's last point, viewport coordinates
+    EditorStep stroke;              // what the held stroke changed so far
+    std::vector<EditorStep> steps;  // undo's, the last at the back, at most editorUndoDepth
+    StartOption marked;             // the start the view marks now (given false: none)
 };
 
 // Takes the scene as the largest panel holds it (setupScreen done) and shows it in all four,

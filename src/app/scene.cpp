@@ -357,7 +357,8 @@ std::string startCheck(const Scene& scene, bool edited, int screenWidth, int scr
 StartOption pictureStart(const Scene& scene, bool edited, int screenWidth, int screenHeight) {
     StartOption start;
     if (scene.kind != SceneKind::picture || scene.startText.empty()) return {};
-    if (!startParse(scene.startText, start).empty() || !startCheck(scene, edited, screenWidth, screenHeight, start).empty())
+    if (!startParse(scene.startText, start).empty() ||
+        !startCheck(scene, edited, screenWidth, screenHeight, start).empty())
         return {};
     const WallMap& picture = scene.picture;
     if (start.x < picture.width && start.y < picture.height && picture.wall(start.x, start.y)) return {};

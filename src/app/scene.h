@@ -53,8 +53,8 @@ constexpr std::uint32_t defaultMazeSeed = 1;  // "maze" is "maze:1"
 struct Scene {
     SceneKind kind = SceneKind::figure;
     std::uint32_t mazeSeed = defaultMazeSeed;
-    std::string path;  // picture: the PNG file named
-    WallMap picture;   // picture: its walls, once sceneLoad has read it
+    std::string path;       // picture: the PNG file named
+    WallMap picture;        // picture: its walls, once sceneLoad has read it
     std::string startText;  // picture: its sceneStartKeyword chunk's text, "" when it has none
 };
 

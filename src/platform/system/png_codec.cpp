@@ -215,7 +215,8 @@ int keepText(png_structp png, png_unknown_chunkp chunk) {
     const auto* data = reinterpret_cast<const char*>(chunk->data);
     const auto* nul = static_cast<const char*>(std::memchr(data, 0, chunk->size));
     if (nul == nullptr) return 1;
-    const std::size_t keywordLength = static_cast<std::size_t>(nul - data), textLength = chunk->size - keywordLength - 1;
+    const std::size_t keywordLength = static_cast<std::size_t>(nul - data),
+                      textLength = chunk->size - keywordLength - 1;
     if (keywordLength == 0 || keywordLength > 79 || textLength > pngMaxTextBytes) return 1;
     bool wanted = false;
     for (const std::string& keyword : *input.keywords)
