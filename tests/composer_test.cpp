@@ -144,7 +144,7 @@ TEST(Strip, TheEditorsButtonsReplaceTheKeys) {
     StatusBoard view = sampleView();
     view.editing = true;
     view.editHelp = "edit: left draw, right erase, middle start, Enter run; start 100,80";
-    EXPECT_EQ(lines(view, 78)[5], "  edit   left draw   right erase   middle start   Enter run");
+    EXPECT_EQ(lines(view, 78)[5], "  edit   left draw   right erase   middle start   c clear   u undo   Enter run");
     for (const int columns : {78, 50, 40, 30, 20}) {
         const std::vector<std::string> text = lines(view, columns);
         EXPECT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(columns))) << columns;

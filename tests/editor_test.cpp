@@ -12,7 +12,10 @@
 #include <vector>
 
 #include "app_screen.h"
+#include "composer.h"
 #include "editor.h"
+#include "outputs.h"
+#include "png_image.h"
 #include "scene.h"
 
 namespace {
@@ -54,6 +57,14 @@ std::string firstDifference(const std::string& a, const std::string& b) {
     for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i)
         if (a[i] != b[i]) return std::to_string(i % width) + "," + std::to_string(i / width);
     return a.size() == b.size() ? "" : "sizes differ";
+}
+
+// The whole screen as a string of palette indices.
+std::string wholeScreen() {
+    std::string pixels;
+    for (int y = 0; y <= getmaxy(); ++y)
+        for (int x = 0; x <= getmaxx(); ++x) pixels += static_cast<char>('a' + screenPixel(x, y));
+    return pixels;
 }
 
 // Everything of the screen outside the four scene areas, as a string of palette indices.
@@ -261,6 +272,167 @@ TEST(SceneSave, ReplacesTheEarlierFileAndReadsBack) {
     EXPECT_EQ(left.size(), 1u) << "the file alone, no temporary beside it";
     std::remove(path.c_str());
     EXPECT_NE(sceneSaveOpen("/nonexistent-festo-dir/s.png"), "");
+}
+
+// Strokes, a clear and undos (u, U, Ctrl+Z) in the square scene: each undo takes back the
+// last stroke or clear, a clear empties the whole area (the chosen scene's walls too) and no
+// frame or title changes; a stroke that changed nothing is no step.
+TEST_F(EditorTest, ClearAndUndoTakeBackStrokesAndClears) {
+    // A: row 30, x 20..60; B: row 60, x 20..60; an erasure of open pixels (no step); undo (B
+    // gone), clear, Ctrl+Z (A back), stroke C on row 90, U (C gone).
+    edit("square", [] {
+        return "0:press1@" + at(1, 20, 30) + " 1:release1@" + at(1, 60, 30) + " 2:press1@" + at(1, 20, 60) +
+               " 3:release1@" + at(1, 60, 60) + " 4:click3@" + at(1, 100, 100) + " 5:u 6:c 7:ctrl+z 8:press1@" +
+               at(1, 20, 90) + " 9:release1@" + at(1, 60, 90) + " 10:U 11:enter";
+    });
+    const auto rowA = [](int x, int y) { return y >= 29 && y <= 31 && x >= 19 && x <= 61; };
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(wrongPixels(i, rowA), "") << "panel " << i;
+    EXPECT_EQ(firstDifference(outsideAreas(), before), "") << "only the scene areas change";
+    close();
+
+    // A clear takes the figure's walls away too, inside the areas only (the frames, completed
+    // by the editor, stay); its undo brings them back.
+    edit("figure", [] { return "0:enter"; });
+    WallMap figure[5];
+    for (int i = 1; i <= 4; ++i) figure[i] = panelWalls(i);
+    const std::string edited = outsideAreas();
+    close();
+    edit("figure", [] { return "0:c 10:enter"; });
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(wrongPixels(i, [](int, int) { return false; }), "") << "panel " << i;
+    EXPECT_EQ(firstDifference(outsideAreas(), edited), "");
+    close();
+    edit("figure", [] { return "0:c 1:u 2:u 10:enter"; });
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(panelWalls(i).walls, figure[i].walls) << "panel " << i;
+}
+
+// Undo goes back editorUndoDepth steps and no further: of 66 dots, 64 undos leave the first two,
+// and more undos change nothing.
+TEST_F(EditorTest, UndoRemembersTheLast64Steps) {
+    ASSERT_EQ(editorUndoDepth, 64u);
+    edit("square", [] {
+        std::string script;
+        int t = 0;
+        for (int k = 0; k < 66; ++k) script += std::to_string(t++) + ":click1@" + at(4, 10 + 4 * k, 100) + " ";
+        for (int k = 0; k < 70; ++k) script += std::to_string(t++) + ":u ";
+        return script + std::to_string(t) + ":enter";
+    });
+    const auto firstTwo = [](int x, int y) {
+        return y >= 99 && y <= 101 && ((x >= 9 && x <= 11) || (x >= 13 && x <= 15));
+    };
+    for (int i = 1; i <= 4; ++i) EXPECT_EQ(wrongPixels(i, firstTwo), "") << "panel " << i;
+}
+
+// The start is marked by the view in every panel, where the start lies there, as a cross cut
+// to the scene area; the framebuffer never holds it; a new start moves the mark and the end of
+// the editing takes it away.
+TEST(EditorStart, IsMarkedInEveryPanelByTheViewAlone) {
+    configureHeadless(640, 480, "");
+    setupScreen();
+    composerOpen(programComposer(), 640, 480, headlessLayout(640, 480, false));
+    SceneEditor editor;
+    editorBegin(editor);
+    const Composer& c = programComposer();
+    const auto marked = [&](int panel, int x, int y) {
+        const std::size_t i = static_cast<std::size_t>(panels[panel].y1 + y) * c.layout.screen.w + panels[panel].x1 + x;
+        return c.markCount[i] > 0;
+    };
+    const auto markedPixels = [&] {
+        int n = 0;
+        for (const std::uint8_t m : c.markCount) n += m > 0;
+        return n;
+    };
+    const auto click2 = [&](int panel, int x, int y) {
+        editorHandle(editor, PointerEvent{PointerAction::press, 2, panels[panel].x1 + x, panels[panel].y1 + y, false});
+        editorHandle(editor,
+                     PointerEvent{PointerAction::release, 2, panels[panel].x1 + x, panels[panel].y1 + y, false});
+        editorMarkStart(editor);
+    };
+    const std::string screenBefore = wholeScreen();
+    click2(2, 100, 80);
+    for (int i = 1; i <= 4; ++i) {
+        for (int d = -3; d <= 3; ++d) {
+            EXPECT_TRUE(marked(i, 100 + d, 80)) << "panel " << i << " dx " << d;
+            EXPECT_TRUE(marked(i, 100, 80 + d)) << "panel " << i << " dy " << d;
+        }
+        EXPECT_FALSE(marked(i, 101, 81));
+        EXPECT_FALSE(marked(i, 104, 80));
+    }
+    EXPECT_EQ(markedPixels(), 4 * 13);
+    EXPECT_EQ(wholeScreen(), screenBefore) << "the framebuffer is unchanged";
+    click2(3, 3, 12);  // the scene's corner: the cross is cut to the area
+    EXPECT_FALSE(marked(1, 100, 80));
+    for (int i = 1; i <= 4; ++i) {
+        EXPECT_TRUE(marked(i, 3, 12) && marked(i, 6, 12) && marked(i, 3, 15)) << "panel " << i;
+        EXPECT_FALSE(marked(i, 2, 12) || marked(i, 3, 11)) << "panel " << i;
+    }
+    EXPECT_EQ(markedPixels(), 4 * 7);
+    editorMarkStart(editor, false);
+    EXPECT_EQ(markedPixels(), 0);
+    composerClose(programComposer());
+    closegraph();
+    startOption = StartOption{};
+    activeScene = Scene{};
+}
+
+// --save-scene keeps an open start as "X,Y" under festo-start; --scene FILE.png takes it back.
+// A start on a wall is not written.
+TEST_F(EditorTest, SavedScenesKeepTheStart) {
+    const std::string path = tempPath("start.png");
+    editOptions.savePath = path;
+    ASSERT_EQ(sceneSaveOpen(path), "");
+    edit("square", [] { return "0:click2@" + at(3, 100, 80) + " 5:enter"; });
+    close();
+    PngRgba picture;
+    ASSERT_EQ(pngRead(path, picture, {sceneStartKeyword}), "");
+    ASSERT_EQ(picture.texts.size(), 1u);
+    EXPECT_EQ(picture.texts[0].keyword, "festo-start");
+    EXPECT_EQ(picture.texts[0].text, "97,68");
+    Scene scene;
+    ASSERT_EQ(sceneParse(path, scene), "");
+    ASSERT_EQ(sceneLoad(scene), "");
+    const StartOption start = pictureStart(scene, false, 640, 480);
+    EXPECT_TRUE(start.given);
+    EXPECT_EQ(start.x, 97);
+    EXPECT_EQ(start.y, 68);
+
+    startOption = StartOption{};
+    ASSERT_EQ(sceneSaveOpen(path), "");
+    edit("square", [] { return "0:click2@" + at(3, 100, 80) + " 1:click1@" + at(3, 100, 80) + " 5:enter"; });
+    ASSERT_EQ(pngRead(path, picture, {sceneStartKeyword}), "");
+    EXPECT_TRUE(picture.texts.empty()) << "a start under a wall is not kept";
+    std::remove(path.c_str());
+}
+
+// A file's start is used only where it could be given as --start and lies open; otherwise the
+// run keeps the seed rule. The picture: 20 x 10, one wall pixel at 5,5.
+TEST(PictureStart, OnlyAnOpenStartInsideTheSceneIsTaken) {
+    std::vector<std::uint8_t> walls(200, 0);
+    walls[5 * 20 + 5] = 1;
+    const struct {
+        const char* text;  // nullptr: no chunk
+        bool taken;
+    } cases[] = {{"3,4", true},   {"19,9", true}, {"5,5", false}, {"20,4", false},
+                 {"3,10", false}, {"3;4", false}, {"", false},    {nullptr, false}};
+    const std::string path = tempPath("file-start.png");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "no chunk");
+        std::string line;
+        const int output = outputOpen("scene", path, line);
+        ASSERT_GE(output, 0) << line;
+        PngImage image{20, 10, walls.data(), 20, 1, {}, {{"Comment", "3,4"}}};
+        if (c.text) image.texts.push_back({sceneStartKeyword, c.text});
+        ASSERT_EQ(pngWrite(image, output), "");
+        ASSERT_EQ(outputCommit(output), "");
+        Scene scene;
+        ASSERT_EQ(sceneParse(path, scene), "");
+        ASSERT_EQ(sceneLoad(scene), "");
+        const StartOption start = pictureStart(scene, false, 640, 480);
+        EXPECT_EQ(start.given, c.taken);
+        if (c.taken) {
+            EXPECT_EQ(start.text, c.text);
+        }
+    }
+    std::remove(path.c_str());
 }
 
 }  // namespace

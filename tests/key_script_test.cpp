@@ -62,6 +62,8 @@ TEST(KeyScript, GoodScriptsGiveTheirKeys) {
           {0, {0, 83}}}},
         {"1:F1 2:f2 3:f5 4:f9 5:F10", {{1, {0, 59}}, {2, {0, 60}}, {3, {0, 63}}, {4, {0, 67}}, {5, {0, 68}}}},
         {"9000:break 9000:Break", {{9000, {}, true}, {9000, {}, true}}},
+        // Ctrl+letter gives its control code, as the window does; Ctrl+C is a break there too.
+        {"1:ctrl+z 2:Ctrl+A 3:CTRL+u 4:ctrl+c", {{1, {26}}, {2, {1}}, {3, {21}}, {4, {}, true}}},
         {"007:a", {{7, {97}}}},
         {"9223372036854775:z", {{9223372036854775ull, {'z'}}}},  // the latest time the clock can hold
     };
@@ -86,6 +88,8 @@ TEST(KeyScript, BadEntriesAreNamedWithTheReason) {
     const Case cases[] = {
         {"5000:xyz", "\"5000:xyz\": unknown key \"xyz\""},
         {"0:space 100:f13 200:a", "\"100:f13\": unknown key \"f13\""},
+        {"0:ctrl+1", "\"0:ctrl+1\": unknown key \"ctrl+1\""},
+        {"0:ctrl+ab", "\"0:ctrl+ab\": unknown key \"ctrl+ab\""},
         {"0:\xC3\xA9", "\"0:\xC3\xA9\": unknown key \"\xC3\xA9\""},
         {"space", "\"space\": expected TIME:KEY, e.g. 5000:space"},
         {":a", "\":a\": missing time before ':'"},

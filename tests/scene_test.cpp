@@ -27,6 +27,7 @@
 #include "fills.h"
 #include "options.h"
 #include "pixel_access.h"
+#include "png_image.h"
 #include "run_program.h"
 #include "scene.h"
 
@@ -1009,6 +1010,34 @@ TEST_F(SceneTest, EveryFillPaintsTheWholeMazeAndTheSamePixels) {
             }
             for (int i = 2; i <= 4; ++i) EXPECT_EQ(painted[i], painted[1]) << fillOfPanel(i).name;
         }
+}
+
+// Only small tEXt chunks of the keywords asked for are kept, at most pngMaxTexts of them, in file
+// order, before or after the image data; the rest is skipped and the picture reads as ever.
+TEST_F(SceneTest, PngReadKeepsOnlySmallTextsOfTheKeywordsAskedFor) {
+    const std::string small = pngGrey(4, 4, [](std::uint32_t i) { return static_cast<std::uint8_t>(i * 16); });
+    const std::size_t ihdrEnd = 8 + 25, iendAt = small.size() - 12;
+    const auto text = [](const std::string& keyword, const std::string& value) {
+        return pngChunk("tEXt", keyword + std::string(1, '\0') + value);
+    };
+    std::string before = text("Comment", "x") + text("festo-start", std::string(pngMaxTextBytes + 1, '1')) +
+                         text("festo-start", "1,2") + pngChunk("prVt", "abc") + text("festo-startx", "9,9");
+    for (int k = 0; k < pngMaxTexts; ++k) before += text("festo-start", std::to_string(k));
+    const std::string bytes = small.substr(0, ihdrEnd) + text("festo-start", std::string(pngMaxTextBytes, '7')) +
+                              before + small.substr(ihdrEnd, iendAt - ihdrEnd) + small.substr(iendAt);
+    const std::string path = tempPath("texts.png");
+    std::ofstream(path, std::ios::binary) << bytes;
+    PngRgba picture, plain;
+    ASSERT_EQ(pngRead(path, picture, {"festo-start"}), "");
+    ASSERT_EQ(pngRead(path, plain), "");
+    EXPECT_EQ(picture.pixels, plain.pixels);
+    EXPECT_TRUE(plain.texts.empty()) << "no keyword asked for, none kept";
+    ASSERT_EQ(picture.texts.size(), static_cast<std::size_t>(pngMaxTexts));
+    EXPECT_EQ(picture.texts[0].text, std::string(pngMaxTextBytes, '7')) << "the longest text kept";
+    EXPECT_EQ(picture.texts[1].text, "1,2") << "a longer text and other keywords are skipped";
+    EXPECT_EQ(picture.texts[2].text, "0");
+    EXPECT_EQ(picture.texts.back().text, std::to_string(pngMaxTexts - 3));
+    std::remove(path.c_str());
 }
 
 // Files made to cost memory or time, each refused by the real program with exit code 2 and one

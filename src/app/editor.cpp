@@ -1,5 +1,9 @@
 #include "editor.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
 #include "graph.h"
 #include "keyboard.h"
 #include "layout.h"
@@ -16,7 +20,9 @@ namespace {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the --save-scene output, once opened
 int saveOutput = -1;
 
-constexpr std::uint8_t enterCode = 13;
+constexpr std::uint8_t enterCode = 13, ctrlZCode = 26;
+constexpr int startMarkColour = 14;  // shown in its light variant, white
+constexpr int startMarkArm = 3;      // the cross's arms, pixels beside its middle
 
 struct Pixel {
     int x, y;
@@ -68,6 +74,12 @@ void brushLine(SceneEditor& editor, int x0, int y0, int x1, int y1, bool wall, s
     }
 }
 
+// The pixels a stroke changed go to its step.
+void record(SceneEditor& editor, const std::vector<Pixel>& changed) {
+    for (const Pixel& p : changed)
+        editor.stroke.pixels.push_back(static_cast<std::uint32_t>(wallIndex(editor, p.x, p.y)));
+}
+
 // Shows the changed pixels in every panel whose scene area holds them.
 void showChanges(const SceneEditor& editor, const std::vector<Pixel>& changed) {
     if (changed.empty()) return;
@@ -94,8 +106,10 @@ void press(SceneEditor& editor, const PointerEvent& event) {
     editor.strokePanel = panel;
     editor.strokeButton = event.button;
     editor.lastX = x, editor.lastY = y;
+    editor.stroke = EditorStep{{}, static_cast<std::uint8_t>(event.button == 1 ? 0 : 1)};
     std::vector<Pixel> changed;
     brush(editor, x, y, event.button == 1, changed);
+    record(editor, changed);
     showChanges(editor, changed);
 }
 
@@ -106,7 +120,57 @@ void extendStroke(SceneEditor& editor, const PointerEvent& event) {
     std::vector<Pixel> changed;
     brushLine(editor, editor.lastX, editor.lastY, x, y, editor.strokeButton == 1, changed);
     editor.lastX = x, editor.lastY = y;
+    record(editor, changed);
     showChanges(editor, changed);
+}
+
+// A step that changed something becomes the last that undo takes back.
+void pushStep(SceneEditor& editor, EditorStep step) {
+    if (step.pixels.empty()) return;
+    if (editor.steps.size() == editorUndoDepth) editor.steps.erase(editor.steps.begin());
+    editor.steps.push_back(std::move(step));
+}
+
+// Sets the map's `pixels` to `value` and shows them.
+void setPixels(SceneEditor& editor, const std::vector<std::uint32_t>& pixels, std::uint8_t value) {
+    std::vector<Pixel> changed;
+    changed.reserve(pixels.size());
+    const auto width = static_cast<std::uint32_t>(editor.walls.width);
+    for (const std::uint32_t i : pixels) {
+        editor.walls.walls[i] = value;
+        changed.push_back(
+            {editor.bounds.left + static_cast<int>(i % width), editor.bounds.top + static_cast<int>(i / width)});
+    }
+    showChanges(editor, changed);
+}
+
+void clearWalls(SceneEditor& editor) {
+    EditorStep step{{}, 1};
+    for (std::size_t i = 0; i < editor.walls.walls.size(); ++i)
+        if (editor.walls.walls[i] != 0) step.pixels.push_back(static_cast<std::uint32_t>(i));
+    setPixels(editor, step.pixels, 0);
+    pushStep(editor, std::move(step));
+}
+
+void undo(SceneEditor& editor) {
+    if (editor.steps.empty()) return;
+    const EditorStep step = std::move(editor.steps.back());
+    editor.steps.pop_back();
+    setPixels(editor, step.pixels, step.before);
+}
+
+// The start's cross in every panel, in scene coordinates, cut to each panel's scene area.
+void markStart(const SceneEditor& editor, const StartOption& start, bool on) {
+    const int x = editor.bounds.left + start.x, y = editor.bounds.top + start.y;
+    for (int i = 1; i <= 4; ++i) {
+        activatePanel(panels[i]);
+        const SceneArea a = sceneArea(panels[i]);
+        if (!a.contains(x, y)) continue;
+        viewMarkWaitingBand(std::max(x - startMarkArm, a.left), y, std::min(x + startMarkArm, a.right), y,
+                            startMarkColour, on);
+        viewMarkWaitingBand(x, std::max(y - startMarkArm, a.top), x, std::min(y + startMarkArm, a.bottom),
+                            startMarkColour, on);
+    }
 }
 
 }  // namespace
@@ -135,7 +199,7 @@ void editorBegin(SceneEditor& editor) {
     }
     // From now on the scene is the editor's: a picture of the bounds' size, which lies at the same
     // place in every panel (and so does a start in its coordinates).
-    activeScene = Scene{SceneKind::picture, defaultMazeSeed, "", editor.walls};
+    activeScene = Scene{SceneKind::picture, defaultMazeSeed, "", editor.walls, ""};
 }
 
 void editorHandle(SceneEditor& editor, const PointerEvent& event) {
@@ -148,9 +212,26 @@ void editorHandle(SceneEditor& editor, const PointerEvent& event) {
             if (editor.strokePanel != 0 && event.button == editor.strokeButton) {
                 extendStroke(editor, event);
                 editor.strokePanel = 0;
+                pushStep(editor, std::move(editor.stroke));
+                editor.stroke = EditorStep{};
             }
             break;
     }
+}
+
+void editorKey(SceneEditor& editor, std::uint8_t code) {
+    if (editor.strokePanel != 0) return;  // a stroke is under way: it is not a step yet
+    if (code == 'c' || code == 'C') clearWalls(editor);
+    if (code == 'u' || code == 'U' || code == ctrlZCode) undo(editor);
+}
+
+void editorMarkStart(SceneEditor& editor, bool shown) {
+    const StartOption now = shown ? startOption : StartOption{};
+    if (now.given == editor.marked.given && (!now.given || (now.x == editor.marked.x && now.y == editor.marked.y)))
+        return;
+    if (editor.marked.given) markStart(editor, editor.marked, false);
+    if (now.given) markStart(editor, now, true);
+    editor.marked = now;
 }
 
 std::vector<ViewItem> editorButtons() {
@@ -159,6 +240,8 @@ std::vector<ViewItem> editorButtons() {
             {{"left", white}, {" draw", grey}},
             {{"right", white}, {" erase", grey}},
             {{"middle", white}, {" start", grey}},
+            {{"c", white}, {" clear", grey}},
+            {{"u", white}, {" undo", grey}},  // Ctrl+Z too; the line stays within 78 columns
             {{"Enter", white}, {" run", grey}}};
 }
 
@@ -174,8 +257,10 @@ void editScene() {
     std::string help = editorHelp();
     viewSetEditing(true, help);
     for (;;) {
+        editorMarkStart(editor);
         PointerEvent event;
         while (pointerEvent(event)) editorHandle(editor, event);
+        editorMarkStart(editor);
         if (std::string now = editorHelp(); now != help) {
             help = now;
             viewSetEditing(true, help);
@@ -184,10 +269,12 @@ void editScene() {
             const std::uint8_t code = readKey();  // a break request ends the program here
             if (code == enterCode) break;
             if (code == 0) readKey();  // the second code of a key without a character
+            editorKey(editor, code);
             continue;
         }
         waitForInput();
     }
+    editorMarkStart(editor, false);
     viewSetEditing(false);
     activeScene.picture = editor.walls;
     if (saveOutput < 0) return;
@@ -204,13 +291,16 @@ std::string sceneSave(const WallMap& walls) {
     const int output = saveOutput;
     saveOutput = -1;  // written once
     // One byte a pixel, 1 for a wall: at 1 bit of grey, white walls on black.
-    const PngImage image{walls.width,
-                         walls.height,
-                         walls.walls.data(),
-                         static_cast<std::size_t>(walls.width),
-                         1,
-                         {},
-                         {{"Software", "festo"}, {"Comment", "festo scene: white is wall"}}};
+    PngImage image{walls.width,
+                   walls.height,
+                   walls.walls.data(),
+                   static_cast<std::size_t>(walls.width),
+                   1,
+                   {},
+                   {{"Software", "festo"}, {"Comment", "festo scene: white is wall"}}};
+    if (startOption.given && startOption.x < walls.width && startOption.y < walls.height &&
+        !walls.wall(startOption.x, startOption.y))
+        image.texts.push_back({sceneStartKeyword, std::to_string(startOption.x) + "," + std::to_string(startOption.y)});
     if (std::string line = pngWrite(image, output); !line.empty()) return line;  // the output is abandoned
     return outputCommit(output);
 }

@@ -324,6 +324,8 @@ std::string configureRun(const Options& options) {
         !reason.empty())
         return reason;
     startOption = options.start;
+    if (!startOption.given)  // the start that a saved scene keeps
+        startOption = pictureStart(activeScene, options.edit.enabled, options.screen.width, options.screen.height);
     editOptions = options.edit;
     if (!editOptions.savePath.empty())
         if (std::string reason = sceneSaveOpen(editOptions.savePath); !reason.empty()) return "--save-scene: " + reason;

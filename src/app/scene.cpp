@@ -315,14 +315,15 @@ std::string sceneParse(const std::string& name, Scene& scene) {
 
 std::string sceneLoad(Scene& scene) {
     if (scene.kind != SceneKind::picture) return "";
-    const std::string reason = pictureRead(scene.path, scene.picture);
+    const std::string reason = pictureRead(scene.path, scene.picture, &scene.startText);
     return reason.empty() ? "" : "--scene " + scene.path + ": " + reason;
 }
 
-std::string pictureRead(const std::string& path, WallMap& picture) {
+std::string pictureRead(const std::string& path, WallMap& picture, std::string* startText) {
     PngRgba input;
-    if (std::string reason = pngRead(path, input); !reason.empty()) return reason;
+    if (std::string reason = pngRead(path, input, {sceneStartKeyword}); !reason.empty()) return reason;
     wallsOf(input, picture);
+    if (startText != nullptr) *startText = input.texts.empty() ? "" : input.texts.front().text;
     return "";
 }
 
@@ -351,6 +352,17 @@ std::string startCheck(const Scene& scene, bool edited, int screenWidth, int scr
     return "--start " + start.text + ": outside the scene at " + std::to_string(screenWidth) + "x" +
            std::to_string(screenHeight) + ", x must be " + std::to_string(range.left) + " to " +
            std::to_string(range.right) + " and y " + std::to_string(range.top) + " to " + std::to_string(range.bottom);
+}
+
+StartOption pictureStart(const Scene& scene, bool edited, int screenWidth, int screenHeight) {
+    StartOption start;
+    if (scene.kind != SceneKind::picture || scene.startText.empty()) return {};
+    if (!startParse(scene.startText, start).empty() ||
+        !startCheck(scene, edited, screenWidth, screenHeight, start).empty())
+        return {};
+    const WallMap& picture = scene.picture;
+    if (start.x < picture.width && start.y < picture.height && picture.wall(start.x, start.y)) return {};
+    return start;
 }
 
 void startInPanel(const Panel& panel, int& x, int& y) {

@@ -53,9 +53,13 @@ constexpr std::uint32_t defaultMazeSeed = 1;  // "maze" is "maze:1"
 struct Scene {
     SceneKind kind = SceneKind::figure;
     std::uint32_t mazeSeed = defaultMazeSeed;
-    std::string path;  // picture: the PNG file named
-    WallMap picture;   // picture: its walls, once sceneLoad has read it
+    std::string path;       // picture: the PNG file named
+    WallMap picture;        // picture: its walls, once sceneLoad has read it
+    std::string startText;  // picture: its sceneStartKeyword chunk's text, "" when it has none
 };
+
+// The tEXt keyword under which --save-scene keeps the start ("X,Y", scene coordinates).
+inline constexpr const char* sceneStartKeyword = "festo-start";
 
 // --start: the start point of all four fills, scene coordinates; given false: the seed rule.
 struct StartOption {
@@ -102,7 +106,8 @@ std::string sceneLoad(Scene& scene);
 
 // Reads a PNG of any colour type and bit depth. A pixel is open when it is fully transparent or
 // black (every colour sample 0); every other pixel is a wall. "" or the reason (no file name).
-std::string pictureRead(const std::string& path, WallMap& picture);
+// `startText`, when given, gets the text of the file's sceneStartKeyword chunk ("" none).
+std::string pictureRead(const std::string& path, WallMap& picture, std::string* startText = nullptr);
 
 // "X,Y" in decimal digits (scene coordinates). Returns "" or the reason, naming the text given.
 std::string startParse(const std::string& text, StartOption& start);
@@ -110,6 +115,10 @@ std::string startParse(const std::string& text, StartOption& start);
 // panel's scene area once mapped there. `edited`: the scene is the editor's (--edit), a picture
 // of the largest panel's scene area. Returns "" or the reason, naming the range.
 std::string startCheck(const Scene& scene, bool edited, int screenWidth, int screenHeight, const StartOption& start);
+// The start that a picture scene's file keeps (Scene::startText), for a run without --start.
+// One that is no "X,Y", lies outside the scene at that screen size (startCheck) or on one of
+// the picture's walls is ignored: given false, the fills start by the seed rule.
+StartOption pictureStart(const Scene& scene, bool edited, int screenWidth, int screenHeight);
 // Where startOption lies in the panel (a panel of the current table), viewport coordinates.
 void startInPanel(const Panel& panel, int& x, int& y);
 

@@ -6,7 +6,8 @@
 // ASCII character other than a space, taken as it is ("10::" presses ':', "0:A" a capital A),
 // or a key name, in any case: space enter esc plus minus tab backspace, the cursor and editing
 // keys left right up down home end pgup pgdn ins del, f1 to f12 (each of these yields 0 and a
-// second code), or break (a break request).
+// second code), ctrl+A to ctrl+Z (the control codes 1 to 26, as the window gives them; ctrl+c
+// is a break request there, and so here), or break (a break request).
 //
 // Instead of a key, an entry may name the mouse, at a point X,Y of the logical screen (decimal,
 // below the largest screen's size): pressB@X,Y and releaseB@X,Y (B the button: 1 left, 2
@@ -101,7 +102,11 @@ std::string parseKey(const std::string& text, ScriptedKey& key) {
         return "";
     }
     const std::string name = lowerCase(text);
-    if (name == "break") {
+    if (name.size() == 6 && name.rfind("ctrl+", 0) == 0 && name[5] >= 'a' && name[5] <= 'z' && name[5] != 'c') {
+        key.codes = {static_cast<std::uint8_t>(name[5] - 'a' + 1)};
+        return "";
+    }
+    if (name == "break" || name == "ctrl+c") {
         key.codes.clear();
         key.isBreak = true;
         return "";

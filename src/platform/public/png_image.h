@@ -9,7 +9,9 @@
 // regular file too short for the image data its header declares, a bad checksum, a file that
 // ends early. Ancillary chunks (text, profiles, private ones) are skipped as they are read and
 // never kept, whatever size they declare; libpng's own chunk limits (pngMaxChunkBytes) stand
-// behind that. The rows are decoded one at a time, so a picture whose data stops early costs
+// behind that. The one exception: up to pngMaxTexts tEXt chunks of keywords the caller names,
+// with texts of at most pngMaxTextBytes, are kept (any others are skipped as the rest).
+// The rows are decoded one at a time, so a picture whose data stops early costs
 // memory only for the rows that came.
 //
 // A FIFO or another stream is read as its writer writes. Waiting for bytes is bounded: when
@@ -27,27 +29,32 @@ constexpr std::uint32_t pngMaxSide = 16384;
 constexpr std::uint64_t pngMaxPixels = std::uint64_t{1} << 25;
 constexpr std::uint32_t pngMaxChunkBytes = 8u << 20;
 constexpr int pngStallMs = 10000;
+constexpr int pngMaxTexts = 8;
+constexpr std::size_t pngMaxTextBytes = 255;
 
 // A picture read: width x height pixels, row after row, 4 bytes each (red, green, blue,
 // alpha). Every colour type and depth comes out so: palettes and grey are expanded, a tRNS
 // chunk becomes alpha, no alpha is 255. Samples of 16 bits are rounded to 8, except that a
 // sample that is not 0 never reads as 0, so black and full transparency stay exact.
+// A tEXt chunk: a keyword of 1 to 79 Latin-1 characters ("Software", "Comment"), its text.
+struct PngText {
+    std::string keyword, text;
+};
+
 struct PngRgba {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
+    std::vector<PngText> texts;  // the tEXt chunks kept (pngRead's `keywords`), in file order
 };
 
 // Reads the PNG file at `path` into `picture`. "" or the reason, without the file's name:
 // "cannot read it: <system error>", "not a PNG picture", a size refused, or what is wrong
-// with the file.
-std::string pngRead(const std::string& path, PngRgba& picture);
+// with the file. The tEXt chunks whose keyword is one of `keywords` (at most pngMaxTexts,
+// each text at most pngMaxTextBytes; longer ones are skipped) go to picture.texts.
+std::string pngRead(const std::string& path, PngRgba& picture, const std::vector<std::string>& keywords = {});
 
 struct PngColour {
     std::uint8_t red = 0, green = 0, blue = 0;
-};
-// A tEXt chunk: a keyword of 1 to 79 Latin-1 characters ("Software", "Comment"), its text.
-struct PngText {
-    std::string keyword, text;
 };
 
 // A picture to write, one byte a pixel: a palette index when `palette` is given, else a grey

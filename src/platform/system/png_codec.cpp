@@ -8,7 +8,8 @@
 //
 // Reading is guarded against files made to cost memory or time: the side and pixel limits are
 // libpng's user limits and our own check of the header, both before any row is allocated;
-// ancillary chunks are skipped unstored (libpng's chunk limits stand behind that); a regular
+// ancillary chunks are skipped unstored (libpng's chunk limits stand behind that), but for a few
+// small tEXt chunks of the keywords the caller asks for, copied into a fixed record; a regular
 // file shorter than the least that deflate could pack the declared data into is
 // refused at once; and the rows are decoded one at a time into a picture that grows with the
 // rows that came, so a stream that stops early costs only what it sent. Interlaced pictures
@@ -57,6 +58,15 @@ struct PngInput {
     bool sixteen = false;        // the decoded rows' samples are 16 bits
     std::vector<png_byte> row;   // one decoded row of RGBA, 8 or 16 bits a sample
     PngRgba* picture = nullptr;  // grows by whole rows as they come
+    // The tEXt keywords to keep, and those kept: fixed records, since libpng's chunk callback
+    // must not allocate (an exception cannot pass through libpng).
+    const std::vector<std::string>* keywords = nullptr;
+    struct Kept {
+        char keyword[80];
+        char text[pngMaxTextBytes + 1];
+    };
+    Kept kept[pngMaxTexts] = {};
+    int keptCount = 0;
 };
 
 void setMessage(PngInput& input, const char* text) { std::snprintf(input.message, sizeof input.message, "%s", text); }
@@ -195,6 +205,31 @@ void readRows(png_structp png, PngInput& input, bool interlaced) {
     }
 }
 
+// libpng's callback for every ancillary chunk (read whole, within pngMaxChunkBytes, its
+// checksum checked): a tEXt of a wanted keyword with a text of at most pngMaxTextBytes is
+// copied; nothing is ever stored by libpng (1: handled).
+int keepText(png_structp png, png_unknown_chunkp chunk) {
+    auto& input = *static_cast<PngInput*>(png_get_user_chunk_ptr(png));
+    if (std::memcmp(chunk->name, "tEXt", 4) != 0 || input.keywords == nullptr || input.keptCount >= pngMaxTexts)
+        return 1;
+    const auto* data = reinterpret_cast<const char*>(chunk->data);
+    const auto* nul = static_cast<const char*>(std::memchr(data, 0, chunk->size));
+    if (nul == nullptr) return 1;
+    const std::size_t keywordLength = static_cast<std::size_t>(nul - data),
+                      textLength = chunk->size - keywordLength - 1;
+    if (keywordLength == 0 || keywordLength > 79 || textLength > pngMaxTextBytes) return 1;
+    bool wanted = false;
+    for (const std::string& keyword : *input.keywords)
+        wanted = wanted || (keyword.size() == keywordLength && std::memcmp(keyword.data(), data, keywordLength) == 0);
+    if (!wanted) return 1;
+    PngInput::Kept& kept = input.kept[input.keptCount++];
+    std::memcpy(kept.keyword, data, keywordLength);
+    kept.keyword[keywordLength] = '\0';
+    std::memcpy(kept.text, nul + 1, textLength);
+    kept.text[textLength] = '\0';
+    return 1;
+}
+
 // Holds the setjmp that libpng's errors jump back to. False with the message set.
 bool decodePicture(png_structp png, png_infop info, PngInput& input) {
     if (setjmp(png_jmpbuf(png))) {
@@ -208,6 +243,7 @@ bool decodePicture(png_structp png, png_infop info, PngInput& input) {
     png_set_chunk_cache_max(png, maxStoredChunks);
     // Only IHDR, PLTE, tRNS, IDAT and IEND are needed; the rest is skipped, not stored.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
+    if (input.keywords != nullptr && !input.keywords->empty()) png_set_read_user_chunk_fn(png, &input, keepText);
     png_read_info(png, info);
     if (!sidesFit(png, info, input) || !lengthFits(png, info, input)) return false;
     // Room for the whole picture when the file can hold it, so it is not copied as it grows;
@@ -350,13 +386,16 @@ std::vector<png_text> textChunks(const PngImage& image) {
 
 }  // namespace
 
-std::string pngRead(const std::string& path, PngRgba& picture) {
+std::string pngRead(const std::string& path, PngRgba& picture, const std::vector<std::string>& keywords) {
     picture = PngRgba{};
     PngInput input;
     input.picture = &picture;
+    input.keywords = &keywords;
     std::string reason = readPicture(path, input);
     if (input.fd >= 0) ::close(input.fd);
     if (!reason.empty()) picture = PngRgba{};
+    else
+        for (int i = 0; i < input.keptCount; ++i) picture.texts.push_back({input.kept[i].keyword, input.kept[i].text});
     return reason;
 }
 
