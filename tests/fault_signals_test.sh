@@ -208,9 +208,17 @@ signalRow "headless-at-start" INT 0.005 "255 0" "${headless[@]}"
 # program starts: the handlers are in place before the slow part of starting, the loading of
 # the chart's module (cairo, for --plot) or the window's (SDL2), so the signal is a break and
 # never the death of the process.
-for _ in 1 2 3 4; do
-    signalRow "headless-plot-at-start" TERM "$(moment 3 15)" "255 0" "${headless[@]}" --plot "$work/o/plot.png"
-done
+# A sanitizer's own runtime starts before main and takes longer than these moments: the rows
+# are the program's, not the sanitizer's, so they run in a build without one.
+sanitized=false
+ldd "$festo" | grep -q -E 'libasan|libubsan' && sanitized=true
+if $sanitized; then
+    skipRow "headless-plot-at-start" "a sanitizer's runtime starts before the program's handlers can"
+else
+    for _ in 1 2 3 4; do
+        signalRow "headless-plot-at-start" TERM "$(moment 3 15)" "255 0" "${headless[@]}" --plot "$work/o/plot.png"
+    done
+fi
 
 if ! command -v Xvfb >/dev/null; then
     skipRow "window (7 rows)" "they need Xvfb, which is not installed"
@@ -219,7 +227,11 @@ if ! command -v Xvfb >/dev/null; then
 fi
 startX 1024x768
 window=(--windowed --size 320x200)
-for _ in 1 2 3; do signalRow "window-at-start" TERM "$(moment 3 30)" "255" "${window[@]}"; done
+if $sanitized; then
+    skipRow "window-at-start" "a sanitizer's runtime starts before the program's handlers can"
+else
+    for _ in 1 2 3; do signalRow "window-at-start" TERM "$(moment 3 30)" "255" "${window[@]}"; done
+fi
 for signal in INT TERM HUP; do
     for _ in 1 2; do signalRow "window" "$signal" "$(moment 200 4000)" "255" "${window[@]}"; done
 done

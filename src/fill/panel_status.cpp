@@ -16,13 +16,12 @@ constexpr std::uint8_t cyan = 3, grey = 7, darkGrey = 8, yellow = 14, white = 15
 // The table's columns; a strip narrower than the table shows cards instead. The fill's column
 // is lazy as the counts are: the mark of the active fill moves at every turn of a race, and a
 // state's change, which shows at once, redraws it with the rest.
-const std::vector<ViewColumn>& statusColumns() {
-    static const std::vector<ViewColumn> columns{
+std::vector<ViewColumn> statusColumns() {
+    return {
         {{"  fill", cyan}, 13, false, true}, {{"state", cyan}, 8, false, false}, {{"steps", cyan}, 9, true, true},
         {{"painted", cyan}, 12, true, true}, {{"reads", cyan}, 10, true, true},  {{"waiting", cyan}, 9, true, true},
         {{"peak", cyan}, 8, true, true},     {{"time", cyan}, 10, true, true},
     };
-    return columns;
 }
 
 const char* stateName(FillState state) {

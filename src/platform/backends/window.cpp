@@ -295,17 +295,21 @@ private:
 // which a break, 255, would say), with one line saying why and the classic BGI line, and its
 // outputs written as at a break. The lost connection cannot be used again: the presenter is
 // then left as it is, never closed.
-SdlPresenter* xPresenter = nullptr;  // the open presenter on X11, which the handlers mark
-bool displayLost = false;
-std::string windowLostReason;  // a window destroyed by another client, said at the next poll
-XErrorHandler earlierErrorHandler = nullptr;
+struct XLoss {
+    SdlPresenter* presenter = nullptr;  // the open presenter on X11, which the handlers mark
+    bool displayLost = false;
+    std::string windowLostReason;  // a window destroyed by another client, said at the next poll
+    XErrorHandler earlierErrorHandler = nullptr;
+};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): Xlib's handlers take no argument of ours
+XLoss xLoss;
 
 [[noreturn]] void endForLostDisplay(const std::string& why) {
     static bool ending = false;
     // Something that talks to the display while the outputs are finished: nothing more.
     if (ending) _exit(exitNoGraphics);
     ending = true;
-    displayLost = true;
+    xLoss.displayLost = true;
     reportLine(why);
     std::fflush(stdout);
     std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);  // as graph.cpp's
@@ -318,18 +322,18 @@ int onXConnectionLost(Display*) { endForLostDisplay("lost the display " + displa
 // Requests on the program's window after another client destroyed it fail; any other error is
 // what it was before (SDL's handler, or Xlib's, which ends the program).
 int onXError(Display* display, XErrorEvent* error) {
-    const bool ownWindow = xPresenter && error->resourceid == xPresenter->xWindowId();
+    const bool ownWindow = xLoss.presenter && error->resourceid == xLoss.presenter->xWindowId();
     if (ownWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
+        xLoss.windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
         return 0;
     }
-    return earlierErrorHandler ? earlierErrorHandler(display, error) : 0;
+    return xLoss.earlierErrorHandler ? xLoss.earlierErrorHandler(display, error) : 0;
 }
 
 SdlPresenter::~SdlPresenter() {
     composerClose(composer);
-    if (xPresenter == this) xPresenter = nullptr;
-    if (displayLost) return;                // SDL would talk to the broken connection
+    if (xLoss.presenter == this) xLoss.presenter = nullptr;
+    if (xLoss.displayLost) return;          // SDL would talk to the broken connection
     if (window) SDL_DestroyWindow(window);  // frees its surface too
     if (videoStarted) SDL_Quit();
 }
@@ -480,10 +484,11 @@ void SdlPresenter::toggleFullScreen() {
 // destruction by another client shows even while nothing is drawn (a pause).
 void SdlPresenter::watchX11() {
     if (!xDisplay) return;
-    xPresenter = this;
-    windowLostReason.clear();
+    xLoss.presenter = this;
+    xLoss.windowLostReason.clear();
     XSetIOErrorHandler(onXConnectionLost);
-    if (const XErrorHandler earlier = XSetErrorHandler(onXError); earlier != onXError) earlierErrorHandler = earlier;
+    if (const XErrorHandler earlier = XSetErrorHandler(onXError); earlier != onXError)
+        xLoss.earlierErrorHandler = earlier;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -628,7 +633,7 @@ void SdlPresenter::pollEvents() {
     lastPump = Clock::now();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle(event);
-    if (!windowLostReason.empty()) endForLostDisplay(windowLostReason);
+    if (!xLoss.windowLostReason.empty()) endForLostDisplay(xLoss.windowLostReason);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
     if (breakSignalled()) keys.breakRequested = true;
     showCursorWhenEditing();
@@ -735,7 +740,7 @@ void SdlPresenter::handleX11Event(const SDL_SysWMmsg& message) const {
     if (message.subsystem != SDL_SYSWM_X11) return;
     const XEvent& event = message.msg.x11.event;
     if (event.type == DestroyNotify && event.xdestroywindow.window == xWindow && xWindow != 0)
-        windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
+        xLoss.windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
 }
 
 void SdlPresenter::handleWindowEvent(const SDL_WindowEvent& event) {

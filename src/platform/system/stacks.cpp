@@ -127,6 +127,7 @@ struct Stacks {
 };
 // Nothing in it is destroyed at exit (a suspended context is raw storage), so a program end
 // from a fiber's stack still runs on these records.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): a stack switch hands nothing over but this
 Stacks kept;
 
 std::size_t pageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }

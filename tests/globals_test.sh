@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# globals_test.sh FESTO: the program's own writable data, as scripts/globals.sh lists it from the
+# binary, is at most 30 symbols in the program as the README builds it, and each is named in
+# CONVENTIONS.md's table of program-wide state, so that no variable at namespace scope creeps in
+# unlisted. A sanitizer build (no link-time optimisation) also keeps the named values that
+# nothing reads (the containers' error flags, the frame's corner): there only the names count.
+. "$(dirname "$0")/lib.sh"
+requireTools objdump c++filt ldd
+root=$(cd "$(dirname "$0")/.." && pwd)
+limit=30
+
+mapfile -t symbols < <("$root/scripts/globals.sh" "$festo")
+[ ${#symbols[@]} -gt 0 ] || fail "no symbols read from $festo (is it stripped?)"
+say "${#symbols[@]} writable data symbols of our own"
+if ! ldd "$festo" | grep -q -E 'libasan|libubsan'; then
+    [ ${#symbols[@]} -le $limit ] || fail "${#symbols[@]} writable data symbols, more than $limit: ${symbols[*]}"
+fi
+
+unlisted=()
+for symbol in "${symbols[@]}"; do
+    # The variable's own name: the last part of a qualified name, without an ABI tag.
+    name=${symbol%%\[abi:*}
+    name=${name##*::}
+    grep -q -F "\`$name\`" "$root/CONVENTIONS.md" || unlisted+=("$symbol")
+done
+[ ${#unlisted[@]} -eq 0 ] || fail "not named in CONVENTIONS.md: ${unlisted[*]}"
