@@ -13,5 +13,5 @@ for fill in fillRecursive fillSpans; do
     bytes=$(awk -v fill="$fill" '$2 == fill { print $NF }' "$work/table")
     [ -n "$bytes" ] || fail "no row for $fill in the stats: $(head -n 6 "$work/table")"
     say "$fill: $bytes bytes a level"
-    [ "$bytes" -gt 0 ] && [ "$bytes" -le $limit ] || fail "$fill takes $bytes bytes a level, more than $limit"
+    if [ "$bytes" -le 0 ] || [ "$bytes" -gt $limit ]; then fail "$fill takes $bytes bytes a level, more than $limit"; fi
 done
