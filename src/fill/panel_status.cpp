@@ -122,6 +122,13 @@ std::string titleOf(const StatusBoard& board) {
 StatusBoard told;
 
 void handOver() { viewSetContent(viewContentOf(told)); }
+
+// A fill's own news (its state, the active panel, the speed) is formatted only for a viewer
+// that shows it: headless with no recording, a fill's start and end cost nothing. The board
+// keeps it, and the next hand-over sends it all.
+void handOverIfShown() {
+    if (viewShown()) handOver();
+}
 }  // namespace
 
 ViewContent viewContentOf(const StatusBoard& board) {
@@ -148,6 +155,7 @@ void viewSetPanel(int panel, const PanelStatus& status) {
     kept = status;
     kept.name = fill.name;
     kept.shortName = fill.shortName;
+    if (!viewShown()) return;
     // Counts alone change one row; a state may change the keys line and the title too.
     if (sameState) viewSetRow(panel, rowOf(told, panel));
     else handOver();
@@ -155,13 +163,13 @@ void viewSetPanel(int panel, const PanelStatus& status) {
 
 void viewSetActivePanel(int panel) {
     told.activePanel = panel >= 1 && panel <= 4 ? panel : 0;
-    handOver();
+    handOverIfShown();
 }
 
 void viewSetSpeed(const char* factor, bool stepMode) {
     told.speed = factor ? factor : "";
     told.stepMode = stepMode;
-    handOver();
+    handOverIfShown();
 }
 
 void viewSetFinished() {

@@ -83,6 +83,9 @@ void viewMarkWalls(int x1, int y1, int x2, int y2);
 // Whether marks are kept at all (false headless without a recording, or with the plain view):
 // a fill may skip the calls when this is false.
 bool viewShowsWaiting();
+// Whether anything shows the viewer's content (a window, or a recording, has opened the
+// picture): while nothing does, its words need not be made at all.
+bool viewShown();
 
 // The light variant of a palette colour: 1 blue -> 9, 2 green -> 10, 4 red -> 12, and so on;
 // yellow (14) and the light colours themselves have none lighter and show as white (15).

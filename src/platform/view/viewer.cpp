@@ -59,6 +59,8 @@ void viewMarkWalls(int x1, int y1, int x2, int y2) {
     composerMarkWalls(composer, g.screen, box);
 }
 
+bool viewShown() { return programComposer().open; }
+
 bool viewShowsWaiting() { return composerShowsMarks(programComposer()); }
 
 PaletteColour paletteColour(int index) {
