@@ -11,6 +11,7 @@
 #include "graphics_state.h"
 #include "key_script.h"
 #include "modules.h"
+#include "never_destroyed.h"
 #include "output_file.h"
 #include "outputs.h"
 #include "png_codec.h"
@@ -21,15 +22,9 @@ namespace {
 // Never destroyed. When the X server goes away, Xlib ends the program with exit(1) from inside
 // an SDL call; destroying the window back end at that exit would talk to the broken connection
 // again, and that call never returns. The program's own ends close the back end first
-// (closegraph, haltProgram), so nothing is left undone. A union member is not destroyed with
-// the union. Static, it is reached without loading its address first, which the waits of every
-// step do.
-union NeverDestroyed {
-    BackendState state;
-    NeverDestroyed() : state() {}
-    ~NeverDestroyed() {}  // NOLINT(modernize-use-equals-default): defaulted, it would be deleted
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one back end, read in place by every wait
-} holder;
+// (closegraph, haltProgram), so nothing is left undone.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one back end, read in place by every wait
+NeverDestroyed<BackendState> holder;
 
 // The window back end's opener, its module loaded the first time (it registers as it loads);
 // null with `error` set when it cannot be had.
@@ -51,7 +46,7 @@ bool sizeInRange(int w, int h) {
 }
 }  // namespace
 
-BackendState& backendState() { return holder.state; }
+BackendState& backendState() { return holder.value; }
 
 bool registerDisplayBackend(const char* name, PresenterOpener open) {
     BackendState& b = backendState();

@@ -2,7 +2,6 @@
 //
 // Without graphics open there is no back end to ask: delayMs sleeps in real time, no key is
 // ever waiting, and readKey reads a byte from standard input (Enter at its end).
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>

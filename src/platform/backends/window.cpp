@@ -62,6 +62,7 @@
 #include <vector>
 
 #include "composer.h"
+#include "graphics_state.h"
 #include "key_codes.h"
 #include "keyboard.h"
 #include "output_file.h"
@@ -311,8 +312,7 @@ XLoss xLoss;
     ending = true;
     xLoss.displayLost = true;
     reportLine(why);
-    std::fflush(stdout);
-    std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);  // as graph.cpp's
+    reportGraphicsNotOpen();
     haltProgram(exitNoGraphics);
 }
 

@@ -6,24 +6,19 @@
 #include <cstdlib>
 
 #include "graphics_state.h"
+#include "never_destroyed.h"
 #include "program_end.h"
 
 namespace {
 // Never destroyed, so that a drawing call made while the process exits (Xlib's own exit(1) from
-// inside the window back end) still finds its screen. A union member is not destroyed with the
-// union; unlike a heap object, a static one is reached without loading its address first, which
-// every pixel call does.
-union NeverDestroyed {
-    GraphicsState state;
-    NeverDestroyed() : state() {}
-    ~NeverDestroyed() {}  // NOLINT(modernize-use-equals-default): defaulted, it would be deleted
-    // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one screen, read in place by every pixel call
-} holder;
+// inside the window back end) still finds its screen.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one screen, read in place by every pixel call
+NeverDestroyed<GraphicsState> holder;
 
 constexpr int grError = -11;
 }  // namespace
 
-GraphicsState& graphicsState() { return holder.state; }
+GraphicsState& graphicsState() { return holder.value; }
 
 const std::array<Rgb, 16>& defaultPalette() {
     static constexpr std::array<Rgb, 16> palette{{
@@ -47,96 +42,100 @@ const std::array<Rgb, 16>& defaultPalette() {
     return palette;
 }
 
+void reportGraphicsNotOpen() {
+    std::fflush(stdout);
+    std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);
+}
+
 namespace {
 // The end of a graphics call with graphics not open: cold and without return, so that the
 // check inlined into every pixel read keeps nothing in the caller's frame for it.
 [[noreturn, gnu::cold]] void graphicsNotOpen() {
-    std::fflush(stdout);
-    std::fputs("BGI Error: Graphics not initialized (use InitGraph)\n", stderr);
+    reportGraphicsNotOpen();
     std::exit(exitNoGraphics);
 }
 }  // namespace
 
 void requireGraphics() {
-    if (!holder.state.open) graphicsNotOpen();
+    if (!holder.value.open) graphicsNotOpen();
 }
 
 int graphresult() {
-    const int r = holder.state.result;
-    holder.state.result = grOk;
+    const int r = holder.value.result;
+    holder.value.result = grOk;
     return r;
 }
 
 void setbkcolor(int colour) {
     requireGraphics();
-    holder.state.background = colour & 15;
+    holder.value.background = colour & 15;
 }
 
 void cleardevice() {
     requireGraphics();
-    Framebuffer& screen = holder.state.screen;
+    Framebuffer& screen = holder.value.screen;
     // Row by row: the bytes past each row's end stay 0, as in every framebuffer.
     for (int y = 0; y < screen.height; ++y)
         std::fill_n(&screen.pixels[static_cast<std::size_t>(y) * screen.pitch], screen.width,
-                    static_cast<std::uint8_t>(holder.state.background));
+                    static_cast<std::uint8_t>(holder.value.background));
     screen.markAll();
-    holder.state.currentX = holder.state.currentY = 0;
+    holder.value.currentX = holder.value.currentY = 0;
 }
 
 int getmaxx() {
     requireGraphics();
-    return holder.state.screen.width - 1;
+    return holder.value.screen.width - 1;
 }
 
 int getmaxy() {
     requireGraphics();
-    return holder.state.screen.height - 1;
+    return holder.value.screen.height - 1;
 }
 
 void setcolor(int colour) {
     requireGraphics();
-    holder.state.colour = colour & 15;
+    holder.value.colour = colour & 15;
 }
 
 int getcolor() {
     requireGraphics();
-    return holder.state.colour;
+    return holder.value.colour;
 }
 
 void setlinestyle(int linestyle, unsigned upattern, int thickness) {
     requireGraphics();
     if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3)) {
-        holder.state.result = grError;
+        holder.value.result = grError;
         return;
     }
-    holder.state.lineSettings = LineSettingsType{linestyle, upattern, thickness};
+    holder.value.lineSettings = LineSettingsType{linestyle, upattern, thickness};
 }
 
 void getlinesettings(LineSettingsType& settings) {
     requireGraphics();
-    settings = holder.state.lineSettings;
+    settings = holder.value.lineSettings;
 }
 
 void setviewport(int x1, int y1, int x2, int y2, int clip) {
     requireGraphics();
-    if (x1 < 0 || y1 < 0 || x2 >= holder.state.screen.width || y2 >= holder.state.screen.height || x1 > x2 || y1 > y2) {
-        holder.state.result = grError;
+    if (x1 < 0 || y1 < 0 || x2 >= holder.value.screen.width || y2 >= holder.value.screen.height || x1 > x2 || y1 > y2) {
+        holder.value.result = grError;
         return;
     }
-    holder.state.viewLeft = x1, holder.state.viewTop = y1, holder.state.viewRight = x2, holder.state.viewBottom = y2;
-    holder.state.clip = clip != 0;
-    holder.state.currentX = holder.state.currentY = 0;
+    holder.value.viewLeft = x1, holder.value.viewTop = y1, holder.value.viewRight = x2, holder.value.viewBottom = y2;
+    holder.value.clip = clip != 0;
+    holder.value.currentX = holder.value.currentY = 0;
 }
 
 void getviewsettings(ViewPortType& viewport) {
     requireGraphics();
-    viewport = ViewPortType{holder.state.viewLeft, holder.state.viewTop, holder.state.viewRight,
-                            holder.state.viewBottom, holder.state.clip ? 1 : 0};
+    viewport = ViewPortType{holder.value.viewLeft, holder.value.viewTop, holder.value.viewRight,
+                            holder.value.viewBottom, holder.value.clip ? 1 : 0};
 }
 
 void putpixel(int x, int y, int colour) {
     requireGraphics();
-    plotClipped(holder.state, x, y, colour);
+    plotClipped(holder.value, x, y, colour);
 }
 
 unsigned getpixel(int x, int y) {
@@ -145,12 +144,12 @@ unsigned getpixel(int x, int y) {
     // comparison per axis, for the call that the fills make four times per pixel.
     // Everything is read before the test, so that a loop of calls (the span fill's scans) reads
     // it once rather than on every call.
-    const auto sx = static_cast<unsigned>(holder.state.viewLeft + x),
-               sy = static_cast<unsigned>(holder.state.viewTop + y);
-    const auto width = static_cast<unsigned>(holder.state.screen.width),
-               height = static_cast<unsigned>(holder.state.screen.height);
-    const std::size_t pitch = holder.state.screen.pitch;
-    const std::uint8_t* pixels = holder.state.screen.pixels.data();
+    const auto sx = static_cast<unsigned>(holder.value.viewLeft + x),
+               sy = static_cast<unsigned>(holder.value.viewTop + y);
+    const auto width = static_cast<unsigned>(holder.value.screen.width),
+               height = static_cast<unsigned>(holder.value.screen.height);
+    const std::size_t pitch = holder.value.screen.pitch;
+    const std::uint8_t* pixels = holder.value.screen.pixels.data();
     if (sx >= width || sy >= height) return 0;
     return pixels[sy * pitch + sx];
 }

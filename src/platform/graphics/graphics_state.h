@@ -36,6 +36,10 @@ GraphicsState& graphicsState();
 
 // Ends the program with the classic message unless graphics is open.
 void requireGraphics();
+// The classic line of a display that is not there: "BGI Error: Graphics not initialized (use
+// InitGraph)" on standard error (after what standard output holds). requireGraphics's end, and
+// the window back end's when its display goes away.
+void reportGraphicsNotOpen();
 
 // Sets one viewport-relative pixel, clipped to the viewport (when clipping is on) and the screen.
 inline void plotClipped(GraphicsState& g, int x, int y, int colour) {

@@ -28,6 +28,7 @@
 #include <cstring>
 #include <memory>
 
+#include "never_destroyed.h"
 #include "process.h"
 #include "program_start.h"
 
@@ -73,14 +74,9 @@ struct OutputRegistry {
     TempSlot tempSlots[tempSlotCount] = {};
 };
 // Never destroyed: an exit by any path may still abandon what is open.
-union RegistryHolder {
-    OutputRegistry record;
-    RegistryHolder() : record() {}
-    ~RegistryHolder() {}  // NOLINT(modernize-use-equals-default): defaulted, it would be deleted
-};
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one registry of the run; a fatal signal's handler reads its temporaries
-RegistryHolder registryHolder;
-OutputRegistry& registryRecord() { return registryHolder.record; }
+NeverDestroyed<OutputRegistry> registryHolder;
+OutputRegistry& registryRecord() { return registryHolder.value; }
 std::vector<Output>& registry() { return registryRecord().outputs; }
 
 int rememberTemporary(int folder, const std::string& temp) {
