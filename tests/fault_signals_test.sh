@@ -48,8 +48,7 @@ signalRow() {
         [ "$each" = "${signal##*,}" ] || sleep 0.5
     done
     track "$pid"  # after the first signal: it takes milliseconds, and DELAY may be a few
-    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && fail "$name (SIG$signal after $delay s): still running 30 s later"
+    waitFor 30 processEnded "$pid" || fail "$name (SIG$signal after $delay s): still running 30 s later"
     wait "$pid"
     local code=$?
     # A sanitizer build warns once about the deep stack's context switch: not ours to check.
@@ -128,8 +127,7 @@ for signal in INT TERM; do
     sleep 1
     kill -0 "$pid" 2>/dev/null || fail "stalled-reader: the run did not block on the full FIFO"
     kill "-$signal" "$pid"
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && fail "stalled-reader (SIG$signal): still running 10 s after the signal"
+    waitFor 10 processEnded "$pid" || fail "stalled-reader (SIG$signal): still running 10 s after the signal"
     wait "$pid"
     code=$?
     sed -i '/^==[0-9]*==WARNING: ASan/d' "$work/err"
@@ -167,8 +165,7 @@ pictureFifoRow() {
         kill -0 "$pid" 2>/dev/null || fail "$name: the run did not wait for the FIFO"
         kill "-$signal" "$pid"
     fi
-    for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-    kill -0 "$pid" 2>/dev/null && fail "$name: still running 30 s later"
+    waitFor 30 processEnded "$pid" || fail "$name: still running 30 s later"
     wait "$pid"
     code=$? elapsed=$((SECONDS - started))
     sed -i '/^==[0-9]*==WARNING: ASan/d' "$work/err"

@@ -40,7 +40,9 @@ windowOf() {
     [ -n "$window" ]
 }
 
-festoEnded() { ! kill -0 "$festoPid" 2>/dev/null; }
+# processEnded PID: the process is gone (for waitFor); festoEnded: the program under test is.
+processEnded() { ! kill -0 "$1" 2>/dev/null; }
+festoEnded() { processEnded "$festoPid"; }
 
 # closeWindow: Alt+F4 as a real key (XTEST) to the activated window, which openbox turns into
 # a close request. A key sent before openbox has mapped and focused the new window reaches
