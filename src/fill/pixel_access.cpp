@@ -145,18 +145,37 @@ bool paceReadStepKey() {
     return true;
 }
 
-// The fills call this once a pixel: the path without step mode and without a key waiting is
-// kept to a few loads and stores on a virtual clock. Out of line, so that a recursive level's
-// frame holds none of its registers.
+namespace {
+// A step whose wait is to be made through the back end or a turn of another lane, or in step
+// mode: timed from the clock around it. `us` is the wait, scaled and added to the due time
+// already (unused in step mode).
+[[gnu::noinline]] void paceWaiting(FillRun& run, unsigned ms, std::uint64_t us) {
+    progressStepBegins(run, clockUs());
+    const bool keyWaiting = paceStepMode() ? laneStepWait(run, ms) : laneWaitScaledThenKeyPressed(run, us);
+    if (keyWaiting) readKeysWaiting();
+    progressStepEnds(run, clockUs());
+}
+}  // namespace
+
+// The fills call this once a pixel. The common step, without step mode, a key or anything
+// else that can happen during its wait, is a few loads and stores on a virtual clock: the
+// clock moves by exactly the wait, which is the step's paced time. Out of line, so that a
+// recursive level's frame holds none of its registers.
 [[gnu::noinline]] void pace(std::uint16_t ms) {
     FillRun& run = fillRun();
     ++run.counts.paces;
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);
-    progressStepBegins(run, clockUs());
-    if (laneWaitThenKeyPressed(ms)) readKeysWaiting();
-    progressStepEnds(run, clockUs());
+    if (run.timer.everyStep) progressCountStep();
+    if (paceStepMode()) return paceWaiting(run, ms, 0);
+    const std::uint64_t us = paceScaledUs(ms);
+    run.dueUs += us;
+    if (laneWaitedQuietly(run, us)) {
+        run.timer.pacedUs += us;
+        return;
+    }
+    paceWaiting(run, ms, us);
 }
 
 void paceConfigure(int speed, bool stepMode) {

@@ -47,12 +47,12 @@ void progressEndPanel();
 // Whether each step's waiting count is kept (off at the start; costs nothing while off).
 void progressRecordWaiting(bool on);
 
-// pace: a step begins (before its wait), the step's pause starts or ends, the step ends; the
-// times are clockUs() readings. An unwatched step only notes the time: the counts are made when
-// read (progressOfPanel).
+// pace: a step is counted (only while the counts are wanted at every step, run.timer.everyStep:
+// an unwatched step's counts are made when read, progressOfPanel); a step's wait begins, its
+// pause starts or ends, the step ends, the times being clockUs() readings. A step whose wait
+// is known to move the clock by exactly `us` adds that to run.timer.pacedUs instead.
 void progressCountStep();
 inline void progressStepBegins(FillRun& run, std::uint64_t nowUs) {
-    if (run.timer.everyStep) progressCountStep();
     run.timer.inPace = true;
     run.timer.enteredUs = nowUs;
 }

@@ -63,11 +63,24 @@ void lanesHold(std::uint64_t us);
 bool laneStepWait(FillRun& run, unsigned ms);
 bool laneYieldTurn(FillRun& run, std::uint64_t us);
 
+// The wait of laneWaitThenKeyPressed outside step mode, `us` already scaled and added to the
+// lane's due time.
+inline bool laneWaitScaledThenKeyPressed(FillRun& run, std::uint64_t us) {
+    if (run.dueUs < run.turnEndsUs) return delayUsThenKeyPressed(us);
+    return laneYieldTurn(run, us);
+}
+
 inline bool laneWaitThenKeyPressed(unsigned ms) {
     FillRun& run = fillRun();
     if (paceStepMode()) return laneStepWait(run, ms);
     const std::uint64_t us = paceScaledUs(ms);
     run.dueUs += us;
-    if (run.dueUs < run.turnEndsUs) return delayUsThenKeyPressed(us);
-    return laneYieldTurn(run, us);
+    return laneWaitScaledThenKeyPressed(run, us);
+}
+
+// The common step of pace outside step mode: the running lane's wait of `us` (scaled, added to
+// its due time) when it goes on in place and nothing can happen meanwhile (delayUsQuietly).
+// False when the wait is still to be made, through laneWaitScaledThenKeyPressed.
+inline bool laneWaitedQuietly(const FillRun& run, std::uint64_t us) {
+    return run.dueUs < run.turnEndsUs && delayUsQuietly(us);
 }

@@ -72,6 +72,11 @@ bool delayUsThenKeyPressed(std::uint64_t us) {
     return keyPressed();
 }
 
+bool delayUsQuietly(std::uint64_t us) {
+    BackendState& s = backendState();
+    return !s.keys.waiting() && waitedQuietly(s, us);
+}
+
 bool keyPressed() {
     BackendState& s = backendState();
     // No key has fallen due since the last poll and no break signal came, so polling would

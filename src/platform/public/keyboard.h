@@ -1,7 +1,7 @@
 // keyboard.h - the keys the person presses, served by the open back end.
 //
-// Who calls it: the fill engine's pacing (keyPressed, readKey, delayUsThenKeyPressed), the main
-// sequence (the final readKey), the scene editor (waitForInput).
+// Who calls it: the fill engine's pacing (keyPressed, readKey, delayUsThenKeyPressed,
+// delayUsQuietly), the main sequence (the final readKey), the scene editor (waitForInput).
 //
 // A key that produces a character yields that character's code (space 32, Enter 13, Esc 27).
 // A key that produces none (cursor and function keys) yields two codes: 0, then at the next
@@ -20,6 +20,12 @@
 bool keyPressed();
 // delayUs(us), then keyPressed(): a paced step's wait and look at the keyboard in one call.
 bool delayUsThenKeyPressed(std::uint64_t us);
+// The same wait when nothing can happen during it and no key is waiting after it: a virtual
+// clock on which no key falls due before the wait ends, no break signal, no recording
+// composing the pictures, no key waiting. Then the clock moves on by us and true is returned
+// (delayUsThenKeyPressed would have returned false); otherwise nothing is done and false is
+// returned, and the caller waits through delayUsThenKeyPressed.
+bool delayUsQuietly(std::uint64_t us);
 // Takes the next key code, waiting for a key press if none is waiting.
 std::uint8_t readKey();
 // Shows the screen, then waits, without spinning, until a key, a break request or a pointer
