@@ -23,9 +23,10 @@
 //     present that finds the frame over shows it, so it is never more than a frame late.
 //     However fast the steps come (waits of 0), the window costs a picture a frame.
 //   - The title is the one the program hands the viewer ("Festô program - fillByQueue: running").
-//   - Waits block in SDL_WaitEventTimeout against absolute steady_clock deadlines (relative
-//     sleeps drift), at most 20 ms at a time so a signal is noticed, then sleep the last
-//     millisecond precisely. Nothing spins. A wait counts from the present just before it, and
+//   - Waits sleep against absolute steady_clock deadlines (relative sleeps drift), at most
+//     20 ms at a time so a signal is noticed; on X11 in one ppoll on the display's connection
+//     to the deadline or the next picture, elsewhere in SDL_WaitEventTimeout and a precise
+//     sleep for the last millisecond. A paced step wakes once. Nothing spins. A wait counts from the present just before it, and
 //     back-to-back waits keep one schedule, so the time spent showing steps does not add up.
 //   - Characters come from SDL_TEXTINPUT (UTF-8, turned into code page 437; characters that
 //     code page lacks are dropped). Named keys come from SDL_KEYDOWN: Enter, Esc, Backspace,
@@ -49,6 +50,8 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+
+#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -225,12 +228,15 @@ private:
 
     void watchX11();
     void pollEvents();
+    void lookWithoutAsking();
 
 public:
     Window xWindowId() const { return xWindow; }
 
 private:
     void block(milliseconds timeout);
+    bool sleepUntil(Clock::time_point until);
+    Clock::time_point pictureAt() const;
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleX11Event(const SDL_SysWMmsg& message) const;
@@ -640,6 +646,12 @@ void SdlPresenter::pollEvents() {
     if (redrawPending) redraw();
 }
 
+// What pollEvents does besides asking SDL: the streams flushed, a break signal noted.
+void SdlPresenter::lookWithoutAsking() {
+    outputFlushStreams();
+    if (breakSignalled()) keys.breakRequested = true;
+}
+
 // A window always shows the cursor; full screen only while the scene editor runs.
 void SdlPresenter::showCursorWhenEditing() {
     const bool wanted = !fullScreen || viewCursorShown();
@@ -652,6 +664,34 @@ void SdlPresenter::showCursorWhenEditing() {
 void SdlPresenter::block(milliseconds timeout) {
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, int(std::max(timeout, milliseconds(1)).count()))) handle(event);
+}
+
+// Sleeps until `until`, or until the display sends something, or a signal comes. True when
+// events may wait for pollEvents. On X11 one ppoll on the connection, to the microsecond: SDL's
+// own wait counts whole milliseconds, so it would wake early and sleep again for the rest, and
+// asks the display at every wake. Elsewhere SDL's wait, a millisecond early, then a precise
+// sleep.
+bool SdlPresenter::sleepUntil(Clock::time_point until) {
+    if (xDisplay) {
+        XFlush(xDisplay);
+        if (XEventsQueued(xDisplay, QueuedAlready) > 0) return true;
+        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
+        if (left.count() <= 0) return false;
+        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
+                               static_cast<long>(left.count() % 1000000000)};
+        pollfd connection{ConnectionNumber(xDisplay), POLLIN, 0};
+        return ppoll(&connection, 1, &timeout, nullptr) != 0;  // an event, or a signal's flag to see
+    }
+    const auto blockFor = std::chrono::duration_cast<milliseconds>(until - Clock::now()) - milliseconds(1);
+    if (blockFor >= milliseconds(1)) block(blockFor);
+    else std::this_thread::sleep_until(until);
+    return true;
+}
+
+// When the picture that waits is due; never when none waits.
+Clock::time_point SdlPresenter::pictureAt() const {
+    if (!shown || !(pictureWaiting || composerPending(composer, *shown))) return Clock::time_point::max();
+    return nextPictureAt;
 }
 
 // A wait right after a present counts from the start of that present: showing the screen
@@ -670,18 +710,20 @@ void SdlPresenter::wait(std::uint64_t us) {
         return;
     }
     justPresented = false;
+    // The display is asked at the start (unless it was a moment ago), after a wake that it or a
+    // signal caused, and at the end; a wake for a picture or the longest block only looks.
+    bool ask = at - lastPump >= milliseconds(1);
     for (;;) {
-        pollEvents();
+        if (ask) pollEvents();
+        else lookWithoutAsking();
         const Clock::time_point now = Clock::now();
         if (pictureDue(now)) showPicture(now);
-        // Wake a millisecond early: SDL's timeout is coarse, sleep_until is not.
-        const auto blockFor = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()) - milliseconds(1);
-        if (blockFor < milliseconds(1)) break;
-        block(std::min({blockFor, longestBlock, untilPicture(Clock::now())}));
+        if (now >= deadline) {
+            if (!ask) pollEvents();
+            return;
+        }
+        ask = sleepUntil(std::min({deadline, now + longestBlock, pictureAt()}));
     }
-    std::this_thread::sleep_until(deadline);
-    pollEvents();
-    if (pictureDue(deadline)) showPicture(Clock::now());
 }
 
 // The screen as it is now is shown before the wait for a key begins.
