@@ -18,10 +18,13 @@
 //     can). Canvas pixel x covers surface columns [left + x*W/w, left + (x+1)*W/w), W the
 //     picture's width, so a fractional full-screen scale leaves no gaps and no overlaps; rows
 //     likewise. An exposed, resized or restored window is drawn whole again, bars included.
-//   - At most one picture a display frame: present() composes and draws only when a frame has
-//     passed since the last picture; otherwise the picture waits, and the next wait, poll or
-//     present that finds the frame over shows it, so it is never more than a frame late.
-//     However fast the steps come (waits of 0), the window costs a picture a frame.
+//   - At most one picture a display frame (frames counted from the window's opening): present()
+//     composes and draws only when the frame has had no picture yet; otherwise the picture
+//     waits, never more than a frame past its present. A wait that ends within that frame
+//     leaves it to the present that follows (with that step's change in it), so paced steps
+//     shorter than a frame (15 ms against 16.7) cost no wake of their own for the picture;
+//     a longer wait shows it as the next frame begins. However fast the steps come (waits of
+//     0), the window costs a picture a frame.
 //   - The title is the one the program hands the viewer ("Festô program - fillByQueue: running").
 //   - Waits sleep against absolute steady_clock deadlines (relative sleeps drift), at most
 //     20 ms at a time so a signal is noticed; on X11 in one ppoll on the display's connection
@@ -208,6 +211,7 @@ public:
     void poll() override;
     void waitForKey() override;
     void waitForInput() override;
+    void waitForInputs(bool pointerToo);
     std::uint64_t now() override;
 
 private:
@@ -236,7 +240,7 @@ public:
 private:
     void block(milliseconds timeout);
     bool sleepUntil(Clock::time_point until);
-    Clock::time_point pictureAt() const;
+    Clock::time_point pictureAt(Clock::time_point deadline) const;
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleX11Event(const SDL_SysWMmsg& message) const;
@@ -248,8 +252,8 @@ private:
     void settleKeypad(bool typedText);
 
     bool pictureDue(Clock::time_point at) const;
+    bool pictureMayWait(Clock::time_point until) const;
     void showPicture(Clock::time_point at);
-    milliseconds untilPicture(Clock::time_point at) const;
     void updateTitle();
     SDL_Rect draw(const PixelBox& box);
     template <int bytes>
@@ -285,6 +289,7 @@ private:
     Clock::duration frameTime = std::chrono::microseconds(16667);
     Clock::time_point nextPictureAt;  // a picture before this would be a second one in a frame
     bool pictureWaiting = false;      // a present() has not been shown yet
+    Clock::time_point waitingSince;   // the first present() not shown yet
     Clock::time_point lastPump;       // when poll() last asked SDL for events
     bool cursorShown = true;
     Window xWindow = 0;           // the X11 window, 0 on other video drivers
@@ -537,13 +542,14 @@ bool SdlPresenter::attachSurface() {
     return true;
 }
 
-// Shows the screen now if a frame has passed since the last picture; otherwise the next wait,
-// poll or present after the frame shows it.
+// Shows the screen now if this display frame has had no picture yet; otherwise the next
+// present, or a wait or poll once the picture may wait no longer, shows it.
 void SdlPresenter::present(Framebuffer& screen) {
     presentStartedAt = Clock::now();
     assert(screen.width == width && screen.height == height && "the screen is not the window's size");
     shown = &screen;
     justPresented = true;
+    if (!pictureWaiting) waitingSince = presentStartedAt;
     pictureWaiting = true;
     if (pictureDue(presentStartedAt)) showPicture(presentStartedAt);
 }
@@ -552,17 +558,17 @@ bool SdlPresenter::pictureDue(Clock::time_point at) const {
     return shown && at >= nextPictureAt && (pictureWaiting || composerPending(composer, *shown));
 }
 
-// How long until the waiting picture is due (a long time when none waits).
-milliseconds SdlPresenter::untilPicture(Clock::time_point at) const {
-    if (!shown || !(pictureWaiting || composerPending(composer, *shown))) return longestBlock;
-    if (at >= nextPictureAt) return milliseconds(0);
-    return std::chrono::ceil<milliseconds>(nextPictureAt - at);
+// Whether a present's picture that waits may go on waiting until `until` for the next present:
+// it is then still within a frame of its own present.
+bool SdlPresenter::pictureMayWait(Clock::time_point until) const {
+    return pictureWaiting && until < waitingSince + frameTime;
 }
 
 // Composes the canvas and draws what changed (all of it after an expose or a resize).
 void SdlPresenter::showPicture(Clock::time_point at) {
     pictureWaiting = false;
-    nextPictureAt = at + frameTime;
+    // The next display frame, frames counted from the opening.
+    nextPictureAt = openedAt + ((at - openedAt) / frameTime + 1) * frameTime;
     updateTitle();
     const CanvasChange change = composeCanvas(composer, *shown, now());
     recordingPicture(composer.canvas, now());
@@ -631,7 +637,7 @@ void SdlPresenter::poll() {
     justPresented = false;
     const Clock::time_point at = Clock::now();
     if (at - lastPump >= milliseconds(1)) pollEvents();
-    if (pictureDue(at)) showPicture(at);
+    if (at >= pictureAt(at)) showPicture(at);
 }
 
 void SdlPresenter::pollEvents() {
@@ -688,10 +694,18 @@ bool SdlPresenter::sleepUntil(Clock::time_point until) {
     return true;
 }
 
-// When the picture that waits is due; never when none waits.
-Clock::time_point SdlPresenter::pictureAt() const {
-    if (!shown || !(pictureWaiting || composerPending(composer, *shown))) return Clock::time_point::max();
-    return nextPictureAt;
+// When a wait or poll that ends at `until` is to show the picture that waits: never when none
+// waits, or when a present's picture may wait for the present after it. When only the strip's
+// words changed, once the composer's interval for them has passed, so that no picture is spent
+// on a strip that stays as it was (a new state, drawn at once, comes with a present).
+Clock::time_point SdlPresenter::pictureAt(Clock::time_point until) const {
+    const Clock::time_point never = Clock::time_point::max();
+    if (!shown) return never;
+    if (pictureWaiting) return pictureMayWait(until) ? never : nextPictureAt;
+    if (!composerPending(composer, *shown)) return never;
+    if (composer.fresh || shown->isDirty() || !composer.markBox.empty()) return nextPictureAt;
+    const Clock::time_point stripDue = openedAt + std::chrono::microseconds(composer.stripDrawnUs + stripIntervalUs);
+    return std::max(nextPictureAt, stripDue);
 }
 
 // A wait right after a present counts from the start of that present: showing the screen
@@ -717,38 +731,35 @@ void SdlPresenter::wait(std::uint64_t us) {
         if (ask) pollEvents();
         else lookWithoutAsking();
         const Clock::time_point now = Clock::now();
-        if (pictureDue(now)) showPicture(now);
+        if (now >= pictureAt(deadline)) showPicture(now);
         if (now >= deadline) {
             if (!ask) pollEvents();
             return;
         }
-        ask = sleepUntil(std::min({deadline, now + longestBlock, pictureAt()}));
+        ask = sleepUntil(std::min({deadline, now + longestBlock, pictureAt(deadline)}));
     }
 }
 
 // The screen as it is now is shown before the wait for a key begins.
-void SdlPresenter::waitForKey() {
-    justPresented = false;
-    if (shown && (pictureWaiting || composerPending(composer, *shown))) showPicture(Clock::now());
-    for (;;) {
-        pollEvents();
-        if (keys.waiting()) return;
-        const Clock::time_point now = Clock::now();
-        if (pictureDue(now)) showPicture(now);
-        block(std::min(longestBlock, untilPicture(now)));
-    }
-}
+void SdlPresenter::waitForKey() { waitForInputs(false); }
 
 // As waitForKey, and a pointer event ends the wait too.
-void SdlPresenter::waitForInput() {
+void SdlPresenter::waitForInput() { waitForInputs(true); }
+
+// The display is asked after a wake that it or a signal caused; a wake for a picture or the
+// longest block only looks.
+void SdlPresenter::waitForInputs(bool pointerToo) {
     justPresented = false;
     if (shown && (pictureWaiting || composerPending(composer, *shown))) showPicture(Clock::now());
+    bool ask = true;
     for (;;) {
-        pollEvents();
-        if (keys.waiting() || !keys.pointer.empty()) return;
+        if (ask) pollEvents();
+        else lookWithoutAsking();
+        if (keys.waiting() || (pointerToo && !keys.pointer.empty())) return;
         const Clock::time_point now = Clock::now();
-        if (pictureDue(now)) showPicture(now);
-        block(std::min(longestBlock, untilPicture(now)));
+        const Clock::time_point until = now + longestBlock;
+        if (now >= pictureAt(until)) showPicture(now);
+        ask = sleepUntil(std::min(until, pictureAt(until)));
     }
 }
 
