@@ -39,10 +39,15 @@ struct Framebuffer {
     std::uint64_t version = 0;
 
     void resize(int w, int h) {
+        resize(w, h, [](std::vector<std::uint8_t>& bytes, std::size_t n) { bytes.assign(n, 0); });
+    }
+    // resize, with the pixels made zero by zero(pixels, n) (zeroFill: a few MiB at a time).
+    template <class ZeroFill>
+    void resize(int w, int h, ZeroFill zero) {
         width = w;
         height = h;
         pitch = framebufferPitch(w);
-        pixels.assign(pitch * static_cast<std::size_t>(h), 0);
+        zero(pixels, pitch * static_cast<std::size_t>(h));
         markAll();
     }
     bool contains(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -124,3 +125,17 @@ void setRuntimePlace(const char* newPlace) { process.place = newPlace; }
 const char* runtimePlace() { return process.place; }
 
 bool breakSignalled() { return process.signalled != 0; }
+
+void haltAtBreakSignal() {
+    if (breakSignalled()) haltProgram(exitBreak);
+}
+
+void zeroFill(std::vector<std::uint8_t>& bytes, std::size_t n) {
+    constexpr std::size_t chunk = std::size_t{4} << 20;
+    bytes.clear();
+    bytes.reserve(n);
+    while (bytes.size() < n) {
+        haltAtBreakSignal();
+        bytes.resize(std::min(n, bytes.size() + chunk));
+    }
+}

@@ -2,11 +2,24 @@
 // src/platform/system.
 //
 // Who calls it: both back ends and the waits of services.cpp (breakSignalled, in every poll),
-// output_file.cpp (breakSignalled: a write blocked on a stream gives up at a break).
+// output_file.cpp (breakSignalled: a write blocked on a stream gives up at a break), the view's
+// long passes over a whole screen (haltAtBreakSignal, zeroFill).
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
 
 // True once SIGINT, SIGTERM or SIGHUP has arrived; stays true.
 bool breakSignalled();
+// Ends the run as a break at a key read does (exit 255) once a break signal has arrived. For
+// work that no wait or key read interrupts and that takes tens of milliseconds on a large
+// screen: it looks every few milliseconds, so that a signal is taken at once there too.
+void haltAtBreakSignal();
+// Makes `bytes` hold n zero bytes, a few MiB at a time with haltAtBreakSignal between them: the
+// first touch of fresh memory costs a page fault per 4 KiB, about a millisecond a MiB, and a
+// large screen's buffers are hundreds of MiB.
+void zeroFill(std::vector<std::uint8_t>& bytes, std::size_t n);
 
 // The place named when an allocation fails (setRuntimePlace); "startProgram" at first. Read by
 // the new-handler that startProgram installs.

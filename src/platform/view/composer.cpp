@@ -13,6 +13,7 @@
 
 #include "code_page.h"
 #include "font.h"
+#include "process.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ constexpr int glyph = 8;              // font pixels of a cell, across and down
 constexpr int rowPitch = 10;          // font pixels from one text row to the next: 2 above the glyph
 constexpr int minCanvasColumns = 30;  // the longest item that is never split, and a margin
 constexpr int keySeparator = 3;       // spaces between two items of the keys line
+// Rows of a pass over the screen between two looks at a break signal: a few ms at 7680 across.
+constexpr int breakLookRows = 256;
 
 constexpr std::uint8_t black = 0;
 constexpr int indent = 2;  // the keys line starts under the panels' names
@@ -180,6 +183,7 @@ PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBo
     const PixelRect& at = composer.layout.screen;
     const bool marks = !composer.markCount.empty();
     for (int y = box.y1; y <= box.y2; ++y) {
+        if ((y - box.y1) % breakLookRows == breakLookRows - 1) haltAtBreakSignal();  // a whole large screen: tens of ms
         // The marks are kept row after row without a gap; the framebuffers' rows are `pitch` apart.
         const std::size_t from = static_cast<std::size_t>(y) * screen.width + static_cast<std::size_t>(box.x1);
         const int canvasX = at.x + box.x1, canvasY = at.y + y;
@@ -342,12 +346,13 @@ Composer& makeProgramComposer() {
 void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout) {
     composer.open = true;
     composer.layout = layout;
-    composer.canvas.resize(layout.width, layout.height);  // black, all of it dirty
+    // Hundreds of MiB on a large screen: a break signal is taken between the pieces.
+    composer.canvas.resize(layout.width, layout.height, zeroFill);  // black, all of it dirty
     const bool marks = layout.place != StripPlace::none;
     const std::size_t pixels = marks ? static_cast<std::size_t>(screenW) * static_cast<std::size_t>(screenH) : 0;
-    composer.markCount.assign(pixels, 0);
-    composer.markColour.assign(pixels, 0);
-    composer.wallEdge.assign(pixels, 0);
+    zeroFill(composer.markCount, pixels);
+    zeroFill(composer.markColour, pixels);
+    zeroFill(composer.wallEdge, pixels);
     composer.markBox = {0, 0, screenW - 1, screenH - 1};  // the first composition copies it all
     composer.fresh = true;
     composer.shownText.assign(static_cast<std::size_t>(layout.rows),
@@ -391,13 +396,15 @@ void composerMark(Composer& composer, const PixelBox& box, int colour, bool wait
 void composerMarkWalls(Composer& composer, const Framebuffer& screen, const PixelBox& box) {
     if (!composerShowsMarks(composer) || box.empty()) return;
     const auto open = [&](int x, int y) { return screen.contains(x, y) && screen.at(x, y) == 0; };
-    for (int y = box.y1; y <= box.y2; ++y)
+    for (int y = box.y1; y <= box.y2; ++y) {
+        if ((y - box.y1) % breakLookRows == breakLookRows - 1) haltAtBreakSignal();  // a whole large screen: tens of ms
         for (int x = box.x1; x <= box.x2; ++x) {
             const std::uint8_t colour = screen.at(x, y);
             const bool edge = colour != 0 && (open(x - 1, y) || open(x + 1, y) || open(x, y - 1) || open(x, y + 1));
             composer.wallEdge[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width) +
                               static_cast<std::size_t>(x)] = edge ? static_cast<std::uint8_t>(lightVariant(colour)) : 0;
         }
+    }
     boxAdd(composer.markBox, box);
 }
 

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "framebuffer.h"
+#include "process.h"
 
 namespace {
 
@@ -430,8 +431,8 @@ std::string beginStream(GifRecorder& r, int width, int height, GifWriteFn write,
     r.width = width;
     r.height = height;
     const std::size_t pixels = offsetOf(r, 0, height);
-    r.shown.assign(pixels, 0);
-    r.latest.assign(pixels, 0);
+    zeroFill(r.shown, pixels);  // tens of MiB each on a large screen: a break is taken between the pieces
+    zeroFill(r.latest, pixels);
     r.sink = std::make_unique<GifSink>();
     r.sink->write = write;
     r.sink->user = user;
