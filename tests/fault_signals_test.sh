@@ -217,6 +217,58 @@ else
     done
 fi
 
+# A recording run of a large screen starts with its buffers, some 200 MB zeroed before anything
+# is drawn, then outlines the walls and copies the whole screen: a signal in any of it ends the
+# run as a break, soon. Before the screen has opened nothing has been drawn, so each output is
+# then its earlier file; later each is whole.
+# recordSignalRow DELAY: SIGTERM DELAY seconds after the start, or with DELAY "buffers" as soon
+# as the run holds 64 MiB (the screen's 32 MiB and a first part of the others), when the screen
+# has not opened yet: the run then ends before it, each output its earlier file. The end
+# within 2 s of the signal.
+recordSignalRow() {
+    local delay=$1 code sentAt endedAt f pages
+    rows=$((rows + 1))
+    rm -rf "$work/o" && mkdir "$work/o"
+    for f in shot.png trace.csv r.gif; do echo "earlier" >"$work/o/$f"; done
+    "$festo" "${headless[@]}" --record "$work/o/r.gif" --screenshot "$work/o/shot.png" --trace "$work/o/trace.csv" \
+        </dev/null >"$work/out" 2>"$work/err" &
+    local pid=$!
+    track "$pid"
+    while [ ! /proc/$pid/exe -ef "$festo" ] && kill -0 "$pid" 2>/dev/null; do :; done
+    if [ "$delay" = buffers ]; then
+        while read -r _ pages _ 2>/dev/null <"/proc/$pid/statm" && [ "$pages" -lt 16384 ]; do :; done
+    else
+        sleep "$delay"
+    fi
+    sentAt=$(date +%s%N)
+    kill -TERM "$pid" 2>/dev/null
+    waitFor 30 processEnded "$pid" || fail "headless-record (SIGTERM after $delay s): still running 30 s later"
+    endedAt=$(date +%s%N)
+    wait "$pid"
+    code=$?
+    sed -i '/^==[0-9]*==WARNING: ASan/d' "$work/err"
+    [[ " 255 0 " == *" $code "* ]] || fail "headless-record (SIGTERM after $delay s): exit code expected 255 or 0, actual $code; stderr: $(head -n 3 "$work/err")"
+    [ -s "$work/err" ] && fail "headless-record (SIGTERM after $delay s): stderr expected empty, actual: $(head -n 3 "$work/err")"
+    [ $(((endedAt - sentAt) / 1000000)) -lt 2000 ] ||
+        fail "headless-record (SIGTERM after $delay s): ended $(((endedAt - sentAt) / 1000000)) ms after the signal"
+    [ "$(cat "$work/o/shot.png")" = earlier ] || isPng "$work/o/shot.png" ||
+        fail "headless-record (SIGTERM after $delay s): the screenshot is neither the earlier file nor a whole PNG"
+    [ "$(cat "$work/o/trace.csv")" = earlier ] || isTrace "$work/o/trace.csv" ||
+        fail "headless-record (SIGTERM after $delay s): the trace is neither the earlier file nor a whole CSV"
+    if [ "$(cat "$work/o/r.gif")" != earlier ] && { [ "$(head -c 6 "$work/o/r.gif")" != GIF89a ] ||
+        [ "$(tail -c 1 "$work/o/r.gif" | od -An -tx1 | tr -d ' ')" != 3b ]; }; then
+        fail "headless-record (SIGTERM after $delay s): the recording is neither the earlier file nor a whole GIF"
+    fi
+    if [ "$delay" = buffers ] && [ "$(cat "$work/o/shot.png")" != earlier ]; then
+        fail "headless-record (SIGTERM while the buffers are made): the run went on to open the screen"
+    fi
+    local left
+    left=$(find "$work/o" -name '.festo-*')
+    [ -z "$left" ] || fail "headless-record (SIGTERM after $delay s): temporaries left: $left"
+}
+for _ in 1 2; do recordSignalRow buffers; done
+for _ in 1 2 3; do recordSignalRow "$(moment 20 400)"; done
+
 if ! command -v Xvfb >/dev/null; then
     skipRow "window (7 rows)" "they need Xvfb, which is not installed"
     endRows

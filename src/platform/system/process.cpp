@@ -2,6 +2,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -126,6 +127,13 @@ const char* runtimePlace() { return process.place; }
 
 bool breakSignalled() { return process.signalled != 0; }
 
+void adviseHugePages(void* start, std::size_t bytes) {
+    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
+    const auto from = (reinterpret_cast<std::uintptr_t>(start) + huge - 1) & ~(huge - 1);
+    const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(huge - 1);
+    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
 void haltAtBreakSignal() {
     if (breakSignalled()) haltProgram(exitBreak);
 }
@@ -134,6 +142,8 @@ void zeroFill(std::vector<std::uint8_t>& bytes, std::size_t n) {
     constexpr std::size_t chunk = std::size_t{4} << 20;
     bytes.clear();
     bytes.reserve(n);
+    adviseHugePages(bytes.data(), n);
+    bytes.resize(std::min(n, chunk));
     while (bytes.size() < n) {
         haltAtBreakSignal();
         bytes.resize(std::min(n, bytes.size() + chunk));

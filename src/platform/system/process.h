@@ -16,10 +16,15 @@ bool breakSignalled();
 // work that no wait or key read interrupts and that takes tens of milliseconds on a large
 // screen: it looks every few milliseconds, so that a signal is taken at once there too.
 void haltAtBreakSignal();
-// Makes `bytes` hold n zero bytes, a few MiB at a time with haltAtBreakSignal between them: the
-// first touch of fresh memory costs a page fault per 4 KiB, about a millisecond a MiB, and a
-// large screen's buffers are hundreds of MiB.
+// Makes `bytes` hold n zero bytes, 4 MiB at a time with haltAtBreakSignal between them (so a
+// buffer of 4 MiB or less never ends the run): the first touch of fresh memory costs a page
+// fault per 4 KiB, about a millisecond a MiB here, and a large screen's buffers are hundreds of
+// MiB.
 void zeroFill(std::vector<std::uint8_t>& bytes, std::size_t n);
+// Asks the kernel for huge pages (2 MiB) for the whole 2 MiB pieces of [start, start + bytes):
+// a large buffer then costs a page fault per 2 MiB instead of per 4 KiB, when it is first
+// touched and when it is given back. Only advice: without huge pages nothing changes.
+void adviseHugePages(void* start, std::size_t bytes);
 
 // The place named when an allocation fails (setRuntimePlace); "startProgram" at first. Read by
 // the new-handler that startProgram installs.
