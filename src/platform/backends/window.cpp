@@ -240,7 +240,7 @@ public:
 private:
     void block(milliseconds timeout);
     bool sleepUntil(Clock::time_point until);
-    Clock::time_point pictureAt(Clock::time_point deadline) const;
+    Clock::time_point pictureAt(Clock::time_point until) const;
     void handle(const SDL_Event& event);
     void handleWindowEvent(const SDL_WindowEvent& event);
     void handleX11Event(const SDL_SysWMmsg& message) const;

@@ -128,10 +128,12 @@ const char* runtimePlace() { return process.place; }
 bool breakSignalled() { return process.signalled != 0; }
 
 void adviseHugePages(void* start, std::size_t bytes) {
-    constexpr std::uintptr_t huge = std::uintptr_t{2} << 20;
-    const auto from = (reinterpret_cast<std::uintptr_t>(start) + huge - 1) & ~(huge - 1);
-    const auto to = (reinterpret_cast<std::uintptr_t>(start) + bytes) & ~(huge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+    constexpr std::size_t huge = std::size_t{2} << 20;
+    const std::size_t misaligned = reinterpret_cast<std::uintptr_t>(start) % huge;
+    const std::size_t skip = misaligned == 0 ? 0 : huge - misaligned;
+    if (bytes <= skip) return;
+    const std::size_t whole = (bytes - skip) / huge * huge;
+    if (whole > 0) madvise(static_cast<char*>(start) + skip, whole, MADV_HUGEPAGE);
 }
 
 void haltAtBreakSignal() {
