@@ -22,3 +22,7 @@ std::size_t stackRoomLeft();
 int fiberStart(std::size_t bytes, void (*body)(void*), void* arg);
 bool fiberResume(int fiberId);
 void fiberYield();
+// From the main line only: a suspended fiber (or one never resumed) is given up. It never runs
+// again and nothing on its stacks is destroyed; its stacks are handed back for later calls. An
+// ended fiber, or an id that is none, is left as it is.
+void fiberAbandon(int fiberId);

@@ -111,6 +111,7 @@ struct Composer {
     PixelBox markBox;                 // screen pixels whose marks changed since the last composition
     std::vector<StripRow> shownText;  // the strip as drawn into the canvas
     StripStates shownStates;          // the states the strip was last drawn with
+    std::vector<ViewItem> shownOverlay;  // the overlay as drawn over the screen
     std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
 };
 
