@@ -24,18 +24,30 @@ constexpr ConsoleVerdict ignored = ConsoleVerdict::ignored, handled = ConsoleVer
 
 TEST(ConsoleKeys, EachKeyMovesTheStateAsTheTableSays) {
     const KeyCase cases[] = {
-        {running, ' ', ignored, paused, false},          {running, 's', ignored, stepping, true},
-        {running, 'n', ignored, stepping, true},         {running, consoleRightKey, ignored, stepping, true},
-        {running, '+', ignored, running, true},          {running, 'x', ignored, running, true},
-        {running, '?', handled, running, true},          {running, 'g', ignored, running, true},
-        {paused, ' ', ignored, running, true},           {paused, 'n', ignored, stepping, true},
-        {paused, consoleRightKey, ignored, stepping, true}, {paused, 's', ignored, stepping, true},
-        {paused, '-', ignored, paused, false},           {paused, '?', handled, paused, false},
-        {paused, 'x', ignored, running, true},           {paused, 13, ignored, running, true},
-        {stepping, 'n', ignored, stepping, true},        {stepping, 'x', ignored, stepping, true},
-        {stepping, 13, ignored, stepping, true},         {stepping, ' ', ignored, running, true},
-        {stepping, 's', ignored, running, true},         {stepping, 'g', ignored, running, true},
-        {stepping, 'G', ignored, running, true},         {stepping, '+', ignored, stepping, false},
+        {running, ' ', ignored, paused, false},
+        {running, 's', ignored, stepping, true},
+        {running, 'n', ignored, stepping, true},
+        {running, consoleRightKey, ignored, stepping, true},
+        {running, '+', ignored, running, true},
+        {running, 'x', ignored, running, true},
+        {running, '?', handled, running, true},
+        {running, 'g', ignored, running, true},
+        {paused, ' ', ignored, running, true},
+        {paused, 'n', ignored, stepping, true},
+        {paused, consoleRightKey, ignored, stepping, true},
+        {paused, 's', ignored, stepping, true},
+        {paused, '-', ignored, paused, false},
+        {paused, '?', handled, paused, false},
+        {paused, 'x', ignored, running, true},
+        {paused, 13, ignored, running, true},
+        {stepping, 'n', ignored, stepping, true},
+        {stepping, 'x', ignored, stepping, true},
+        {stepping, 13, ignored, stepping, true},
+        {stepping, ' ', ignored, running, true},
+        {stepping, 's', ignored, running, true},
+        {stepping, 'g', ignored, running, true},
+        {stepping, 'G', ignored, running, true},
+        {stepping, '+', ignored, stepping, false},
         {stepping, '?', handled, stepping, false},
     };
     for (const KeyCase& c : cases) {
@@ -46,7 +58,8 @@ TEST(ConsoleKeys, EachKeyMovesTheStateAsTheTableSays) {
 }
 
 TEST(ConsoleKeys, PaceKeepsItsOwnKeysAndHandsTheRestOver) {
-    for (const int key : {int{' '}, int{'s'}, int{'n'}, consoleRightKey, int{'+'}, int{'-'}}) EXPECT_TRUE(consoleKeyIsPace(running, key)) << key;
+    for (const int key : {int{' '}, int{'s'}, int{'n'}, consoleRightKey, int{'+'}, int{'-'}})
+        EXPECT_TRUE(consoleKeyIsPace(running, key)) << key;
     for (const int key : {'g', 'r', 'q', '?', '1', 'c', '\x1b'}) EXPECT_FALSE(consoleKeyIsPace(running, key)) << key;
     EXPECT_TRUE(consoleKeyIsPace(stepping, 'g')) << "g leaves step mode";
 }
@@ -65,8 +78,9 @@ TEST(ConsoleKeys, TheHelpOfEachModeNamesItsKeys) {
         ConsoleMode mode;
         std::vector<std::string> says;
     } modes[] = {
-        {ConsoleMode::running, {"keys: running", "space", "pause", "s ", "n Right", "+ -", "r ", "1 2 3 4", "0 ",
-                                "t ", "e ", "m ", "[ ]", "? F1", "q Esc", "Ctrl+C"}},
+        {ConsoleMode::running,
+         {"keys: running", "space", "pause", "s ", "n Right", "+ -", "r ", "1 2 3 4", "0 ", "t ", "e ", "m ", "[ ]",
+          "? F1", "q Esc", "Ctrl+C"}},
         {ConsoleMode::paused, {"keys: paused", "space", "go on", "one step", "+ -", "r ", "q Esc"}},
         {ConsoleMode::stepping, {"keys: stepping", "one step", "space s g", "+ -", "r ", "q Esc"}},
         {ConsoleMode::done, {"keys: done", "replay", "1 2 3 4", "q Esc Enter", "Ctrl+C"}},

@@ -12,8 +12,8 @@
 #include "panel_status.h"
 #include "race.h"
 #include "scene.h"
-#include "screen_config.h"
 #include "scheduler.h"
+#include "screen_config.h"
 #include "trace.h"
 #include "viewer.h"
 
@@ -44,8 +44,8 @@ void setMode(Console& c, ConsoleMode mode) {
 // The start for a new scene: the command line's where it lies inside it, else the seed rule.
 void chooseScene(Console& c, const Scene& scene) {
     activeScene = scene;
-    const bool fits = c.commandStart.given &&
-                      startCheck(scene, false, getmaxx() + 1, getmaxy() + 1, c.commandStart).empty();
+    const bool fits =
+        c.commandStart.given && startCheck(scene, false, getmaxx() + 1, getmaxy() + 1, c.commandStart).empty();
     startOption = fits ? c.commandStart : StartOption{};
 }
 
@@ -80,14 +80,21 @@ NextRun chooseNext(Console& c, int key) {
         return NextRun::restart;
     }
     switch (key) {
-        case 'r': case 'R': return NextRun::restart;
-        case 't': case 'T': c.race = !c.race; return NextRun::restart;
-        case 'e': case 'E': return NextRun::edit;
-        case 'm': case 'M': newMaze(c); return NextRun::restart;
+        case 'r':
+        case 'R': return NextRun::restart;
+        case 't':
+        case 'T': c.race = !c.race; return NextRun::restart;
+        case 'e':
+        case 'E': return NextRun::edit;
+        case 'm':
+        case 'M': newMaze(c); return NextRun::restart;
         case '[': stepScene(c, -1); return NextRun::restart;
         case ']': stepScene(c, 1); return NextRun::restart;
-        case 'q': case 'Q': case escKey: return NextRun::quit;
-        case '?': case f1Key:
+        case 'q':
+        case 'Q':
+        case escKey: return NextRun::quit;
+        case '?':
+        case f1Key:
             c.helpShown = !c.helpShown;
             showHelp(c);
             return NextRun::none;

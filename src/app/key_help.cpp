@@ -53,8 +53,7 @@ void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
             addLines(lines, {{"space", "pause"}, {"s", "step mode"}, {"n Right", "stop and take single steps"}});
             break;
         case ConsoleMode::paused:
-            addLines(lines,
-                     {{"space", "go on"}, {"n Right", "one step"}, {"s", "step mode"}, {"other keys", "go on"}});
+            addLines(lines, {{"space", "go on"}, {"n Right", "one step"}, {"s", "step mode"}, {"other keys", "go on"}});
             break;
         case ConsoleMode::stepping:
             addLines(lines, {{"n Right", "one step"}, {"other keys", "one step"}, {"space s g", "go on"}});
@@ -96,6 +95,7 @@ std::vector<ViewItem> consoleHelp(ConsoleMode mode) {
     }
     addPaceKeys(lines, mode);
     addRunKeys(lines, mode == ConsoleMode::done);
-    addLines(lines, {{mode == ConsoleMode::done ? "q Esc Enter" : "q Esc", "quit"}, {"Ctrl+C", "quit at once (exit 255)"}});
+    addLines(lines,
+             {{mode == ConsoleMode::done ? "q Esc Enter" : "q Esc", "quit"}, {"Ctrl+C", "quit at once (exit 255)"}});
     return lines;
 }

@@ -29,7 +29,7 @@ constexpr int consoleExtended = 256;
 constexpr int consoleRightKey = consoleExtended + 77;
 
 struct ConsoleHook {
-    ConsoleVerdict (*key)(void* owner, int key) = nullptr;  // null: the specified keys
+    ConsoleVerdict (*key)(void* owner, int key) = nullptr;          // null: the specified keys
     void (*stateChanged)(void* owner, ConsoleState now) = nullptr;  // after a key changed the state
     void* owner = nullptr;
 };

@@ -50,10 +50,10 @@ struct StatusBoard {
     std::string speed = "1";
     bool stepMode = false;
     bool finished = false;
-    bool editing = false;  // the scene editor runs: the keys line shows its buttons
-    std::string editHelp;  // the editor's own line, for the title
-    std::string title;     // the program's title, code page 437
-    KeyWords keys;         // the keys line's words
+    bool editing = false;           // the scene editor runs: the keys line shows its buttons
+    std::string editHelp;           // the editor's own line, for the title
+    std::string title;              // the program's title, code page 437
+    KeyWords keys;                  // the keys line's words
     std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
 };
 

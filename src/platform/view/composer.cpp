@@ -214,7 +214,8 @@ OverlayPlace overlayPlace(const CanvasLayout& layout, const std::vector<ViewItem
     const int rows = static_cast<int>(lines.size());
     OverlayPlace place;
     for (place.scale = std::max(1, layout.fontScale); place.scale > 1; --place.scale)
-        if ((columns + 2) * glyph * place.scale <= layout.screen.w && (rows + 1) * rowPitch * place.scale <= layout.screen.h)
+        if ((columns + 2) * glyph * place.scale <= layout.screen.w &&
+            (rows + 1) * rowPitch * place.scale <= layout.screen.h)
             break;
     const int s = place.scale;
     place.box = {layout.screen.x, layout.screen.y,
@@ -233,9 +234,10 @@ PixelBox drawOverlay(Composer& composer) {
     const OverlayPlace place = overlayPlace(composer.layout, lines);
     const PixelBox& box = place.box;
     Framebuffer& canvas = composer.canvas;
+    const int width = box.x2 - box.x1 + 1;
     for (int y = box.y1; y <= box.y2; ++y)
-        std::memset(&canvas.pixels[static_cast<std::size_t>(y) * canvas.pitch + static_cast<std::size_t>(box.x1)], black,
-                    static_cast<std::size_t>(box.x2 - box.x1 + 1));
+        std::memset(&canvas.pixels[static_cast<std::size_t>(y) * canvas.pitch + static_cast<std::size_t>(box.x1)],
+                    black, static_cast<std::size_t>(width));
     const int s = place.scale;
     for (std::size_t r = 0; r < lines.size(); ++r) {
         const int top = box.y1 + static_cast<int>(r) * rowPitch * s + (rowPitch - glyph) * s;

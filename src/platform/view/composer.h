@@ -108,11 +108,11 @@ struct Composer {
     std::vector<std::uint8_t> markCount, markColour;
     // Per screen pixel: the colour a wall's edge is shown in (composerMarkWalls), 0 for none.
     std::vector<std::uint8_t> wallEdge;
-    PixelBox markBox;                 // screen pixels whose marks changed since the last composition
-    std::vector<StripRow> shownText;  // the strip as drawn into the canvas
-    StripStates shownStates;          // the states the strip was last drawn with
+    PixelBox markBox;                    // screen pixels whose marks changed since the last composition
+    std::vector<StripRow> shownText;     // the strip as drawn into the canvas
+    StripStates shownStates;             // the states the strip was last drawn with
     std::vector<ViewItem> shownOverlay;  // the overlay as drawn over the screen
-    std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
+    std::uint64_t stripDrawnUs = 0;      // paced time of that drawing
 };
 
 // The program's one composer, which viewer.cpp and the back ends share. Made on first use and
