@@ -15,6 +15,8 @@
 // keyPressed/readKey (keyboard.h); a key read that waits for a key (a pause, step mode) holds
 // every lane. A break request ends the run with exit code 255 at the next key read, also in
 // the middle of a fill. pace also times each step in the fill's progress record (progress.h).
+// While the program's console has its hook installed (console_keys.h), the keys read by pace
+// and by step mode are the console's instead.
 #pragma once
 
 #include <cstdint>

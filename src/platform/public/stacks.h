@@ -1,7 +1,8 @@
 // stacks.h - deep stacks and fibers: bodies run on stacks of their own, on this thread.
 //
 // Who calls it: the recursive fills (runOnStack, stackRoomLeft), whose nesting outgrows the
-// thread's stack, and the race (fibers), whose fills take turns.
+// thread's stack, and the fill engine's scheduler (fibers), whose fills take turns and whose
+// fills are abandoned where they are when a run is stopped (fiberAbandon).
 #pragma once
 
 #include <cstddef>

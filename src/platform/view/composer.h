@@ -2,7 +2,8 @@
 // to src/platform).
 //
 // The canvas is the screen with the waiting points over it (each marked pixel in the light
-// variant of its colour) and the status strip below or beside it: the table or the cards of the
+// variant of its colour), the content's overlay (a box of lines over the screen's top left
+// corner, when handed one) and the status strip below or beside it: the table or the cards of the
 // panels' rows, then the keys line, all as the program handed them (ViewContent): the composer
 // lays out and draws cells and strings, and knows no fill, key or caption. The screen itself is
 // only read: the framebuffer never holds any of it.
