@@ -138,6 +138,7 @@ ViewContent viewContentOf(const StatusBoard& board) {
     for (int panel = 1; panel <= 4; ++panel) content.rows[static_cast<std::size_t>(panel)] = rowOf(board, panel);
     content.keys = board.editing ? board.keys.editButtons : keyItems(board, board.speed);
     content.title = titleOf(board);
+    content.overlay = board.overlay;
     return content;
 }
 
@@ -172,9 +173,14 @@ void viewSetSpeed(const char* factor, bool stepMode) {
     handOverIfShown();
 }
 
-void viewSetFinished() {
-    told.finished = true;
+void viewSetFinished(bool finished) {
+    told.finished = finished;
     told.activePanel = 0;
+    handOver();
+}
+
+void viewSetOverlay(const std::vector<ViewItem>& lines) {
+    told.overlay = lines;
     handOver();
 }
 

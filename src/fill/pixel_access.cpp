@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "clock.h"
+#include "console_keys.h"
 #include "deep_stack.h"
 #include "graph.h"
 #include "keyboard.h"
@@ -22,7 +23,7 @@ namespace {
 constexpr std::uint8_t spaceKey = 32;
 constexpr std::uint8_t plusKey = 43;
 constexpr std::uint8_t minusKey = 45;
-constexpr unsigned keyReadMs = 100;
+constexpr unsigned keyReadMs = paceKeyReadMs;
 constexpr std::uint8_t extendedKeyPrefix = 0;
 
 int bandHalfWidth() { return lineThickness / 2; }
@@ -110,6 +111,7 @@ void actOnKey(std::uint8_t key) {
 
 // Every key read costs its wait; a space holds the fill until the next key that is not one.
 [[gnu::noinline]] void readKeysWaiting() {
+    if (paceConsole()) return consoleKeysWaiting();
     std::uint8_t key = 0;
     do {
         // With no key waiting, this read holds the fill until the next key press: the pause.
@@ -134,6 +136,7 @@ std::uint64_t paceScaledUs(unsigned ms) {
 }
 
 bool paceReadStepKey() {
+    if (paceConsole()) return consoleStepKey();
     const std::uint8_t key = readKeyHolding();
     if (key == extendedKeyPrefix) {
         if (keyPressed()) readKeyHolding();
@@ -159,8 +162,17 @@ bool paceReadStepKey() {
     progressStepEnds(run, clockUs());
 }
 
+std::uint8_t paceReadKeyHolding() { return readKeyHolding(); }
+void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
+void paceSetStepMode(bool on) {
+    schedulePolicy().stepMode = on;
+    tellViewer();
+}
+
 void paceConfigure(int speed, bool stepMode) {
+    const ConsoleHook console = schedulePolicy().console;
     schedulePolicy() = SchedulePolicy{};
+    schedulePolicy().console = console;
     schedulePolicy().stepMode = stepMode;
     fillRun().owedSixtyFourths = 0;
     setSpeed(speed);

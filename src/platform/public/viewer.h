@@ -59,6 +59,9 @@ struct ViewContent {
     std::array<ViewRow, 5> rows{};                 // by panel number, 1 to 4
     std::vector<ViewItem> keys;                    // the keys line now
     std::string title;                             // the window title, code page 437
+    // Lines shown in a box over the screen's top left corner (none: no box), one item a line,
+    // cut at the screen's edges; never in the plain view. The screen itself is unchanged.
+    std::vector<ViewItem> overlay;
     bool operator==(const ViewContent&) const = default;
 };
 
@@ -80,6 +83,8 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
 // apart. The screen itself is unchanged. Called once per panel before the fills; like the
 // marks, nothing is kept in the plain view or headless without a recording.
 void viewMarkWalls(int x1, int y1, int x2, int y2);
+// Every mark and every wall's edge is taken away: a screen drawn afresh starts with none.
+void viewClearMarks();
 // Whether marks are kept at all (false headless without a recording, or with the plain view):
 // a fill may skip the calls when this is false.
 bool viewShowsWaiting();

@@ -2,7 +2,8 @@
 // to src/platform).
 //
 // The canvas is the screen with the waiting points over it (each marked pixel in the light
-// variant of its colour) and the status strip below or beside it: the table or the cards of the
+// variant of its colour), the content's overlay (a box of lines over the screen's top left
+// corner, when handed one) and the status strip below or beside it: the table or the cards of the
 // panels' rows, then the keys line, all as the program handed them (ViewContent): the composer
 // lays out and draws cells and strings, and knows no fill, key or caption. The screen itself is
 // only read: the framebuffer never holds any of it.
@@ -108,10 +109,11 @@ struct Composer {
     std::vector<std::uint8_t> markCount, markColour;
     // Per screen pixel: the colour a wall's edge is shown in (composerMarkWalls), 0 for none.
     std::vector<std::uint8_t> wallEdge;
-    PixelBox markBox;                 // screen pixels whose marks changed since the last composition
-    std::vector<StripRow> shownText;  // the strip as drawn into the canvas
-    StripStates shownStates;          // the states the strip was last drawn with
-    std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
+    PixelBox markBox;                    // screen pixels whose marks changed since the last composition
+    std::vector<StripRow> shownText;     // the strip as drawn into the canvas
+    StripStates shownStates;             // the states the strip was last drawn with
+    std::vector<ViewItem> shownOverlay;  // the overlay as drawn over the screen
+    std::uint64_t stripDrawnUs = 0;      // paced time of that drawing
 };
 
 // The program's one composer, which viewer.cpp and the back ends share. Made on first use and
