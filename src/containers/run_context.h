@@ -12,6 +12,9 @@
 // keeps marks at all; the marks never touch the screen.
 #pragma once
 
+#include <cstdint>
+#include <source_location>
+
 #include "point.h"
 
 struct WaitingPoints {
@@ -21,12 +24,36 @@ struct WaitingPoints {
     int colour = 0;        // the marks' colour: the fill colour as the run began
 };
 
+// Where the fill is in its own source: each operation that a fill calls beneath it (the
+// containers', plot, isFillable, drawColumn, scanColumn) takes its caller's line as a defaulted
+// argument (CallSite) and keeps it here, and pace keeps its caller's whole std::source_location,
+// whose file tells which fill's code it is; so the fill's code shows which line runs without a
+// word of its own about it. Only a viewer that shows the code ever reads them.
+struct CodePlace {
+    std::uint_least32_t callLine = 0;  // the last call other than pace
+    std::source_location wait;         // the last pace, where the fill waits
+};
+
 struct RunContext {
     WaitingPoints waiting;
+    CodePlace place;
+};
+
+// The operations' defaulted argument: the caller's line, from std::source_location at the call.
+// A constant of the call site, passed as a number in a register: unlike an address (a
+// std::source_location itself) the compiler never keeps it in a register across the calls of a
+// recursive level, so the level's frame does not grow for it.
+struct CallSite {
+    std::uint_least32_t line;
+    // NOLINTNEXTLINE(google-explicit-constructor, hicpp-explicit-conversions): the default argument's `= {}`
+    consteval CallSite(std::source_location at = std::source_location::current()) : line(at.line()) {}
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run, set by the scheduler
 extern RunContext* currentRun;
+
+// An operation called by the fill: its caller's place.
+inline void noteCall(CallSite at) { currentRun->place.callLine = at.line; }
 
 // The marks, out of line: the counts are the common path.
 void markWaiting(const WaitingPoints& waiting, Point p, bool on);

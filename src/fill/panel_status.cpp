@@ -172,6 +172,8 @@ void viewSetSpeed(const char* factor, bool stepMode) {
     handOverIfShown();
 }
 
+CodeBoard& codeBoard() { return told.code; }
+
 void viewSetFinished() {
     told.finished = true;
     told.activePanel = 0;

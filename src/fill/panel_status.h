@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "code_view.h"
 #include "viewer.h"
 
 // How far a panel's fill is.
@@ -54,6 +55,7 @@ struct StatusBoard {
     std::string editHelp;  // the editor's own line, for the title
     std::string title;     // the program's title, code page 437
     KeyWords keys;         // the keys line's words
+    CodeBoard code;        // the code pane's (code_view.h)
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from

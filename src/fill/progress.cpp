@@ -4,6 +4,7 @@
 #include <array>
 
 #include "clock.h"
+#include "code_view.h"
 #include "fills.h"
 #include "pixel_access.h"
 #include "viewer.h"
@@ -100,6 +101,7 @@ void progressEndPanel() {
     refresh(run);
     sample(run);
     p.run = nullptr;
+    codeViewRunEnds(run);
     // Panel 0 becomes the run's again, with a timer of its own steps.
     run.panel = 0;
     run.atStart = PixelCounts{};

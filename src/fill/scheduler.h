@@ -33,6 +33,7 @@ struct SchedulePolicy {
     int speed = normalSpeed;
     bool stepMode = false;
     bool fractional = false;  // the speed has been other than 1
+    bool showCode = false;    // the fill's code is shown beside the screen (code_view.h)
 };
 SchedulePolicy& schedulePolicy();
 

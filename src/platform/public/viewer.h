@@ -1,5 +1,5 @@
 // viewer.h - what the person watching is shown besides the screen: the status strip, the
-// waiting points, the window title.
+// waiting points, the window title, the code pane.
 //
 // The screen (the framebuffer) holds exactly the demonstration's picture; getpixel, the fills
 // and the screenshot see nothing else. Everything here is composed by the back end over the
@@ -61,6 +61,29 @@ struct ViewContent {
     std::string title;                             // the window title, code page 437
     bool operator==(const ViewContent&) const = default;
 };
+
+// The code pane beside the screen: a heading row, then rows of text that the pane scrolls
+// through so that the `focus` row shows; each row's background fills the pane's width (0:
+// black). The program lays the rows out at the pane's width (viewReserveCode).
+struct ViewCodeRow {
+    ViewItem parts;
+    std::uint8_t background = 0;
+    bool operator==(const ViewCodeRow&) const = default;
+};
+struct ViewCode {
+    ViewItem heading;
+    std::vector<ViewCodeRow> rows;
+    int focus = 0;
+    bool operator==(const ViewCode&) const = default;
+};
+
+// Before graphics opens: room for a code pane `columns` cells wide beside the screen (0: none),
+// laid out with the strip whenever the strip is (not in the plain view).
+void viewReserveCode(int columns);
+// The pane's content; shown while the pane has room (viewShowsCode).
+void viewSetCode(const ViewCode& code);
+// Whether a back end composes a code pane: open, with room for one.
+bool viewShowsCode();
 
 // The whole content, or one panel's row (1 to 4) of it.
 void viewSetContent(const ViewContent& content);

@@ -28,6 +28,20 @@ void viewSetRow(int panel, const ViewRow& row) {
     changed();
 }
 
+void viewReserveCode(int columns) { programComposer().codeColumns = std::max(0, columns); }
+
+void viewSetCode(const ViewCode& code) {
+    Composer& composer = programComposer();
+    if (composer.code == code) return;
+    composer.code = code;
+    composer.codeChanged = true;
+}
+
+bool viewShowsCode() {
+    const Composer& composer = programComposer();
+    return composer.open && composer.layout.codeColumns > 0;
+}
+
 void viewShowCursor(bool shown) {
     view().cursor = shown;
     changed();
