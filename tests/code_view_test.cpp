@@ -67,7 +67,8 @@ TEST(CodeView, ThePaneHighlightsTheCallsLineAndMarksTheWait) {
         if (row.background != 0) highlighted += text;
         if (text.find('\x10') != std::string::npos) marked = text;
     }
-    EXPECT_EQ(withoutSpaces(highlighted), "10" + withoutSpaces(lineText(file, 10))) << "its rows, wrapped, and no other";
+    EXPECT_EQ(withoutSpaces(highlighted), "10" + withoutSpaces(lineText(file, 10)))
+        << "its rows, wrapped, and no other";
     EXPECT_EQ(marked.substr(0, 3), "12\x10");
     EXPECT_LE(longest, static_cast<std::size_t>(codePaneColumns)) << "long lines wrap within the pane";
     EXPECT_EQ(rowText(code.rows[static_cast<std::size_t>(code.focus)]).substr(0, 2), "10");

@@ -29,9 +29,26 @@ struct WaitingPoints {
 // argument (CallSite) and keeps it here, and pace keeps its caller's whole std::source_location,
 // whose file tells which fill's code it is; so the fill's code shows which line runs without a
 // word of its own about it. Only a viewer that shows the code ever reads them.
+#if defined(__cpp_lib_source_location)
+using SourcePlace = std::source_location;
+#else
+// What std::source_location is made of, for a compiler whose library lacks it (clang 14, the
+// style check's front end, has no __builtin_source_location): the same calls, the same values.
+struct SourcePlace {
+    const char* file = "";
+    std::uint_least32_t at = 0;
+    static constexpr SourcePlace current(const char* file = __builtin_FILE(),
+                                         std::uint_least32_t line = __builtin_LINE()) {
+        return {file, line};
+    }
+    constexpr const char* file_name() const { return file; }  // NOLINT(readability-identifier-naming): the standard's
+    constexpr std::uint_least32_t line() const { return at; }
+};
+#endif
+
 struct CodePlace {
     std::uint_least32_t callLine = 0;  // the last call other than pace
-    std::source_location wait;         // the last pace, where the fill waits
+    SourcePlace wait;                  // the last pace, where the fill waits
 };
 
 struct RunContext {
@@ -46,7 +63,7 @@ struct RunContext {
 struct CallSite {
     std::uint_least32_t line;
     // NOLINTNEXTLINE(google-explicit-constructor, hicpp-explicit-conversions): the default argument's `= {}`
-    consteval CallSite(std::source_location at = std::source_location::current()) : line(at.line()) {}
+    consteval CallSite(SourcePlace at = SourcePlace::current()) : line(at.line()) {}
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run, set by the scheduler

@@ -62,7 +62,8 @@ void addLine(ViewCode& code, std::string_view line, int number, const CodeFocus&
         label.insert(0, static_cast<std::size_t>(digits) - label.size(), ' ');
         ViewCodeRow row;
         row.background = called ? blue : 0;
-        row.parts = {{label, called ? white : cyan}, {std::string(1, waits && r == 0 ? waitMark : ' '), yellow},
+        row.parts = {{label, called ? white : cyan},
+                     {std::string(1, waits && r == 0 ? waitMark : ' '), yellow},
                      {rows[r], textColour}};
         code.rows.push_back(std::move(row));
     }

@@ -53,9 +53,9 @@ ViewCode codeViewOf(const CodeFocus& focus, int columns);
 // The state the code view keeps between waits, in the strip's words' record (panel_status.cpp).
 struct CodeBoard {
     bool reserved = false;
-    const FillRun* run = nullptr;     // whose code is shown
-    const char* waitFile = nullptr;   // the file name last resolved, and its file
+    const FillRun* run = nullptr;    // whose code is shown
+    const char* waitFile = nullptr;  // the file name last resolved, and its file
     const EmbeddedFile* file = nullptr;
-    CodeFocus told;                   // as last handed to the viewer
+    CodeFocus told;  // as last handed to the viewer
 };
 CodeBoard& codeBoard();

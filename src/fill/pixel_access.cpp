@@ -36,7 +36,9 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
 }
 }  // namespace
 
-void plot(int x, int y, CallSite at) {
+// plot and isFillable are inlined into the fills; never cloned per constant argument (the line
+// of each call): a clone per call site would keep the screen's read out of them.
+[[gnu::noclone]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.place.callLine = at.line;
     ++run.counts.plots;
@@ -44,7 +46,7 @@ void plot(int x, int y, CallSite at) {
     if (run.nesting.depth > 0) openCallWaits(run, OpenMark{x, y, x, y, false});
 }
 
-bool isFillable(int x, int y, CallSite at) {
+[[gnu::noclone]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.place.callLine = at.line;
     ++run.counts.fillableTests;
@@ -153,7 +155,7 @@ bool paceReadStepKey() {
 // The fills call this once a pixel: the path without step mode and without a key waiting is
 // kept to a few loads and stores on a virtual clock. Out of line, so that a recursive level's
 // frame holds none of its registers.
-[[gnu::noinline]] void pace(std::uint16_t ms, std::source_location at) {
+[[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
     ++run.counts.paces;
     run.place.wait = at;

@@ -118,8 +118,8 @@ struct Composer {
     std::vector<StripRow> shownText;  // the strip as drawn into the canvas
     StripStates shownStates;          // the states the strip was last drawn with
     std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
-    int codeColumns = 0;  // viewReserveCode: the code pane's width, 0 for none
-    ViewCode code;        // viewSetCode
+    int codeColumns = 0;              // viewReserveCode: the code pane's width, 0 for none
+    ViewCode code;                    // viewSetCode
     bool codeChanged = true;
     std::vector<StripRow> shownCode;  // the code pane as drawn into the canvas
     std::vector<std::uint8_t> shownCodeBackground;
