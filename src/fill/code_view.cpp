@@ -126,13 +126,15 @@ void codeViewToggle() {
     CodeBoard& board = codeBoard();
     if (!board.reserved) return;
     schedulePolicy().showCode = !schedulePolicy().showCode;
+    if (schedulePolicy().showCode) fillRun().timer.everyStep = true;  // pace tells progress, which tells the pane
     board.told = CodeFocus{};  // shown again from the next wait on; hidden, the pane is blank
     if (!schedulePolicy().showCode) viewSetCode(ViewCode{});
 }
 
 bool codeViewShown() { return schedulePolicy().showCode; }
 
-void codeViewAtWait(const FillRun& run) {
+// Out of line and off the hot path: reached through a step's counts (progressCountStep).
+[[gnu::noinline, gnu::cold]] void codeViewAtWait(const FillRun& run) {
     CodeBoard& board = codeBoard();
     if (board.run != nullptr && board.run != &run) return;
     if (!viewShowsCode()) return;

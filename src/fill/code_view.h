@@ -3,8 +3,8 @@
 //
 // Who calls it: the program's configuration (codeViewConfigure, before graphics opens: the pane
 // is laid out with the screen), a key that shows or hides it (codeViewToggle); beneath the
-// fills, pace before each wait while the code is shown (codeViewAtWait) and the progress record
-// as a fill ends (codeViewRunEnds). The text is the fill's file as compiled (fill_sources.h);
+// fills, the progress record: at each step before its wait while the code is shown
+// (codeViewAtWait, from pace's progressStepBegins) and as a fill ends (codeViewRunEnds). The text is the fill's file as compiled (fill_sources.h);
 // the lines come from the calls themselves (CodePlace, run_context.h), so the fills carry no code
 // for it. Nothing is formatted while the code is not shown, and nothing of it reaches the
 // screen, the screenshot or the trace: the viewer composes the pane beside the screen.
@@ -29,7 +29,7 @@ void codeViewConfigure(bool shown, bool reserve);
 void codeViewToggle();
 bool codeViewShown();
 
-// pace, before the wait of a step while the code is shown: the viewer is told where the fill is.
+// Before the wait of a step while the code is shown: the viewer is told where the fill is.
 void codeViewAtWait(const FillRun& run);
 // The run's fill has ended: the pane goes to the next run that waits.
 void codeViewRunEnds(const FillRun& run);

@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "clock.h"
-#include "code_view.h"
 #include "deep_stack.h"
 #include "graph.h"
 #include "keyboard.h"
@@ -158,8 +157,7 @@ bool paceReadStepKey() {
 [[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
     ++run.counts.paces;
-    run.place.wait = at;
-    if (schedulePolicy().showCode) codeViewAtWait(run);
+    run.place.wait = at;  // the code pane reads it at progressStepBegins, when shown
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);

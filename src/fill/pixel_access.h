@@ -40,7 +40,7 @@ void scanColumn(int direction, int x, int y, int& edge, CallSite at = {});
 // Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
 // most one other key is consumed; every key read costs 100 ms more. Every wait is divided by
 // the speed factor; in step mode the wait is a wait for a key instead (see below). While the
-// fill's code is shown (code_view.h), the view is told where the fill is before the wait.
+// fill's code is shown (code_view.h), the pane is told where the fill is before the wait.
 void pace(std::uint16_t ms, SourcePlace at = SourcePlace::current());
 // In a recursive fill (deep_stack.h), the pixel that a call plots, or the band that it draws
 // with drawColumn (lineThickness columns centred on x, rows top to bottom), waits until the
