@@ -98,6 +98,7 @@ struct AtBreak {
     const char* file;
     const char* callLine;  // a part of the highlighted line's text
     long depth;
+    bool stepMode = false;  // each wait a key: the break is read by the fourth step
 };
 
 class CodeAtAWait : public FillTest, public ::testing::WithParamInterface<AtBreak> {
@@ -119,12 +120,15 @@ protected:
 
 // At the seventh wait (the break at 100 ms) each fill has just made its step's last call before
 // pace: the recursive fill its plot, 7 levels deep; the pixel fills the test of their
-// container; the span fill (the break at 200 ms: its third wait, 3 spans open) its column.
+// container; the span fill (the break at 200 ms: its third wait, 3 spans open) its column. In
+// step mode the pane follows each step: three keys, then the break read by the fourth step.
 const AtBreak atBreaks[] = {
     {1, "100:break", 10, 10, 5, 5, "fill_recursive.cpp", "plot(x, y);", 7},
     {2, "100:break", 10, 10, 5, 5, "fill_by_queue.cpp", "while (!queueEmpty(queue))", -1},
     {3, "100:break", 10, 10, 5, 5, "fill_by_stack.cpp", "while (!stackEmpty(stack))", -1},
     {4, "200:break", 60, 40, 30, 20, "fill_spans.cpp", "drawColumn(x, span.top, x, span.bottom);", 3},
+    {1, "100:a 200:b 300:c 400:break", 10, 10, 5, 5, "fill_recursive.cpp", "plot(x, y);", 4, true},
+    {4, "100:a 200:b 300:c 400:break", 60, 40, 30, 20, "fill_spans.cpp", "drawColumn(x, span.top, x, span.bottom);", 4, true},
 };
 
 TEST_P(CodeAtAWait, TheHighlightIsTheLastCallBeforeTheWait) {
@@ -136,6 +140,7 @@ TEST_P(CodeAtAWait, TheHighlightIsTheLastCallBeforeTheWait) {
         {
             clearEndReports();
             addEndReport(writeFocus);
+            if (c.stepMode) paceConfigure(normalSpeed, true);
             progressStartRun();
             progressBeginPanel(c.panel);
             fillOfPanel(c.panel).fill(static_cast<std::int16_t>(c.x), static_cast<std::int16_t>(c.y));
@@ -157,7 +162,8 @@ TEST_P(CodeAtAWait, TheHighlightIsTheLastCallBeforeTheWait) {
 
 INSTANTIATE_TEST_SUITE_P(Fills, CodeAtAWait, ::testing::ValuesIn(atBreaks),
                          [](const ::testing::TestParamInfo<AtBreak>& param) {
-                             return std::string(fillOfPanel(param.param.panel).name);
+                             return std::string(fillOfPanel(param.param.panel).name) +
+                                    (param.param.stepMode ? "Stepping" : "");
                          });
 
 // The pane keeps one run's code: another run's waits leave it until that run has ended.
@@ -172,6 +178,18 @@ TEST_F(CodeAtAWait, ThePaneKeepsOneRunUntilItEnds) {
     codeViewRunEnds(first);
     codeViewAtWait(second);
     EXPECT_EQ(codeBoard().run, &second);
+}
+
+// A key shows and hides the code, where the pane has room; without room it stays hidden.
+TEST_F(CodeAtAWait, TheToggleNeedsTheRoom) {
+    ASSERT_TRUE(codeViewShown());
+    codeViewToggle();
+    EXPECT_FALSE(codeViewShown());
+    codeViewToggle();
+    EXPECT_TRUE(codeViewShown());
+    codeViewConfigure(false, false);
+    codeViewToggle();
+    EXPECT_FALSE(codeViewShown()) << "no room was kept for it";
 }
 
 // The canvas: the pane right of the screen, apart from it and from the strip; its text drawn
