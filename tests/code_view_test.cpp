@@ -128,7 +128,8 @@ const AtBreak atBreaks[] = {
     {3, "100:break", 10, 10, 5, 5, "fill_by_stack.cpp", "while (!stackEmpty(stack))", -1},
     {4, "200:break", 60, 40, 30, 20, "fill_spans.cpp", "drawColumn(x, span.top, x, span.bottom);", 3},
     {1, "100:a 200:b 300:c 400:break", 10, 10, 5, 5, "fill_recursive.cpp", "plot(x, y);", 4, true},
-    {4, "100:a 200:b 300:c 400:break", 60, 40, 30, 20, "fill_spans.cpp", "drawColumn(x, span.top, x, span.bottom);", 4, true},
+    {4, "100:a 200:b 300:c 400:break", 60, 40, 30, 20, "fill_spans.cpp", "drawColumn(x, span.top, x, span.bottom);", 4,
+     true},
 };
 
 TEST_P(CodeAtAWait, TheHighlightIsTheLastCallBeforeTheWait) {

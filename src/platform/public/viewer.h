@@ -4,11 +4,13 @@
 // The screen (the framebuffer) holds exactly the demonstration's picture; getpixel, the fills
 // and the screenshot see nothing else. Everything here is composed by the back end over the
 // screen (the waiting points, in the light variant of a panel's colour) or beside it (the
-// status strip below the screen, the window title), and recorded with it where a recording is
-// asked for. With the plain view (ScreenOptions::plain, --plain) none of it is shown.
+// status strip below the screen, the code pane right of it, the window title), and recorded
+// with it where a recording is asked for. With the plain view (ScreenOptions::plain, --plain)
+// none of it is shown.
 //
 // Who calls it: the fill engine's status words (src/fill/panel_status.cpp), which formats what
-// the strip and the title say, and the fills (their waiting points). The platform lays out and
+// the strip and the title say, its code view (src/fill/code_view.cpp, the pane's rows), and the
+// fills (their waiting points). The platform lays out and
 // draws what it is handed: it knows no fill, key or caption. The calls are cheap when nothing
 // is shown: a headless run without a recording keeps no marks.
 #pragma once

@@ -3,7 +3,8 @@
 //
 // The canvas is the screen with the waiting points over it (each marked pixel in the light
 // variant of its colour) and the status strip below or beside it: the table or the cards of the
-// panels' rows, then the keys line, all as the program handed them (ViewContent): the composer
+// panels' rows, then the keys line, all as the program handed them (ViewContent), and where
+// room for one was reserved, the code pane right of the screen (ViewCode): the composer
 // lays out and draws cells and strings, and knows no fill, key or caption. The screen itself is
 // only read: the framebuffer never holds any of it.
 // With the plain view the canvas is exactly the screen.
