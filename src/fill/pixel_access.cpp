@@ -36,8 +36,14 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
 }  // namespace
 
 // plot and isFillable are inlined into the fills; never cloned per constant argument (the line
-// of each call): a clone per call site would keep the screen's read out of them.
-[[gnu::noclone]] void plot(int x, int y, CallSite at) {
+// of each call): a clone per call site would keep the screen's read out of them. The attribute
+// is GCC's; clang (the style check's front end) has none and needs none.
+#if defined(__clang__)
+#define FESTO_NO_CLONE
+#else
+#define FESTO_NO_CLONE gnu::noclone
+#endif
+[[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.place.callLine = at.line;
     ++run.counts.plots;
@@ -45,7 +51,7 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
     if (run.nesting.depth > 0) openCallWaits(run, OpenMark{x, y, x, y, false});
 }
 
-[[gnu::noclone]] bool isFillable(int x, int y, CallSite at) {
+[[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.place.callLine = at.line;
     ++run.counts.fillableTests;
