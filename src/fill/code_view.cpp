@@ -145,8 +145,12 @@ bool codeViewShown() { return schedulePolicy().showCode; }
     if (focus.file) focus.callLine = static_cast<int>(run.place.callLine);
     if (run.nesting.depth > 0) focus.depth = run.nesting.depth;  // a recursive fill's level
     if (focus == board.told) return;
+    // The same lines at a new depth (a recursive fill's every step): the heading alone.
+    const bool sameLines =
+        focus.file == board.told.file && focus.callLine == board.told.callLine && focus.waitLine == board.told.waitLine;
     board.told = focus;
-    viewSetCode(codeViewOf(focus, codePaneColumns));
+    if (sameLines && focus.file) viewSetCodeHeading(headingOf(focus, codePaneColumns));
+    else viewSetCode(codeViewOf(focus, codePaneColumns));
 }
 
 void codeViewRunEnds(const FillRun& run) {

@@ -82,8 +82,9 @@ struct ViewCode {
 // Before graphics opens: room for a code pane `columns` cells wide beside the screen (0: none),
 // laid out with the strip whenever the strip is (not in the plain view).
 void viewReserveCode(int columns);
-// The pane's content; shown while the pane has room (viewShowsCode).
+// The pane's content, or its heading alone; shown while the pane has room (viewShowsCode).
 void viewSetCode(const ViewCode& code);
+void viewSetCodeHeading(const ViewItem& heading);
 // Whether a back end composes a code pane: open, with room for one.
 bool viewShowsCode();
 

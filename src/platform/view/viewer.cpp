@@ -37,6 +37,13 @@ void viewSetCode(const ViewCode& code) {
     composer.codeChanged = true;
 }
 
+void viewSetCodeHeading(const ViewItem& heading) {
+    Composer& composer = programComposer();
+    if (composer.code.heading == heading) return;
+    composer.code.heading = heading;
+    composer.codeChanged = true;
+}
+
 bool viewShowsCode() {
     const Composer& composer = programComposer();
     return composer.open && composer.layout.codeColumns > 0;
