@@ -21,7 +21,7 @@ bool queueEmpty(PointQueue q, CallSite at) {
 }
 
 // Out of line: the node request stays out of the fill's loop, which the compiler then unrolls.
-[[gnu::noinline]] void queueAdd(Point p, PointQueue& q, CallSite at) {
+[[gnu::noinline, FESTO_NO_CLONE]] void queueAdd(Point p, PointQueue& q, CallSite at) {
     noteCall(at);
     PointNode* node = nodeRequest("queueAdd");
     if (node == nullptr) {

@@ -27,7 +27,7 @@ bool stackFull(const PointStack&, CallSite at) {
 }
 
 // Out of line: the node request stays out of the fill's loop, which the compiler then unrolls.
-[[gnu::noinline]] void stackPush(Point p, PointStack& s, CallSite at) {
+[[gnu::noinline, FESTO_NO_CLONE]] void stackPush(Point p, PointStack& s, CallSite at) {
     if (stackFull(s, at)) {
         stackError = 1;
         return;

@@ -66,6 +66,16 @@ struct CallSite {
     consteval CallSite(SourcePlace at = SourcePlace::current()) : line(at.line()) {}
 };
 
+// An attribute for the operations that take a CallSite: never cloned per constant argument. A
+// clone per call line buys nothing (the line is only stored) and costs the fills the inlining of
+// what the operation calls. The attribute is GCC's; clang (the style check's front end) has
+// none and needs none.
+#if defined(__clang__)
+#define FESTO_NO_CLONE
+#else
+#define FESTO_NO_CLONE gnu::noclone
+#endif
+
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run, set by the scheduler
 extern RunContext* currentRun;
 

@@ -35,14 +35,8 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
 }
 }  // namespace
 
-// plot and isFillable are inlined into the fills; never cloned per constant argument (the line
-// of each call): a clone per call site would keep the screen's read out of them. The attribute
-// is GCC's; clang (the style check's front end) has none and needs none.
-#if defined(__clang__)
-#define FESTO_NO_CLONE
-#else
-#define FESTO_NO_CLONE gnu::noclone
-#endif
+// plot and isFillable are inlined into the fills, never cloned per call line (run_context.h): a
+// clone per call site would keep the screen's read out of them.
 [[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.place.callLine = at.line;
