@@ -3,6 +3,7 @@
 
 #include <random>
 
+#include "code_view.h"
 #include "demo.h"
 #include "editor.h"
 #include "graph.h"
@@ -98,18 +99,21 @@ NextRun chooseNext(Console& c, int key) {
             c.helpShown = !c.helpShown;
             showHelp(c);
             return NextRun::none;
+        case 'c':
+        case 'C': codeViewToggle(); return NextRun::none;
         default: return NextRun::none;
     }
 }
 
 bool isHelpKey(int key) { return key == '?' || key == f1Key; }
+bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C'; }
 
 // pace's hook: a key that is not pace's own, in the middle of a run.
 ConsoleVerdict runKey(void* owner, int key) {
     Console& c = *static_cast<Console*>(owner);
     c.next = chooseNext(c, key);
     if (c.next != NextRun::none) return ConsoleVerdict::endRun;
-    return isHelpKey(key) ? ConsoleVerdict::handled : ConsoleVerdict::ignored;
+    return isViewKey(key) ? ConsoleVerdict::handled : ConsoleVerdict::ignored;
 }
 
 void runStateChanged(void* owner, ConsoleState state) {

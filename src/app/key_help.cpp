@@ -33,6 +33,7 @@ void addRunKeys(std::vector<ViewItem>& lines, bool done) {
                      {"e", "edit the scene, then run"},
                      {"m", "a new maze"},
                      {"[ ]", "the scene before, after"},
+                     {"c", "the fill's code beside the screen on or off"},
                      {"? F1", "this help on or off"}});
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <utility>
 
+#include "code_view.h"
 #include "digits.h"
 #include "node_memory.h"
 #include "pixel_access.h"
@@ -248,6 +249,9 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     app.add_flag("--plain", options.screen.plain,
                  "Show exactly the demonstration's screen and nothing more: no status strip, no waiting "
                  "points, no fill in the title");
+    app.add_flag("--code", options.code,
+                 "Show the running fill's source beside the screen, the line of its last graphics or "
+                 "container call highlighted (not with --plain)");
     app.add_option("--keys", options.screen.keys,
                    "Headless key script: virtual milliseconds (at most 9223372036854775) and keys, "
                    "e.g. \"0:space 5000:a 9000:break\"")
@@ -347,6 +351,8 @@ std::string configureRun(const Options& options) {
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
     paceConfigure(options.speed, options.stepMode);
+    // The console's `c` shows the pane at any moment: its room is laid out with the screen.
+    codeViewConfigure(options.code, options.code || options.interactive);
     // Armed last: nothing before the fills may use up the counted requests.
     if (options.failNodeAfter >= 0) failNodeRequestsAfter(static_cast<long>(options.failNodeAfter), NodeFailure::halt);
     return "";

@@ -173,6 +173,8 @@ void viewSetSpeed(const char* factor, bool stepMode) {
     handOverIfShown();
 }
 
+CodeBoard& codeBoard() { return told.code; }
+
 void viewSetFinished(bool finished) {
     told.finished = finished;
     told.activePanel = 0;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "code_view.h"
 #include "viewer.h"
 
 // How far a panel's fill is.
@@ -55,6 +56,7 @@ struct StatusBoard {
     std::string title;              // the program's title, code page 437
     KeyWords keys;                  // the keys line's words
     std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
+    CodeBoard code;                 // the code pane's (code_view.h)
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from

@@ -36,21 +36,27 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
 }
 }  // namespace
 
-void plot(int x, int y) {
+// plot and isFillable are inlined into the fills, never cloned per call line (run_context.h): a
+// clone per call site would keep the screen's read out of them.
+[[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
+    run.place.callLine = at.line;
     ++run.counts.plots;
     putpixel(x, y, fillColour);
     if (run.nesting.depth > 0) openCallWaits(run, OpenMark{x, y, x, y, false});
 }
 
-bool isFillable(int x, int y) {
-    ++fillRun().counts.fillableTests;
+[[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
+    FillRun& run = fillRun();
+    run.place.callLine = at.line;
+    ++run.counts.fillableTests;
     return getpixel(x, y) != static_cast<unsigned>(fillColour);
 }
 
 // Out of line, like pace: the line's registers stay out of the span level's frame.
-[[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2) {
+[[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2, CallSite at) {
     FillRun& run = fillRun();
+    run.place.callLine = at.line;
     ++run.counts.columns;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
     line(x1, y1, x2, y2);
@@ -58,9 +64,9 @@ bool isFillable(int x, int y) {
 }
 
 // Out of line: the loop's registers stay out of the frame of every level of the span fill.
-[[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge) {
+[[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
     edge = y;
-    while (isFillable(x, edge + direction)) edge += direction;
+    while (isFillable(x, edge + direction, at)) edge += direction;
 }
 
 void markOpenCall(const OpenMark& mark) {
@@ -151,9 +157,10 @@ bool paceReadStepKey() {
 // The fills call this once a pixel: the path without step mode and without a key waiting is
 // kept to a few loads and stores on a virtual clock. Out of line, so that a recursive level's
 // frame holds none of its registers.
-[[gnu::noinline]] void pace(std::uint16_t ms) {
+[[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
     ++run.counts.paces;
+    run.place.wait = at;  // the code pane reads it at progressStepBegins, when shown
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);
@@ -171,9 +178,11 @@ void paceSetStepMode(bool on) {
 
 void paceConfigure(int speed, bool stepMode) {
     const ConsoleHook console = schedulePolicy().console;
+    const bool showCode = schedulePolicy().showCode;  // the view's choice, not the pace's
     schedulePolicy() = SchedulePolicy{};
     schedulePolicy().console = console;
     schedulePolicy().stepMode = stepMode;
+    schedulePolicy().showCode = showCode;
     fillRun().owedSixtyFourths = 0;
     setSpeed(speed);
 }

@@ -30,17 +30,20 @@ extern std::int16_t lineThickness;  // thickness of the current line style (3 on
 extern std::int16_t paceDelay;      // the duration of the current pace call; "+"/"-" nudge it
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-void plot(int x, int y);                          // putpixel in fillColour
-bool isFillable(int x, int y);                    // the pixel is not in fillColour
-void drawColumn(int x1, int y1, int x2, int y2);  // line
+// Each operation keeps its caller's line (pace: its place) in the fill's source in the running
+// fill's record (run_context.h, CodePlace): the fill's code itself passes nothing for it.
+void plot(int x, int y, CallSite at = {});                          // putpixel in fillColour
+bool isFillable(int x, int y, CallSite at = {});                    // the pixel is not in fillColour
+void drawColumn(int x1, int y1, int x2, int y2, CallSite at = {});  // line
 // The span fill's scan: the last row, going from y in `direction` (-1 up, +1 down), before the
 // first pixel that is not fillable, into `edge`; the start pixel itself is not tested. One
 // isFillable per row looked at, and the one that stops it.
-void scanColumn(int direction, int x, int y, int& edge);
+void scanColumn(int direction, int x, int y, int& edge, CallSite at = {});
 // Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
 // most one other key is consumed; every key read costs 100 ms more. Every wait is divided by
-// the speed factor; in step mode the wait is a wait for a key instead (see below).
-void pace(std::uint16_t ms);
+// the speed factor; in step mode the wait is a wait for a key instead (see below). While the
+// fill's code is shown (code_view.h), the pane is told where the fill is before the wait.
+void pace(std::uint16_t ms, SourcePlace at = SourcePlace::current());
 // In a recursive fill (deep_stack.h), the pixel that a call plots, or the band that it draws
 // with drawColumn (lineThickness columns centred on x, rows top to bottom), waits until the
 // call returns.

@@ -112,7 +112,8 @@ bool laneYieldTurn(FillRun& run, std::uint64_t us) {
 // Step mode. One lane alone reads the step's key first, and "g" goes on with this step's wait.
 // Lanes together: the lane that steps next is found first (the scheduler skips the wait), then
 // it reads its key, even if another lane's "g" has left step mode meanwhile.
-bool laneStepWait(FillRun& run, unsigned ms) {
+// Out of line, like the key reads it leads to: the common wait in pace keeps a small frame.
+[[gnu::noinline]] bool laneStepWait(FillRun& run, unsigned ms) {
     if (!run.schedule || run.schedule->start == LaneStart::oneAfterAnother) {
         if (!paceReadStepKey()) return false;
         const std::uint64_t us = paceScaledUs(ms);

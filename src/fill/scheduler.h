@@ -35,6 +35,7 @@ struct SchedulePolicy {
     bool stepMode = false;
     bool fractional = false;  // the speed has been other than 1
     ConsoleHook console;      // the console's keys (console_keys.h); none: the specified keys
+    bool showCode = false;    // the fill's code is shown beside the screen (code_view.h)
 };
 SchedulePolicy& schedulePolicy();
 

@@ -1,14 +1,16 @@
 // viewer.h - what the person watching is shown besides the screen: the status strip, the
-// waiting points, the window title.
+// waiting points, the window title, the code pane.
 //
 // The screen (the framebuffer) holds exactly the demonstration's picture; getpixel, the fills
 // and the screenshot see nothing else. Everything here is composed by the back end over the
 // screen (the waiting points, in the light variant of a panel's colour) or beside it (the
-// status strip below the screen, the window title), and recorded with it where a recording is
-// asked for. With the plain view (ScreenOptions::plain, --plain) none of it is shown.
+// status strip below the screen, the code pane right of it, the window title), and recorded
+// with it where a recording is asked for. With the plain view (ScreenOptions::plain, --plain)
+// none of it is shown.
 //
 // Who calls it: the fill engine's status words (src/fill/panel_status.cpp), which formats what
-// the strip and the title say, and the fills (their waiting points). The platform lays out and
+// the strip and the title say, its code view (src/fill/code_view.cpp, the pane's rows), and the
+// fills (their waiting points). The platform lays out and
 // draws what it is handed: it knows no fill, key or caption. The calls are cheap when nothing
 // is shown: a headless run without a recording keeps no marks.
 #pragma once
@@ -64,6 +66,30 @@ struct ViewContent {
     std::vector<ViewItem> overlay;
     bool operator==(const ViewContent&) const = default;
 };
+
+// The code pane beside the screen: a heading row, then rows of text that the pane scrolls
+// through so that the `focus` row shows; each row's background fills the pane's width (0:
+// black). The program lays the rows out at the pane's width (viewReserveCode).
+struct ViewCodeRow {
+    ViewItem parts;
+    std::uint8_t background = 0;
+    bool operator==(const ViewCodeRow&) const = default;
+};
+struct ViewCode {
+    ViewItem heading;
+    std::vector<ViewCodeRow> rows;
+    int focus = 0;
+    bool operator==(const ViewCode&) const = default;
+};
+
+// Before graphics opens: room for a code pane `columns` cells wide beside the screen (0: none),
+// laid out with the strip whenever the strip is (not in the plain view).
+void viewReserveCode(int columns);
+// The pane's content, or its heading alone; shown while the pane has room (viewShowsCode).
+void viewSetCode(const ViewCode& code);
+void viewSetCodeHeading(const ViewItem& heading);
+// Whether a back end composes a code pane: open, with room for one.
+bool viewShowsCode();
 
 // The whole content, or one panel's row (1 to 4) of it.
 void viewSetContent(const ViewContent& content);

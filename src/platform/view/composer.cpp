@@ -152,24 +152,27 @@ int rowCountOf(const ViewContent& content, int width) {
 
 const ViewContent& programContent() { return programComposer().view.content; }
 
-// Draws a glyph into the canvas at (left, top): in its colour on black, s pixels a dot.
-void drawGlyph(Framebuffer& canvas, int left, int top, int s, StripCell cell) {
-    const std::uint8_t* bits = font8x8[cell.character];
+// Draws a glyph into the canvas at (left, top): its dots in `colour` on `background`, fontScale
+// pixels a dot.
+void drawGlyph(Framebuffer& canvas, int s, int left, int top, std::uint8_t character, std::uint8_t colour,
+               std::uint8_t background) {
+    const std::uint8_t* bits = font8x8[character];
     for (int fy = 0; fy < glyph; ++fy) {
         for (int dy = 0; dy < s; ++dy) {
             std::uint8_t* out = &canvas.pixels[static_cast<std::size_t>(top + fy * s + dy) * canvas.pitch +
                                                static_cast<std::size_t>(left)];
             for (int fx = 0; fx < glyph; ++fx, out += s)
-                std::memset(out, (bits[fy] & (0x80 >> fx)) ? cell.colour : black, static_cast<std::size_t>(s));
+                std::memset(out, (bits[fy] & (0x80 >> fx)) ? colour : background, static_cast<std::size_t>(s));
         }
     }
 }
 
-// One cell of the strip, fontScale pixels a dot.
+// Draws one strip cell into the canvas: its glyph in its colour on black.
 void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int column, StripCell cell) {
     const int s = layout.fontScale;
-    drawGlyph(canvas, layout.strip.x + glyph * s / 2 + column * glyph * s,
-              layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s, s, cell);
+    const int left = layout.strip.x + glyph * s / 2 + column * glyph * s;
+    const int top = layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s;
+    drawGlyph(canvas, s, left, top, cell.character, cell.colour, black);
 }
 
 PixelBox cellBox(const CanvasLayout& layout, int row, int column) {
@@ -245,7 +248,7 @@ PixelBox drawOverlay(Composer& composer) {
         for (const ViewText& part : lines[r])
             for (const char c : part.text) {
                 if (left + glyph * s - 1 > box.x2 || top + glyph * s - 1 > box.y2) break;
-                drawGlyph(canvas, left, top, s, {static_cast<std::uint8_t>(c), part.colour});
+                drawGlyph(canvas, s, left, top, static_cast<std::uint8_t>(c), part.colour, black);
                 left += glyph * s;
             }
     }
@@ -274,6 +277,59 @@ PixelBox drawStrip(Composer& composer) {
         }
     }
     composer.shownText = std::move(text);
+    return changed;
+}
+
+// The code pane's text: the heading, then the rows from codeTop, each row's background apart.
+void codeText(Composer& composer, std::vector<StripRow>& text, std::vector<std::uint8_t>& backgrounds) {
+    const CanvasLayout& layout = composer.layout;
+    const ViewCode& code = composer.code;
+    const int visible = layout.codeRows - 1, count = static_cast<int>(code.rows.size());
+    // Scrolls only when the focus leaves the rows shown, then puts it a third of the way down.
+    int& top = composer.codeTop;
+    if (code.focus < top || code.focus >= top + visible) top = code.focus - visible / 3;
+    top = std::max(0, std::min(top, count - visible));
+    text.assign(static_cast<std::size_t>(layout.codeRows), StripRow(static_cast<std::size_t>(layout.codeColumns)));
+    backgrounds.assign(static_cast<std::size_t>(layout.codeRows), black);
+    int at = 0;
+    for (const ViewText& part : code.heading) at = put(text[0], at, part.text, part.colour);
+    for (int r = 1; r < layout.codeRows && top + r - 1 < count; ++r) {
+        const ViewCodeRow& row = code.rows[static_cast<std::size_t>(top + r - 1)];
+        at = 0;
+        for (const ViewText& part : row.parts) at = put(text[static_cast<std::size_t>(r)], at, part.text, part.colour);
+        backgrounds[static_cast<std::size_t>(r)] = row.background;
+    }
+}
+
+PixelBox drawCode(Composer& composer) {
+    PixelBox changed;
+    const CanvasLayout& layout = composer.layout;
+    if (layout.codeColumns == 0) return changed;
+    std::vector<StripRow> text;
+    std::vector<std::uint8_t> backgrounds;
+    codeText(composer, text, backgrounds);
+    const int s = layout.fontScale, cell = glyph * s;
+    for (std::size_t r = 0; r < text.size(); ++r) {
+        const bool sameBackground = backgrounds[r] == composer.shownCodeBackground[r];
+        const int top = layout.code.y + static_cast<int>(r) * rowPitch * s;
+        if (!sameBackground) {  // the whole row's band, the gaps between glyphs and rows too
+            for (int y = top; y < top + rowPitch * s; ++y)
+                std::memset(&composer.canvas.pixels[static_cast<std::size_t>(y) * composer.canvas.pitch +
+                                                    static_cast<std::size_t>(layout.code.x)],
+                            backgrounds[r], static_cast<std::size_t>(layout.code.w));
+            boxAdd(changed, {layout.code.x, top, layout.code.x + layout.code.w - 1, top + rowPitch * s - 1});
+        }
+        for (std::size_t c = 0; c < text[r].size(); ++c) {
+            const StripCell glyphCell = text[r][c];
+            if (sameBackground && glyphCell == composer.shownCode[r][c]) continue;
+            const int left = layout.code.x + cell / 2 + static_cast<int>(c) * cell;
+            drawGlyph(composer.canvas, s, left, top + (rowPitch - glyph) * s, glyphCell.character, glyphCell.colour,
+                      backgrounds[r]);
+            boxAdd(changed, {left, top, left + cell - 1, top + rowPitch * s - 1});
+        }
+    }
+    composer.shownCode = std::move(text);
+    composer.shownCodeBackground = std::move(backgrounds);
     return changed;
 }
 
@@ -313,27 +369,46 @@ CanvasLayout headlessLayout(int screenW, int screenH, bool plain) {
     return chooseLayout(screenW, screenH, {1920, 1080}, false, 16);
 }
 
+namespace {
+// The code pane's rows at font scale s: as many as the screen's height holds, at least a few.
+constexpr int minCodeRows = 12;
+int codeRowsFor(int screenH, int s) { return std::max(minCodeRows, screenH / (rowPitch * s)); }
+
+// Puts the screen, and the code pane right of it, at (x, y) of a block blockH high.
+void placeScreenBlock(CanvasLayout& layout, int x, int y, int screenW, int screenH, int blockH) {
+    layout.screen = {x, y + (blockH - screenH) / 2, screenW, screenH};
+    if (layout.codeColumns > 0) layout.code.x = x + screenW, layout.code.y = y + (blockH - layout.code.h) / 2;
+}
+}  // namespace
+
 CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columnsWide) {
     if (place == StripPlace::none) return plainLayout(screenW, screenH);
     const int s = fontScale, cell = glyph * s, margin = cell / 2;
     CanvasLayout layout;
     layout.place = place;
     layout.fontScale = s;
+    if (const int codeColumns = programComposer().codeColumns; codeColumns > 0) {
+        layout.codeColumns = codeColumns;
+        layout.codeRows = codeRowsFor(screenH, s);
+        layout.code = {0, 0, codeColumns * cell + 2 * margin, layout.codeRows * rowPitch * s};
+    }
+    // The screen and the code pane beside it are one block; the strip goes below or beside it.
+    const int blockW = screenW + layout.code.w, blockH = std::max(screenH, layout.code.h);
     if (place == StripPlace::below) {
-        layout.width = std::max(screenW, minCanvasColumns * cell + 2 * margin);
+        layout.width = std::max(blockW, minCanvasColumns * cell + 2 * margin);
         layout.columns = (layout.width - 2 * margin) / cell;
         layout.rows = stripRowCount(layout.columns);
-        layout.strip = {0, screenH, layout.width, layout.rows * rowPitch * s};
-        layout.height = screenH + layout.strip.h;
-        layout.screen = {(layout.width - screenW) / 2, 0, screenW, screenH};
+        layout.strip = {0, blockH, layout.width, layout.rows * rowPitch * s};
+        layout.height = blockH + layout.strip.h;
+        placeScreenBlock(layout, (layout.width - blockW) / 2, 0, screenW, screenH, blockH);
         return layout;
     }
     layout.columns = std::max(minCanvasColumns, columnsWide);
     layout.rows = stripRowCount(layout.columns);
-    layout.strip = {screenW, 0, layout.columns * cell + 2 * margin, layout.rows * rowPitch * s};
-    layout.width = screenW + layout.strip.w;
-    layout.height = std::max(screenH, layout.strip.h);
-    layout.screen = {0, (layout.height - screenH) / 2, screenW, screenH};
+    layout.strip = {blockW, 0, layout.columns * cell + 2 * margin, layout.rows * rowPitch * s};
+    layout.width = blockW + layout.strip.w;
+    layout.height = std::max(blockH, layout.strip.h);
+    placeScreenBlock(layout, 0, (layout.height - blockH) / 2, screenW, screenH, blockH);
     return layout;
 }
 
@@ -415,6 +490,11 @@ void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayo
     composer.shownText.assign(static_cast<std::size_t>(layout.rows),
                               StripRow(static_cast<std::size_t>(layout.columns)));
     composer.viewChanged = true;
+    composer.codeChanged = true;
+    composer.codeTop = 0;
+    composer.shownCode.assign(static_cast<std::size_t>(layout.codeRows),
+                              StripRow(static_cast<std::size_t>(layout.codeColumns), StripCell{' ', 0}));
+    composer.shownCodeBackground.assign(static_cast<std::size_t>(layout.codeRows), black);
     for (int r = 0; r < layout.rows; ++r)  // cells that stay blank are black already
         for (int c = 0; c < layout.columns; ++c)
             composer.shownText[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {' ', 0};
@@ -427,6 +507,8 @@ void composerClose(Composer& composer) {
     composer.markColour = {};
     composer.wallEdge = {};
     composer.shownText = {};
+    composer.shownCode = {};
+    composer.shownCodeBackground = {};
 }
 
 bool composerShowsMarks(const Composer& composer) { return composer.open && !composer.markCount.empty(); }
@@ -464,12 +546,14 @@ void composerMarkWalls(Composer& composer, const Framebuffer& screen, const Pixe
 }
 
 bool composerPending(const Composer& composer, const Framebuffer& screen) {
-    return composer.open && (composer.fresh || screen.isDirty() || !composer.markBox.empty() || composer.viewChanged);
+    return composer.open && (composer.fresh || screen.isDirty() || !composer.markBox.empty() || composer.viewChanged ||
+                             (composer.codeChanged && composer.layout.codeColumns > 0));
 }
 
 PixelBox CanvasChange::bounds() const {
     PixelBox all = screen;
     boxAdd(all, strip);
+    boxAdd(all, code);
     return all;
 }
 
@@ -512,7 +596,12 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
         composer.shownStates = stripStatesOf(composer.view);
         composer.stripDrawnUs = nowUs;
     }
-    if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}};
+    // The code pane follows the fill at every picture: it is drawn at once, never held back.
+    if (composer.codeChanged) {
+        changed.code = drawCode(composer);
+        composer.codeChanged = false;
+    }
+    if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}, {}};
     composer.fresh = false;
     Framebuffer& canvas = composer.canvas;
     PixelBox dirty =

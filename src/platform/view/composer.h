@@ -4,7 +4,8 @@
 // The canvas is the screen with the waiting points over it (each marked pixel in the light
 // variant of its colour), the content's overlay (a box of lines over the screen's top left
 // corner, when handed one) and the status strip below or beside it: the table or the cards of the
-// panels' rows, then the keys line, all as the program handed them (ViewContent): the composer
+// panels' rows, then the keys line, all as the program handed them (ViewContent), and where
+// room for one was reserved, the code pane right of the screen (ViewCode): the composer
 // lays out and draws cells and strings, and knows no fill, key or caption. The screen itself is
 // only read: the framebuffer never holds any of it.
 // With the plain view the canvas is exactly the screen.
@@ -45,6 +46,10 @@ struct CanvasLayout {
     int columns = 0, rows = 0;  // the strip's text cells
     int width = 0, height = 0;  // the canvas
     PixelRect screen, strip;
+    // The code pane, right of the screen, when room for one was reserved (viewReserveCode): its
+    // text cells, a heading row and the rows it scrolls through.
+    int codeColumns = 0, codeRows = 0;
+    PixelRect code;
     bool operator==(const CanvasLayout&) const = default;
 };
 
@@ -60,7 +65,9 @@ CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeSc
 // a 1920x1080 desktop would show it; the screen alone with the plain view.
 CanvasLayout headlessLayout(int screenW, int screenH, bool plain);
 // A layout with the strip at `place`, `columns` text columns wide beside the screen (below it,
-// as wide as the canvas), glyphs `fontScale` times the font's size.
+// as wide as the canvas), glyphs `fontScale` times the font's size. A code pane, when one is
+// reserved, stands right of the screen, as high as the screen; the strip goes beside or below
+// the two.
 CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columns);
 // The scale at which a canvas of w x h is shown in `area` (see chooseLayout), as a fraction.
 struct Scale {
@@ -114,6 +121,12 @@ struct Composer {
     StripStates shownStates;             // the states the strip was last drawn with
     std::vector<ViewItem> shownOverlay;  // the overlay as drawn over the screen
     std::uint64_t stripDrawnUs = 0;      // paced time of that drawing
+    int codeColumns = 0;                 // viewReserveCode: the code pane's width, 0 for none
+    ViewCode code;                       // viewSetCode
+    bool codeChanged = true;
+    std::vector<StripRow> shownCode;  // the code pane as drawn into the canvas
+    std::vector<std::uint8_t> shownCodeBackground;
+    int codeTop = 0;  // the first code row shown (the pane scrolls to keep the focus in view)
 };
 
 // The program's one composer, which viewer.cpp and the back ends share. Made on first use and
@@ -139,7 +152,7 @@ void composerMarkWalls(Composer& composer, const Framebuffer& screen, const Pixe
 // What one composition changed, in canvas pixels: the screen's region and the strip's apart, so
 // that a step's pixel and a count in the strip do not make one box of most of the canvas.
 struct CanvasChange {
-    PixelBox screen, strip;
+    PixelBox screen, strip, code;
     PixelBox bounds() const;  // both in one box
 };
 // Brings the canvas up to date: the screen's changed box (then marked clean), the marks that

@@ -28,6 +28,27 @@ void viewSetRow(int panel, const ViewRow& row) {
     changed();
 }
 
+void viewReserveCode(int columns) { programComposer().codeColumns = std::max(0, columns); }
+
+void viewSetCode(const ViewCode& code) {
+    Composer& composer = programComposer();
+    if (composer.code == code) return;
+    composer.code = code;
+    composer.codeChanged = true;
+}
+
+void viewSetCodeHeading(const ViewItem& heading) {
+    Composer& composer = programComposer();
+    if (composer.code.heading == heading) return;
+    composer.code.heading = heading;
+    composer.codeChanged = true;
+}
+
+bool viewShowsCode() {
+    const Composer& composer = programComposer();
+    return composer.open && composer.layout.codeColumns > 0;
+}
+
 void viewShowCursor(bool shown) {
     view().cursor = shown;
     changed();
