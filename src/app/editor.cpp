@@ -235,9 +235,8 @@ void editorMarkStart(SceneEditor& editor, bool shown) {
 }
 
 std::vector<ViewItem> editorButtons() {
-    constexpr std::uint8_t grey = 7, yellow = 14, white = 15;
-    return {{{"edit", yellow}},
-            {{"left", white}, {" draw", grey}},
+    constexpr std::uint8_t grey = 7, white = 15;
+    return {{{"left", white}, {" draw", grey}},
             {{"right", white}, {" erase", grey}},
             {{"middle", white}, {" start", grey}},
             {{"c", white}, {" clear", grey}},

@@ -1,8 +1,9 @@
-// key_help.h - the keys line of the status strip, in the program's words: what each key does
-// while the fills run, the end, the scene editor's buttons.
+// key_help.h - the keys line of the status strip, in the program's words: each mode's name
+// (running, paused, stepping, editing, done) and the keys that work in it.
 //
 // Who calls it: setupScreen, which hands them to the viewer's words (viewBeginWords,
-// panel_status.h) before graphics opens.
+// panel_status.h) before graphics opens. A caller that gives keys more meanings adds them to the
+// modes' lists (KeyWords::modeKeys) before handing them over.
 #pragma once
 
 #include "panel_status.h"

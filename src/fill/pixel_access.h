@@ -76,8 +76,11 @@ bool paceSpeedFromText(const std::string& text, int& speed);
 // is owed to the running fill's next wait, fill_run.h); 0 at maxSpeed.
 std::uint64_t paceScaledUs(unsigned ms);
 // Step mode: reads the key that is a step's wait (both codes of a key without a character).
-// True when it was "g", which has left step mode.
+// True when it was "g", which has left step mode (and the step's mark with it).
 bool paceReadStepKey();
+// Step mode, as the running fill's step waits: marks for the viewer what the step painted, in
+// place of the step before's mark.
+void paceShowStep();
 // Whether the clock may hold fractions of a millisecond: the speed has been other than 1
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();

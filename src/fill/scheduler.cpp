@@ -111,6 +111,7 @@ bool laneYieldTurn(FillRun& run, std::uint64_t us) {
 // Lanes together: the lane that steps next is found first (the scheduler skips the wait), then
 // it reads its key, even if another lane's "g" has left step mode meanwhile.
 bool laneStepWait(FillRun& run, unsigned ms) {
+    paceShowStep();
     if (!run.schedule || run.schedule->start == LaneStart::oneAfterAnother) {
         if (!paceReadStepKey()) return false;
         const std::uint64_t us = paceScaledUs(ms);
