@@ -3,6 +3,9 @@
 // and the screen left as it was. The viewer calls of viewer.h are checked on a headless screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -196,6 +199,52 @@ TEST(Strip, TitleNamesTheActiveFillAndItsState) {
     EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program");
     view.finished = true;
     EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - done");
+}
+
+// WCAG's relative luminance of a palette colour, and the contrast of two.
+double luminance(int index) {
+    const PaletteColour c = paletteColour(index);
+    const auto linear = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+double contrast(int a, int b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void collectColours(std::set<int>& colours, const std::vector<ViewItem>& items) {
+    for (const ViewItem& item : items)
+        for (const ViewText& part : item) colours.insert(part.colour);
+}
+
+// Every text of the strip, in every mode and every state of the fills, reads against the
+// strip's black at 4.5:1 or more.
+TEST(Strip, EveryTextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
+    EXPECT_LT(contrast(1, 0), 4.5) << "the check tells the queue's blue from a readable colour";
+    EXPECT_LT(contrast(9, 0), 4.5) << "and its light blue";
+    std::set<int> colours;
+    for (const FillState state : {FillState::waiting, FillState::running, FillState::paused, FillState::done}) {
+        for (std::size_t mode = 0; mode < stripModeCount; ++mode) {
+            StatusBoard view = sampleView();
+            for (PanelStatus& p : view.panels) p.state = state;
+            view.stepMode = mode == 1, view.editing = mode == 2, view.finished = mode == 3;
+            view.activePanel = mode == 4 ? 0 : 2;
+            const ViewContent content = viewContentOf(view);
+            for (const ViewColumn& column : content.columns) colours.insert(column.header.colour);
+            for (const ViewRow& row : content.rows) {
+                colours.insert(row.labelColour);
+                for (const ViewText& cell : row.cells) colours.insert(cell.colour);
+            }
+            collectColours(colours, content.keys);
+            for (const auto& line : content.keysToFit) collectColours(colours, line);
+            for (const auto& line : content.legend) collectColours(colours, line);
+        }
+    }
+    colours.insert(stepMarkColour);  // the legend's word for it is in its colour
+    for (const int colour : colours) EXPECT_GE(contrast(colour, 0), 4.5) << "palette colour " << colour;
 }
 
 // A screen of 16x12 with a pattern, and a composer over it.
