@@ -289,6 +289,11 @@ std::vector<StripRow> stripText(const ViewState& view, int width, bool legend) {
     return rows;
 }
 
+PixelBox stripRowBox(const CanvasLayout& layout, int row) {
+    const PixelBox first = cellBox(layout, row, 0);
+    return {layout.strip.x, first.y1, layout.strip.x + layout.strip.w - 1, first.y2};
+}
+
 std::string stripRowString(const StripRow& row) {
     std::string text;
     for (const StripCell& cell : row) text += static_cast<char>(cell.character);

@@ -81,6 +81,8 @@ using StripRow = std::vector<StripCell>;
 std::vector<StripRow> stripText(const ViewState& view, int width, bool legend = true);
 // The strip's rows at `width` cells, for the program composer's columns, keysToFit and legend.
 int stripRowCount(int width, bool legend = true);
+// The canvas pixels of the strip's text row `row` in `layout` (its glyphs' band, across the strip).
+PixelBox stripRowBox(const CanvasLayout& layout, int row);
 // A row's characters as a string (for tests and the title).
 std::string stripRowString(const StripRow& row);
 // The window title as handed (code page 437), in UTF-8.
