@@ -272,8 +272,7 @@ PixelBox keysLineBox() {
     const CanvasLayout layout = headlessLayout(320, 200, false);
     const std::vector<StripRow> rows = stripText(programComposer().view, layout.columns, layout.legend);
     for (std::size_t r = 0; r < rows.size(); ++r)
-        if (stripRowString(rows[r]).find("speed") != std::string::npos)
-            return stripRowBox(layout, static_cast<int>(r));
+        if (stripRowString(rows[r]).find("speed") != std::string::npos) return stripRowBox(layout, static_cast<int>(r));
     ADD_FAILURE() << "no keys line";
     return {};
 }
@@ -288,8 +287,8 @@ TEST_F(Record, AKeysEffectShowsOnTheStripInTheNextFrame) {
         const char* keys;
         std::uint64_t lateMs;  // a step that reads the key, and the frame's spread
     } cases[] = {
-        {"--speed 1/8", "300:plus", 120 + 60},  {"--speed 1/4", "300:minus", 60 + 60},
-        {"--speed 8", "300:minus", 2 + 60},     {"--speed 1/8", "300:space", 120 + 60},
+        {"--speed 1/8", "300:plus", 120 + 60},   {"--speed 1/4", "300:minus", 60 + 60},
+        {"--speed 8", "300:minus", 2 + 60},      {"--speed 1/8", "300:space", 120 + 60},
         {"--speed 1/8 --step", "300:g", 0 + 60}, {"--speed 1/8 --race", "300:plus", 120 + 100},
     };
     const PixelBox keys = keysLineBox();

@@ -7,8 +7,8 @@
 #include <set>
 
 #include "composer.h"
-#include "graphics_state.h"
 #include "fill_fixture.h"
+#include "graphics_state.h"
 #include "program_end.h"
 #include "progress.h"
 

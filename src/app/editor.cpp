@@ -236,10 +236,8 @@ void editorMarkStart(SceneEditor& editor, bool shown) {
 
 std::vector<ViewItem> editorButtons() {
     constexpr std::uint8_t grey = 7, white = 15;
-    return {{{"left", white}, {" draw", grey}},
-            {{"right", white}, {" erase", grey}},
-            {{"middle", white}, {" start", grey}},
-            {{"c", white}, {" clear", grey}},
+    return {{{"left", white}, {" draw", grey}},    {{"right", white}, {" erase", grey}},
+            {{"middle", white}, {" start", grey}}, {{"c", white}, {" clear", grey}},
             {{"u", white}, {" undo", grey}},  // Ctrl+Z too; the line stays within 78 columns
             {{"Enter", white}, {" run", grey}}};
 }

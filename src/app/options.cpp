@@ -27,8 +27,9 @@ constexpr const char* description =
 // The fills by their two names, from the fill table: the short name of the status strip and the
 // code name of the title, --stats and the chart.
 std::string fillsHelp() {
-    std::string text = "Fills (panel, short name on the status strip, code name in the title, --stats and\n"
-                       "the chart, what it does):\n";
+    std::string text =
+        "Fills (panel, short name on the status strip, code name in the title, --stats and\n"
+        "the chart, what it does):\n";
     for (const FillEntry& fill : fillTable) {
         char line[160];
         std::snprintf(line, sizeof line, "  %d  %-10s %-14s %s\n", fill.panel, fill.shortName, fill.name,

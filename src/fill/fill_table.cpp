@@ -5,15 +5,11 @@
 
 const std::array<FillEntry, 4> fillTable{{
     {1, "fillRecursive", "recursive", fillRecursive, "recursive, pixel by pixel (depth first)",
-     "Rekurz\xA1v fest\x82s pontonk\x82nt", 4, "px", "nesting depth", "recursive, pixel by pixel",
-     "call chain", 12},
+     "Rekurz\xA1v fest\x82s pontonk\x82nt", 4, "px", "nesting depth", "recursive, pixel by pixel", "call chain", 12},
     {2, "fillByQueue", "queue", fillByQueue, "pixel by pixel from a queue (breadth first)",
-     "Sort alkalmaz\xA2 fest\x82s pontonk\x82nt", 1, "px", "queue size", "pixel by pixel, with a queue", "queue",
-     11},
+     "Sort alkalmaz\xA2 fest\x82s pontonk\x82nt", 1, "px", "queue size", "pixel by pixel, with a queue", "queue", 11},
     {3, "fillByStack", "stack", fillByStack, "pixel by pixel from a stack",
-     "Vermet alkalmaz\xA2 fest\x82s pontonk\x82nt", 2, "px", "stack size", "pixel by pixel, with a stack", "stack",
-     10},
+     "Vermet alkalmaz\xA2 fest\x82s pontonk\x82nt", 2, "px", "stack size", "pixel by pixel, with a stack", "stack", 10},
     {4, "fillSpans", "spans", fillSpans, "recursive, by vertical spans 3 pixels wide",
-     "Rekurz\xA1v fest\x82s szakaszonk\x82nt", 14, "spans", "open spans", "recursive, span by span", "open spans",
-     15},
+     "Rekurz\xA1v fest\x82s szakaszonk\x82nt", 14, "spans", "open spans", "recursive, span by span", "open spans", 15},
 }};

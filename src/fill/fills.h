@@ -36,11 +36,11 @@ struct FillEntry {
     const char* name;       // "fillRecursive": the trace, the stats, the window title, the chart
     const char* shortName;  // "recursive": the status strip
     FillFunction fill;
-    const char* description;  // "recursive, pixel by pixel (depth first)"
-    const char* caption;      // "Rekurz\xA1v fest\x82s pontonk\x82nt"
-    std::uint16_t colour;     // 4 (red)
-    const char* paintedUnit;  // "px", or "spans" for the span fill
-    const char* waitingWhat;  // "nesting depth": what the waiting count counts
+    const char* description;     // "recursive, pixel by pixel (depth first)"
+    const char* caption;         // "Rekurz\xA1v fest\x82s pontonk\x82nt"
+    std::uint16_t colour;        // 4 (red)
+    const char* paintedUnit;     // "px", or "spans" for the span fill
+    const char* waitingWhat;     // "nesting depth": what the waiting count counts
     const char* captionMeaning;  // "recursive, pixel by pixel": the caption in English
     const char* waitingMeaning;  // "call chain": what its waiting marks are
     std::uint8_t stripColour;    // 12: the light variant of colour, or the nearest readable one

@@ -95,22 +95,23 @@ std::vector<ViewItem> keyItems(const KeyWords& words, StripMode mode, const std:
 // Every keys line the strip must have room for: each mode's, with the longest speed.
 std::vector<std::vector<ViewItem>> keysToFit(const KeyWords& words) {
     std::vector<std::vector<ViewItem>> lines;
-    for (std::size_t m = 0; m < stripModeCount; ++m) lines.push_back(keyItems(words, static_cast<StripMode>(m), "1/64"));
+    for (std::size_t m = 0; m < stripModeCount; ++m)
+        lines.push_back(keyItems(words, static_cast<StripMode>(m), "1/64"));
     return lines;
 }
 
 // What the marks over the screen mean: the paint, the last step, the walls; what waits, each
 // fill's meaning in its fill's colour; then each fill's caption in English.
 std::vector<std::vector<ViewItem>> legendLines() {
-    std::vector<std::vector<ViewItem>> lines{
-        {{{"painted", white}, {" solid", grey}},
-         {{"last step", lightMagenta}, {" ringed", grey}},
-         {{"walls", white}, {" outlined", grey}}}};
+    std::vector<std::vector<ViewItem>> lines{{{{"painted", white}, {" solid", grey}},
+                                              {{"last step", lightMagenta}, {" ringed", grey}},
+                                              {{"walls", white}, {" outlined", grey}}}};
     std::vector<ViewItem> waiting{{{"waiting", white}, {" light:", grey}}};
     std::vector<ViewItem> captions;
     for (const FillEntry& fill : fillTable) {
         waiting.push_back({{fill.waitingMeaning, fill.stripColour}});
-        captions.push_back({{std::string(fill.shortName) + ":", fill.stripColour}, {std::string(" ") + fill.captionMeaning, grey}});
+        captions.push_back(
+            {{std::string(fill.shortName) + ":", fill.stripColour}, {std::string(" ") + fill.captionMeaning, grey}});
     }
     lines.push_back(waiting);
     lines.push_back(captions);

@@ -280,8 +280,8 @@ std::vector<StripRow> stripText(const ViewState& view, int width, bool legend) {
     else putCards(rows, content, width);
     putItems(&rows, content.keys, width);
     // The legend starts below the room of the longest keys line.
-    rows.resize(static_cast<std::size_t>(statusRowCount(content, width) + keyRowCount(content, width)),
-                StripRow(static_cast<std::size_t>(width)));
+    const int legendAt = statusRowCount(content, width) + keyRowCount(content, width);
+    rows.resize(static_cast<std::size_t>(legendAt), StripRow(static_cast<std::size_t>(width)));
     if (legend)
         for (const std::vector<ViewItem>& line : content.legend) putItems(&rows, line, width);
     rows.resize(static_cast<std::size_t>(rowCountOf(content, width, legend)),

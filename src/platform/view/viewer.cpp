@@ -54,9 +54,9 @@ void viewMarkStep(int x1, int y1, int x2, int y2) {
     const GraphicsState& g = graphicsState();
     const PixelBox clip{std::max(g.viewLeft, 0), std::max(g.viewTop, 0), std::min(g.viewRight, g.screen.width - 1),
                         std::min(g.viewBottom, g.screen.height - 1)};
-    const PixelBox box{std::max(g.viewLeft + std::min(x1, x2), clip.x1), std::max(g.viewTop + std::min(y1, y2), clip.y1),
-                       std::min(g.viewLeft + std::max(x1, x2), clip.x2),
-                       std::min(g.viewTop + std::max(y1, y2), clip.y2)};
+    const PixelBox box{
+        std::max(g.viewLeft + std::min(x1, x2), clip.x1), std::max(g.viewTop + std::min(y1, y2), clip.y1),
+        std::min(g.viewLeft + std::max(x1, x2), clip.x2), std::min(g.viewTop + std::max(y1, y2), clip.y2)};
     composerMarkStep(composer, box, clip);
 }
 
