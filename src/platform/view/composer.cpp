@@ -337,7 +337,7 @@ CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontSca
     layout.strip = {screenW, 0, layout.columns * cell + 2 * margin, layout.rows * rowPitch * s};
     layout.width = screenW + layout.strip.w;
     layout.height = std::max(screenH, layout.strip.h);
-    layout.screen = {0, (layout.height - screenH) / 2, screenW, screenH};
+    layout.screen = {0, 0, screenW, screenH};  // at the top left, a strip taller than it beside
     return layout;
 }
 
