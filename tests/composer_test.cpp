@@ -111,6 +111,14 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
         if (c.paused) view.panels[2].state = FillState::paused;
         EXPECT_EQ(lines(view, 78)[5], c.line);
     }
+    // The console's keys line: its own keys for the end and for quitting.
+    StatusBoard console = sampleView();
+    console.keys = keyHelp(true);
+    console.finished = true;
+    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   r replay   ? keys   q quit");
+    console.finished = false, console.stepMode = true;
+    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   any key: one step   g go on   r restart   ? keys");
+    EXPECT_EQ(lines(console, 78)[6], "  q quit");
 }
 
 // The legend says what the marks mean and what waits in each fill, and gives each panel's
@@ -573,4 +581,44 @@ TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
     composer.view = ViewState{};
 }
 
+}  // namespace
+
+namespace {
+// The key help's box over the screen: drawn into the canvas only, taken away again at once.
+TEST(Canvas, AnOverlayShowsOverTheScreenAndLeavesIt) {
+    Scene scene(smallLayout());
+    composeCanvas(scene.composer, scene.screen);
+    const Framebuffer before = scene.screen;
+    scene.board.overlay = consoleHelp(ConsoleMode::running);
+    scene.changed();
+    const CanvasChange change = composeCanvas(scene.composer, scene.screen);
+    EXPECT_FALSE(change.screen.empty());
+    EXPECT_EQ(scene.shown(0, 0), 0) << "the box is black";
+    int lit = 0, differ = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) {
+            lit += scene.shown(x, y) == 15;
+            differ += scene.shown(x, y) != scene.screen.at(x, y);
+        }
+    EXPECT_GT(lit, 50) << "the keys in white";
+    EXPECT_GT(differ, 500);
+    EXPECT_EQ(scene.screen.pixels, before.pixels) << "the screen itself is untouched";
+    EXPECT_EQ(scene.shown(scene.screen.width - 1, scene.screen.height - 1),
+              scene.screen.at(scene.screen.width - 1, scene.screen.height - 1));
+    scene.board.overlay.clear();
+    scene.changed();
+    composeCanvas(scene.composer, scene.screen);
+    for (int y = 0; y < scene.screen.height; ++y)
+        for (int x = 0; x < scene.screen.width; ++x)
+            ASSERT_EQ(scene.shown(x, y), scene.screen.at(x, y)) << "at " << x << "," << y;
+}
+
+TEST(Canvas, ThePlainViewShowsNoOverlay) {
+    Scene scene(plainLayout(320, 200));
+    scene.board.overlay = consoleHelp(ConsoleMode::running);
+    scene.changed();
+    composeCanvas(scene.composer, scene.screen);
+    for (int y = 0; y < scene.screen.height; ++y)
+        for (int x = 0; x < scene.screen.width; ++x) ASSERT_EQ(scene.shown(x, y), scene.screen.at(x, y));
+}
 }  // namespace

@@ -58,6 +58,16 @@ constexpr const char* footer =
     "  F11, Alt+Enter        switch between full screen and a window (and are read as keys)\n"
     "  a held key            is one press: its auto-repeat is not read; at most 16 keys wait\n"
     "\n"
+    "With --interactive (a console; the keys above change as follows):\n"
+    "  space                 pauses, and a second space goes on; s step mode on and off;\n"
+    "                        n or Right one step; + and - the speed\n"
+    "  r                     restarts the run (the same scene, start and options)\n"
+    "  1 2 3 4, 0            restart with that panel's fill only, with all four again\n"
+    "  t, e, m, [ ]          restart with the race on or off, after editing the scene,\n"
+    "                        with a new maze, with the named scene before or after\n"
+    "  ? or F1               the key help over the screen; c is left free\n"
+    "  at the end            the picture stays: r replays; q, Esc or Enter leave (exit 0)\n"
+    "\n"
     "With --edit, before the fills (in all four panels at once):\n"
     "  left button           draws wall, 3 pixels wide; drag for a stroke\n"
     "  right button          erases wall (frames and titles stay)\n"
@@ -118,6 +128,9 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
     app.add_flag("--race", options.race,
                  "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
+    app.add_flag("--interactive", options.interactive,
+                 "A console: the picture stays at the end, and keys replay, restart with one fill, "
+                 "toggle the race, edit the scene, draw a new maze (see below)");
     // Given without a value, the option reads "-": the table on standard output. Its value is
     // optional, so CLI11 never takes another option for it. An empty name (--stats "$UNSET",
     // --stats=) is refused, like the other file options': the CSV asked for would silently

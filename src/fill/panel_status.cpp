@@ -159,6 +159,7 @@ ViewContent viewContentOf(const StatusBoard& board) {
     content.keys = keyItems(board.keys, stripModeOf(board), board.speed);
     content.legend = legendLines();
     content.title = titleOf(board);
+    content.overlay = board.overlay;
     return content;
 }
 
@@ -193,10 +194,15 @@ void viewSetSpeed(const char* factor, bool stepMode) {
     handOverIfShown();
 }
 
-void viewSetFinished() {
+void viewSetFinished(bool finished) {
     viewClearStep();
-    told.finished = true;
+    told.finished = finished;
     told.activePanel = 0;
+    handOver();
+}
+
+void viewSetOverlay(const std::vector<ViewItem>& lines) {
+    told.overlay = lines;
     handOver();
 }
 

@@ -53,10 +53,11 @@ struct StatusBoard {
     std::string speed = "1";
     bool stepMode = false;
     bool finished = false;
-    bool editing = false;  // the scene editor runs: the keys line shows its buttons
-    std::string editHelp;  // the editor's own line, for the title
-    std::string title;     // the program's title, code page 437
-    KeyWords keys;         // the keys line's words
+    bool editing = false;           // the scene editor runs: the keys line shows its buttons
+    std::string editHelp;           // the editor's own line, for the title
+    std::string title;              // the program's title, code page 437
+    KeyWords keys;                  // the keys line's words
+    std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from
@@ -74,8 +75,11 @@ void viewSetPanel(int panel, const PanelStatus& status);
 void viewSetActivePanel(int panel);
 // The speed factor as shown: "1/8" ... "64", "max"; and whether step mode is on.
 void viewSetSpeed(const char* factor, bool stepMode);
-// All fills are done: the keys line names the end's keys, and the last step's mark goes.
-void viewSetFinished();
+// All fills are done: the keys line names the end's keys, and the last step's mark goes
+// (`finished` false: a run begins again, as the console's restart makes it).
+void viewSetFinished(bool finished = true);
+// The lines of a box over the screen (the console's key help); none takes the box away.
+void viewSetOverlay(const std::vector<ViewItem>& lines);
 // The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
 // full-screen window the mouse cursor.
 void viewSetEditing(bool editing, const std::string& help = "");

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "clock.h"
+#include "console_keys.h"
 #include "deep_stack.h"
 #include "graph.h"
 #include "keyboard.h"
@@ -23,7 +24,7 @@ namespace {
 constexpr std::uint8_t spaceKey = 32;
 constexpr std::uint8_t plusKey = 43;
 constexpr std::uint8_t minusKey = 45;
-constexpr unsigned keyReadMs = 100;
+constexpr unsigned keyReadMs = paceKeyReadMs;
 constexpr std::uint8_t extendedKeyPrefix = 0;
 
 int bandHalfWidth() { return lineThickness / 2; }
@@ -137,6 +138,7 @@ void actOnKey(std::uint8_t key) {
 
 // Every key read costs its wait; a space holds the fill until the next key that is not one.
 [[gnu::noinline]] void readKeysWaiting() {
+    if (paceConsole()) return consoleKeysWaiting();
     std::uint8_t key = 0;
     do {
         // With no key waiting, this read holds the fill until the next key press: the pause.
@@ -162,6 +164,7 @@ std::uint64_t paceScaledUs(unsigned ms) {
 }
 
 bool paceReadStepKey() {
+    if (paceConsole()) return consoleStepKey();
     const std::uint8_t key = readKeyHolding();
     if (key == extendedKeyPrefix) {
         if (keyPressed()) readKeyHolding();
@@ -199,8 +202,18 @@ void paceShowStep() {
     progressStepEnds(run, clockUs());
 }
 
+std::uint8_t paceReadKeyHolding() { return readKeyHolding(); }
+void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
+void paceSetStepMode(bool on) {
+    schedulePolicy().stepMode = on;
+    if (!on) viewClearStep();
+    tellViewer();
+}
+
 void paceConfigure(int speed, bool stepMode) {
+    const ConsoleHook console = schedulePolicy().console;
     schedulePolicy() = SchedulePolicy{};
+    schedulePolicy().console = console;
     schedulePolicy().stepMode = stepMode;
     fillRun().owedSixtyFourths = 0;
     setSpeed(speed);

@@ -15,6 +15,8 @@
 // keyPressed/readKey (keyboard.h); a key read that waits for a key (a pause, step mode) holds
 // every lane. A break request ends the run with exit code 255 at the next key read, also in
 // the middle of a fill. pace also times each step in the fill's progress record (progress.h).
+// While the program's console has its hook installed (console_keys.h), the keys read by pace
+// and by step mode are the console's instead.
 #pragma once
 
 #include <cstdint>
@@ -81,6 +83,12 @@ bool paceReadStepKey();
 // Step mode, as the running fill's step waits: marks for the viewer what the step painted, in
 // place of the step before's mark.
 void paceShowStep();
+// Beneath the console's keys (console_keys.h): a key read that holds every lane while it waits
+// for a key; "+" or "-" as pace acts on them; step mode set, and the viewer told.
+constexpr unsigned paceKeyReadMs = 100;
+std::uint8_t paceReadKeyHolding();
+void paceSpeedKey(std::uint8_t key);
+void paceSetStepMode(bool on);
 // Whether the clock may hold fractions of a millisecond: the speed has been other than 1
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();

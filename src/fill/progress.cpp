@@ -107,6 +107,15 @@ void progressEndPanel() {
     decideEveryStep(run);
 }
 
+void progressRunsAbandoned() {
+    for (int panel = 1; panel <= 4; ++panel) {
+        FillProgress& p = panelRecord(panel);
+        if (!p.run) continue;
+        count(p, *p.run);  // the paced time of the steps finished
+        p.run = nullptr;
+    }
+}
+
 void progressRecordWaiting(bool on) {
     progress.recording = on;
     decideEveryStep(fillRun());

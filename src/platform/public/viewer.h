@@ -61,6 +61,9 @@ struct ViewContent {
     std::vector<ViewItem> keys;                    // the keys line now
     std::vector<std::vector<ViewItem>> legend;     // below the keys: what the marks and names mean
     std::string title;                             // the window title, code page 437
+    // Lines shown in a box over the screen's top left corner (none: no box), one item a line,
+    // cut at the screen's edges; never in the plain view. The screen itself is unchanged.
+    std::vector<ViewItem> overlay;
     bool operator==(const ViewContent&) const = default;
 };
 
@@ -87,6 +90,8 @@ void viewMarkWalls(int x1, int y1, int x2, int y2);
 // Each call adds one box (a step that paints several pixels adds each).
 void viewMarkStep(int x1, int y1, int x2, int y2);
 void viewClearStep();
+// Every mark and every wall's edge is taken away: a screen drawn afresh starts with none.
+void viewClearMarks();
 // Whether marks are kept at all (false headless without a recording, or with the plain view):
 // a fill may skip the calls when this is false.
 bool viewShowsWaiting();

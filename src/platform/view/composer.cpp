@@ -183,11 +183,8 @@ int rowCountOf(const ViewContent& content, int width, bool legend) {
 
 const ViewContent& programContent() { return programComposer().view.content; }
 
-// Draws one cell into the canvas: its glyph in its colour on black, fontScale pixels a dot.
-void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int column, StripCell cell) {
-    const int s = layout.fontScale;
-    const int left = layout.strip.x + glyph * s / 2 + column * glyph * s;
-    const int top = layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s;
+// Draws a glyph into the canvas at (left, top): in its colour on black, s pixels a dot.
+void drawGlyph(Framebuffer& canvas, int left, int top, int s, StripCell cell) {
     const std::uint8_t* bits = font8x8[cell.character];
     for (int fy = 0; fy < glyph; ++fy) {
         for (int dy = 0; dy < s; ++dy) {
@@ -197,6 +194,13 @@ void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int colu
                 std::memset(out, (bits[fy] & (0x80 >> fx)) ? cell.colour : black, static_cast<std::size_t>(s));
         }
     }
+}
+
+// One cell of the strip, fontScale pixels a dot.
+void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int column, StripCell cell) {
+    const int s = layout.fontScale;
+    drawGlyph(canvas, layout.strip.x + glyph * s / 2 + column * glyph * s,
+              layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s, s, cell);
 }
 
 PixelBox cellBox(const CanvasLayout& layout, int row, int column) {
@@ -250,6 +254,64 @@ PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBo
         drawStepMarks(composer, out, y, box.x1, box.x2);
     }
     return {at.x + box.x1, at.y + box.y1, at.x + box.x2, at.y + box.y2};
+}
+
+// The overlay's box over the screen (canvas pixels) and the scale of its glyphs: the strip's,
+// or smaller where the lines would not fit; a cell of margin all round.
+struct OverlayPlace {
+    PixelBox box;
+    int scale = 1;
+};
+OverlayPlace overlayPlace(const CanvasLayout& layout, const std::vector<ViewItem>& lines) {
+    int columns = 0;
+    for (const ViewItem& line : lines) columns = std::max(columns, itemLength(line));
+    const int rows = static_cast<int>(lines.size());
+    OverlayPlace place;
+    for (place.scale = std::max(1, layout.fontScale); place.scale > 1; --place.scale)
+        if ((columns + 2) * glyph * place.scale <= layout.screen.w &&
+            (rows + 1) * rowPitch * place.scale <= layout.screen.h)
+            break;
+    const int s = place.scale;
+    place.box = {layout.screen.x, layout.screen.y,
+                 std::min(layout.screen.x + (columns + 2) * glyph * s, layout.screen.x + layout.screen.w) - 1,
+                 std::min(layout.screen.y + (rows + 1) * rowPitch * s, layout.screen.y + layout.screen.h) - 1};
+    return place;
+}
+
+bool boxesMeet(const PixelBox& a, const PixelBox& b) {
+    return !a.empty() && !b.empty() && a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+
+// The overlay's box, black, and its lines in it, glyphs cut at the box's edges.
+PixelBox drawOverlay(Composer& composer) {
+    const std::vector<ViewItem>& lines = composer.view.content.overlay;
+    const OverlayPlace place = overlayPlace(composer.layout, lines);
+    const PixelBox& box = place.box;
+    Framebuffer& canvas = composer.canvas;
+    const int width = box.x2 - box.x1 + 1;
+    for (int y = box.y1; y <= box.y2; ++y)
+        std::memset(&canvas.pixels[static_cast<std::size_t>(y) * canvas.pitch + static_cast<std::size_t>(box.x1)],
+                    black, static_cast<std::size_t>(width));
+    const int s = place.scale;
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        const int top = box.y1 + static_cast<int>(r) * rowPitch * s + (rowPitch - glyph) * s;
+        int left = box.x1 + glyph * s;
+        for (const ViewText& part : lines[r])
+            for (const char c : part.text) {
+                if (left + glyph * s - 1 > box.x2 || top + glyph * s - 1 > box.y2) break;
+                drawGlyph(canvas, left, top, s, {static_cast<std::uint8_t>(c), part.colour});
+                left += glyph * s;
+            }
+    }
+    return box;
+}
+
+// The overlay over what the screen's copy just covered (or all of it when it changed).
+void composeOverlay(Composer& composer, CanvasChange& changed) {
+    const std::vector<ViewItem>& lines = composer.view.content.overlay;
+    if (composer.layout.place == StripPlace::none || lines.empty()) return;
+    if (!boxesMeet(changed.screen, overlayPlace(composer.layout, lines).box)) return;
+    boxAdd(changed.screen, drawOverlay(composer));
 }
 
 PixelBox drawStrip(Composer& composer) {
@@ -544,7 +606,12 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
     if (!composer.open) return changed;
     PixelBox fromScreen = composer.markBox;
     if (screen.isDirty()) boxAdd(fromScreen, {screen.dirty.x1, screen.dirty.y1, screen.dirty.x2, screen.dirty.y2});
+    if (composer.view.content.overlay != composer.shownOverlay) {  // the screen under the old box shows again
+        boxAdd(fromScreen, {0, 0, composer.layout.screen.w - 1, composer.layout.screen.h - 1});
+        composer.shownOverlay = composer.view.content.overlay;
+    }
     if (!fromScreen.empty()) changed.screen = copyScreen(composer, screen, fromScreen);
+    composeOverlay(composer, changed);
     screen.markClean();
     composer.markBox = {};
     if (composer.viewChanged && stripDue(composer, nowUs)) {

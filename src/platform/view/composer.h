@@ -2,9 +2,10 @@
 // to src/platform).
 //
 // The canvas is the screen with the waiting points over it (each marked pixel in the light
-// variant of its colour, the last step's pixels ringed in light magenta) and the status strip
-// below or beside it: the table or the cards of the panels' rows, then the keys line, then the
-// legend, all as the program handed them (ViewContent): the composer
+// variant of its colour, the last step's pixels ringed in light magenta), the content's overlay
+// (a box of lines over the screen's top left corner, when handed one) and the status strip below
+// or beside it: the table or the cards of the panels' rows, then the keys line, then the legend,
+// all as the program handed them (ViewContent): the composer
 // lays out and draws cells and strings, and knows no fill, key or caption. The screen itself is
 // only read: the framebuffer never holds any of it.
 // With the plain view the canvas is exactly the screen.
@@ -119,10 +120,11 @@ struct Composer {
         PixelBox box, clip;
     };
     std::vector<StepMark> stepMarks;
-    PixelBox markBox;                 // screen pixels whose marks changed since the last composition
-    std::vector<StripRow> shownText;  // the strip as drawn into the canvas
-    StripStates shownStates;          // the states the strip was last drawn with
-    std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
+    PixelBox markBox;                    // screen pixels whose marks changed since the last composition
+    std::vector<StripRow> shownText;     // the strip as drawn into the canvas
+    StripStates shownStates;             // the states the strip was last drawn with
+    std::vector<ViewItem> shownOverlay;  // the overlay as drawn over the screen
+    std::uint64_t stripDrawnUs = 0;      // paced time of that drawing
 };
 
 // The program's one composer, which viewer.cpp and the back ends share. Made on first use and

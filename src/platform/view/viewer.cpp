@@ -73,6 +73,15 @@ void viewMarkWalls(int x1, int y1, int x2, int y2) {
     composerMarkWalls(composer, g.screen, box);
 }
 
+void viewClearMarks() {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    std::fill(composer.markCount.begin(), composer.markCount.end(), 0);
+    std::fill(composer.wallEdge.begin(), composer.wallEdge.end(), 0);
+    composer.stepMarks.clear();
+    boxAdd(composer.markBox, {0, 0, composer.layout.screen.w - 1, composer.layout.screen.h - 1});
+}
+
 bool viewShown() { return programComposer().open; }
 
 bool viewShowsWaiting() { return composerShowsMarks(programComposer()); }
