@@ -235,12 +235,9 @@ void editorMarkStart(SceneEditor& editor, bool shown) {
 }
 
 std::vector<ViewItem> editorButtons() {
-    constexpr std::uint8_t grey = 7, yellow = 14, white = 15;
-    return {{{"edit", yellow}},
-            {{"left", white}, {" draw", grey}},
-            {{"right", white}, {" erase", grey}},
-            {{"middle", white}, {" start", grey}},
-            {{"c", white}, {" clear", grey}},
+    constexpr std::uint8_t grey = 7, white = 15;
+    return {{{"left", white}, {" draw", grey}},    {{"right", white}, {" erase", grey}},
+            {{"middle", white}, {" start", grey}}, {{"c", white}, {" clear", grey}},
             {{"u", white}, {" undo", grey}},  // Ctrl+Z too; the line stays within 78 columns
             {{"Enter", white}, {" run", grey}}};
 }

@@ -76,7 +76,8 @@ void editorKey(SceneEditor& editor, std::uint8_t code);
 void editorMarkStart(SceneEditor& editor, bool shown = true);
 // The line that the viewer shows while editing: what the buttons do, and the start.
 std::string editorHelp();
-// The buttons as the status strip's keys line shows them while the editor runs.
+// The buttons and keys as the status strip's keys line lists them while the editor runs (after
+// the mode's name).
 std::vector<ViewItem> editorButtons();
 
 // The whole editing, when editOptions.enabled: editorBegin, pointer events and keys until

@@ -1,4 +1,4 @@
-// key_help.cpp - the keys line's words: pace's keys, the final key, the editor's buttons; and the
+// key_help.cpp - the keys line's words: each mode's name and the keys that work in it; and the
 // console's help, mode by mode.
 #include "key_help.h"
 
@@ -19,6 +19,10 @@ ViewItem helpLine(const std::string& keys, const std::string& does) {
 }
 
 using HelpRows = std::initializer_list<std::pair<const char*, const char*>>;
+
+ViewItem keyItem(const char* key, const char* effect) { return {{key, white}, {effect, grey}}; }
+
+std::size_t modeIndex(StripMode mode) { return static_cast<std::size_t>(mode); }
 
 void addLines(std::vector<ViewItem>& lines, HelpRows rows) {
     for (const auto& [keys, does] : rows) lines.push_back(helpLine(keys, does));
@@ -66,18 +70,53 @@ void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
 }
 }  // namespace
 
-KeyWords keyHelp() {
+namespace {
+// The console's keys line, mode by mode: its own keys in place of the demonstration's end and
+// quit (Ctrl+C still quits at once); "?" shows every key of the mode.
+void addConsoleKeys(KeyWords& words) {
+    const ViewItem help = keyItem("?", " keys"), quit = keyItem("q", " quit");
+    words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"),
+                                                     keyItem("s", " step"),
+                                                     keyItem("+", " faster"),
+                                                     keyItem("-", " slower"),
+                                                     keyItem("r", " restart"),
+                                                     help,
+                                                     quit};
+    words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
+                                                    keyItem("n", " one step"),
+                                                    keyItem("+", " faster"),
+                                                    keyItem("-", " slower"),
+                                                    keyItem("r", " restart"),
+                                                    help,
+                                                    quit};
+    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"),
+                                                      keyItem("r", " restart"), help, quit};
+    words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
+    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("r", " replay"), help, quit};
+}
+}  // namespace
+
+KeyWords keyHelp(bool console) {
     KeyWords words;
+    words.modeNames = {{{{"running", white}},
+                        {{"paused", yellow}},
+                        {{"stepping", yellow}},
+                        {{"editing", yellow}},
+                        {{"done", yellow}}}};
     words.speedLabel = {{"speed ", grey}};
     words.factorColour = lightCyan;
-    words.stepSuffix = " step";
-    words.pause = {{"space", white}, {" pause", grey}};
-    // While a fill is paused, any key but the space resumes it; no longer than the pause.
-    words.resume = {{"key", white}, {" resume", grey}};
-    words.others = {
-        {{"+", white}, {" faster", grey}}, {{"-", white}, {" slower", grey}}, {{"Ctrl+C", white}, {" quit", grey}}};
-    words.done = {{"done: press a key to leave", yellow}};
-    words.editButtons = editorButtons();
+    const ViewItem quit = keyItem("Ctrl+C", " quit");
+    words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"), keyItem("+", " faster"),
+                                                     keyItem("-", " slower"), quit};
+    // While a fill is paused, any key but the space resumes it; "+" and "-" change the speed too.
+    words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("any key", " resume"), keyItem("+", " faster"),
+                                                    keyItem("-", " slower"), quit};
+    // In step mode a key is one step and nothing else, but "g", which goes on at the speed shown.
+    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"), quit};
+    // The editor's line lists its buttons alone: with Ctrl+C too it would take a row more.
+    words.modeKeys[modeIndex(StripMode::editing)] = editorButtons();
+    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("any key", " leave")};
+    if (console) addConsoleKeys(words);
     return words;
 }
 

@@ -1,6 +1,6 @@
-// key_help.h - the keys in the program's words: the keys line of the status strip (what each key
-// does while the fills run, the end, the scene editor's buttons), and the console's key help,
-// every key of the mode in use.
+// key_help.h - the keys in the program's words: the keys line of the status strip (each mode's
+// name, running, paused, stepping, editing, done, and the keys that work in it), and the
+// console's key help, every key of the mode in use.
 //
 // Who calls it: setupScreen, which hands the keys line's words to the viewer (viewBeginWords,
 // panel_status.h) before graphics opens; the console (console.h), which shows consoleHelp over
@@ -11,7 +11,8 @@
 
 #include "panel_status.h"
 
-KeyWords keyHelp();
+// The keys line's words; `console`: the console's keys (--interactive), mode by mode.
+KeyWords keyHelp(bool console = false);
 
 // The console's modes, each with keys of its own.
 enum class ConsoleMode { running, paused, stepping, done, editing };

@@ -1,5 +1,6 @@
 #include "layout.h"
 
+#include "console_keys.h"
 #include "fills.h"
 #include "graph.h"
 #include "key_help.h"
@@ -75,7 +76,7 @@ void drawLayout() {
 
 void setupScreen() {
     // The viewer's words first: the window or the recording lays its strip out as graphics opens.
-    viewBeginWords(mainTitle, keyHelp());
+    viewBeginWords(mainTitle, keyHelp(paceConsole()));
     int driver = DETECT, mode = 0;
     initgraph(driver, mode, driverDirectory);  // outcome not examined: setbkcolor ends a failed run
     drawLayout();

@@ -2,11 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
 #include "code_view.h"
 #include "digits.h"
+#include "fills.h"
 #include "node_memory.h"
 #include "pixel_access.h"
 #include "program_end.h"
@@ -22,6 +24,21 @@ constexpr const char* description =
     "the pixels are reached: recursively pixel by pixel (top left), from a queue (top\n"
     "right), from a stack (bottom left), and recursively by vertical spans (bottom right).\n"
     "With no options it runs full screen at 640x480.\n";
+
+// The fills by their two names, from the fill table: the short name of the status strip and the
+// code name of the title, --stats and the chart.
+std::string fillsHelp() {
+    std::string text =
+        "Fills (panel, short name on the status strip, code name in the title, --stats and\n"
+        "the chart, what it does):\n";
+    for (const FillEntry& fill : fillTable) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %d  %-10s %-14s %s\n", fill.panel, fill.shortName, fill.name,
+                      fill.description);
+        text += line;
+    }
+    return text + "\n";
+}
 
 constexpr const char* footer =
     "Examples:\n"
@@ -235,7 +252,7 @@ std::string readSceneOptions(const CLI::App& app, const std::string& scene, cons
 
 ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) {
     CLI::App app(description, "festo");
-    app.footer(footer);
+    app.footer(fillsHelp() + footer);
     app.set_version_flag("--version", std::string("festo ") + FESTO_VERSION, "Print the version and exit");
     std::string size;
     app.add_option("--size", size,

@@ -10,6 +10,7 @@
 // runs in the program's own run, which is current whenever no lane is.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -82,6 +83,10 @@ struct FillRun : RunContext {
     long traceStepBase = 0;
     Nesting nesting;
     std::vector<OpenMark> openMarks;  // the open calls' marks, innermost last, while marking
+    // What the current step painted, while marking: shown in step mode as the step's wait begins.
+    // A step of these fills paints at most four pixels (a point's neighbours) or one band.
+    std::array<OpenMark, 4> stepPaints{};
+    int stepPaintCount = 0;
 };
 
 // The run whose fill is running now.

@@ -1,6 +1,7 @@
 // pixel_access.cpp - plot, isFillable, drawColumn and pace over the graphics surface.
 #include "pixel_access.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -36,6 +37,14 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
 }
 }  // namespace
 
+namespace {
+// The step's paint, kept for step mode's mark; a fifth one takes the last place.
+void notePaint(FillRun& run, const OpenMark& mark) {
+    run.stepPaints[static_cast<std::size_t>(std::min(run.stepPaintCount, 3))] = mark;
+    if (run.stepPaintCount < 4) ++run.stepPaintCount;
+}
+}  // namespace
+
 // plot and isFillable are inlined into the fills, never cloned per call line (run_context.h): a
 // clone per call site would keep the screen's read out of them.
 [[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
@@ -43,6 +52,7 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
     run.place.callLine = at.line;
     ++run.counts.plots;
     putpixel(x, y, fillColour);
+    if (run.waiting.marking) notePaint(run, OpenMark{x, y, x, y, false});
     if (run.nesting.depth > 0) openCallWaits(run, OpenMark{x, y, x, y, false});
 }
 
@@ -60,7 +70,9 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
     ++run.counts.columns;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
     line(x1, y1, x2, y2);
-    if (run.nesting.depth > 0) openCallWaits(run, OpenMark{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true});
+    const OpenMark band{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true};
+    if (run.waiting.marking) notePaint(run, band);
+    if (run.nesting.depth > 0) openCallWaits(run, band);
 }
 
 // Out of line: the loop's registers stay out of the frame of every level of the span fill.
@@ -103,6 +115,21 @@ std::uint8_t readKeyHolding() {
     return key;
 }
 
+// The speed that "+" or "-" leads to (the speed now for any other key).
+int speedAfter(std::uint8_t key) {
+    const int speed = schedulePolicy().speed;
+    if (key == plusKey && speed < maxSpeed) return speed + 1;
+    if (key == minusKey && speed > slowestSpeed) return speed - 1;
+    return speed;
+}
+
+// The strip shows a key's new speed as soon as the key is read: the speed itself changes after
+// the key's wait, which is paced at the speed the key found.
+void showSpeedAhead(std::uint8_t key) {
+    const int next = speedAfter(key);
+    if (next != schedulePolicy().speed) viewSetSpeed(paceSpeedName(next), schedulePolicy().stepMode);
+}
+
 // "+" and "-" nudge paceDelay as they always did, and change the speed.
 void actOnKey(std::uint8_t key) {
     if (key == plusKey) {
@@ -123,6 +150,7 @@ void actOnKey(std::uint8_t key) {
         // With no key waiting, this read holds the fill until the next key press: the pause.
         key = readKeyHolding();
         progressPaused(key == spaceKey);
+        showSpeedAhead(key);
         laneWaitThenKeyPressed(keyReadMs);
         actOnKey(key);
     } while (key == spaceKey);
@@ -150,8 +178,19 @@ bool paceReadStepKey() {
     }
     if (key != stepModeExitKey && key != std::uint8_t{'G'}) return false;
     schedulePolicy().stepMode = false;
+    viewClearStep();
     tellViewer();
     return true;
+}
+
+void paceShowStep() {
+    FillRun& run = fillRun();
+    if (!run.waiting.marking) return;
+    viewClearStep();
+    for (int i = 0; i < run.stepPaintCount; ++i) {
+        const OpenMark& m = run.stepPaints[static_cast<std::size_t>(i)];
+        viewMarkStep(m.x1, m.y1, m.x2, m.y2);
+    }
 }
 
 // The fills call this once a pixel: the path without step mode and without a key waiting is
@@ -166,6 +205,7 @@ bool paceReadStepKey() {
     paceDelay = static_cast<std::int16_t>(ms);
     progressStepBegins(run, clockUs());
     if (laneWaitThenKeyPressed(ms)) readKeysWaiting();
+    run.stepPaintCount = 0;
     progressStepEnds(run, clockUs());
 }
 
@@ -173,6 +213,7 @@ std::uint8_t paceReadKeyHolding() { return readKeyHolding(); }
 void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
 void paceSetStepMode(bool on) {
     schedulePolicy().stepMode = on;
+    if (!on) viewClearStep();
     tellViewer();
 }
 

@@ -81,8 +81,11 @@ bool paceSpeedFromText(const std::string& text, int& speed);
 // is owed to the running fill's next wait, fill_run.h); 0 at maxSpeed.
 std::uint64_t paceScaledUs(unsigned ms);
 // Step mode: reads the key that is a step's wait (both codes of a key without a character).
-// True when it was "g", which has left step mode.
+// True when it was "g", which has left step mode (and the step's mark with it).
 bool paceReadStepKey();
+// Step mode, as the running fill's step waits: marks for the viewer what the step painted, in
+// place of the step before's mark.
+void paceShowStep();
 // Beneath the console's keys (console_keys.h): a key read that holds every lane while it waits
 // for a key; "+" or "-" as pace acts on them; step mode set, and the viewer told.
 constexpr unsigned paceKeyReadMs = 100;

@@ -114,6 +114,7 @@ bool laneYieldTurn(FillRun& run, std::uint64_t us) {
 // it reads its key, even if another lane's "g" has left step mode meanwhile.
 // Out of line, like the key reads it leads to: the common wait in pace keeps a small frame.
 [[gnu::noinline]] bool laneStepWait(FillRun& run, unsigned ms) {
+    paceShowStep();
     if (!run.schedule || run.schedule->start == LaneStart::oneAfterAnother) {
         if (!paceReadStepKey()) return false;
         const std::uint64_t us = paceScaledUs(ms);

@@ -52,14 +52,16 @@ struct ViewRow {
 // Everything the strip and the window title say, in the program's words. The strip shows the
 // table (a header row, then a row per panel) where it fits, else a card per panel: the first two
 // cells on its first line, then each further column's header and cell a line; below it the keys
-// line. Its rows are as many as the table or the cards need plus the most that any line of
-// keysToFit takes, whatever the state, so the columns and keysToFit are given before graphics
-// opens and stay.
+// line, then the legend, each of its lines from a row of its own (all of them wrap between items
+// like the keys). Its rows are as many as the table or the cards need plus the most that any line
+// of keysToFit takes, whatever the state, plus the legend's, so the columns, keysToFit and the
+// legend are given before graphics opens and stay.
 struct ViewContent {
     std::vector<ViewColumn> columns;
     std::vector<std::vector<ViewItem>> keysToFit;  // every keys line the strip must have room for
     std::array<ViewRow, 5> rows{};                 // by panel number, 1 to 4
     std::vector<ViewItem> keys;                    // the keys line now
+    std::vector<std::vector<ViewItem>> legend;     // below the keys: what the marks and names mean
     std::string title;                             // the window title, code page 437
     // Lines shown in a box over the screen's top left corner (none: no box), one item a line,
     // cut at the screen's edges; never in the plain view. The screen itself is unchanged.
@@ -109,6 +111,11 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
 // apart. The screen itself is unchanged. Called once per panel before the fills; like the
 // marks, nothing is kept in the plain view or headless without a recording.
 void viewMarkWalls(int x1, int y1, int x2, int y2);
+// The pixels or the band that the last step painted (active viewport coordinates, cut to it):
+// shown in light magenta with a ring around them, over everything else, until viewClearStep.
+// Each call adds one box (a step that paints several pixels adds each).
+void viewMarkStep(int x1, int y1, int x2, int y2);
+void viewClearStep();
 // Every mark and every wall's edge is taken away: a screen drawn afresh starts with none.
 void viewClearMarks();
 // Whether marks are kept at all (false headless without a recording, or with the plain view):

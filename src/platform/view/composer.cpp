@@ -2,7 +2,7 @@
 //
 // The strip is a grid of text cells: a table of the four panels where it is wide enough (78
 // cells), else a card per panel (two side by side where 50 cells fit, like the panels), then
-// the keys line. A composition lays the content out in a new grid and draws only the cells
+// the keys line, then the legend. A composition lays the content out in a new grid and draws only the cells
 // that differ from the grid already drawn, so a status that changes every step costs a few
 // glyphs a frame, and the dirty box covers just them.
 #include "composer.h"
@@ -121,23 +121,48 @@ int itemLength(const ViewItem& item) {
     return n;
 }
 
-// Lays the items out in rows of `width` cells, wrapping between items; the rows used.
-int putItems(std::vector<StripRow>* rows, const std::vector<ViewItem>& items, int width) {
+// Rows of `width` cells being filled with items: where the next text goes, how many rows so far.
+struct ItemCursor {
+    std::vector<StripRow>* rows;
+    int width;
     int row = 0, at = indent;
+    void newRow() {
+        ++row;
+        at = indent;
+        if (rows) rows->push_back(StripRow(static_cast<std::size_t>(width)));
+    }
+    void write(const std::string& text, std::uint8_t colour) {
+        at = rows ? put(rows->back(), at, text, colour) : at + static_cast<int>(text.size());
+    }
+};
+
+// An item wider than a whole row: its parts, each on the row it fits, a part that begins a row
+// without its leading spaces.
+void putSplitItem(ItemCursor& cursor, const ViewItem& item) {
+    for (const ViewText& part : item) {
+        std::string text = part.text;
+        if (cursor.at > indent && cursor.at + static_cast<int>(text.size()) > cursor.width) cursor.newRow();
+        if (cursor.at == indent) text.erase(0, text.find_first_not_of(' '));
+        cursor.write(text, part.colour);
+    }
+}
+
+// Lays the items out in rows of `width` cells, wrapping between items (and inside an item only
+// where it is wider than a row, between its parts); the rows used.
+int putItems(std::vector<StripRow>* rows, const std::vector<ViewItem>& items, int width) {
+    ItemCursor cursor{rows, width};
     if (rows) rows->push_back(StripRow(static_cast<std::size_t>(width)));
     for (const ViewItem& item : items) {
         const int length = itemLength(item);
-        if (at > indent && at + keySeparator + length > width) {
-            ++row;
-            at = indent;
-            if (rows) rows->push_back(StripRow(static_cast<std::size_t>(width)));
-        } else if (at > indent) {
-            at += keySeparator;
+        if (cursor.at > indent && cursor.at + keySeparator + length > width) cursor.newRow();
+        else if (cursor.at > indent) cursor.at += keySeparator;
+        if (indent + length > width) {
+            putSplitItem(cursor, item);
+            continue;
         }
-        for (const ViewText& part : item)
-            at = rows ? put(rows->back(), at, part.text, part.colour) : at + static_cast<int>(part.text.size());
+        for (const ViewText& part : item) cursor.write(part.text, part.colour);
     }
-    return row + 1;
+    return cursor.row + 1;
 }
 
 int keyRowCount(const ViewContent& content, int width) {
@@ -146,8 +171,14 @@ int keyRowCount(const ViewContent& content, int width) {
     return rows;
 }
 
-int rowCountOf(const ViewContent& content, int width) {
-    return statusRowCount(content, width) + keyRowCount(content, width);
+int legendRowCount(const ViewContent& content, int width) {
+    int rows = 0;
+    for (const std::vector<ViewItem>& line : content.legend) rows += putItems(nullptr, line, width);
+    return rows;
+}
+
+int rowCountOf(const ViewContent& content, int width, bool legend) {
+    return statusRowCount(content, width) + keyRowCount(content, width) + (legend ? legendRowCount(content, width) : 0);
 }
 
 const ViewContent& programContent() { return programComposer().view.content; }
@@ -182,6 +213,28 @@ PixelBox cellBox(const CanvasLayout& layout, int row, int column) {
     return {left, top, left + glyph * s - 1, top + glyph * s - 1};
 }
 
+// The box grown by `by` pixels on every side.
+PixelBox grown(const PixelBox& box, int by) { return {box.x1 - by, box.y1 - by, box.x2 + by, box.y2 + by}; }
+
+bool inside(const PixelBox& box, int x, int y) { return x >= box.x1 && x <= box.x2 && y >= box.y1 && y <= box.y2; }
+
+// Whether screen pixel (x, y) shows the step's mark: its box, and a ring two pixels out (a gap of
+// one between them), cut to the viewport it was painted in.
+bool showsStep(const Composer::StepMark& mark, int x, int y) {
+    if (inside(mark.box, x, y)) return true;
+    return inside(mark.clip, x, y) && inside(grown(mark.box, 2), x, y) && !inside(grown(mark.box, 1), x, y);
+}
+
+// The step's marks over row y of the canvas's copy, from screen column x1.
+void drawStepMarks(const Composer& composer, std::uint8_t* out, int y, int x1, int x2) {
+    for (const Composer::StepMark& mark : composer.stepMarks) {
+        const PixelBox area = grown(mark.box, 2);
+        if (y < area.y1 || y > area.y2) continue;
+        for (int x = std::max(x1, area.x1); x <= std::min(x2, area.x2); ++x)
+            if (showsStep(mark, x, y)) out[x - x1] = stepMarkColour;
+    }
+}
+
 // Copies the screen's box (screen coordinates) into the canvas, marked pixels in their colour.
 PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBox& box) {
     const PixelRect& at = composer.layout.screen;
@@ -201,6 +254,7 @@ PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBo
             if (composer.wallEdge[from + i]) out[i] = composer.wallEdge[from + i];
             if (composer.markCount[from + i]) out[i] = composer.markColour[from + i];
         }
+        drawStepMarks(composer, out, y, box.x1, box.x2);
     }
     return {at.x + box.x1, at.y + box.y1, at.x + box.x2, at.y + box.y2};
 }
@@ -267,7 +321,7 @@ PixelBox drawStrip(Composer& composer) {
     PixelBox changed;
     const CanvasLayout& layout = composer.layout;
     if (layout.place == StripPlace::none) return changed;
-    std::vector<StripRow> text = stripText(composer.view, layout.columns);
+    std::vector<StripRow> text = stripText(composer.view, layout.columns, layout.legend);
     for (int r = 0; r < layout.rows && r < static_cast<int>(text.size()); ++r) {
         for (int c = 0; c < layout.columns; ++c) {
             const StripCell cell = text[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
@@ -335,16 +389,27 @@ PixelBox drawCode(Composer& composer) {
 
 }  // namespace
 
-int stripRowCount(int width) { return rowCountOf(programContent(), width); }
+int stripRowCount(int width, bool legend) { return rowCountOf(programContent(), width, legend); }
 
-std::vector<StripRow> stripText(const ViewState& view, int width) {
+std::vector<StripRow> stripText(const ViewState& view, int width, bool legend) {
     const ViewContent& content = view.content;
     std::vector<StripRow> rows;
     if (statusForm(content, width) == StatusForm::table) putTable(rows, content, width);
     else putCards(rows, content, width);
     putItems(&rows, content.keys, width);
-    rows.resize(static_cast<std::size_t>(rowCountOf(content, width)), StripRow(static_cast<std::size_t>(width)));
+    // The legend starts below the room of the longest keys line.
+    const int legendAt = statusRowCount(content, width) + keyRowCount(content, width);
+    rows.resize(static_cast<std::size_t>(legendAt), StripRow(static_cast<std::size_t>(width)));
+    if (legend)
+        for (const std::vector<ViewItem>& line : content.legend) putItems(&rows, line, width);
+    rows.resize(static_cast<std::size_t>(rowCountOf(content, width, legend)),
+                StripRow(static_cast<std::size_t>(width)));
     return rows;
+}
+
+PixelBox stripRowBox(const CanvasLayout& layout, int row) {
+    const PixelBox first = cellBox(layout, row, 0);
+    return {layout.strip.x, first.y1, layout.strip.x + layout.strip.w - 1, first.y2};
 }
 
 std::string stripRowString(const StripRow& row) {
@@ -381,12 +446,13 @@ void placeScreenBlock(CanvasLayout& layout, int x, int y, int screenW, int scree
 }
 }  // namespace
 
-CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columnsWide) {
+CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columnsWide, bool legend) {
     if (place == StripPlace::none) return plainLayout(screenW, screenH);
     const int s = fontScale, cell = glyph * s, margin = cell / 2;
     CanvasLayout layout;
     layout.place = place;
     layout.fontScale = s;
+    layout.legend = legend;
     if (const int codeColumns = programComposer().codeColumns; codeColumns > 0) {
         layout.codeColumns = codeColumns;
         layout.codeRows = codeRowsFor(screenH, s);
@@ -397,18 +463,18 @@ CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontSca
     if (place == StripPlace::below) {
         layout.width = std::max(blockW, minCanvasColumns * cell + 2 * margin);
         layout.columns = (layout.width - 2 * margin) / cell;
-        layout.rows = stripRowCount(layout.columns);
+        layout.rows = stripRowCount(layout.columns, legend);
         layout.strip = {0, blockH, layout.width, layout.rows * rowPitch * s};
         layout.height = blockH + layout.strip.h;
         placeScreenBlock(layout, (layout.width - blockW) / 2, 0, screenW, screenH, blockH);
         return layout;
     }
     layout.columns = std::max(minCanvasColumns, columnsWide);
-    layout.rows = stripRowCount(layout.columns);
+    layout.rows = stripRowCount(layout.columns, legend);
     layout.strip = {blockW, 0, layout.columns * cell + 2 * margin, layout.rows * rowPitch * s};
     layout.width = blockW + layout.strip.w;
     layout.height = std::max(blockH, layout.strip.h);
-    placeScreenBlock(layout, 0, (layout.height - blockH) / 2, screenW, screenH, blockH);
+    placeScreenBlock(layout, 0, 0, screenW, screenH, blockH);  // at the top left, a strip taller than it beside
     return layout;
 }
 
@@ -422,15 +488,22 @@ namespace {
 // a < b, as fractions.
 bool smaller(Scale a, Scale b) { return a.num * b.den < b.num * a.den; }
 
+// A strip's place and width, with or without the legend.
+struct Candidate {
+    StripPlace place;
+    int columns;
+    bool legend;
+};
+
 // The smallest font scale whose glyphs are minGlyph pixels high in area (else the one that
 // makes them largest), the screen's scale with it, and whether the glyphs are large enough.
-CanvasLayout bestFontScale(int screenW, int screenH, StripPlace place, int columnsWide, PixelSize area, bool wholeScale,
-                           int minGlyph, Scale& shown, bool& readable) {
+CanvasLayout bestFontScale(int screenW, int screenH, const Candidate& c, PixelSize area, bool wholeScale, int minGlyph,
+                           Scale& shown, bool& readable) {
     CanvasLayout best;
     Scale bestGlyph{0, 1};
     readable = false;
     for (int s = 1; s <= 64 && !readable; ++s) {
-        const CanvasLayout layout = stripLayout(screenW, screenH, place, s, columnsWide);
+        const CanvasLayout layout = stripLayout(screenW, screenH, c.place, s, c.columns, c.legend);
         const Scale scale = fitScale(layout.width, layout.height, area, wholeScale);
         const Scale glyphSize{scale.num * glyph * s, scale.den};
         if (smaller(bestGlyph, glyphSize)) best = layout, bestGlyph = glyphSize, shown = scale;
@@ -438,34 +511,48 @@ CanvasLayout bestFontScale(int screenW, int screenH, StripPlace place, int colum
     }
     return best;
 }
-}  // namespace
 
-// Readable candidates before the others, then the larger screen, then the smaller canvas.
-CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph) {
-    struct Candidate {
-        StripPlace place;
-        int columns;
-    };
+// How a layout fares: readable, the screen's scale, the canvas's area.
+struct Standing {
+    bool readable = false;
+    Scale shown{0, 1};
+    long area = 0;
+};
+
+// Readable before not, then the larger screen, then the smaller canvas.
+bool better(const Standing& a, const Standing& b) {
+    if (a.readable != b.readable) return a.readable;
+    if (smaller(b.shown, a.shown) || smaller(a.shown, b.shown)) return smaller(b.shown, a.shown);
+    return a.area < b.area;
+}
+
+// The best of the strip's places and widths, with or without the legend.
+CanvasLayout bestLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph, bool legend,
+                        Standing& bestStanding) {
     // Beside: as wide as the table, as two cards side by side, as one card.
-    const Candidate candidates[] = {{StripPlace::below, 0},
-                                    {StripPlace::beside, tableWidth(programContent())},
-                                    {StripPlace::beside, 2 * cardWidth + cardGap},
-                                    {StripPlace::beside, minCanvasColumns}};
+    const int widths[] = {0, tableWidth(programContent()), 2 * cardWidth + cardGap, minCanvasColumns};
     CanvasLayout best;
-    Scale bestShown{0, 1};
-    bool bestReadable = false;
-    for (const Candidate& c : candidates) {
-        Scale shown;
-        bool readable = false;
+    bool first = true;
+    for (const int columns : widths) {
+        const Candidate c{columns == 0 ? StripPlace::below : StripPlace::beside, columns, legend};
+        Standing standing;
         const CanvasLayout layout =
-            bestFontScale(screenW, screenH, c.place, c.columns, area, wholeScale, minGlyph, shown, readable);
-        const bool tie = readable == bestReadable && !smaller(bestShown, shown) && !smaller(shown, bestShown);
-        const bool smallerCanvas = long(layout.width) * layout.height < long(best.width) * best.height;
-        if ((readable && !bestReadable) || (readable == bestReadable && smaller(bestShown, shown)) ||
-            (tie && smallerCanvas))
-            best = layout, bestShown = shown, bestReadable = readable;
+            bestFontScale(screenW, screenH, c, area, wholeScale, minGlyph, standing.shown, standing.readable);
+        standing.area = long(layout.width) * layout.height;
+        if (first || better(standing, bestStanding)) best = layout, bestStanding = standing, first = false;
     }
     return best;
+}
+}  // namespace
+
+// The legend stays unless leaving it out makes the text readable or the screen a tenth larger.
+CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph) {
+    Standing with, without;
+    const CanvasLayout withLegend = bestLayout(screenW, screenH, area, wholeScale, minGlyph, true, with);
+    const CanvasLayout withoutLegend = bestLayout(screenW, screenH, area, wholeScale, minGlyph, false, without);
+    if (without.readable && !with.readable) return withoutLegend;
+    const bool muchLarger = without.shown.num * with.shown.den * 9 > with.shown.num * without.shown.den * 10;
+    return muchLarger ? withoutLegend : withLegend;
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one composer, read in place by every wait
@@ -506,6 +593,7 @@ void composerClose(Composer& composer) {
     composer.markCount = {};
     composer.markColour = {};
     composer.wallEdge = {};
+    composer.stepMarks = {};
     composer.shownText = {};
     composer.shownCode = {};
     composer.shownCodeBackground = {};
@@ -530,6 +618,26 @@ void composerMark(Composer& composer, const PixelBox& box, int colour, bool wait
         }
     }
     boxAdd(composer.markBox, box);
+}
+
+namespace {
+// The screen pixels that a step's mark may cover, cut to the screen.
+PixelBox stepArea(const Composer& composer, const Composer::StepMark& mark) {
+    const PixelBox area = grown(mark.box, 2);
+    return {std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, composer.layout.screen.w - 1),
+            std::min(area.y2, composer.layout.screen.h - 1)};
+}
+}  // namespace
+
+void composerMarkStep(Composer& composer, const PixelBox& box, const PixelBox& clip) {
+    if (!composerShowsMarks(composer) || box.empty()) return;
+    composer.stepMarks.push_back({box, clip});
+    boxAdd(composer.markBox, stepArea(composer, composer.stepMarks.back()));
+}
+
+void composerClearStep(Composer& composer) {
+    for (const Composer::StepMark& mark : composer.stepMarks) boxAdd(composer.markBox, stepArea(composer, mark));
+    composer.stepMarks.clear();
 }
 
 void composerMarkWalls(Composer& composer, const Framebuffer& screen, const PixelBox& box) {

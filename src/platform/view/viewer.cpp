@@ -69,6 +69,20 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
     composerMark(composer, box, colour, waiting);
 }
 
+void viewMarkStep(int x1, int y1, int x2, int y2) {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    const GraphicsState& g = graphicsState();
+    const PixelBox clip{std::max(g.viewLeft, 0), std::max(g.viewTop, 0), std::min(g.viewRight, g.screen.width - 1),
+                        std::min(g.viewBottom, g.screen.height - 1)};
+    const PixelBox box{
+        std::max(g.viewLeft + std::min(x1, x2), clip.x1), std::max(g.viewTop + std::min(y1, y2), clip.y1),
+        std::min(g.viewLeft + std::max(x1, x2), clip.x2), std::min(g.viewTop + std::max(y1, y2), clip.y2)};
+    composerMarkStep(composer, box, clip);
+}
+
+void viewClearStep() { composerClearStep(programComposer()); }
+
 void viewMarkWalls(int x1, int y1, int x2, int y2) {
     Composer& composer = programComposer();
     if (!composerShowsMarks(composer)) return;
@@ -85,6 +99,7 @@ void viewClearMarks() {
     if (!composerShowsMarks(composer)) return;
     std::fill(composer.markCount.begin(), composer.markCount.end(), 0);
     std::fill(composer.wallEdge.begin(), composer.wallEdge.end(), 0);
+    composer.stepMarks.clear();
     boxAdd(composer.markBox, {0, 0, composer.layout.screen.w - 1, composer.layout.screen.h - 1});
 }
 
