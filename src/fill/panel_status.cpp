@@ -118,6 +118,15 @@ std::string titleOf(const StatusBoard& board) {
     return board.title + " - " + name + ": " + stateName(s.state);
 }
 
+const char* phaseOf(const StatusBoard& board) {
+    if (board.editing) return "editing";
+    if (board.finished) return "done";
+    const bool paused = board.activePanel >= 1 && board.activePanel <= 4 &&
+                        board.panels[static_cast<std::size_t>(board.activePanel)].state == FillState::paused;
+    if (paused) return "paused";
+    return board.stepMode ? "stepping" : "running";
+}
+
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): what the viewer was told
 StatusBoard told;
 
@@ -138,6 +147,7 @@ ViewContent viewContentOf(const StatusBoard& board) {
     for (int panel = 1; panel <= 4; ++panel) content.rows[static_cast<std::size_t>(panel)] = rowOf(board, panel);
     content.keys = board.editing ? board.keys.editButtons : keyItems(board, board.speed);
     content.title = titleOf(board);
+    content.phase = phaseOf(board);
     return content;
 }
 

@@ -59,6 +59,9 @@ struct ViewContent {
     std::array<ViewRow, 5> rows{};                 // by panel number, 1 to 4
     std::vector<ViewItem> keys;                    // the keys line now
     std::string title;                             // the window title, code page 437
+    // Where the run is, in one word for a page to show: running, paused, stepping (step mode),
+    // editing, done (the final key is awaited).
+    std::string phase = "running";
     bool operator==(const ViewContent&) const = default;
 };
 
