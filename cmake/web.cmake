@@ -90,6 +90,11 @@ target_link_options(festo PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=
 set_target_properties(festo PROPERTIES SUFFIX ".js")
 
 # The page's own files beside the program.
+set(pageFiles "")
 foreach(file index.html page.js)
-  configure_file(${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file} COPYONLY)
+  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file} VERBATIM)
+  list(APPEND pageFiles ${CMAKE_BINARY_DIR}/${file})
 endforeach()
+add_custom_target(festo_page ALL DEPENDS ${pageFiles})

@@ -74,7 +74,7 @@ const page = {
     canvasOpen(width, height) {
         canvas.width = width;
         canvas.height = height;
-        page.context = canvas.getContext('2d', { alpha: false });
+        page.context = canvas.getContext('2d', { alpha: false, willReadFrequently: true });
         page.context.fillStyle = '#000';
         page.context.fillRect(0, 0, width, height);
         page.fit();
@@ -182,9 +182,15 @@ var Module = {
     canvas,
     print: (line) => page.say(line),
     printErr: (line) => page.say(line),
-    onExit: (code) => {
+    // Every end of the program is an exit(code) (haltProgram), which comes here while the
+    // runtime is kept alive for its waits; the exception that stops the program follows.
+    // The first is the implicit one of callMain as main first gives the browser its turn
+    // (Asyncify has its state then): the program goes on, so nothing has ended.
+    quit: (code, toThrow) => {
+        if (Asyncify.currData) return;
         page.offerOutputs(programArguments);
         page.ended(code);
+        throw toThrow;
     },
     onAbort: (what) => {
         page.say('festo: the page stopped: ' + what);

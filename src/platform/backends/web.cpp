@@ -6,15 +6,18 @@
 // under Asyncify: every wait hands the browser its turn and comes back where it was.
 //
 //   - The canvas element holds the composed canvas one pixel for one (composer.h; with --plain
-//     the screen alone), laid out as full screen is for the page's size; CSS scales it with
+//     the screen alone), laid out as a window is for the page's size; CSS scales it with
 //     square pixels (page.js). At most one picture a display frame: present() draws only when
 //     a frame has passed since the last picture; otherwise the next wait, poll or present after
 //     the frame shows it.
-//   - Waits keep absolute deadlines, as the window's do. A wait whose deadline is less than the
-//     browser's timer clamp away (nested timers come no sooner than 4 ms) does not sleep: the
-//     schedule runs ahead and a later wait sleeps for both. Work that has not given the browser
-//     its turn for yieldEveryMs does so (a timer of 0) at the next wait or poll, so that a run
-//     at full speed still shows frames and takes keys. Key waits sleep until an event arrives.
+//   - Waits keep absolute deadlines, as the window's do. A wait whose deadline is less than a
+//     display frame away does not sleep: the schedule runs up to a frame ahead, and a later wait
+//     sleeps for all of them until the next animation frame, where the steps due and their one
+//     picture are a single task of the browser's. So no wait shorter than the browser's timer
+//     clamp (nested timers come no sooner than 4 ms) costs a timer turn, and a paced run wakes
+//     at most once a frame. Work that has not given the browser its turn for yieldEveryMs does so
+//     (a timer of 0) at the next wait or poll, so that a run at full speed still shows frames
+//     and takes keys. Key waits sleep until an event arrives.
 //   - Keys come from the page's key events with the window's rules (page.js turns them into
 //     characters, named keys and breaks): a held key's repeats are dropped there; Ctrl+C and
 //     Ctrl+Break are break requests; F11 is the browser's full screen and still gives its code.
@@ -52,19 +55,22 @@ EM_JS(void, festoSetTitle, (const char* title), { document.title = UTF8ToString(
 // The next input event as text ("c97", "kup", "b", "p1,1,20,30,0"), or null when none waits.
 EM_JS(char*, festoTakeInput, (), {
     const event = globalThis.festoPage.takeInput();
-    return event === null ? 0 : stringToNewUTF8(event);
+    return event === null ? 0 : allocateUTF8(event);
 });
 EM_JS(int, festoInputWaiting, (), { return globalThis.festoPage.inputWaiting() ? 1 : 0; });
 EM_ASYNC_JS(void, festoSleepUntilInput, (int ms), { await globalThis.festoPage.inputOrTimeout(ms); });
+EM_ASYNC_JS(void, festoSleepUntilFrame, (), { await new Promise((resolve) => requestAnimationFrame(resolve)); });
 // clang-format on
 
 namespace {
 
 constexpr double frameMs = 1000.0 / 60;
+// The least time between two pictures: every other frame of a 60 Hz display. Each picture costs
+// the browser a frame of its own (most of the page's work when paced), and 30 pictures a second
+// show the steps as smoothly.
+constexpr double pictureEveryMs = 2 * frameMs * 0.9;
 // Longest stretch of work without a turn for the browser: a frame and a half.
 constexpr double yieldEveryMs = 25;
-// Nested timers fire no sooner than this: a shorter sleep would cost a whole timer turn.
-constexpr double timerClampMs = 4;
 // Longest gap between a wait's deadline and the next wait that still continues its schedule.
 constexpr double scheduleSlackMs = 5;
 
@@ -84,12 +90,13 @@ public:
 
 private:
     bool pictureDue(double at) const {
-        return shown_ && at - lastPictureAt_ >= frameMs * 0.9 && (pictureWaiting_ || composerPending(composer_, *shown_));
+        return shown_ && at - lastPictureAt_ >= pictureEveryMs && (pictureWaiting_ || composerPending(composer_, *shown_));
     }
     void showPicture(double at);
     void draw(const PixelBox& box);
     void updateState();
     void sleepMs(double ms);
+    void sleepUntilFrame();
     void yieldIfDue();
     void takeInput();
     void handle(std::string_view event);
@@ -115,9 +122,12 @@ private:
 
 WebPresenter::WebPresenter(const ScreenOptions& options, KeyBuffer& keys)
     : keys_(keys), width_(options.width), height_(options.height) {
+    // As a window lays it out: the canvas at a whole scale when it fits the page, glyphs of the
+    // font's own size at least. Laid out as full screen is, a large screen on a small page would
+    // take glyphs many times the font's size, and a canvas many times the screen's.
     const CanvasLayout layout = options.plain ? plainLayout(width_, height_)
                                               : chooseLayout(width_, height_, {festoPageWidth(), festoPageHeight()},
-                                                             false, 16);
+                                                             true, 8);
     composerOpen(composer_, width_, height_, layout);
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         const Rgb& c = defaultPalette()[i];
@@ -181,6 +191,13 @@ void WebPresenter::sleepMs(double ms) {
     takeInput();
 }
 
+void WebPresenter::sleepUntilFrame() {
+    outputFlushStreams();
+    festoSleepUntilFrame();
+    lastYieldAt_ = emscripten_get_now();
+    takeInput();
+}
+
 void WebPresenter::yieldIfDue() {
     if (emscripten_get_now() - lastYieldAt_ >= yieldEveryMs) sleepMs(0);
 }
@@ -193,12 +210,13 @@ void WebPresenter::poll() {
     takeInput();
 }
 
-// A wait right after a present counts from the start of that present; one that starts within a
-// moment of the previous deadline continues that schedule (as the window's waits do).
+// A wait right after a present counts from the start of that present; one that starts before
+// the previous deadline, or within a moment after it, continues that schedule.
 void WebPresenter::wait(std::uint64_t us) {
     const double at = emscripten_get_now();
     double start = justPresented_ ? presentStartedAt_ : at;
-    if (start >= lastDeadline_ && start - lastDeadline_ <= scheduleSlackMs) start = lastDeadline_;
+    // Ahead of the schedule (the waits too short to sleep), it goes on from its last deadline.
+    if (start < lastDeadline_ || start - lastDeadline_ <= scheduleSlackMs) start = lastDeadline_;
     const double deadline = start + static_cast<double>(us) / 1000.0;
     lastDeadline_ = deadline;
     justPresented_ = false;
@@ -206,10 +224,8 @@ void WebPresenter::wait(std::uint64_t us) {
         const double nowMs = emscripten_get_now();
         if (pictureDue(nowMs)) showPicture(nowMs);
         const double left = deadline - emscripten_get_now();
-        if (left < timerClampMs) break;
-        // A picture that waits for the next frame cuts the sleep short.
-        const bool waiting = shown_ && (pictureWaiting_ || composerPending(composer_, *shown_));
-        sleepMs(waiting ? std::min(left, std::max(1.0, lastPictureAt_ + frameMs - emscripten_get_now())) : left);
+        if (left < pictureEveryMs) break;
+        sleepMs(left);
     }
     yieldIfDue();
     takeInput();
