@@ -83,8 +83,9 @@ add_executable(festo src/app/main.cpp)
 target_link_libraries(festo PRIVATE festo_app)
 # Asyncify lets a wait hand the browser its turn in the middle of a fill, and carries the
 # fibers: each stack of a deep recursion is a fiber of its own (stacks_web.cpp). The page starts
-# the program itself, with the URL's options as its arguments (web/page.js).
-target_link_options(festo PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_STACK_SIZE=1048576 -sALLOW_MEMORY_GROWTH=1
+# the program itself, with the URL's options as its arguments (web/page.js), and at its end
+# leaves it asleep in exit rather than throw through the page.
+target_link_options(festo PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_IMPORTS=[env.exit,wasi_snapshot_preview1.proc_exit] -sASYNCIFY_STACK_SIZE=1048576 -sALLOW_MEMORY_GROWTH=1
                     -sINITIAL_MEMORY=67108864 -sTOTAL_STACK=4194304 -sEXIT_RUNTIME=1 -sINVOKE_RUN=0
                     -sEXPORTED_RUNTIME_METHODS=callMain,FS -sENVIRONMENT=web -sMODULARIZE=0)
 set_target_properties(festo PROPERTIES SUFFIX ".js")

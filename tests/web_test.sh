@@ -5,7 +5,7 @@
 # frames and keys at full speed, runtime error 202 beyond the page's nesting, the editor's mouse.
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
 # chromium; skipped (77) only when chromium cannot start. FESTO_WEB_BUILD names another page
-# tree; FESTO_WEB_ROWS=bad,keys,editor,paced,exact,full picks rows.
+# tree; FESTO_WEB_ROWS=bad,keys,editor,paced,exact,full,deep picks rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl
 root=$(cd "$(dirname "$0")/.." && pwd)

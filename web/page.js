@@ -126,7 +126,14 @@ const page = {
             const option = args[i].replace(/^--/, '');
             if (!(option in outputNames) || option === 'screenshot' || option === 'record') continue;
             let bytes = null;
-            try { bytes = Module.FS.readFile(args[i + 1]); } catch (e) { continue; }
+            try {
+                // The program gives its files the mode its umask leaves, which the page's file
+                // system makes none at all.
+                Module.FS.chmod(args[i + 1], 0o644);
+                bytes = Module.FS.readFile(args[i + 1]);
+            } catch (e) {
+                continue;
+            }
             page.offer(args[i + 1], new Blob([bytes], { type: 'text/csv' }));
             if (option === 'stats') document.getElementById('stats').textContent = new TextDecoder().decode(bytes);
         }
@@ -183,14 +190,16 @@ var Module = {
     print: (line) => page.say(line),
     printErr: (line) => page.say(line),
     // Every end of the program is an exit(code) (haltProgram), which comes here while the
-    // runtime is kept alive for its waits; the exception that stops the program follows.
+    // runtime is kept alive for its waits.
     // The first is the implicit one of callMain as main first gives the browser its turn
     // (Asyncify has its state then): the program goes on, so nothing has ended.
-    quit: (code, toThrow) => {
+    // The program is then left asleep for good (exit may sleep, cmake/web.cmake), so that
+    // no exception is thrown through the page.
+    quit: (code) => {
         if (Asyncify.currData) return;
         page.offerOutputs(programArguments);
         page.ended(code);
-        throw toThrow;
+        Asyncify.handleSleep(() => {});
     },
     onAbort: (what) => {
         page.say('festo: the page stopped: ' + what);

@@ -18,6 +18,10 @@
 //     at most once a frame. Work that has not given the browser its turn for yieldEveryMs does so
 //     (a timer of 0) at the next wait or poll, so that a run at full speed still shows frames
 //     and takes keys. Key waits sleep until an event arrives.
+//   - The clock (now) is the page's schedule, as the headless back end's virtual clock is: it
+//     moves by the waits as they are asked for (the page sleeps to their deadlines, so it keeps
+//     real time while the page keeps up) and by the time spent awaiting a key or the mouse. So
+//     a run's trace and stats are those of the same run headless.
 //   - Keys come from the page's key events with the window's rules (page.js turns them into
 //     characters, named keys and breaks): a held key's repeats are dropped there; Ctrl+C and
 //     Ctrl+Break are break requests; F11 is the browser's full screen and still gives its code.
@@ -86,11 +90,12 @@ public:
     void poll() override;
     void waitForKey() override;
     void waitForInput() override;
-    std::uint64_t now() override { return static_cast<std::uint64_t>((emscripten_get_now() - openedAt_) * 1000); }
+    std::uint64_t now() override { return clockUs_; }
 
 private:
     bool pictureDue(double at) const {
-        return shown_ && at - lastPictureAt_ >= pictureEveryMs && (pictureWaiting_ || composerPending(composer_, *shown_));
+        return shown_ && at - lastPictureAt_ >= pictureEveryMs &&
+               (pictureWaiting_ || composerPending(composer_, *shown_));
     }
     void showPicture(double at);
     void draw(const PixelBox& box);
@@ -109,7 +114,7 @@ private:
     int width_, height_;
     Framebuffer* shown_ = nullptr;
     bool pictureWaiting_ = false;
-    double openedAt_ = emscripten_get_now();
+    std::uint64_t clockUs_ = 0;  // the page's clock: its waits, and the time spent awaiting input
     double lastPictureAt_ = -1e9;
     double lastYieldAt_ = emscripten_get_now();
     double lastDeadline_ = 0;
@@ -125,9 +130,9 @@ WebPresenter::WebPresenter(const ScreenOptions& options, KeyBuffer& keys)
     // As a window lays it out: the canvas at a whole scale when it fits the page, glyphs of the
     // font's own size at least. Laid out as full screen is, a large screen on a small page would
     // take glyphs many times the font's size, and a canvas many times the screen's.
-    const CanvasLayout layout = options.plain ? plainLayout(width_, height_)
-                                              : chooseLayout(width_, height_, {festoPageWidth(), festoPageHeight()},
-                                                             true, 8);
+    const CanvasLayout layout = options.plain
+                                    ? plainLayout(width_, height_)
+                                    : chooseLayout(width_, height_, {festoPageWidth(), festoPageHeight()}, true, 8);
     composerOpen(composer_, width_, height_, layout);
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         const Rgb& c = defaultPalette()[i];
@@ -218,6 +223,7 @@ void WebPresenter::wait(std::uint64_t us) {
     // Ahead of the schedule (the waits too short to sleep), it goes on from its last deadline.
     if (start < lastDeadline_ || start - lastDeadline_ <= scheduleSlackMs) start = lastDeadline_;
     const double deadline = start + static_cast<double>(us) / 1000.0;
+    clockUs_ = us > UINT64_MAX - clockUs_ ? UINT64_MAX : clockUs_ + us;
     lastDeadline_ = deadline;
     justPresented_ = false;
     for (;;) {
@@ -235,6 +241,7 @@ void WebPresenter::wait(std::uint64_t us) {
 template <typename Ready>
 void WebPresenter::waitUntil(Ready ready) {
     justPresented_ = false;
+    const double began = emscripten_get_now();
     if (shown_ && (pictureWaiting_ || composerPending(composer_, *shown_))) showPicture(emscripten_get_now());
     takeInput();
     while (!ready()) {
@@ -245,6 +252,7 @@ void WebPresenter::waitUntil(Ready ready) {
         takeInput();
         if (pictureDue(emscripten_get_now())) showPicture(emscripten_get_now());
     }
+    clockUs_ += static_cast<std::uint64_t>((emscripten_get_now() - began) * 1000);
     updateState();
 }
 
@@ -296,7 +304,9 @@ void WebPresenter::handlePointer(std::string_view fields) {
         at = std::min(comma + 1, fields.size());
     }
     PointerEvent event;
-    event.action = values[0] == 0 ? PointerAction::press : values[0] == 1 ? PointerAction::release : PointerAction::move;
+    event.action = values[0] == 0   ? PointerAction::press
+                   : values[0] == 1 ? PointerAction::release
+                                    : PointerAction::move;
     if (event.action != PointerAction::move && (values[1] < 1 || values[1] > 3)) return;
     event.button = event.action == PointerAction::move ? 0 : values[1];
     const PixelRect& screen = composer_.layout.screen;

@@ -3,7 +3,8 @@
 //
 // The page's counterpart of png_codec.cpp (the page has no build of libpng). The screenshot's
 // pixels go to the page as RGBA at the screen's size, one pixel for one, so the picture holds
-// exactly the screen as the native one does; its output file stays empty. A picture scene
+// exactly the screen as the native one does; the output's file is left unwritten (its
+// temporary goes at the end). A picture scene
 // (--scene FILE.png) and --save-scene are refused with a reason.
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
@@ -11,8 +12,6 @@
 #include <cstdint>
 #include <vector>
 
-#include "output_file.h"
-#include "outputs.h"
 #include "png_codec.h"
 
 // clang-format off
@@ -21,9 +20,9 @@ EM_JS(void, festoOfferScreenshot, (const std::uint8_t* rgba, int width, int heig
 });
 // clang-format on
 
-std::string writePng(const Framebuffer& screen, int id) {
-    if (std::string line = outputRestart(id); !line.empty()) return line;
-    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height) * 4);
+std::string writePng(const Framebuffer& screen, int /*id*/) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(screen.width) * static_cast<std::size_t>(screen.height) *
+                                   4);
     const auto& palette = defaultPalette();
     std::size_t at = 0;
     for (int y = 0; y < screen.height; ++y) {
@@ -34,11 +33,13 @@ std::string writePng(const Framebuffer& screen, int id) {
         }
     }
     festoOfferScreenshot(rgba.data(), screen.width, screen.height);
-    return outputCommit(id);
+    return "";
 }
 
 std::string pngRead(const std::string& path, PngRgba& /*picture*/, const std::vector<std::string>& /*keywords*/) {
     return path + ": the page reads no PNG files";
 }
 
-std::string pngWrite(const PngImage& /*image*/, int /*output*/) { return "the page writes no PNG files but the screenshot"; }
+std::string pngWrite(const PngImage& /*image*/, int /*output*/) {
+    return "the page writes no PNG files but the screenshot";
+}
