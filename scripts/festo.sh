@@ -32,7 +32,9 @@ testPackages=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox valgrind
 # Python's http.server to serve it), and its test on top: a headless chromium and npm for
 # puppeteer-core (tests/web_test.sh).
 webPackages=(emscripten python3 curl)
-webTestPackages=(chromium npm)
+webTestPackages=(chromium)
+# npm from Debian only where there is none: a Node.js installed otherwise brings its own.
+command -v npm >/dev/null || webTestPackages+=(npm)
 # What the style check needs: the formatter, the static checks, the shell linter, and git, which
 # lists the files to check.
 stylePackages=(clang-format clang-tidy shellcheck git)
