@@ -7,17 +7,17 @@
 //
 //   - The canvas element holds the composed canvas one pixel for one (composer.h; with --plain
 //     the screen alone), laid out as a window is for the page's size; CSS scales it with
-//     square pixels (page.js). At most one picture a display frame: present() draws only when
-//     a frame has passed since the last picture; otherwise the next wait, poll or present after
-//     the frame shows it.
+//     square pixels (page.js). At most one picture in every third display frame: present()
+//     draws only when that time has passed since the last picture; otherwise the next wait,
+//     poll or present after it shows it.
 //   - Waits keep absolute deadlines, as the window's do. A wait whose deadline is less than a
-//     display frame away does not sleep: the schedule runs up to a frame ahead, and a later wait
-//     sleeps for all of them until the next animation frame, where the steps due and their one
+//     picture's time (pictureEveryMs) away does not sleep: the schedule runs up to that far
+//     ahead, and a later wait sleeps on a timer for all of them, so the steps due and their one
 //     picture are a single task of the browser's. So no wait shorter than the browser's timer
 //     clamp (nested timers come no sooner than 4 ms) costs a timer turn, and a paced run wakes
-//     at most once a frame. Work that has not given the browser its turn for yieldEveryMs does so
-//     (a timer of 0) at the next wait or poll, so that a run at full speed still shows frames
-//     and takes keys. Key waits sleep until an event arrives.
+//     about as often as it shows pictures. Work that has not given the browser its turn for
+//     yieldEveryMs does so (a timer of 0) at the next wait or poll, so that a run at full speed
+//     still shows frames and takes keys. Key waits sleep until an event arrives.
 //   - The clock (now) is the page's schedule, as the headless back end's virtual clock is: it
 //     moves by the waits as they are asked for (the page sleeps to their deadlines, so it keeps
 //     real time while the page keeps up) and by the time spent awaiting a key or the mouse. So
@@ -63,16 +63,16 @@ EM_JS(char*, festoTakeInput, (), {
 });
 EM_JS(int, festoInputWaiting, (), { return globalThis.festoPage.inputWaiting() ? 1 : 0; });
 EM_ASYNC_JS(void, festoSleepUntilInput, (int ms), { await globalThis.festoPage.inputOrTimeout(ms); });
-EM_ASYNC_JS(void, festoSleepUntilFrame, (), { await new Promise((resolve) => requestAnimationFrame(resolve)); });
 // clang-format on
 
 namespace {
 
 constexpr double frameMs = 1000.0 / 60;
-// The least time between two pictures: every other frame of a 60 Hz display. Each picture costs
-// the browser a frame of its own (most of the page's work when paced), and 30 pictures a second
-// show the steps as smoothly.
-constexpr double pictureEveryMs = 2 * frameMs * 0.9;
+// The least time between two pictures: every third frame of a 60 Hz display. Each picture costs
+// the browser a frame of its own, which with the canvas's upload is most of the page's work
+// when paced (measured in headless Chromium: at 1920x1080, 7.5 % of the main thread at 30
+// pictures a second, 5.2 % at 20); 20 a second still show every step's progress.
+constexpr double pictureEveryMs = 3 * frameMs * 0.9;
 // Longest stretch of work without a turn for the browser: a frame and a half.
 constexpr double yieldEveryMs = 25;
 // Longest gap between a wait's deadline and the next wait that still continues its schedule.
@@ -101,7 +101,6 @@ private:
     void draw(const PixelBox& box);
     void updateState();
     void sleepMs(double ms);
-    void sleepUntilFrame();
     void yieldIfDue();
     void takeInput();
     void handle(std::string_view event);
@@ -192,13 +191,6 @@ void WebPresenter::updateState() {
 void WebPresenter::sleepMs(double ms) {
     outputFlushStreams();
     emscripten_sleep(static_cast<unsigned>(std::max(0.0, ms)));
-    lastYieldAt_ = emscripten_get_now();
-    takeInput();
-}
-
-void WebPresenter::sleepUntilFrame() {
-    outputFlushStreams();
-    festoSleepUntilFrame();
     lastYieldAt_ = emscripten_get_now();
     takeInput();
 }
