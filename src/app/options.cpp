@@ -162,7 +162,7 @@ ParseOutcome failure(const std::string& reason) { return ParseOutcome{false, exi
 // file's name. A file whose name begins with "-" is given as ./-name or --option=-name.
 bool valueIsAFileName(std::string_view name) {
     constexpr std::string_view files[] = {"--screenshot", "--trace", "--record", "--plot", "--save-scene"};
-    return std::ranges::find(files, name) != std::end(files);
+    return std::find(std::begin(files), std::end(files), name) != std::end(files);
 }
 
 // Whether `arg` names one of the options (as --name, --name=value or -h).

@@ -47,6 +47,7 @@ struct Nesting {
     std::uintptr_t topAt = 0;    // the current stack's first level, where it began
     std::uintptr_t baseAt = 0;   // the current stack's end (frames grow down towards it)
     std::uintptr_t floorAt = 0;  // deeper than this, a level goes on on a further stack
+    long stackLastDepth = 0;     // the browser page: the deepest level of the current stack
     std::size_t peak = 0;        // most stack bytes in use at once so far
     long peakDepth = 0;          // the depth at which they were in use
     // The stack one level takes: the distance between the frames of pace called from a level

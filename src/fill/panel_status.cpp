@@ -151,15 +151,23 @@ StripMode stripModeOf(const StatusBoard& board) {
     return activePaused(board) ? StripMode::paused : StripMode::running;
 }
 
+// The mode in one word, for a page to show where the run is.
+const char* phaseOf(StripMode mode) {
+    static constexpr std::array<const char*, stripModeCount> words{"running", "paused", "stepping", "editing", "done"};
+    return words[static_cast<std::size_t>(mode)];
+}
+
 ViewContent viewContentOf(const StatusBoard& board) {
     ViewContent content;
     content.columns = statusColumns();
     content.keysToFit = keysToFit(board.keys);
     for (int panel = 1; panel <= 4; ++panel) content.rows[static_cast<std::size_t>(panel)] = rowOf(board, panel);
-    content.keys = keyItems(board.keys, stripModeOf(board), board.speed);
+    const StripMode mode = stripModeOf(board);
+    content.keys = keyItems(board.keys, mode, board.speed);
     content.legend = legendLines();
     content.title = titleOf(board);
     content.overlay = board.overlay;
+    content.phase = phaseOf(mode);
     return content;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "clock.h"
 #include "console_keys.h"
@@ -244,8 +245,15 @@ bool paceSpeedFromText(const std::string& text, int& speed) {
     // A decimal factor: digits with one point, equal to one of the powers of two.
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
     double factor = 0;
+#if defined(__EMSCRIPTEN__)
+    // The page's C++ library has no floating-point from_chars; its locale is always "C".
+    char* end = nullptr;
+    factor = std::strtod(text.c_str(), &end);
+    if (end != text.data() + text.size()) return false;
+#else
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
     if (error != std::errc{} || end != text.data() + text.size()) return false;
+#endif
     for (int s = slowestSpeed; s <= fastestSpeed; ++s)
         if (factor == std::ldexp(1.0, s)) return speed = s, true;
     return false;

@@ -66,6 +66,9 @@ struct ViewContent {
     // Lines shown in a box over the screen's top left corner (none: no box), one item a line,
     // cut at the screen's edges; never in the plain view. The screen itself is unchanged.
     std::vector<ViewItem> overlay;
+    // Where the run is, in one word for a page to show: running, paused, stepping (step mode),
+    // editing, done (the final key is awaited).
+    std::string phase = "running";
     bool operator==(const ViewContent&) const = default;
 };
 
