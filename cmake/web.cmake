@@ -63,7 +63,8 @@ target_include_directories(festo_containers PUBLIC src/containers)
 target_link_libraries(festo_containers PUBLIC festo_platform)
 
 file(GLOB FILL_SOURCES CONFIGURE_DEPENDS src/fill/*.cpp)
-add_library(festo_fill STATIC ${FILL_SOURCES})
+include(cmake/fill_sources.cmake)
+add_library(festo_fill STATIC ${FILL_SOURCES} ${FILL_SOURCES_CPP})
 target_include_directories(festo_fill PUBLIC src/fill)
 target_link_libraries(festo_fill PUBLIC festo_containers)
 

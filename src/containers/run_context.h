@@ -13,7 +13,9 @@
 #pragma once
 
 #include <cstdint>
+#if __has_include(<source_location>)
 #include <source_location>
+#endif
 
 #include "point.h"
 
@@ -33,7 +35,7 @@ struct WaitingPoints {
 using SourcePlace = std::source_location;
 #else
 // What std::source_location is made of, for a compiler whose library lacks it (clang 14, the
-// style check's front end, has no __builtin_source_location): the same calls, the same values.
+// style check's and the page's compiler, has no __builtin_source_location): the same calls, the same values.
 struct SourcePlace {
     const char* file = "";
     std::uint_least32_t at = 0;

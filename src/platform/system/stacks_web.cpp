@@ -214,13 +214,25 @@ void releaseIdleStacks() {
     }
 }
 
+namespace {
+// The fiber never runs again: its stacks are handed back as they are.
+void giveUp(Fiber& fiber) {
+    for (std::size_t d = 0; d < fiber.strand.depth; ++d) fiber.strand.chain[d]->inUse = false;
+    fiber.finished = true;
+}
+}  // namespace
+
+void fiberAbandon(int id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= kept.fiberCount || kept.currentFiber) return;
+    Fiber& fiber = kept.fibers[static_cast<std::size_t>(id)];
+    if (!fiber.finished) giveUp(fiber);
+}
+
 void releaseFibers() {
     if (kept.currentFiber) return;
     for (std::size_t i = 0; i < kept.fiberCount; ++i) {
         Fiber& fiber = kept.fibers[i];
-        if (fiber.finished) continue;
-        for (std::size_t d = 0; d < fiber.strand.depth; ++d) fiber.strand.chain[d]->inUse = false;
-        fiber.finished = true;
+        if (!fiber.finished) giveUp(fiber);
     }
     kept.fiberCount = 0;
 }
