@@ -4,6 +4,8 @@
 #   scripts/festo.sh run [FESTO OPTIONS...]   build into build/ and start build/festo with the options
 #   scripts/festo.sh test                     check the house style (scripts/check-style.sh), then build
 #                                             build/ and build-asan/ (sanitizers) and run ctest in both
+#   scripts/festo.sh web [PORT]               build the browser page into build-web/ (emscripten) and
+#                                             serve it on 127.0.0.1:PORT (default 8000)
 #
 # Missing Debian packages are installed first with apt-get (as root, or through sudo); only what
 # dpkg does not list as installed is installed, and the package lists are updated only then.
@@ -11,7 +13,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 run [FESTO OPTIONS...] | $0 test" >&2
+    echo "usage: $0 run [FESTO OPTIONS...] | $0 test | $0 web [PORT]" >&2
     exit 2
 }
 
@@ -26,6 +28,13 @@ buildPackages=(g++ cmake ninja-build pkg-config libsdl2-dev libx11-dev libcli11-
 # setpriv), and a program's peak memory (time: /usr/bin/time). Every tool a test names in
 # requireTools or looks for comes from this list.
 testPackages=(xvfb xauth xdotool x11-apps x11-utils imagemagick openbox valgrind util-linux time)
+# What the browser page needs (emscripten, whose optimiser wants NODE_PATH=/usr/share/nodejs, and
+# Python's http.server to serve it), and its test on top: a headless chromium and npm for
+# puppeteer-core (tests/web_test.sh).
+webPackages=(emscripten python3 curl)
+webTestPackages=(chromium)
+# npm from Debian only where there is none: a Node.js installed otherwise brings its own.
+command -v npm >/dev/null || webTestPackages+=(npm)
 # What the style check needs: the formatter, the static checks, the shell linter, and git, which
 # lists the files to check.
 stylePackages=(clang-format clang-tidy shellcheck git)
@@ -86,6 +95,15 @@ configureAndBuild() {
     cmake --build "$dir" -j "$(nproc)" "${target[@]}" || return 1
 }
 
+# buildWebPage: the browser page into build-web/ (emcmake: emscripten's compilers; Release).
+buildWebPage() {
+    export NODE_PATH=/usr/share/nodejs
+    if [ ! -f "$root/build-web/CMakeCache.txt" ]; then
+        emcmake cmake -S "$root" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release --log-level=WARNING || return 1
+    fi
+    cmake --build "$root/build-web" -j "$(nproc)" || return 1
+}
+
 # runTests DIR: the whole suite of one build tree. The tests open X servers of their own, so a
 # desktop's DISPLAY is hidden from them.
 runTests() {
@@ -115,7 +133,8 @@ run)
     ;;
 test)
     [ $# -eq 0 ] || usage
-    installPackages "${buildPackages[@]}" "${testPackages[@]}" "${stylePackages[@]}"
+    installPackages "${buildPackages[@]}" "${testPackages[@]}" "${stylePackages[@]}" "${webPackages[@]}" \
+        "${webTestPackages[@]}"
     # Font caches brought up to date first: a cache that fontconfig finds stale is rewritten by
     # whoever reads it next, and a run under a memory limit (the fault tests' --plot sweeps) can
     # leave it written in part, so that later charts find no font at all.
@@ -135,6 +154,16 @@ test)
         exit 1
     fi
     echo "festo.sh: style clean, all tests passed in build and build-asan"
+    ;;
+web)
+    [ $# -le 1 ] || usage
+    port=${1:-8000}
+    case $port in '' | *[!0-9]*) usage ;; esac
+    installPackages "${buildPackages[@]}" "${webPackages[@]}"
+    buildWebPage || exit 1
+    echo "festo.sh: serving the page at http://127.0.0.1:$port/ (Ctrl+C stops it)"
+    echo "festo.sh: options as URL parameters, e.g. http://127.0.0.1:$port/?size=320x200&speed=4&scene=maze:3&race"
+    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$root/build-web"
     ;;
 *)
     usage

@@ -3,6 +3,9 @@
 // and the screen left as it was. The viewer calls of viewer.h are checked on a headless screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -66,7 +69,7 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
         FillState state;
         const char* word;
     };
-    const Case cases[] = {{FillState::waiting, "waiting"},
+    const Case cases[] = {{FillState::waiting, "not started"},
                           {FillState::running, "running"},
                           {FillState::paused, "paused"},
                           {FillState::done, "done"}};
@@ -75,28 +78,32 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
         view.panels[2].state = c.state;
         const std::vector<std::string> text = lines(view, 78);
         ASSERT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(78)));
-        EXPECT_EQ(text[0], "  fill       state      steps     painted     reads  waiting    peak      time");
-        const std::string state = c.word + std::string(8 - std::string(c.word).size(), ' ');
-        EXPECT_EQ(text[2], "\x10 queue      " + state + "    2001      202 px     20003       24      25     3.0 s")
+        EXPECT_EQ(text[0], "  fill       state         steps    painted   reads  waiting    peak      time");
+        const std::string state = c.word + std::string(11 - std::string(c.word).size(), ' ');
+        EXPECT_EQ(text[2], "\x10 queue      " + state + "    2001     202 px   20003       24      25     3.0 s")
             << "the active panel is marked\n"
             << joined(text);
-        EXPECT_EQ(text[1], "  recursive  done        1001      102 px     10003       14      15     1.5 s");
-        EXPECT_EQ(text[4], "  spans      waiting     4001   402 spans     40003       44      45     6.0 s")
+        EXPECT_EQ(text[1], "  recursive  done           1001     102 px   10003       14      15     1.5 s");
+        EXPECT_EQ(text[4], "  spans      not started    4001  402 spans   40003       44      45     6.0 s")
             << "the span fill counts spans";
     }
 }
 
-TEST(Strip, KeysLineSaysSpeedKeysAndTheEnd) {
+// The keys line names the mode and lists only the keys that work in it; step mode wins over a
+// pause (a key is a step there), the end over both.
+TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
     struct Case {
         const char* speed;
         bool step, paused, finished;
         const char* line;
     };
     const Case cases[] = {
-        {"1", false, false, false, "  speed 1   space pause   + faster   - slower   Ctrl+C quit"},
-        {"1/8", true, false, false, "  speed 1/8 step   space pause   + faster   - slower   Ctrl+C quit"},
-        {"2", false, true, false, "  speed 2   key resume   + faster   - slower   Ctrl+C quit"},
-        {"max", false, false, true, "  speed max   done: press a key to leave"},
+        {"1", false, false, false, "  running   speed 1   space pause   + faster   - slower   Ctrl+C quit"},
+        {"1/8", true, false, false, "  stepping   speed 1/8   any key: one step   g go on   Ctrl+C quit"},
+        {"1/8", true, true, false, "  stepping   speed 1/8   any key: one step   g go on   Ctrl+C quit"},
+        {"2", false, true, false, "  paused   speed 2   any key resume   + faster   - slower   Ctrl+C quit"},
+        {"max", false, false, true, "  done   speed max   any key leave"},
+        {"max", true, true, true, "  done   speed max   any key leave"},
     };
     for (const Case& c : cases) {
         StatusBoard view = sampleView();
@@ -104,6 +111,31 @@ TEST(Strip, KeysLineSaysSpeedKeysAndTheEnd) {
         if (c.paused) view.panels[2].state = FillState::paused;
         EXPECT_EQ(lines(view, 78)[5], c.line);
     }
+    // The console's keys line: its own keys for the end and for quitting.
+    StatusBoard console = sampleView();
+    console.keys = keyHelp(true);
+    console.finished = true;
+    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   r replay   ? keys   q quit");
+    console.finished = false, console.stepMode = true;
+    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   any key: one step   g go on   r restart   ? keys");
+    EXPECT_EQ(lines(console, 78)[6], "  q quit");
+}
+
+// The legend says what the marks mean and what waits in each fill, and gives each panel's
+// caption in English, under the fill's short name; the code names are the window title's.
+TEST(Strip, TheLegendExplainsTheMarksAndTheFills) {
+    const std::vector<std::string> text = lines(sampleView(), 78);
+    ASSERT_EQ(text.size(), 11u);
+    EXPECT_EQ(text[7], "  painted solid   last step ringed   walls outlined");
+    EXPECT_EQ(text[8], "  waiting light:   call chain   queue   stack   open spans");
+    EXPECT_EQ(text[9], "  recursive: recursive, pixel by pixel   queue: pixel by pixel, with a queue");
+    EXPECT_EQ(text[10], "  stack: pixel by pixel, with a stack   spans: recursive, span by span");
+    // A strip too narrow for an item breaks it between its parts, never inside one.
+    const std::vector<std::string> narrow = lines(sampleView(), 30);
+    const std::string all = joined(narrow);
+    EXPECT_NE(all.find("\n  queue:\n  pixel by pixel, with a queue\n"), std::string::npos) << all;
+    EXPECT_EQ(lines(sampleView(), 78).size(), stripText(stateOf(sampleView()), 78, false).size() + 4)
+        << "without the legend, its rows go";
 }
 
 // A strip narrower than the table shows a card per panel, two side by side where they fit; no
@@ -119,10 +151,10 @@ TEST(Strip, NarrowStripsShowCardsWithoutLosingAnything) {
             EXPECT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(columns))) << columns;
             const std::string all = joined(text);
             for (const std::string& line : text) EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << all;
-            for (const char* word :
-                 {"recursive", "20003", "402 spans", "25", "6.0 s", "peak", "reads", "speed 1/64 step"})
+            for (const char* word : {"recursive", "20003", "402 spans", "25", "6.0 s", "peak", "reads", "speed 1/64",
+                                     "walls outlined", "open spans", "pixel by pixel, with a stack"})
                 EXPECT_NE(all.find(word), std::string::npos) << word << " at " << columns << ":\n" << all;
-            EXPECT_NE(all.find(finished ? "done: press a key to leave" : "Ctrl+C quit"), std::string::npos) << all;
+            EXPECT_NE(all.find(finished ? "any key leave" : "g go on"), std::string::npos) << all;
         }
     }
 }
@@ -135,16 +167,24 @@ TEST(Strip, ACardHoldsOnePanelDownItsRows) {
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(oneCard[8 + i], expected[i]) << joined(oneCard);
     const std::vector<std::string> twoCards = lines(sampleView(), 50);
     EXPECT_EQ(twoCards[0], "  recursive  done         \x10 queue      running") << joined(twoCards);
-    EXPECT_EQ(twoCards[8], "  stack      waiting        spans      waiting") << joined(twoCards);
+    EXPECT_EQ(twoCards[8], "  stack      not started    spans      not started") << joined(twoCards);
 }
 
 // While the scene editor runs, the keys line says what the mouse does, in no more rows than the
-// strip always has; the title carries the editor's whole line.
+// strip always has, and the table names the fills, none of which has begun; the title carries
+// the editor's whole line.
 TEST(Strip, TheEditorsButtonsReplaceTheKeys) {
     StatusBoard view = sampleView();
     view.editing = true;
     view.editHelp = "edit: left draw, right erase, middle start, Enter run; start 100,80";
-    EXPECT_EQ(lines(view, 78)[5], "  edit   left draw   right erase   middle start   c clear   u undo   Enter run");
+    EXPECT_EQ(lines(view, 78)[5], "  editing   left draw   right erase   middle start   c clear   u undo");
+    EXPECT_EQ(lines(view, 78)[6], "  Enter run");
+    StatusBoard fresh;  // as the editor starts: no fill has reported
+    fresh.keys = keyHelp();
+    fresh.editing = true;
+    const std::vector<std::string> before = lines(fresh, 78);
+    EXPECT_EQ(before[1], "  recursive  not started       0       0 px       0        0       0     0.0 s");
+    EXPECT_EQ(before[4], "  spans      not started       0    0 spans       0        0       0     0.0 s");
     for (const int columns : {78, 50, 40, 30, 20}) {
         const std::vector<std::string> text = lines(view, columns);
         EXPECT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(columns))) << columns;
@@ -156,14 +196,63 @@ TEST(Strip, TheEditorsButtonsReplaceTheKeys) {
 
 TEST(Strip, TitleNamesTheActiveFillAndItsState) {
     StatusBoard view = sampleView();
-    EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - queue: running");
+    EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - fillByQueue: running") << "the code name";
     view.panels[2].name = "fillByQueue";
     view.panels[2].state = FillState::paused;
     EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - fillByQueue: paused");
+    view.stepMode = true;
+    EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - fillByQueue: stepping");
+    view.stepMode = false;
     view.activePanel = 0;
     EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program");
     view.finished = true;
     EXPECT_EQ(windowTitleText(view), "Fest\xC3\xB4 program - done");
+}
+
+// WCAG's relative luminance of a palette colour, and the contrast of two.
+double luminance(int index) {
+    const PaletteColour c = paletteColour(index);
+    const auto linear = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.red) + 0.7152 * linear(c.green) + 0.0722 * linear(c.blue);
+}
+double contrast(int a, int b) {
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+void collectColours(std::set<int>& colours, const std::vector<ViewItem>& items) {
+    for (const ViewItem& item : items)
+        for (const ViewText& part : item) colours.insert(part.colour);
+}
+
+// Every text of the strip, in every mode and every state of the fills, reads against the
+// strip's black at 4.5:1 or more.
+TEST(Strip, EveryTextContrastsWithItsBackgroundAtLeastFourAndAHalfToOne) {
+    EXPECT_LT(contrast(1, 0), 4.5) << "the check tells the queue's blue from a readable colour";
+    EXPECT_LT(contrast(9, 0), 4.5) << "and its light blue";
+    std::set<int> colours;
+    for (const FillState state : {FillState::waiting, FillState::running, FillState::paused, FillState::done}) {
+        for (std::size_t mode = 0; mode < stripModeCount; ++mode) {
+            StatusBoard view = sampleView();
+            for (PanelStatus& p : view.panels) p.state = state;
+            view.stepMode = mode == 1, view.editing = mode == 2, view.finished = mode == 3;
+            view.activePanel = mode == 4 ? 0 : 2;
+            const ViewContent content = viewContentOf(view);
+            for (const ViewColumn& column : content.columns) colours.insert(column.header.colour);
+            for (const ViewRow& row : content.rows) {
+                colours.insert(row.labelColour);
+                for (const ViewText& cell : row.cells) colours.insert(cell.colour);
+            }
+            collectColours(colours, content.keys);
+            for (const auto& line : content.keysToFit) collectColours(colours, line);
+            for (const auto& line : content.legend) collectColours(colours, line);
+        }
+    }
+    colours.insert(stepMarkColour);  // the legend's word for it is in its colour
+    for (const int colour : colours) EXPECT_GE(contrast(colour, 0), 4.5) << "palette colour " << colour;
 }
 
 // A screen of 16x12 with a pattern, and a composer over it.
@@ -421,25 +510,32 @@ TEST(CanvasLayout, TextIsReadableFullScreenAtEverySize) {
         EXPECT_TRUE(l.strip.x + l.strip.w <= l.width && l.strip.y + l.strip.h <= l.height) << name;
         const bool apart = l.strip.x >= l.screen.x + l.screen.w || l.strip.y >= l.screen.y + l.screen.h;
         EXPECT_TRUE(apart) << name;
-        EXPECT_GE(l.rows * 10 * l.fontScale, stripRowCount(l.columns) * 10 * l.fontScale) << name;
+        EXPECT_GE(l.rows * 10 * l.fontScale, stripRowCount(l.columns, l.legend) * 10 * l.fontScale) << name;
     }
+    EXPECT_TRUE(chooseLayout(640, 480, desktop, false, 16).legend) << "the usual screen keeps its legend";
 }
 
 TEST(CanvasLayout, TheShapeOfTheRoomDecidesBelowOrBeside) {
     installWords();
-    // 640x480: the strip below fits a 1280x1080 room at scale 2 with 16-pixel glyphs...
-    EXPECT_EQ(chooseLayout(640, 480, {1280, 1080}, false, 16).place, StripPlace::below);
+    // 640x480: the strip below fits a 1280x1200 room at scale 2 with 16-pixel glyphs...
+    EXPECT_EQ(chooseLayout(640, 480, {1280, 1200}, false, 16).place, StripPlace::below);
     // ... and a wide desktop leaves room beside the screen, which then shows larger.
     EXPECT_EQ(chooseLayout(640, 480, {2560, 1080}, false, 16).place, StripPlace::beside);
-    // A window of a whole scale: 640x540 at scale 1 fits a 1024x768 desktop.
+    // A window of a whole scale: 640x590 at scale 1 (the table, two keys rows, the legend) fits a
+    // 1024x768 desktop.
     const CanvasLayout window = chooseLayout(640, 480, {1024, 768}, true, 8);
     EXPECT_EQ(window.place, StripPlace::below);
     EXPECT_EQ(window.width, 640);
-    EXPECT_EQ(window.height, 540);
+    EXPECT_EQ(window.height, 590);
+    EXPECT_TRUE(window.legend);
     // 320x200 shows at scale 1 in any of them there: the most compact canvas, two cards beside.
     const CanvasLayout small = chooseLayout(320, 200, {1024, 768}, true, 8);
     EXPECT_EQ(small.place, StripPlace::beside);
-    EXPECT_EQ(small.height, 200);
+    EXPECT_EQ(small.height, 260);
+    // Where the legend would cost the screen a tenth of its size, it is left out.
+    const CanvasLayout tiny = chooseLayout(320, 200, {1920, 1080}, false, 16);
+    EXPECT_FALSE(tiny.legend);
+    EXPECT_EQ(tiny.rows, stripRowCount(tiny.columns, false));
 }
 
 // The viewer calls of viewer.h on a headless screen: marks in viewport coordinates, cut to it, kept only
@@ -476,8 +572,8 @@ TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
     PanelStatus running;
     running.state = FillState::running;
     viewSetPanel(2, running);  // in its fill's words: the fill table's colour
-    EXPECT_EQ(composer.view.content.rows[2].cells[0].colour, lightVariant(1))
-        << "the panel's colour, for its name in the strip";
+    EXPECT_EQ(composer.view.content.rows[2].cells[0].colour, fillOfPanel(2).stripColour)
+        << "the fill's strip colour, for its name in the strip";
     composerClose(composer);
     EXPECT_FALSE(viewShowsWaiting());
     viewMarkWaiting(0, 0, 1, true);  // nothing kept, nothing breaks
@@ -485,4 +581,44 @@ TEST(Viewer, MarksAreCutToTheViewportAndKeptOnlyWhileComposing) {
     composer.view = ViewState{};
 }
 
+}  // namespace
+
+namespace {
+// The key help's box over the screen: drawn into the canvas only, taken away again at once.
+TEST(Canvas, AnOverlayShowsOverTheScreenAndLeavesIt) {
+    Scene scene(smallLayout());
+    composeCanvas(scene.composer, scene.screen);
+    const Framebuffer before = scene.screen;
+    scene.board.overlay = consoleHelp(ConsoleMode::running);
+    scene.changed();
+    const CanvasChange change = composeCanvas(scene.composer, scene.screen);
+    EXPECT_FALSE(change.screen.empty());
+    EXPECT_EQ(scene.shown(0, 0), 0) << "the box is black";
+    int lit = 0, differ = 0;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 100; ++x) {
+            lit += scene.shown(x, y) == 15;
+            differ += scene.shown(x, y) != scene.screen.at(x, y);
+        }
+    EXPECT_GT(lit, 50) << "the keys in white";
+    EXPECT_GT(differ, 500);
+    EXPECT_EQ(scene.screen.pixels, before.pixels) << "the screen itself is untouched";
+    EXPECT_EQ(scene.shown(scene.screen.width - 1, scene.screen.height - 1),
+              scene.screen.at(scene.screen.width - 1, scene.screen.height - 1));
+    scene.board.overlay.clear();
+    scene.changed();
+    composeCanvas(scene.composer, scene.screen);
+    for (int y = 0; y < scene.screen.height; ++y)
+        for (int x = 0; x < scene.screen.width; ++x)
+            ASSERT_EQ(scene.shown(x, y), scene.screen.at(x, y)) << "at " << x << "," << y;
+}
+
+TEST(Canvas, ThePlainViewShowsNoOverlay) {
+    Scene scene(plainLayout(320, 200));
+    scene.board.overlay = consoleHelp(ConsoleMode::running);
+    scene.changed();
+    composeCanvas(scene.composer, scene.screen);
+    for (int y = 0; y < scene.screen.height; ++y)
+        for (int x = 0; x < scene.screen.width; ++x) ASSERT_EQ(scene.shown(x, y), scene.screen.at(x, y));
+}
 }  // namespace

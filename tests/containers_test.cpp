@@ -63,10 +63,10 @@ TEST_F(Containers, StackEmptyAndStackFullClearTheFlagAfterAFailedPop) {
     PointStack s;
     stackInit(s);
     Point p = untouched;
-    for (bool (*ask)(const PointStack&) : {stackEmpty, stackFull}) {
+    for (bool (*ask)(const PointStack&, CallSite) : {stackEmpty, stackFull}) {
         stackPop(s, p);
         ASSERT_EQ(stackError, 1);
-        ask(s);
+        ask(s, CallSite{});
         EXPECT_EQ(stackError, 0);
     }
 }

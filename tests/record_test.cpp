@@ -22,7 +22,9 @@
 #include "demo.h"
 #include "gif_decode.h"
 #include "graph.h"
+#include "key_help.h"
 #include "keyboard.h"
+#include "layout.h"
 #include "panel_status.h"
 #include "run_program.h"
 
@@ -254,6 +256,59 @@ TEST_F(Record, PlotHasEachPanelsColour) {
     ASSERT_EQ(chart.height, ChartOptions{}.height);
     for (int panel = 1; panel <= 4; ++panel)
         EXPECT_GT(pixelsNear(chart, chartSeriesOfPanel(panel).colour), 200) << "panel " << panel;
+}
+
+// The canvas's pixels inside box, row after row.
+std::vector<std::uint8_t> pixelsIn(const GifFrame& frame, int width, const PixelBox& box) {
+    std::vector<std::uint8_t> pixels;
+    for (int y = box.y1; y <= box.y2; ++y)
+        for (int x = box.x1; x <= box.x2; ++x) pixels.push_back(frame.canvas[static_cast<std::size_t>(y) * width + x]);
+    return pixels;
+}
+
+// The canvas pixels of the keys line of a headless 320x200 recording, as the program lays it out.
+PixelBox keysLineBox() {
+    viewBeginWords(mainTitle, keyHelp());
+    const CanvasLayout layout = headlessLayout(320, 200, false);
+    const std::vector<StripRow> rows = stripText(programComposer().view, layout.columns, layout.legend);
+    for (std::size_t r = 0; r < rows.size(); ++r)
+        if (stripRowString(rows[r]).find("speed") != std::string::npos) return stripRowBox(layout, static_cast<int>(r));
+    ADD_FAILURE() << "no keys line";
+    return {};
+}
+
+// A key's effect on the strip (a speed, a pause, a change of mode) is in the picture made as
+// the key is taken, at every speed: the keys line first changes within one step of the key
+// falling due (300 ms), and the GIF's spreading of that picture's regions over its frame (20 ms
+// a region, a race's five 100 ms), not after the key's own wait (800 ms at 1/8).
+TEST_F(Record, AKeysEffectShowsOnTheStripInTheNextFrame) {
+    const struct {
+        const char* options;
+        const char* keys;
+        std::uint64_t lateMs;  // a step that reads the key, and the frame's spread
+    } cases[] = {
+        {"--speed 1/8", "300:plus", 120 + 60},   {"--speed 1/4", "300:minus", 60 + 60},
+        {"--speed 8", "300:minus", 2 + 60},      {"--speed 1/8", "300:space", 120 + 60},
+        {"--speed 1/8 --step", "300:g", 0 + 60}, {"--speed 1/8 --race", "300:plus", 120 + 100},
+    };
+    const PixelBox keys = keysLineBox();
+    ASSERT_FALSE(keys.empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.options) + " " + c.keys);
+        ASSERT_EQ(runFesto(std::string("--headless --size 320x200 ") + c.options + " --keys '" + c.keys +
+                           " 3000:break' --record " + gif),
+                  255);
+        const DecodedGif played = decodeGif(fileBytes(gif));
+        ASSERT_EQ(played.error, "");
+        const std::vector<std::uint64_t> starts = frameStartsUs(played);
+        const std::vector<std::uint8_t> before = pixelsIn(played.frames.front(), played.width, keys);
+        std::size_t changed = 1;
+        while (changed < played.frames.size() && pixelsIn(played.frames[changed], played.width, keys) == before)
+            ++changed;
+        ASSERT_LT(changed, played.frames.size()) << "the keys line never changed";
+        EXPECT_GE(starts[changed], 300000u);
+        EXPECT_LE(starts[changed], 300000u + c.lateMs * 1000) << "frame " << changed;
+    }
 }
 
 // An output that cannot be written: refused before anything is drawn, or, failing during the

@@ -8,6 +8,7 @@
 
 #include "composer.h"
 #include "fill_fixture.h"
+#include "graphics_state.h"
 #include "program_end.h"
 #include "progress.h"
 
@@ -93,6 +94,66 @@ TEST_F(WaitingMarks, NoMarkIsLeftWhenAFillReturns) {
         EXPECT_EQ(marksNow().pixels.size(), 0u) << f.name;
         EXPECT_GT(progressOfPanel(f.panel).status.peakWaiting, 1) << f.name << ": points did wait";
     }
+}
+
+// The last step's marks, in the active viewport's coordinates.
+std::vector<PixelBox> stepMarksNow() {
+    ViewPortType view;
+    getviewsettings(view);
+    std::vector<PixelBox> boxes;
+    for (const Composer::StepMark& m : programComposer().stepMarks)
+        boxes.push_back({m.box.x1 - view.left, m.box.y1 - view.top, m.box.x2 - view.left, m.box.y2 - view.top});
+    return boxes;
+}
+
+// In step mode each step's wait marks what that step painted (its pixels, or its band), in
+// place of the step before's; "g" takes the mark away with step mode. The canvas rings it in
+// light magenta; the screen holds the paint alone.
+TEST_F(WaitingMarks, StepModeMarksWhatTheLastStepPainted) {
+    open("0:a 0:b 0:c 0:g");
+    paceConfigure(normalSpeed, true);
+    progressStartRun();
+    progressBeginPanel(2);
+    plot(3, 4);
+    pace(15);
+    EXPECT_EQ(stepMarksNow(), (std::vector<PixelBox>{{3, 4, 3, 4}}));
+    plot(20, 6);
+    plot(21, 6);
+    pace(15);
+    EXPECT_EQ(stepMarksNow(), (std::vector<PixelBox>{{20, 6, 20, 6}, {21, 6, 21, 6}})) << "both, and only them";
+    drawColumn(40, 10, 40, 30);
+    pace(75);
+    EXPECT_EQ(stepMarksNow(), (std::vector<PixelBox>{{39, 10, 41, 30}})) << "the span's band";
+    Composer& composer = programComposer();
+    Framebuffer& screen = graphicsState().screen;
+    composeCanvas(composer, screen);
+    const auto shown = [&](int x, int y) {
+        return composer.canvas.at(composer.layout.screen.x + 100 + x, composer.layout.screen.y + 50 + y);
+    };
+    EXPECT_EQ(shown(40, 20), stepMarkColour);
+    EXPECT_EQ(shown(37, 20), stepMarkColour) << "the ring, two pixels out";
+    EXPECT_EQ(shown(38, 20), 0) << "the gap between the band and its ring";
+    EXPECT_EQ(getpixel(40, 20), static_cast<unsigned>(wallColour)) << "the screen holds the paint";
+    EXPECT_EQ(getpixel(37, 20), 0u);
+    pace(15);  // "g"
+    EXPECT_FALSE(paceStepMode());
+    EXPECT_TRUE(stepMarksNow().empty());
+    composeCanvas(composer, screen);
+    EXPECT_EQ(shown(37, 20), 0) << "the ring is gone from the canvas";
+    progressEndPanel();
+}
+
+// Without marks (headless, nothing composing) a step keeps nothing for them.
+TEST_F(FillTest, WithoutMarksAStepKeepsNoPaint) {
+    open("0:a");
+    paceConfigure(normalSpeed, true);
+    progressStartRun();
+    progressBeginPanel(2);
+    plot(3, 4);
+    EXPECT_EQ(fillRun().stepPaintCount, 0);
+    pace(15);
+    EXPECT_TRUE(programComposer().stepMarks.empty());
+    progressEndPanel();
 }
 
 using WaitingMarksDeathTest = WaitingMarks;

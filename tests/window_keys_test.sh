@@ -13,6 +13,8 @@
 #            with SIGINT ignored), SIGTERM, and closing the window under a window manager
 #            (openbox, when installed) each end the run with 255.
 #   display  DISPLAY naming no X server: exit 1 and a line naming that display.
+#   console  --interactive: after the fills the picture stays through F11 and x; r replays the
+#            whole run (its rows again, after a second header row); q ends with 0.
 # Skipped (exit 77) when Xvfb or xdotool is missing; without openbox, only the closing row is
 # skipped, and named in the last line.
 # Every process started here is ended on exit.
@@ -27,13 +29,13 @@ dir=$work
 testCase=setup
 startX 1024x768
 
-# startFesto: a windowed run with a trace (through a FIFO, so its rows can be watched as they
-# come), focused; sets festoPid and window.
+# startFesto [ARGS...]: a windowed run with a trace (through a FIFO, so its rows can be watched
+# as they come), focused; sets festoPid and window.
 startFesto() {
     trace=$dir/$testCase.csv
     followTrace "$dir/$testCase.fifo" "$trace" || fail "the trace reader did not start"
     track "$traceReader"
-    "$festo" --windowed --size 320x200 --trace "$dir/$testCase.fifo" >"$dir/$testCase.out" 2>"$dir/$testCase.err" </dev/null &
+    "$festo" --windowed --size 320x200 --trace "$dir/$testCase.fifo" "$@" >"$dir/$testCase.out" 2>"$dir/$testCase.err" </dev/null &
     festoPid=$!
     track "$festoPid"
     waitFor 30 windowOf || fail "no visible window; stderr: $(tail -n 3 "$dir/$testCase.err")"
@@ -168,7 +170,27 @@ caseDisplay() {
         fail "DISPLAY=:$unused (no server): expected a line naming the display, actual: $(cat "$dir/display.err")"
 }
 
+caseConsole() {
+    testCase=console
+    local run=1114  # the rows of a whole run at 320x200
+    startFesto --interactive --speed max
+    waitFor 30 hasRows $run || fail "the run did not end: $(rows) rows"
+    xdotool key F11 x
+    sleep 0.5
+    festoEnded && fail "F11 or x at the end ended the program"
+    [ "$(rows)" = $run ] || fail "F11 or x at the end began another run"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key r
+    waitFor 30 hasRows $((2 * run + 1)) || fail "r did not replay the run: $(rows) rows"
+    [ "$(grep -c '^panel,' "$trace")" = 2 ] || fail "the replay has no header row of its own"
+    cmp -s <(sed -n "2,$((run + 1))p" "$trace" | cut -d, -f1-7) <(sed -n "$((run + 3)),\$p" "$trace" | cut -d, -f1-7) ||
+        fail "the replay's rows differ from the first run's"
+    xdotool key q
+    expectExit 10 0 "q at the end"
+}
+
 caseCodes
 caseBreaks
 caseDisplay
+caseConsole
 endRows

@@ -1,5 +1,6 @@
 #include "demo.h"
 
+#include "console.h"
 #include "editor.h"
 #include "fills.h"
 #include "graph.h"
@@ -42,7 +43,8 @@ void markWalls() {
     }
 }
 
-void runDemonstration(bool tracing, bool race) {
+void runDemonstration(bool tracing, bool race, bool interactive) {
+    if (interactive) return runConsole(tracing, race);
     setupScreen();
     if (editOptions.enabled) editScene();
     markWalls();

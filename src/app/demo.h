@@ -33,5 +33,9 @@ void runFills(bool tracing);
 // The whole run: setupScreen, the scene editor (with --edit, editor.h), runFills (raceFills
 // when `race`, race.h), the final readKey (its code discarded; the viewer is told that the
 // fills are finished before it), closegraph.
-// A break request at a key read ends the program inside (exit code 255).
-void runDemonstration(bool tracing, bool race = false);
+// A break request at a key read ends the program inside (exit code 255). `interactive`: the
+// console's runs instead (console.h).
+void runDemonstration(bool tracing, bool race = false, bool interactive = false);
+
+// The viewer outlines each panel's walls as they are now, before any paint of their colour.
+void markWalls();

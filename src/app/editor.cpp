@@ -235,12 +235,9 @@ void editorMarkStart(SceneEditor& editor, bool shown) {
 }
 
 std::vector<ViewItem> editorButtons() {
-    constexpr std::uint8_t grey = 7, yellow = 14, white = 15;
-    return {{{"edit", yellow}},
-            {{"left", white}, {" draw", grey}},
-            {{"right", white}, {" erase", grey}},
-            {{"middle", white}, {" start", grey}},
-            {{"c", white}, {" clear", grey}},
+    constexpr std::uint8_t grey = 7, white = 15;
+    return {{{"left", white}, {" draw", grey}},    {{"right", white}, {" erase", grey}},
+            {{"middle", white}, {" start", grey}}, {{"c", white}, {" clear", grey}},
             {{"u", white}, {" undo", grey}},  // Ctrl+Z too; the line stays within 78 columns
             {{"Enter", white}, {" run", grey}}};
 }
@@ -251,7 +248,17 @@ std::string editorHelp() {
     return help;
 }
 
-void editScene() {
+namespace {
+// The second code of a key without a character follows its 0; 256 plus it names the key.
+int readEditorKey(std::uint8_t code) {
+    if (code != 0) return code;
+    return keyPressed() ? 256 + readKey() : 256;
+}
+
+bool editorUses(int key) { return key == 'c' || key == 'C' || key == 'u' || key == 'U' || key == ctrlZCode; }
+}  // namespace
+
+void editScene(void (*otherKey)(void* owner, int key), void* owner) {
     SceneEditor editor;
     editorBegin(editor);
     std::string help = editorHelp();
@@ -268,8 +275,9 @@ void editScene() {
         if (keyPressed()) {
             const std::uint8_t code = readKey();  // a break request ends the program here
             if (code == enterCode) break;
-            if (code == 0) readKey();  // the second code of a key without a character
-            editorKey(editor, code);
+            const int key = readEditorKey(code);
+            if (key < 256) editorKey(editor, code);
+            if (otherKey && !editorUses(key)) otherKey(owner, key);
             continue;
         }
         waitForInput();

@@ -76,13 +76,16 @@ void editorKey(SceneEditor& editor, std::uint8_t code);
 void editorMarkStart(SceneEditor& editor, bool shown = true);
 // The line that the viewer shows while editing: what the buttons do, and the start.
 std::string editorHelp();
-// The buttons as the status strip's keys line shows them while the editor runs.
+// The buttons and keys as the status strip's keys line lists them while the editor runs (after
+// the mode's name).
 std::vector<ViewItem> editorButtons();
 
 // The whole editing, when editOptions.enabled: editorBegin, pointer events and keys until
 // Enter, then the scene saved if --save-scene opened its output. A scene that cannot be
 // written ends the run there, as any output's failure does (haltOnOutputError, exit code 2).
-void editScene();
+// `otherKey`, when given, is told of every key the editor has no use of (a key without a
+// character as 256 plus its second code), with `owner`.
+void editScene(void (*otherKey)(void* owner, int key) = nullptr, void* owner = nullptr);
 
 // Opens the --save-scene output (outputs.h's rule for output files: checked now, before
 // anything is drawn; written through a temporary beside it and renamed when complete; a break

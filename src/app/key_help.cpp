@@ -1,23 +1,141 @@
-// key_help.cpp - the keys line's words: pace's keys, the final key, the editor's buttons.
+// key_help.cpp - the keys line's words: each mode's name and the keys that work in it; and the
+// console's help, mode by mode.
 #include "key_help.h"
+
+#include <initializer_list>
+#include <utility>
 
 #include "editor.h"
 
 namespace {
 constexpr std::uint8_t grey = 7, lightCyan = 11, yellow = 14, white = 15;
+
+// One help line: the keys, padded to a column, then what they do.
+ViewItem helpLine(const std::string& keys, const std::string& does) {
+    constexpr std::size_t keyColumn = 14;
+    std::string padded = keys;
+    if (padded.size() < keyColumn) padded.resize(keyColumn, ' ');
+    return {{padded, white}, {does, grey}};
+}
+
+using HelpRows = std::initializer_list<std::pair<const char*, const char*>>;
+
+ViewItem keyItem(const char* key, const char* effect) { return {{key, white}, {effect, grey}}; }
+
+std::size_t modeIndex(StripMode mode) { return static_cast<std::size_t>(mode); }
+
+void addLines(std::vector<ViewItem>& lines, HelpRows rows) {
+    for (const auto& [keys, does] : rows) lines.push_back(helpLine(keys, does));
+}
+
+// The keys that begin a run again, in every mode but the editor's.
+void addRunKeys(std::vector<ViewItem>& lines, bool done) {
+    addLines(lines, {{"r", done ? "replay the run" : "restart the run"},
+                     {"1 2 3 4", "restart with that panel's fill only"},
+                     {"0", "restart with all four fills"},
+                     {"t", "restart with the race on or off"},
+                     {"e", "edit the scene, then run"},
+                     {"m", "a new maze"},
+                     {"[ ]", "the scene before, after"},
+                     {"c", "the fill's code beside the screen on or off"},
+                     {"? F1", "this help on or off"}});
+}
+
+const char* modeName(ConsoleMode mode) {
+    switch (mode) {
+        case ConsoleMode::running: return "running";
+        case ConsoleMode::paused: return "paused";
+        case ConsoleMode::stepping: return "stepping";
+        case ConsoleMode::done: return "done";
+        case ConsoleMode::editing: return "editing";
+    }
+    return "";
+}
+
+void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
+    switch (mode) {
+        case ConsoleMode::running:
+            addLines(lines, {{"space", "pause"}, {"s", "step mode"}, {"n Right", "stop and take single steps"}});
+            break;
+        case ConsoleMode::paused:
+            addLines(lines, {{"space", "go on"}, {"n Right", "one step"}, {"s", "step mode"}, {"other keys", "go on"}});
+            break;
+        case ConsoleMode::stepping:
+            addLines(lines, {{"n Right", "one step"}, {"other keys", "one step"}, {"space s g", "go on"}});
+            break;
+        case ConsoleMode::done:
+        case ConsoleMode::editing: return;
+    }
+    addLines(lines, {{"+ -", "faster, slower"}});
+}
 }  // namespace
 
-KeyWords keyHelp() {
+namespace {
+// The console's keys line, mode by mode: its own keys in place of the demonstration's end and
+// quit (Ctrl+C still quits at once); "?" shows every key of the mode.
+void addConsoleKeys(KeyWords& words) {
+    const ViewItem help = keyItem("?", " keys"), quit = keyItem("q", " quit");
+    words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"),
+                                                     keyItem("s", " step"),
+                                                     keyItem("+", " faster"),
+                                                     keyItem("-", " slower"),
+                                                     keyItem("r", " restart"),
+                                                     help,
+                                                     quit};
+    words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
+                                                    keyItem("n", " one step"),
+                                                    keyItem("+", " faster"),
+                                                    keyItem("-", " slower"),
+                                                    keyItem("r", " restart"),
+                                                    help,
+                                                    quit};
+    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"),
+                                                      keyItem("r", " restart"), help, quit};
+    words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
+    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("r", " replay"), help, quit};
+}
+}  // namespace
+
+KeyWords keyHelp(bool console) {
     KeyWords words;
+    words.modeNames = {{{{"running", white}},
+                        {{"paused", yellow}},
+                        {{"stepping", yellow}},
+                        {{"editing", yellow}},
+                        {{"done", yellow}}}};
     words.speedLabel = {{"speed ", grey}};
     words.factorColour = lightCyan;
-    words.stepSuffix = " step";
-    words.pause = {{"space", white}, {" pause", grey}};
-    // While a fill is paused, any key but the space resumes it; no longer than the pause.
-    words.resume = {{"key", white}, {" resume", grey}};
-    words.others = {
-        {{"+", white}, {" faster", grey}}, {{"-", white}, {" slower", grey}}, {{"Ctrl+C", white}, {" quit", grey}}};
-    words.done = {{"done: press a key to leave", yellow}};
-    words.editButtons = editorButtons();
+    const ViewItem quit = keyItem("Ctrl+C", " quit");
+    words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"), keyItem("+", " faster"),
+                                                     keyItem("-", " slower"), quit};
+    // While a fill is paused, any key but the space resumes it; "+" and "-" change the speed too.
+    words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("any key", " resume"), keyItem("+", " faster"),
+                                                    keyItem("-", " slower"), quit};
+    // In step mode a key is one step and nothing else, but "g", which goes on at the speed shown.
+    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"), quit};
+    // The editor's line lists its buttons alone: with Ctrl+C too it would take a row more.
+    words.modeKeys[modeIndex(StripMode::editing)] = editorButtons();
+    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("any key", " leave")};
+    if (console) addConsoleKeys(words);
     return words;
+}
+
+std::vector<ViewItem> consoleHelp(ConsoleMode mode) {
+    std::vector<ViewItem> lines{{{std::string("keys: ") + modeName(mode), yellow}}};
+    if (mode == ConsoleMode::editing) {
+        addLines(lines, {{"left button", "draw wall"},
+                         {"right button", "erase wall"},
+                         {"middle button", "set the start (Shift+left too)"},
+                         {"c", "clear the scene"},
+                         {"u Ctrl+Z", "undo"},
+                         {"? F1", "this help on or off"},
+                         {"Enter", "run the fills"},
+                         {"Ctrl+C", "quit at once (exit 255)"}});
+        return lines;
+    }
+    addPaceKeys(lines, mode);
+    addRunKeys(lines, mode == ConsoleMode::done);
+    addLines(lines,
+             {{mode == ConsoleMode::done ? "q Esc Enter" : "q Esc", "quit"}, {"Ctrl+C", "quit at once (exit 255)"}});
+    return lines;
 }

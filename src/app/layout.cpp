@@ -1,5 +1,6 @@
 #include "layout.h"
 
+#include "console_keys.h"
 #include "fills.h"
 #include "graph.h"
 #include "key_help.h"
@@ -55,11 +56,8 @@ void drawPanel(const Panel& panel) {
 
 }  // namespace
 
-void setupScreen() {
-    // The viewer's words first: the window or the recording lays its strip out as graphics opens.
-    viewBeginWords(mainTitle, keyHelp());
-    int driver = DETECT, mode = 0;
-    initgraph(driver, mode, driverDirectory);  // outcome not examined: setbkcolor ends a failed run
+namespace {
+void drawLayout() {
     setbkcolor(0);
     cleardevice();
     maxX = static_cast<std::int16_t>(getmaxx());
@@ -73,6 +71,24 @@ void setupScreen() {
     outtextxy(midX + 1, 2, mainTitle);
     panels = panelTableOf(maxX, maxY, midX, midY);
     for (int i = 1; i <= 4; ++i) drawPanel(panels[i]);
+}
+}  // namespace
+
+void setupScreen() {
+    // The viewer's words first: the window or the recording lays its strip out as graphics opens.
+    viewBeginWords(mainTitle, keyHelp(paceConsole()));
+    int driver = DETECT, mode = 0;
+    initgraph(driver, mode, driverDirectory);  // outcome not examined: setbkcolor ends a failed run
+    drawLayout();
+}
+
+// The state that initgraph leaves and drawLayout relies on: the whole screen the viewport, the
+// thin line style, text from the left.
+void redrawScreen() {
+    setviewport(0, 0, getmaxx(), getmaxy(), 1);
+    setlinestyle(0, 0, 1);
+    settextjustify(LEFT_TEXT, TOP_TEXT);
+    drawLayout();
 }
 
 std::array<Panel, 5> panelTableFor(int screenMaxX, int screenMaxY, int blankHeight) {

@@ -40,6 +40,9 @@ extern std::int16_t originX, originY;  // top-left corner of the screen frame: (
 // Opens graphics and draws the whole layout; leaves panel 4 active. If graphics cannot be
 // opened, the graphics layer ends the program at setbkcolor (exit code 1).
 void setupScreen();
+// With graphics open: the whole layout drawn again, as setupScreen drew it (the active scene's
+// walls included), over whatever the screen held. Leaves panel 4 active.
+void redrawScreen();
 
 // The panel table of a screen whose largest x and y are screenMaxX and screenMaxY, with a blank
 // blankHeight pixels high: what setupScreen lays out, computed without graphics, so that the

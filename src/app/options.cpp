@@ -2,10 +2,13 @@
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
+#include <cstdio>
 #include <string_view>
 #include <utility>
 
+#include "code_view.h"
 #include "digits.h"
+#include "fills.h"
 #include "node_memory.h"
 #include "pixel_access.h"
 #include "program_end.h"
@@ -21,6 +24,21 @@ constexpr const char* description =
     "the pixels are reached: recursively pixel by pixel (top left), from a queue (top\n"
     "right), from a stack (bottom left), and recursively by vertical spans (bottom right).\n"
     "With no options it runs full screen at 640x480.\n";
+
+// The fills by their two names, from the fill table: the short name of the status strip and the
+// code name of the title, --stats and the chart.
+std::string fillsHelp() {
+    std::string text =
+        "Fills (panel, short name on the status strip, code name in the title, --stats and\n"
+        "the chart, what it does):\n";
+    for (const FillEntry& fill : fillTable) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %d  %-10s %-14s %s\n", fill.panel, fill.shortName, fill.name,
+                      fill.description);
+        text += line;
+    }
+    return text + "\n";
+}
 
 constexpr const char* footer =
     "Examples:\n"
@@ -40,6 +58,16 @@ constexpr const char* footer =
     "                        quit at once with exit code 255\n"
     "  F11, Alt+Enter        switch between full screen and a window (and are read as keys)\n"
     "  a held key            is one press: its auto-repeat is not read; at most 16 keys wait\n"
+    "\n"
+    "With --interactive (a console; the keys above change as follows):\n"
+    "  space                 pauses, and a second space goes on; s step mode on and off;\n"
+    "                        n or Right one step; + and - the speed\n"
+    "  r                     restarts the run (the same scene, start and options)\n"
+    "  1 2 3 4, 0            restart with that panel's fill only, with all four again\n"
+    "  t, e, m, [ ]          restart with the race on or off, after editing the scene,\n"
+    "                        with a new maze, with the named scene before or after\n"
+    "  ? or F1               the key help over the screen; c is left free\n"
+    "  at the end            the picture stays: r replays; q, Esc or Enter leave (exit 0)\n"
     "\n"
     "With --edit, before the fills (in all four panels at once):\n"
     "  left button           draws wall, 3 pixels wide; drag for a stroke\n"
@@ -101,6 +129,9 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
     app.add_flag("--race", options.race,
                  "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
+    app.add_flag("--interactive", options.interactive,
+                 "A console: the picture stays at the end, and keys replay, restart with one fill, "
+                 "toggle the race, edit the scene, draw a new maze (see below)");
     // Given without a value, the option reads "-": the table on standard output. Its value is
     // optional, so CLI11 never takes another option for it. An empty name (--stats "$UNSET",
     // --stats=) is refused, like the other file options': the CSV asked for would silently
@@ -131,7 +162,7 @@ ParseOutcome failure(const std::string& reason) { return ParseOutcome{false, exi
 // file's name. A file whose name begins with "-" is given as ./-name or --option=-name.
 bool valueIsAFileName(std::string_view name) {
     constexpr std::string_view files[] = {"--screenshot", "--trace", "--record", "--plot", "--save-scene"};
-    return std::ranges::find(files, name) != std::end(files);
+    return std::find(std::begin(files), std::end(files), name) != std::end(files);
 }
 
 // Whether `arg` names one of the options (as --name, --name=value or -h).
@@ -221,7 +252,7 @@ std::string readSceneOptions(const CLI::App& app, const std::string& scene, cons
 
 ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) {
     CLI::App app(description, "festo");
-    app.footer(footer);
+    app.footer(fillsHelp() + footer);
     app.set_version_flag("--version", std::string("festo ") + FESTO_VERSION, "Print the version and exit");
     std::string size;
     app.add_option("--size", size,
@@ -235,6 +266,9 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     app.add_flag("--plain", options.screen.plain,
                  "Show exactly the demonstration's screen and nothing more: no status strip, no waiting "
                  "points, no fill in the title");
+    app.add_flag("--code", options.code,
+                 "Show the running fill's source beside the screen, the line of its last graphics or "
+                 "container call highlighted (not with --plain)");
     app.add_option("--keys", options.screen.keys,
                    "Headless key script: virtual milliseconds (at most 9223372036854775) and keys, "
                    "e.g. \"0:space 5000:a 9000:break\"")
@@ -334,6 +368,8 @@ std::string configureRun(const Options& options) {
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
     paceConfigure(options.speed, options.stepMode);
+    // The console's `c` shows the pane at any moment: its room is laid out with the screen.
+    codeViewConfigure(options.code, options.code || options.interactive);
     // Armed last: nothing before the fills may use up the counted requests.
     if (options.failNodeAfter >= 0) failNodeRequestsAfter(static_cast<long>(options.failNodeAfter), NodeFailure::halt);
     return "";

@@ -19,6 +19,8 @@ struct Options {
     int speed = 0;                 // the waits' speed factor 2^speed (pixel_access.h), maxSpeed: none
     bool stepMode = false;         // every wait a wait for a key
     bool race = false;             // the four fills at the same time (race.h)
+    bool interactive = false;      // festo as a console: runs again and again (console.h)
+    bool code = false;             // the running fill's source beside the screen (code_view.h)
     StatsRequest stats;            // --stats: the table on stdout, or a CSV file
     std::string plotPath;          // --plot: PNG chart of the waiting points (empty: none)
     Scene scene;                   // what the panels hold instead of the figure (--scene)

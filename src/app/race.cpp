@@ -2,6 +2,7 @@
 #include "race.h"
 
 #include <array>
+#include <span>
 
 #include "demo.h"
 #include "fills.h"
@@ -26,20 +27,29 @@ void runLane(Lane& lane) {
     progressEndPanel();
 }
 
-void runPanels(bool tracing, LaneStart start) {
+// The panels' lanes (onlyPanel 0: all four); false when the schedule was stopped.
+bool runPanels(bool tracing, LaneStart start, int onlyPanel = 0) {
     progressStartRun();
     std::array<Lane, 4> lanes{};
-    for (int i = 0; i < 4; ++i) {
-        Lane& lane = lanes.at(static_cast<std::size_t>(i));
+    std::size_t count = 0;
+    for (int panel = 1; panel <= 4; ++panel) {
+        if (onlyPanel != 0 && panel != onlyPanel) continue;
+        Lane& lane = lanes.at(count++);
         lane.body = runLane;
         lane.onTurn = activateLane;
-        lane.panel = i + 1;
+        lane.panel = panel;
         lane.tracing = tracing;
     }
-    schedulerRun(lanes, start);
+    const bool ended = schedulerRun(std::span<Lane>(lanes.data(), count), start);
+    if (!ended) progressRunsAbandoned();
     activatePanel(panels[4]);
+    return ended;
 }
 }  // namespace
 
 void runLanesInTurn(bool tracing) { runPanels(tracing, LaneStart::oneAfterAnother); }
 void raceFills(bool tracing) { runPanels(tracing, LaneStart::together); }
+
+bool runChosenFills(bool tracing, bool race, int onlyPanel) {
+    return runPanels(tracing, race ? LaneStart::together : LaneStart::oneAfterAnother, onlyPanel);
+}

@@ -16,3 +16,9 @@
 // The lanes one after another, in panel order: each fill starts when the one before returns.
 void runLanesInTurn(bool tracing);
 void raceFills(bool tracing);
+
+// The console's runs: the fills of the panels chosen (`onlyPanel` 1 to 4, or 0 for all four),
+// in turn or as a race. The other panels' fills stay not started. False when a key stopped the
+// run in the middle (laneStopSchedule): the fills are abandoned where they were, their panels
+// keep the counts they had.
+bool runChosenFills(bool tracing, bool race, int onlyPanel);

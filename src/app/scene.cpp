@@ -11,8 +11,9 @@
 #include "graph.h"
 #include "png_image.h"
 
-Scene activeScene;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, changed between runs
+Scene activeScene;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, changed between runs
 StartOption startOption;
 
 namespace {

@@ -69,10 +69,11 @@ struct StartOption {
 };
 
 // The scene that setupScreen draws and the start that the main sequence uses; set by the
-// command line before graphics opens, only read afterwards.
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
+// command line before graphics opens, and changed only before a run begins: by the scene editor,
+// and by the console's keys between its runs (console.h).
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, changed between runs
 extern Scene activeScene;
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, changed between runs
 extern StartOption startOption;
 
 // A rectangle in viewport coordinates, inclusive.

@@ -123,6 +123,11 @@ void nodeRelease(PointNode* node) {
     if (--pool.inUse == 0) releaseAllBlocks();
 }
 
+void nodesAbandon() {
+    pool.inUse = 0;
+    releaseAllBlocks();
+}
+
 void failNodeRequestsAfter(long n, NodeFailure mode) {
     pool.requestsLeft = n < 0 ? -1 : n;
     pool.failureMode = mode;

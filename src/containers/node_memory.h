@@ -25,6 +25,9 @@ enum class NodeFailure {
 // A fresh node, or null (only in returnNull mode) when none can be had.
 PointNode* nodeRequest(const char* place);
 void nodeRelease(PointNode* node);  // null is ignored
+// Every node in use is given up at once and the blocks go back to the heap: for containers
+// that are never used again, those of fills abandoned in the middle (a run restarted).
+void nodesAbandon();
 
 // From now on, n more requests are met and every later one fails as `mode` says; n < 0 makes
 // none fail on purpose (the start state, with mode halt). `mode` also says how a real

@@ -6,19 +6,23 @@
 
 std::uint8_t queueError = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the module's error flag
 
-void queueInit(PointQueue& q) {
+void queueInit(PointQueue& q, CallSite at) {
+    noteCall(at);
     q.count = 0;
     q.head = nullptr;
     q.tail = nullptr;
     queueError = 0;
 }
 
-bool queueEmpty(PointQueue q) {
+bool queueEmpty(PointQueue q, CallSite at) {
+    noteCall(at);
     queueError = 0;
     return q.head == nullptr;
 }
 
-void queueAdd(Point p, PointQueue& q) {
+// Out of line: the node request stays out of the fill's loop, which the compiler then unrolls.
+[[gnu::noinline, FESTO_NO_CLONE]] void queueAdd(Point p, PointQueue& q, CallSite at) {
+    noteCall(at);
     PointNode* node = nodeRequest("queueAdd");
     if (node == nullptr) {
         queueError = 1;
@@ -34,7 +38,8 @@ void queueAdd(Point p, PointQueue& q) {
     pointWaits(p);
 }
 
-void queueRemove(PointQueue& q, Point& p) {
+void queueRemove(PointQueue& q, Point& p, CallSite at) {
+    noteCall(at);
     if (q.head == nullptr) {
         queueError = 1;
         return;

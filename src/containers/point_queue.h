@@ -14,6 +14,7 @@
 #include <cstdint>
 
 #include "point.h"
+#include "run_context.h"
 
 struct PointQueue {
     PointNode* head;      // the oldest node, the next to be removed; null when empty
@@ -23,7 +24,10 @@ struct PointQueue {
 
 extern std::uint8_t queueError;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 
-void queueInit(PointQueue& q);              // makes q empty; looks at no node it may refer to
-bool queueEmpty(PointQueue q);              // whether head is null
-void queueAdd(Point p, PointQueue& q);      // refused (queueError 1) when no node could be had
-void queueRemove(PointQueue& q, Point& p);  // p unchanged and queueError 1 when q is empty
+// Each operation keeps its caller's place in the running fill's record (run_context.h).
+void queueInit(PointQueue& q, CallSite at = {});  // makes q empty; looks at no node it may refer to
+bool queueEmpty(PointQueue q, CallSite at = {});  // whether head is null
+// Refused (queueError 1) when no node could be had.
+void queueAdd(Point p, PointQueue& q, CallSite at = {});
+// p unchanged and queueError 1 when q is empty.
+void queueRemove(PointQueue& q, Point& p, CallSite at = {});

@@ -6,25 +6,29 @@
 
 std::uint8_t stackError = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the module's error flag
 
-void stackInit(PointStack& s) {
+void stackInit(PointStack& s, CallSite at) {
+    noteCall(at);
     s = nullptr;
     stackError = 0;
 }
 
-bool stackEmpty(const PointStack& s) {
+bool stackEmpty(const PointStack& s, CallSite at) {
+    noteCall(at);
     stackError = 0;
     return s == nullptr;
 }
 
-bool stackFull(const PointStack&) {
+bool stackFull(const PointStack&, CallSite at) {
+    noteCall(at);
     PointNode* probe = nodeRequest("stackFull");
     nodeRelease(probe);
     stackError = 0;
     return probe == nullptr;
 }
 
-void stackPush(Point p, PointStack& s) {
-    if (stackFull(s)) {
+// Out of line: the node request stays out of the fill's loop, which the compiler then unrolls.
+[[gnu::noinline, FESTO_NO_CLONE]] void stackPush(Point p, PointStack& s, CallSite at) {
+    if (stackFull(s, at)) {
         stackError = 1;
         return;
     }
@@ -41,7 +45,8 @@ void stackPush(Point p, PointStack& s) {
     pointWaits(p);
 }
 
-void stackPop(PointStack& s, Point& p) {
+void stackPop(PointStack& s, Point& p, CallSite at) {
+    noteCall(at);
     if (s == nullptr) {
         stackError = 1;
         return;

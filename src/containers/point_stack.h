@@ -14,16 +14,18 @@
 #include <cstdint>
 
 #include "point.h"
+#include "run_context.h"
 
 // The top node (the newest point); null means empty. `next` of a node is the one below it.
 using PointStack = PointNode*;
 
 extern std::uint8_t stackError;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 
-void stackInit(PointStack& s);         // makes s empty; looks at no node it may refer to
-bool stackEmpty(const PointStack& s);  // whether s is null
+// Each operation keeps its caller's place in the running fill's record (run_context.h).
+void stackInit(PointStack& s, CallSite at = {});         // makes s empty; looks at no node it may refer to
+bool stackEmpty(const PointStack& s, CallSite at = {});  // whether s is null
 // Whether memory for one more node cannot be had: probes the allocator and releases what it
 // got at once. The answer does not depend on s.
-bool stackFull(const PointStack& s);
-void stackPush(Point p, PointStack& s);  // refused (stackError 1) when stackFull says so
-void stackPop(PointStack& s, Point& p);  // p unchanged and stackError 1 when s is empty
+bool stackFull(const PointStack& s, CallSite at = {});
+void stackPush(Point p, PointStack& s, CallSite at = {});  // refused (stackError 1) when stackFull says so
+void stackPop(PointStack& s, Point& p, CallSite at = {});  // p unchanged and stackError 1 when s is empty

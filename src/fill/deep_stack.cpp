@@ -43,6 +43,9 @@ void enterLevel(void* arg) {
     n.topAt = at;
     n.baseAt = at - std::min<std::uintptr_t>(room, at);
     n.floorAt = n.baseAt + stackReserveBytes + lookedAtBytes;
+#if defined(__EMSCRIPTEN__)
+    n.stackLastDepth = n.depth + webLevelsPerStack;
+#endif
     entry.level(entry.x, entry.y);
 }
 
@@ -64,6 +67,7 @@ void runLevel(const Entry& entry) {
     n.topAt = outer.topAt;
     n.baseAt = outer.baseAt;
     n.floorAt = outer.floorAt;
+    n.stackLastDepth = outer.stackLastDepth;
 }
 }  // namespace
 
@@ -71,6 +75,9 @@ void runRecursiveFill(const char* name, RecursiveFill level, int x, int y) {
     Nesting& n = fillRun().nesting;
     n = Nesting{};
     n.limit = enclosedRegionBound() + 1;
+#if defined(__EMSCRIPTEN__)
+    n.limit = std::min(n.limit, webMostLevels);
+#endif
     n.name = name;
     n.depth = 1;
     n.peakDepth = 1;
@@ -84,7 +91,12 @@ void nestingTooDeep() { runtimeError(exitTooDeep, fillRun().nesting.name); }
 [[gnu::noinline]] void descendLooking(RecursiveFill level, int x, int y) {
     Nesting& n = fillRun().nesting;
     const std::uintptr_t at = here(__builtin_frame_address(0));
-    if (at >= n.floorAt) {
+#if defined(__EMSCRIPTEN__)
+    const bool stackHasRoom = at >= n.floorAt && n.depth < n.stackLastDepth;
+#else
+    const bool stackHasRoom = at >= n.floorAt;
+#endif
+    if (stackHasRoom) {
         if (const std::size_t used = n.below + (n.topAt - std::min(at, n.topAt)); used > n.peak)
             n.peak = used, n.peakDepth = n.depth;
         level(x, y);

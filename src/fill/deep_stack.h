@@ -29,7 +29,14 @@
 
 // Stack that one level of fillRecursive or fillSpans may take, with room to spare over what
 // deep_fill_test measures: AddressSanitizer's red zones make frames several times larger.
-#if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
+#if defined(__EMSCRIPTEN__)
+// The browser page: a level's locals live on the engine's own call stack, which these bytes do
+// not measure, and the data stack holds little of a level. A stack there is sized for the
+// levels it takes (webLevelsPerStack, counted), and the nesting has a bound of the page's own.
+constexpr std::size_t deepLevelBytes = 64;
+constexpr std::size_t stackReserveBytes = std::size_t{256} << 10;
+constexpr std::size_t stackSegmentBytes = std::size_t{512} << 10;
+#elif defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 constexpr std::size_t deepLevelBytes = 1024;
 constexpr std::size_t stackReserveBytes = std::size_t{4} << 20;
 constexpr std::size_t stackSegmentBytes = std::size_t{16} << 20;
@@ -40,6 +47,16 @@ constexpr std::size_t deepLevelBytes = 512;
 constexpr std::size_t stackReserveBytes = std::size_t{1} << 20;
 // The most that one stack is asked for; a deeper nesting goes on on a further one.
 constexpr std::size_t stackSegmentBytes = std::size_t{8} << 20;
+#endif
+
+#if defined(__EMSCRIPTEN__)
+// Levels that one stack of the page takes before the nesting goes on on a further one: few
+// enough for the engine's call stack (under 17,800 levels of a tiny function in Chromium) and
+// for a stack's Asyncify buffer (stacks_web.cpp).
+constexpr long webLevelsPerStack = 2000;
+// The deepest nesting the page holds; deeper, the run ends as a region that is not enclosed
+// does (runtime error 202).
+constexpr long webMostLevels = 200000;
 #endif
 
 // The most pixels an enclosed region can have: the area of the active viewport (cut to the

@@ -10,6 +10,7 @@
 // runs in the program's own run, which is current whenever no lane is.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -46,6 +47,7 @@ struct Nesting {
     std::uintptr_t topAt = 0;    // the current stack's first level, where it began
     std::uintptr_t baseAt = 0;   // the current stack's end (frames grow down towards it)
     std::uintptr_t floorAt = 0;  // deeper than this, a level goes on on a further stack
+    long stackLastDepth = 0;     // the browser page: the deepest level of the current stack
     std::size_t peak = 0;        // most stack bytes in use at once so far
     long peakDepth = 0;          // the depth at which they were in use
     // The stack one level takes: the distance between the frames of pace called from a level
@@ -82,6 +84,10 @@ struct FillRun : RunContext {
     long traceStepBase = 0;
     Nesting nesting;
     std::vector<OpenMark> openMarks;  // the open calls' marks, innermost last, while marking
+    // What the current step painted, while marking: shown in step mode as the step's wait begins.
+    // A step of these fills paints at most four pixels (a point's neighbours) or one band.
+    std::array<OpenMark, 4> stepPaints{};
+    int stepPaintCount = 0;
 };
 
 // The run whose fill is running now.

@@ -28,17 +28,22 @@ using FillFunction = void (*)(std::int16_t x, std::int16_t y);
 // (1 to 4), its code name, a short name for status lines, the function; then what it does in
 // English, the panel's caption (code page 437 bytes, as drawn on the screen), the panel's colour
 // (a palette index: frame, caption, figure and fill), the unit of its painted count in the status
-// strip, and what its waiting points are.
+// strip, what its waiting points are (the chart's words), then the strip's words: the caption's
+// meaning in English, what its waiting marks show, and the colour of its name there (readable on
+// the strip's black).
 struct FillEntry {
     int panel;
     const char* name;       // "fillRecursive": the trace, the stats, the window title, the chart
     const char* shortName;  // "recursive": the status strip
     FillFunction fill;
-    const char* description;  // "recursive, pixel by pixel (depth first)"
-    const char* caption;      // "Rekurz\xA1v fest\x82s pontonk\x82nt"
-    std::uint16_t colour;     // 4 (red)
-    const char* paintedUnit;  // "px", or "spans" for the span fill
-    const char* waitingWhat;  // "nesting depth": what the waiting count counts
+    const char* description;     // "recursive, pixel by pixel (depth first)"
+    const char* caption;         // "Rekurz\xA1v fest\x82s pontonk\x82nt"
+    std::uint16_t colour;        // 4 (red)
+    const char* paintedUnit;     // "px", or "spans" for the span fill
+    const char* waitingWhat;     // "nesting depth": what the waiting count counts
+    const char* captionMeaning;  // "recursive, pixel by pixel": the caption in English
+    const char* waitingMeaning;  // "call chain": what its waiting marks are
+    std::uint8_t stripColour;    // 12: the light variant of colour, or the nearest readable one
 };
 
 // The four fills in panel order: fillTable[i] runs in panel i + 1. The one list of the fills that

@@ -1,7 +1,8 @@
 // panel_status.cpp - the strip's and the title's words, from the fills' statuses.
 //
 // A step changes one panel's counts: only that panel's row is formatted and handed over
-// (viewSetRow); anything else hands the whole content over.
+// (viewSetRow); anything else hands the whole content over. Every colour here reads on the
+// strip's black at a contrast of 4.5:1 or more: no dark grey, no blue.
 #include "panel_status.h"
 
 #include <cstdio>
@@ -10,23 +11,23 @@
 
 namespace {
 
-// Colours of the strip (palette indices).
-constexpr std::uint8_t cyan = 3, grey = 7, darkGrey = 8, yellow = 14, white = 15;
+// Colours of the strip (palette indices); each reads on the strip's black at 4.5:1 or more.
+constexpr std::uint8_t cyan = 3, grey = 7, lightMagenta = 13, yellow = 14, white = 15;
 
 // The table's columns; a strip narrower than the table shows cards instead. The fill's column
 // is lazy as the counts are: the mark of the active fill moves at every turn of a race, and a
 // state's change, which shows at once, redraws it with the rest.
 std::vector<ViewColumn> statusColumns() {
     return {
-        {{"  fill", cyan}, 13, false, true}, {{"state", cyan}, 8, false, false}, {{"steps", cyan}, 9, true, true},
-        {{"painted", cyan}, 12, true, true}, {{"reads", cyan}, 10, true, true},  {{"waiting", cyan}, 9, true, true},
+        {{"  fill", cyan}, 13, false, true}, {{"state", cyan}, 12, false, false}, {{"steps", cyan}, 8, true, true},
+        {{"painted", cyan}, 11, true, true}, {{"reads", cyan}, 8, true, true},    {{"waiting", cyan}, 9, true, true},
         {{"peak", cyan}, 8, true, true},     {{"time", cyan}, 10, true, true},
     };
 }
 
 const char* stateName(FillState state) {
     switch (state) {
-        case FillState::waiting: return "waiting";
+        case FillState::waiting: return "not started";
         case FillState::running: return "running";
         case FillState::paused: return "paused";
         case FillState::done: return "done";
@@ -36,7 +37,7 @@ const char* stateName(FillState state) {
 
 std::uint8_t stateColour(FillState state) {
     switch (state) {
-        case FillState::waiting: return darkGrey;
+        case FillState::waiting: return grey;
         case FillState::running: return white;
         case FillState::paused: return yellow;
         case FillState::done: return grey;
@@ -50,29 +51,21 @@ std::string seconds(double ms) {
     return text;
 }
 
-// A panel's name in the light variant of its colour; a waiting one's recedes.
-std::uint8_t nameColour(const PanelStatus& s, int panel) {
-    if (s.state == FillState::waiting) return darkGrey;
-    return static_cast<std::uint8_t>(lightVariant(fillOfPanel(panel).colour));
-}
+// The colour of a panel's numbers: the active panel's stand out.
+std::uint8_t valueColour(const StatusBoard& board, int panel) { return panel == board.activePanel ? white : grey; }
 
-// The colour of a panel's numbers: the active panel's stand out, a waiting one's recede.
-std::uint8_t valueColour(const StatusBoard& board, int panel) {
-    if (panel == board.activePanel) return white;
-    return board.panels[static_cast<std::size_t>(panel)].state == FillState::waiting ? darkGrey : grey;
-}
-
+// A panel's row, in its fill's words from the fill table (whether or not its fill has begun).
 ViewRow rowOf(const StatusBoard& board, int panel) {
     const PanelStatus& s = board.panels[static_cast<std::size_t>(panel)];
+    const FillEntry& fill = fillOfPanel(panel);
     const std::uint8_t value = valueColour(board, panel);
     ViewRow row;
-    row.labelColour = s.state == FillState::waiting ? darkGrey : cyan;
+    row.labelColour = cyan;
     row.cells = {
-        {std::string(panel == board.activePanel ? "\x10 " : "  ") + (s.shortName ? s.shortName : ""),
-         nameColour(s, panel)},
+        {std::string(panel == board.activePanel ? "\x10 " : "  ") + fill.shortName, fill.stripColour},
         {stateName(s.state), stateColour(s.state)},
         {std::to_string(s.steps), value},
-        {std::to_string(s.painted) + " " + fillOfPanel(panel).paintedUnit, value},
+        {std::to_string(s.painted) + " " + fill.paintedUnit, value},
         {std::to_string(s.reads), value},
         {std::to_string(s.waiting), value},
         {std::to_string(s.peakWaiting), value},
@@ -81,32 +74,52 @@ ViewRow rowOf(const StatusBoard& board, int panel) {
     return row;
 }
 
-// The keys of pace, or the end.
-std::vector<ViewItem> keyItems(const StatusBoard& board, const std::string& speed) {
-    const KeyWords& words = board.keys;
-    ViewItem speedItem = words.speedLabel;
-    speedItem.push_back({speed + (board.stepMode ? words.stepSuffix : ""), words.factorColour});
-    std::vector<ViewItem> items{speedItem};
-    if (board.finished) {
-        items.push_back(words.done);
-        return items;
+bool activePaused(const StatusBoard& board) {
+    return board.activePanel >= 1 && board.activePanel <= 4 &&
+           board.panels[static_cast<std::size_t>(board.activePanel)].state == FillState::paused;
+}
+
+// The mode's name, the speed (but while editing), and the keys that work in the mode.
+std::vector<ViewItem> keyItems(const KeyWords& words, StripMode mode, const std::string& speed) {
+    const auto m = static_cast<std::size_t>(mode);
+    std::vector<ViewItem> items{words.modeNames[m]};
+    if (mode != StripMode::editing) {
+        ViewItem speedItem = words.speedLabel;
+        speedItem.push_back({speed, words.factorColour});
+        items.push_back(speedItem);
     }
-    const bool paused = board.activePanel >= 1 && board.activePanel <= 4 &&
-                        board.panels[static_cast<std::size_t>(board.activePanel)].state == FillState::paused;
-    items.push_back(paused ? words.resume : words.pause);
-    items.insert(items.end(), words.others.begin(), words.others.end());
+    items.insert(items.end(), words.modeKeys[m].begin(), words.modeKeys[m].end());
     return items;
 }
 
-// Every keys line the strip must have room for: the longest speed, with and without the end,
-// and the editor's buttons.
-std::vector<std::vector<ViewItem>> keysToFit(const StatusBoard& board) {
-    StatusBoard running, finished;
-    running.keys = finished.keys = board.keys;
-    running.stepMode = finished.stepMode = true;
-    finished.finished = true;
-    const std::string longest = "1/64";
-    return {keyItems(running, longest), keyItems(finished, longest), board.keys.editButtons};
+// Every keys line the strip must have room for: each mode's, with the longest speed.
+std::vector<std::vector<ViewItem>> keysToFit(const KeyWords& words) {
+    std::vector<std::vector<ViewItem>> lines;
+    for (std::size_t m = 0; m < stripModeCount; ++m)
+        lines.push_back(keyItems(words, static_cast<StripMode>(m), "1/64"));
+    return lines;
+}
+
+// What the marks over the screen mean: the paint, the last step, the walls; what waits, each
+// fill's meaning in its fill's colour; then each fill's caption in English.
+std::vector<std::vector<ViewItem>> legendLines() {
+    std::vector<std::vector<ViewItem>> lines{{{{"painted", white}, {" solid", grey}},
+                                              {{"last step", lightMagenta}, {" ringed", grey}},
+                                              {{"walls", white}, {" outlined", grey}}}};
+    std::vector<ViewItem> waiting{{{"waiting", white}, {" light:", grey}}};
+    std::vector<ViewItem> captions;
+    for (const FillEntry& fill : fillTable) {
+        waiting.push_back({{fill.waitingMeaning, fill.stripColour}});
+        captions.push_back(
+            {{std::string(fill.shortName) + ":", fill.stripColour}, {std::string(" ") + fill.captionMeaning, grey}});
+    }
+    lines.push_back(waiting);
+    lines.push_back(captions);
+    return lines;
+}
+
+const char* titleState(const StatusBoard& board, const PanelStatus& s) {
+    return board.stepMode ? "stepping" : stateName(s.state);
 }
 
 std::string titleOf(const StatusBoard& board) {
@@ -114,8 +127,8 @@ std::string titleOf(const StatusBoard& board) {
     if (board.finished) return board.title + " - done";
     if (board.activePanel < 1 || board.activePanel > 4) return board.title;
     const PanelStatus& s = board.panels[static_cast<std::size_t>(board.activePanel)];
-    const char* name = s.name && *s.name ? s.name : (s.shortName ? s.shortName : "");
-    return board.title + " - " + name + ": " + stateName(s.state);
+    const char* name = s.name && *s.name ? s.name : fillOfPanel(board.activePanel).name;
+    return board.title + " - " + name + ": " + titleState(board, s);
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): what the viewer was told
@@ -131,13 +144,30 @@ void handOverIfShown() {
 }
 }  // namespace
 
+StripMode stripModeOf(const StatusBoard& board) {
+    if (board.editing) return StripMode::editing;
+    if (board.finished) return StripMode::done;
+    if (board.stepMode) return StripMode::stepping;
+    return activePaused(board) ? StripMode::paused : StripMode::running;
+}
+
+// The mode in one word, for a page to show where the run is.
+const char* phaseOf(StripMode mode) {
+    static constexpr std::array<const char*, stripModeCount> words{"running", "paused", "stepping", "editing", "done"};
+    return words[static_cast<std::size_t>(mode)];
+}
+
 ViewContent viewContentOf(const StatusBoard& board) {
     ViewContent content;
     content.columns = statusColumns();
-    content.keysToFit = keysToFit(board);
+    content.keysToFit = keysToFit(board.keys);
     for (int panel = 1; panel <= 4; ++panel) content.rows[static_cast<std::size_t>(panel)] = rowOf(board, panel);
-    content.keys = board.editing ? board.keys.editButtons : keyItems(board, board.speed);
+    const StripMode mode = stripModeOf(board);
+    content.keys = keyItems(board.keys, mode, board.speed);
+    content.legend = legendLines();
     content.title = titleOf(board);
+    content.overlay = board.overlay;
+    content.phase = phaseOf(mode);
     return content;
 }
 
@@ -172,9 +202,17 @@ void viewSetSpeed(const char* factor, bool stepMode) {
     handOverIfShown();
 }
 
-void viewSetFinished() {
-    told.finished = true;
+CodeBoard& codeBoard() { return told.code; }
+
+void viewSetFinished(bool finished) {
+    viewClearStep();
+    told.finished = finished;
     told.activePanel = 0;
+    handOver();
+}
+
+void viewSetOverlay(const std::vector<ViewItem>& lines) {
+    told.overlay = lines;
     handOver();
 }
 

@@ -9,12 +9,15 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "code_view.h"
 #include "viewer.h"
 
-// How far a panel's fill is.
+// How far a panel's fill is. A fill that has not begun is `waiting` for its turn; the strip
+// says "not started".
 enum class FillState { waiting, running, paused, done };
 
 // One panel's line in the status strip.
@@ -30,17 +33,18 @@ struct PanelStatus {
     const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
 };
 
-// The keys line's words, from the program: the speed's label and, in step mode, what follows the
-// factor; while a fill runs, `pause` (which gives way to `resume` while the active fill is paused)
-// and the other keys; at the end `done`; while the scene editor runs, its buttons.
+// What the program is doing, as the keys line and the title name it.
+enum class StripMode { running, paused, stepping, editing, done };
+inline constexpr std::size_t stripModeCount = 5;
+
+// The keys line's words, from the program: the mode's name, then (but while editing) the speed's
+// label and factor, then the keys that work in that mode. The modes' keys are data, so that a
+// caller that gives keys more meanings lists them where they work.
 struct KeyWords {
-    ViewItem speedLabel;  // followed by the factor, in `factorColour`
+    std::array<ViewItem, stripModeCount> modeNames;  // by StripMode
+    ViewItem speedLabel;                             // followed by the factor, in `factorColour`
     std::uint8_t factorColour = 15;
-    std::string stepSuffix;  // after the factor in step mode
-    ViewItem pause, resume;
-    std::vector<ViewItem> others;
-    ViewItem done;
-    std::vector<ViewItem> editButtons;
+    std::array<std::vector<ViewItem>, stripModeCount> modeKeys;  // by StripMode
 };
 
 // Everything the words are made of.
@@ -50,15 +54,19 @@ struct StatusBoard {
     std::string speed = "1";
     bool stepMode = false;
     bool finished = false;
-    bool editing = false;  // the scene editor runs: the keys line shows its buttons
-    std::string editHelp;  // the editor's own line, for the title
-    std::string title;     // the program's title, code page 437
-    KeyWords keys;         // the keys line's words
+    bool editing = false;           // the scene editor runs: the keys line shows its buttons
+    std::string editHelp;           // the editor's own line, for the title
+    std::string title;              // the program's title, code page 437
+    KeyWords keys;                  // the keys line's words
+    std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
+    CodeBoard code;                 // the code pane's (code_view.h)
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from
-// the fill table), the keys line, the title.
+// the fill table), the keys line, the legend of the marks and the fills, the title.
 ViewContent viewContentOf(const StatusBoard& board);
+// The mode that the keys line and the title name for `board`.
+StripMode stripModeOf(const StatusBoard& board);
 
 // Before graphics opens: the program's title and the keys line's words; the viewer is given the
 // whole content, so that the strip is laid out with room for every keys line.
@@ -69,8 +77,11 @@ void viewSetPanel(int panel, const PanelStatus& status);
 void viewSetActivePanel(int panel);
 // The speed factor as shown: "1/8" ... "64", "max"; and whether step mode is on.
 void viewSetSpeed(const char* factor, bool stepMode);
-// All fills are done: the keys line says "done: press a key to leave".
-void viewSetFinished();
+// All fills are done: the keys line names the end's keys, and the last step's mark goes
+// (`finished` false: a run begins again, as the console's restart makes it).
+void viewSetFinished(bool finished = true);
+// The lines of a box over the screen (the console's key help); none takes the box away.
+void viewSetOverlay(const std::vector<ViewItem>& lines);
 // The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
 // full-screen window the mouse cursor.
 void viewSetEditing(bool editing, const std::string& help = "");

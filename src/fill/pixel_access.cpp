@@ -1,10 +1,13 @@
 // pixel_access.cpp - plot, isFillable, drawColumn and pace over the graphics surface.
 #include "pixel_access.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
 
 #include "clock.h"
+#include "console_keys.h"
 #include "deep_stack.h"
 #include "graph.h"
 #include "keyboard.h"
@@ -22,7 +25,7 @@ namespace {
 constexpr std::uint8_t spaceKey = 32;
 constexpr std::uint8_t plusKey = 43;
 constexpr std::uint8_t minusKey = 45;
-constexpr unsigned keyReadMs = 100;
+constexpr unsigned keyReadMs = paceKeyReadMs;
 constexpr std::uint8_t extendedKeyPrefix = 0;
 
 int bandHalfWidth() { return lineThickness / 2; }
@@ -35,31 +38,48 @@ void openCallWaits(FillRun& run, const OpenMark& mark) {
 }
 }  // namespace
 
-void plot(int x, int y) {
+namespace {
+// The step's paint, kept for step mode's mark; a fifth one takes the last place.
+void notePaint(FillRun& run, const OpenMark& mark) {
+    run.stepPaints[static_cast<std::size_t>(std::min(run.stepPaintCount, 3))] = mark;
+    if (run.stepPaintCount < 4) ++run.stepPaintCount;
+}
+}  // namespace
+
+// plot and isFillable are inlined into the fills, never cloned per call line (run_context.h): a
+// clone per call site would keep the screen's read out of them.
+[[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
+    run.place.callLine = at.line;
     ++run.counts.plots;
     putpixel(x, y, fillColour);
+    if (run.waiting.marking) notePaint(run, OpenMark{x, y, x, y, false});
     if (run.nesting.depth > 0) openCallWaits(run, OpenMark{x, y, x, y, false});
 }
 
-bool isFillable(int x, int y) {
-    ++fillRun().counts.fillableTests;
+[[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
+    FillRun& run = fillRun();
+    run.place.callLine = at.line;
+    ++run.counts.fillableTests;
     return getpixel(x, y) != static_cast<unsigned>(fillColour);
 }
 
 // Out of line, like pace: the line's registers stay out of the span level's frame.
-[[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2) {
+[[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2, CallSite at) {
     FillRun& run = fillRun();
+    run.place.callLine = at.line;
     ++run.counts.columns;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
     line(x1, y1, x2, y2);
-    if (run.nesting.depth > 0) openCallWaits(run, OpenMark{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true});
+    const OpenMark band{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true};
+    if (run.waiting.marking) notePaint(run, band);
+    if (run.nesting.depth > 0) openCallWaits(run, band);
 }
 
 // Out of line: the loop's registers stay out of the frame of every level of the span fill.
-[[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge) {
+[[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
     edge = y;
-    while (isFillable(x, edge + direction)) edge += direction;
+    while (isFillable(x, edge + direction, at)) edge += direction;
 }
 
 void markOpenCall(const OpenMark& mark) {
@@ -96,6 +116,21 @@ std::uint8_t readKeyHolding() {
     return key;
 }
 
+// The speed that "+" or "-" leads to (the speed now for any other key).
+int speedAfter(std::uint8_t key) {
+    const int speed = schedulePolicy().speed;
+    if (key == plusKey && speed < maxSpeed) return speed + 1;
+    if (key == minusKey && speed > slowestSpeed) return speed - 1;
+    return speed;
+}
+
+// The strip shows a key's new speed as soon as the key is read: the speed itself changes after
+// the key's wait, which is paced at the speed the key found.
+void showSpeedAhead(std::uint8_t key) {
+    const int next = speedAfter(key);
+    if (next != schedulePolicy().speed) viewSetSpeed(paceSpeedName(next), schedulePolicy().stepMode);
+}
+
 // "+" and "-" nudge paceDelay as they always did, and change the speed.
 void actOnKey(std::uint8_t key) {
     if (key == plusKey) {
@@ -110,11 +145,13 @@ void actOnKey(std::uint8_t key) {
 
 // Every key read costs its wait; a space holds the fill until the next key that is not one.
 [[gnu::noinline]] void readKeysWaiting() {
+    if (paceConsole()) return consoleKeysWaiting();
     std::uint8_t key = 0;
     do {
         // With no key waiting, this read holds the fill until the next key press: the pause.
         key = readKeyHolding();
         progressPaused(key == spaceKey);
+        showSpeedAhead(key);
         laneWaitThenKeyPressed(keyReadMs);
         actOnKey(key);
     } while (key == spaceKey);
@@ -134,6 +171,7 @@ std::uint64_t paceScaledUs(unsigned ms) {
 }
 
 bool paceReadStepKey() {
+    if (paceConsole()) return consoleStepKey();
     const std::uint8_t key = readKeyHolding();
     if (key == extendedKeyPrefix) {
         if (keyPressed()) readKeyHolding();
@@ -141,8 +179,19 @@ bool paceReadStepKey() {
     }
     if (key != stepModeExitKey && key != std::uint8_t{'G'}) return false;
     schedulePolicy().stepMode = false;
+    viewClearStep();
     tellViewer();
     return true;
+}
+
+void paceShowStep() {
+    FillRun& run = fillRun();
+    if (!run.waiting.marking) return;
+    viewClearStep();
+    for (int i = 0; i < run.stepPaintCount; ++i) {
+        const OpenMark& m = run.stepPaints[static_cast<std::size_t>(i)];
+        viewMarkStep(m.x1, m.y1, m.x2, m.y2);
+    }
 }
 
 namespace {
@@ -153,6 +202,7 @@ namespace {
     progressStepBegins(run, clockUs());
     const bool keyWaiting = paceStepMode() ? laneStepWait(run, ms) : laneWaitScaledThenKeyPressed(run, us);
     if (keyWaiting) readKeysWaiting();
+    run.stepPaintCount = 0;
     progressStepEnds(run, clockUs());
 }
 }  // namespace
@@ -161,9 +211,10 @@ namespace {
 // else that can happen during its wait, is a few loads and stores on a virtual clock: the
 // clock moves by exactly the wait, which is the step's paced time. Out of line, so that a
 // recursive level's frame holds none of its registers.
-[[gnu::noinline]] void pace(std::uint16_t ms) {
+[[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
     ++run.counts.paces;
+    run.place.wait = at;  // the code pane reads it at progressCountStep, when shown
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);
@@ -173,14 +224,27 @@ namespace {
     run.dueUs += us;
     if (laneWaitedQuietly(run, us)) {
         run.timer.pacedUs += us;
+        run.stepPaintCount = 0;
         return;
     }
     paceWaiting(run, ms, us);
 }
 
+std::uint8_t paceReadKeyHolding() { return readKeyHolding(); }
+void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
+void paceSetStepMode(bool on) {
+    schedulePolicy().stepMode = on;
+    if (!on) viewClearStep();
+    tellViewer();
+}
+
 void paceConfigure(int speed, bool stepMode) {
+    const ConsoleHook console = schedulePolicy().console;
+    const bool showCode = schedulePolicy().showCode;  // the view's choice, not the pace's
     schedulePolicy() = SchedulePolicy{};
+    schedulePolicy().console = console;
     schedulePolicy().stepMode = stepMode;
+    schedulePolicy().showCode = showCode;
     fillRun().owedSixtyFourths = 0;
     setSpeed(speed);
 }
@@ -201,8 +265,15 @@ bool paceSpeedFromText(const std::string& text, int& speed) {
     // A decimal factor: digits with one point, equal to one of the powers of two.
     if (text.empty() || text.find_first_not_of("0123456789.") != std::string::npos) return false;
     double factor = 0;
+#if defined(__EMSCRIPTEN__)
+    // The page's C++ library has no floating-point from_chars; its locale is always "C".
+    char* end = nullptr;
+    factor = std::strtod(text.c_str(), &end);
+    if (end != text.data() + text.size()) return false;
+#else
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), factor);
     if (error != std::errc{} || end != text.data() + text.size()) return false;
+#endif
     for (int s = slowestSpeed; s <= fastestSpeed; ++s)
         if (factor == std::ldexp(1.0, s)) return speed = s, true;
     return false;

@@ -15,6 +15,8 @@
 // keyPressed/readKey (keyboard.h); a key read that waits for a key (a pause, step mode) holds
 // every lane. A break request ends the run with exit code 255 at the next key read, also in
 // the middle of a fill. pace also times each step in the fill's progress record (progress.h).
+// While the program's console has its hook installed (console_keys.h), the keys read by pace
+// and by step mode are the console's instead.
 #pragma once
 
 #include <cstdint>
@@ -28,17 +30,20 @@ extern std::int16_t lineThickness;  // thickness of the current line style (3 on
 extern std::int16_t paceDelay;      // the duration of the current pace call; "+"/"-" nudge it
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
-void plot(int x, int y);                          // putpixel in fillColour
-bool isFillable(int x, int y);                    // the pixel is not in fillColour
-void drawColumn(int x1, int y1, int x2, int y2);  // line
+// Each operation keeps its caller's line (pace: its place) in the fill's source in the running
+// fill's record (run_context.h, CodePlace): the fill's code itself passes nothing for it.
+void plot(int x, int y, CallSite at = {});                          // putpixel in fillColour
+bool isFillable(int x, int y, CallSite at = {});                    // the pixel is not in fillColour
+void drawColumn(int x1, int y1, int x2, int y2, CallSite at = {});  // line
 // The span fill's scan: the last row, going from y in `direction` (-1 up, +1 down), before the
 // first pixel that is not fillable, into `edge`; the start pixel itself is not tested. One
 // isFillable per row looked at, and the one that stops it.
-void scanColumn(int direction, int x, int y, int& edge);
+void scanColumn(int direction, int x, int y, int& edge, CallSite at = {});
 // Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
 // most one other key is consumed; every key read costs 100 ms more. Every wait is divided by
-// the speed factor; in step mode the wait is a wait for a key instead (see below).
-void pace(std::uint16_t ms);
+// the speed factor; in step mode the wait is a wait for a key instead (see below). While the
+// fill's code is shown (code_view.h), the pane is told where the fill is before the wait.
+void pace(std::uint16_t ms, SourcePlace at = SourcePlace::current());
 // In a recursive fill (deep_stack.h), the pixel that a call plots, or the band that it draws
 // with drawColumn (lineThickness columns centred on x, rows top to bottom), waits until the
 // call returns.
@@ -76,8 +81,17 @@ bool paceSpeedFromText(const std::string& text, int& speed);
 // is owed to the running fill's next wait, fill_run.h); 0 at maxSpeed.
 std::uint64_t paceScaledUs(unsigned ms);
 // Step mode: reads the key that is a step's wait (both codes of a key without a character).
-// True when it was "g", which has left step mode.
+// True when it was "g", which has left step mode (and the step's mark with it).
 bool paceReadStepKey();
+// Step mode, as the running fill's step waits: marks for the viewer what the step painted, in
+// place of the step before's mark.
+void paceShowStep();
+// Beneath the console's keys (console_keys.h): a key read that holds every lane while it waits
+// for a key; "+" or "-" as pace acts on them; step mode set, and the viewer told.
+constexpr unsigned paceKeyReadMs = 100;
+std::uint8_t paceReadKeyHolding();
+void paceSpeedKey(std::uint8_t key);
+void paceSetStepMode(bool on);
 // Whether the clock may hold fractions of a millisecond: the speed has been other than 1
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();

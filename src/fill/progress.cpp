@@ -4,6 +4,7 @@
 #include <array>
 
 #include "clock.h"
+#include "code_view.h"
 #include "fills.h"
 #include "pixel_access.h"
 #include "viewer.h"
@@ -36,7 +37,9 @@ void count(FillProgress& p, const FillRun& run) {
 }
 
 // Whether the run's counts are made at every step.
-void decideEveryStep(FillRun& run) { run.timer.everyStep = run.waiting.marking || progress.recording; }
+void decideEveryStep(FillRun& run) {
+    run.timer.everyStep = run.waiting.marking || progress.recording || codeViewShown();
+}
 
 // ... and to the viewer.
 void refresh(FillRun& run) {
@@ -100,6 +103,7 @@ void progressEndPanel() {
     refresh(run);
     sample(run);
     p.run = nullptr;
+    codeViewRunEnds(run);
     // Panel 0 becomes the run's again, with a timer of its own steps.
     run.panel = 0;
     run.atStart = PixelCounts{};
@@ -107,12 +111,23 @@ void progressEndPanel() {
     decideEveryStep(run);
 }
 
+void progressRunsAbandoned() {
+    for (int panel = 1; panel <= 4; ++panel) {
+        FillProgress& p = panelRecord(panel);
+        if (!p.run) continue;
+        count(p, *p.run);  // the paced time of the steps finished
+        p.run = nullptr;
+    }
+}
+
 void progressRecordWaiting(bool on) {
     progress.recording = on;
     decideEveryStep(fillRun());
 }
 
-void progressCountStep() {
+// Out of line: pace, which calls it only while counts are wanted at every step (the counts or
+// the code shown as they change, a waiting series), keeps a small frame.
+[[gnu::noinline]] void progressCountStep() {
     FillRun& run = fillRun();
     // Made at every step only for a viewer that shows the counts as they change, or a waiting
     // series.
@@ -121,6 +136,7 @@ void progressCountStep() {
     // Before this step's wait: the steps so far are those before it.
     FillProgress& p = panelRecord(run.panel);
     if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.waiting.now});
+    if (codeViewShown()) codeViewAtWait(run);
 }
 
 void progressPaused(bool paused) {

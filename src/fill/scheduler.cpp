@@ -11,12 +11,14 @@
 #include <limits>
 
 #include "deep_stack.h"
+#include "node_memory.h"
 #include "pixel_access.h"
 
 struct Schedule {
     std::span<Lane> lanes;
     LaneStart start = LaneStart::together;
     std::uint64_t nowUs = 0;  // the due time of the step taken last
+    bool stopped = false;     // a lane stopped it (laneStopSchedule)
 };
 
 namespace {
@@ -110,7 +112,9 @@ bool laneYieldTurn(FillRun& run, std::uint64_t us) {
 // Step mode. One lane alone reads the step's key first, and "g" goes on with this step's wait.
 // Lanes together: the lane that steps next is found first (the scheduler skips the wait), then
 // it reads its key, even if another lane's "g" has left step mode meanwhile.
-bool laneStepWait(FillRun& run, unsigned ms) {
+// Out of line, like the key reads it leads to: the common wait in pace keeps a small frame.
+[[gnu::noinline]] bool laneStepWait(FillRun& run, unsigned ms) {
+    paceShowStep();
     if (!run.schedule || run.schedule->start == LaneStart::oneAfterAnother) {
         if (!paceReadStepKey()) return false;
         const std::uint64_t us = paceScaledUs(ms);
@@ -128,8 +132,24 @@ SchedulePolicy& schedulePolicy() { return scheduler.policy; }
 
 FillRun& programRun() { return scheduler.programsOwn; }
 
-void schedulerRun(std::span<Lane> lanes, LaneStart start) {
-    Schedule s{lanes, start, clockUs()};
+void laneStopSchedule() {
+    Schedule* s = fillRun().schedule;
+    if (!s) return;
+    s->stopped = true;
+    for (;;) fiberYield();  // the scheduler abandons this fiber: it is never resumed
+}
+
+namespace {
+// A stopped schedule's fills are abandoned in the middle: their stacks go back, and so do the
+// nodes their containers held, since no fill is left to release them.
+void abandonLanes(std::span<Lane> lanes) {
+    for (Lane& lane : lanes) fiberAbandon(lane.fiber);
+    nodesAbandon();
+}
+}  // namespace
+
+bool schedulerRun(std::span<Lane> lanes, LaneStart start) {
+    Schedule s{lanes, start, clockUs(), false};
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         Lane& lane = lanes[i];
         lane.run.schedule = &s;
@@ -146,8 +166,11 @@ void schedulerRun(std::span<Lane> lanes, LaneStart start) {
         if (!next) next = nextToStart(s);
         if (!next) break;
         takeTurn(s, *next);
+        if (s.stopped) break;
     }
+    if (s.stopped) abandonLanes(lanes);
     for (Lane& lane : lanes) lane.run.schedule = nullptr;
+    return !s.stopped;
 }
 
 void lanesHold(std::uint64_t us) {

@@ -21,6 +21,7 @@
 #include <span>
 
 #include "clock.h"
+#include "console_keys.h"
 #include "fill_run.h"
 #include "keyboard.h"
 #include "pixel_access.h"
@@ -33,6 +34,8 @@ struct SchedulePolicy {
     int speed = normalSpeed;
     bool stepMode = false;
     bool fractional = false;  // the speed has been other than 1
+    ConsoleHook console;      // the console's keys (console_keys.h); none: the specified keys
+    bool showCode = false;    // the fill's code is shown beside the screen (code_view.h)
 };
 SchedulePolicy& schedulePolicy();
 
@@ -49,8 +52,13 @@ struct Lane {
 
 enum class LaneStart { together, oneAfterAnother };
 
-// Runs every lane to its end. The program's own run is current again afterwards.
-void schedulerRun(std::span<Lane> lanes, LaneStart start);
+// Runs every lane to its end, or until a lane stops the schedule (laneStopSchedule): then the
+// lanes' fibers are abandoned where they are, with their containers' nodes (nodesAbandon), and
+// the result is false. The program's own run is current again afterwards.
+bool schedulerRun(std::span<Lane> lanes, LaneStart start);
+// From inside a lane: no lane takes another turn, and this one never goes on. Outside any
+// schedule (a fill called directly) it does nothing and returns.
+void laneStopSchedule();
 
 // The running lane waits `ms` of the fill's time (pace's scaling applies), then looks at the
 // keyboard: true when a key is waiting to be handled. In step mode the wait is a key instead,

@@ -42,13 +42,16 @@ TimeText timeText() {
 }
 }  // namespace
 
+namespace {
+constexpr char header[] = "panel,step,x,y,top,bottom,depth,time_ms\n";
+}  // namespace
+
 std::string traceOpen(const std::string& path) {
     outputAbandon(std::exchange(traceOutput, -1));
     std::string line;
     const int output = outputOpen("trace", path, line);
     if (output < 0) return line;
     // Written at once, so that a stream that takes nothing (/dev/full) is refused here.
-    static constexpr char header[] = "panel,step,x,y,top,bottom,depth,time_ms\n";
     if (line = outputWrite(output, header, sizeof header - 1); !line.empty()) return line;
     traceOutput = output;
     FillRun& run = fillRun();
@@ -61,6 +64,11 @@ void traceBeginPanel(int panel) {
     FillRun& run = fillRun();
     run.tracePanel = panel;
     run.traceStepBase = run.counts.paces;
+}
+
+void traceBeginRun() {
+    if (traceOutput < 0) return;
+    writeRow(header, static_cast<int>(sizeof header - 1));
 }
 
 void traceClose() {

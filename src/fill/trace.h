@@ -31,6 +31,9 @@
 // why not; then nothing is changed on disk and tracing stays off.
 std::string traceOpen(const std::string& path);
 void traceBeginPanel(int panel);  // panel 0 to 4
+// Another run of the fills follows in the same file (the console's restart): the header row
+// again, so that the file holds each run as a file of its own would, one after the other.
+void traceBeginRun();
 // Completes the file; one that cannot be completed ends the run (haltOnOutputError).
 void traceClose();
 

@@ -576,9 +576,9 @@ void SdlPresenter::showPicture(Clock::time_point at) {
     if (redrawPending) {
         redraw();
     } else {
-        std::array<SDL_Rect, 2> rects{};
+        std::array<SDL_Rect, 3> rects{};
         int count = 0;
-        for (const PixelBox& box : {change.screen, change.strip}) {
+        for (const PixelBox& box : {change.screen, change.strip, change.code}) {
             if (box.empty()) continue;
             const SDL_Rect rect = draw(box);
             if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;

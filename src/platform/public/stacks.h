@@ -1,7 +1,8 @@
 // stacks.h - deep stacks and fibers: bodies run on stacks of their own, on this thread.
 //
 // Who calls it: the recursive fills (runOnStack, stackRoomLeft), whose nesting outgrows the
-// thread's stack, and the race (fibers), whose fills take turns.
+// thread's stack, and the fill engine's scheduler (fibers), whose fills take turns and whose
+// fills are abandoned where they are when a run is stopped (fiberAbandon).
 #pragma once
 
 #include <cstddef>
@@ -22,3 +23,7 @@ std::size_t stackRoomLeft();
 int fiberStart(std::size_t bytes, void (*body)(void*), void* arg);
 bool fiberResume(int fiberId);
 void fiberYield();
+// From the main line only: a suspended fiber (or one never resumed) is given up. It never runs
+// again and nothing on its stacks is destroyed; its stacks are handed back for later calls. An
+// ended fiber, or an id that is none, is left as it is.
+void fiberAbandon(int fiberId);

@@ -1,14 +1,16 @@
 // viewer.h - what the person watching is shown besides the screen: the status strip, the
-// waiting points, the window title.
+// waiting points, the window title, the code pane.
 //
 // The screen (the framebuffer) holds exactly the demonstration's picture; getpixel, the fills
 // and the screenshot see nothing else. Everything here is composed by the back end over the
 // screen (the waiting points, in the light variant of a panel's colour) or beside it (the
-// status strip below the screen, the window title), and recorded with it where a recording is
-// asked for. With the plain view (ScreenOptions::plain, --plain) none of it is shown.
+// status strip below the screen, the code pane right of it, the window title), and recorded
+// with it where a recording is asked for. With the plain view (ScreenOptions::plain, --plain)
+// none of it is shown.
 //
 // Who calls it: the fill engine's status words (src/fill/panel_status.cpp), which formats what
-// the strip and the title say, and the fills (their waiting points). The platform lays out and
+// the strip and the title say, its code view (src/fill/code_view.cpp, the pane's rows), and the
+// fills (their waiting points). The platform lays out and
 // draws what it is handed: it knows no fill, key or caption. The calls are cheap when nothing
 // is shown: a headless run without a recording keeps no marks.
 #pragma once
@@ -50,17 +52,49 @@ struct ViewRow {
 // Everything the strip and the window title say, in the program's words. The strip shows the
 // table (a header row, then a row per panel) where it fits, else a card per panel: the first two
 // cells on its first line, then each further column's header and cell a line; below it the keys
-// line. Its rows are as many as the table or the cards need plus the most that any line of
-// keysToFit takes, whatever the state, so the columns and keysToFit are given before graphics
-// opens and stay.
+// line, then the legend, each of its lines from a row of its own (all of them wrap between items
+// like the keys). Its rows are as many as the table or the cards need plus the most that any line
+// of keysToFit takes, whatever the state, plus the legend's, so the columns, keysToFit and the
+// legend are given before graphics opens and stay.
 struct ViewContent {
     std::vector<ViewColumn> columns;
     std::vector<std::vector<ViewItem>> keysToFit;  // every keys line the strip must have room for
     std::array<ViewRow, 5> rows{};                 // by panel number, 1 to 4
     std::vector<ViewItem> keys;                    // the keys line now
+    std::vector<std::vector<ViewItem>> legend;     // below the keys: what the marks and names mean
     std::string title;                             // the window title, code page 437
+    // Lines shown in a box over the screen's top left corner (none: no box), one item a line,
+    // cut at the screen's edges; never in the plain view. The screen itself is unchanged.
+    std::vector<ViewItem> overlay;
+    // Where the run is, in one word for a page to show: running, paused, stepping (step mode),
+    // editing, done (the final key is awaited).
+    std::string phase = "running";
     bool operator==(const ViewContent&) const = default;
 };
+
+// The code pane beside the screen: a heading row, then rows of text that the pane scrolls
+// through so that the `focus` row shows; each row's background fills the pane's width (0:
+// black). The program lays the rows out at the pane's width (viewReserveCode).
+struct ViewCodeRow {
+    ViewItem parts;
+    std::uint8_t background = 0;
+    bool operator==(const ViewCodeRow&) const = default;
+};
+struct ViewCode {
+    ViewItem heading;
+    std::vector<ViewCodeRow> rows;
+    int focus = 0;
+    bool operator==(const ViewCode&) const = default;
+};
+
+// Before graphics opens: room for a code pane `columns` cells wide beside the screen (0: none),
+// laid out with the strip whenever the strip is (not in the plain view).
+void viewReserveCode(int columns);
+// The pane's content, or its heading alone; shown while the pane has room (viewShowsCode).
+void viewSetCode(const ViewCode& code);
+void viewSetCodeHeading(const ViewItem& heading);
+// Whether a back end composes a code pane: open, with room for one.
+bool viewShowsCode();
 
 // The whole content, or one panel's row (1 to 4) of it.
 void viewSetContent(const ViewContent& content);
@@ -80,6 +114,13 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
 // apart. The screen itself is unchanged. Called once per panel before the fills; like the
 // marks, nothing is kept in the plain view or headless without a recording.
 void viewMarkWalls(int x1, int y1, int x2, int y2);
+// The pixels or the band that the last step painted (active viewport coordinates, cut to it):
+// shown in light magenta with a ring around them, over everything else, until viewClearStep.
+// Each call adds one box (a step that paints several pixels adds each).
+void viewMarkStep(int x1, int y1, int x2, int y2);
+void viewClearStep();
+// Every mark and every wall's edge is taken away: a screen drawn afresh starts with none.
+void viewClearMarks();
 // Whether marks are kept at all (false headless without a recording, or with the plain view):
 // a fill may skip the calls when this is false.
 bool viewShowsWaiting();

@@ -176,7 +176,8 @@ int standardStreamNamed(const std::string& path) {
 }
 
 bool sameFileAsAnother(const Output& out) {
-    return std::ranges::any_of(registry(), [&](const Output& other) {
+    const auto& outputs = registry();
+    return std::any_of(outputs.begin(), outputs.end(), [&](const Output& other) {
         const bool sameInode = out.existed && other.existed && other.device == out.device && other.inode == out.inode;
         return other.open && (other.target == out.target || sameInode);
     });
@@ -213,7 +214,11 @@ int openFreshTemporary(int folder, std::string& name) {
     static constexpr char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         unsigned char random[6];
+#if defined(__EMSCRIPTEN__)
+        if (getentropy(random, sizeof random) != 0) return -1;  // the page's C library has no getrandom
+#else
         if (getrandom(random, sizeof random, 0) != static_cast<ssize_t>(sizeof random)) return -1;
+#endif
         name = ".festo-";
         for (const unsigned char r : random) name += letters[r % (sizeof letters - 1)];
         const int fd = openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);

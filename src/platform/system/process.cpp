@@ -53,7 +53,9 @@ void catchFatalSignals() {
     stack_t stack{};
     stack.ss_sp = process.alternateStack;
     stack.ss_size = sizeof process.alternateStack;
+#if !defined(__EMSCRIPTEN__)  // the browser page has neither signals nor their stack
     sigaltstack(&stack, nullptr);
+#endif
     for (const int number : fatalSignals) {
         struct sigaction current {};
         if (sigaction(number, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;

@@ -41,6 +41,7 @@
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #define FESTO_FIBER_ANNOTATIONS 1
+#include <sanitizer/asan_interface.h>
 #include <sanitizer/common_interface_defs.h>
 #include <sanitizer/lsan_interface.h>
 #endif
@@ -320,6 +321,37 @@ void fiberYield() {
     arrived(&fiber->own, &fiber->resumerNotes);
 }
 
+namespace {
+// The frames left on an abandoned stack never return, so AddressSanitizer's notes of them
+// (their red zones) are wiped before the stack is used again.
+void wipeFrames(const Stack& stack) {
+#ifdef FESTO_FIBER_ANNOTATIONS
+    __asan_unpoison_memory_region(stack.base, stack.size);
+#else
+    (void)stack;
+#endif
+}
+
+// Every stack of its chain is handed back: the suspended calls on them never return.
+void giveUp(Fiber& fiber) {
+    watchStack(*fiber.stack, false);
+    for (std::size_t d = 0; d < fiber.strand.depth; ++d) {
+        auto* stack = const_cast<Stack*>(fiber.strand.chain[d]);
+        wipeFrames(*stack);
+        stack->inUse = false;
+    }
+    fiber.top.forget();
+    fiber.resumer.forget();
+    fiber.finished = true;
+}
+}  // namespace
+
+void fiberAbandon(int id) {
+    if (id < 0 || static_cast<std::size_t>(id) >= kept.fiberCount || kept.currentFiber) return;
+    Fiber& fiber = kept.fibers[static_cast<std::size_t>(id)];
+    if (!fiber.finished) giveUp(fiber);
+}
+
 void releaseIdleStacks() {
     const std::size_t page = pageSize();
     for (std::size_t i = 0; i < kept.stackCount; ++i) {
@@ -334,13 +366,7 @@ void releaseFibers() {
     if (kept.currentFiber) return;
     for (std::size_t i = 0; i < kept.fiberCount; ++i) {
         Fiber& fiber = kept.fibers[i];
-        if (fiber.finished) continue;
-        watchStack(*fiber.stack, false);
-        // Every stack of its chain is handed back: the suspended calls on them never return.
-        for (std::size_t d = 0; d < fiber.strand.depth; ++d) const_cast<Stack*>(fiber.strand.chain[d])->inUse = false;
-        fiber.top.forget();
-        fiber.resumer.forget();
-        fiber.finished = true;
+        if (!fiber.finished) giveUp(fiber);
     }
     kept.fiberCount = 0;
 }

@@ -2,7 +2,7 @@
 //
 // The strip is a grid of text cells: a table of the four panels where it is wide enough (78
 // cells), else a card per panel (two side by side where 50 cells fit, like the panels), then
-// the keys line. A composition lays the content out in a new grid and draws only the cells
+// the keys line, then the legend. A composition lays the content out in a new grid and draws only the cells
 // that differ from the grid already drawn, so a status that changes every step costs a few
 // glyphs a frame, and the dirty box covers just them.
 #include "composer.h"
@@ -124,23 +124,48 @@ int itemLength(const ViewItem& item) {
     return n;
 }
 
-// Lays the items out in rows of `width` cells, wrapping between items; the rows used.
-int putItems(std::vector<StripRow>* rows, const std::vector<ViewItem>& items, int width) {
+// Rows of `width` cells being filled with items: where the next text goes, how many rows so far.
+struct ItemCursor {
+    std::vector<StripRow>* rows;
+    int width;
     int row = 0, at = indent;
+    void newRow() {
+        ++row;
+        at = indent;
+        if (rows) rows->push_back(StripRow(static_cast<std::size_t>(width)));
+    }
+    void write(const std::string& text, std::uint8_t colour) {
+        at = rows ? put(rows->back(), at, text, colour) : at + static_cast<int>(text.size());
+    }
+};
+
+// An item wider than a whole row: its parts, each on the row it fits, a part that begins a row
+// without its leading spaces.
+void putSplitItem(ItemCursor& cursor, const ViewItem& item) {
+    for (const ViewText& part : item) {
+        std::string text = part.text;
+        if (cursor.at > indent && cursor.at + static_cast<int>(text.size()) > cursor.width) cursor.newRow();
+        if (cursor.at == indent) text.erase(0, text.find_first_not_of(' '));
+        cursor.write(text, part.colour);
+    }
+}
+
+// Lays the items out in rows of `width` cells, wrapping between items (and inside an item only
+// where it is wider than a row, between its parts); the rows used.
+int putItems(std::vector<StripRow>* rows, const std::vector<ViewItem>& items, int width) {
+    ItemCursor cursor{rows, width};
     if (rows) rows->push_back(StripRow(static_cast<std::size_t>(width)));
     for (const ViewItem& item : items) {
         const int length = itemLength(item);
-        if (at > indent && at + keySeparator + length > width) {
-            ++row;
-            at = indent;
-            if (rows) rows->push_back(StripRow(static_cast<std::size_t>(width)));
-        } else if (at > indent) {
-            at += keySeparator;
+        if (cursor.at > indent && cursor.at + keySeparator + length > width) cursor.newRow();
+        else if (cursor.at > indent) cursor.at += keySeparator;
+        if (indent + length > width) {
+            putSplitItem(cursor, item);
+            continue;
         }
-        for (const ViewText& part : item)
-            at = rows ? put(rows->back(), at, part.text, part.colour) : at + static_cast<int>(part.text.size());
+        for (const ViewText& part : item) cursor.write(part.text, part.colour);
     }
-    return row + 1;
+    return cursor.row + 1;
 }
 
 int keyRowCount(const ViewContent& content, int width) {
@@ -149,26 +174,39 @@ int keyRowCount(const ViewContent& content, int width) {
     return rows;
 }
 
-int rowCountOf(const ViewContent& content, int width) {
-    return statusRowCount(content, width) + keyRowCount(content, width);
+int legendRowCount(const ViewContent& content, int width) {
+    int rows = 0;
+    for (const std::vector<ViewItem>& line : content.legend) rows += putItems(nullptr, line, width);
+    return rows;
+}
+
+int rowCountOf(const ViewContent& content, int width, bool legend) {
+    return statusRowCount(content, width) + keyRowCount(content, width) + (legend ? legendRowCount(content, width) : 0);
 }
 
 const ViewContent& programContent() { return programComposer().view.content; }
 
-// Draws one cell into the canvas: its glyph in its colour on black, fontScale pixels a dot.
-void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int column, StripCell cell) {
-    const int s = layout.fontScale;
-    const int left = layout.strip.x + glyph * s / 2 + column * glyph * s;
-    const int top = layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s;
-    const std::uint8_t* bits = font8x8[cell.character];
+// Draws a glyph into the canvas at (left, top): its dots in `colour` on `background`, fontScale
+// pixels a dot.
+void drawGlyph(Framebuffer& canvas, int s, int left, int top, std::uint8_t character, std::uint8_t colour,
+               std::uint8_t background) {
+    const std::uint8_t* bits = font8x8[character];
     for (int fy = 0; fy < glyph; ++fy) {
         for (int dy = 0; dy < s; ++dy) {
             std::uint8_t* out = &canvas.pixels[static_cast<std::size_t>(top + fy * s + dy) * canvas.pitch +
                                                static_cast<std::size_t>(left)];
             for (int fx = 0; fx < glyph; ++fx, out += s)
-                std::memset(out, (bits[fy] & (0x80 >> fx)) ? cell.colour : black, static_cast<std::size_t>(s));
+                std::memset(out, (bits[fy] & (0x80 >> fx)) ? colour : background, static_cast<std::size_t>(s));
         }
     }
+}
+
+// Draws one strip cell into the canvas: its glyph in its colour on black.
+void drawCell(Framebuffer& canvas, const CanvasLayout& layout, int row, int column, StripCell cell) {
+    const int s = layout.fontScale;
+    const int left = layout.strip.x + glyph * s / 2 + column * glyph * s;
+    const int top = layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s;
+    drawGlyph(canvas, s, left, top, cell.character, cell.colour, black);
 }
 
 PixelBox cellBox(const CanvasLayout& layout, int row, int column) {
@@ -176,6 +214,28 @@ PixelBox cellBox(const CanvasLayout& layout, int row, int column) {
     const int left = layout.strip.x + glyph * s / 2 + column * glyph * s;
     const int top = layout.strip.y + row * rowPitch * s + (rowPitch - glyph) * s;
     return {left, top, left + glyph * s - 1, top + glyph * s - 1};
+}
+
+// The box grown by `by` pixels on every side.
+PixelBox grown(const PixelBox& box, int by) { return {box.x1 - by, box.y1 - by, box.x2 + by, box.y2 + by}; }
+
+bool inside(const PixelBox& box, int x, int y) { return x >= box.x1 && x <= box.x2 && y >= box.y1 && y <= box.y2; }
+
+// Whether screen pixel (x, y) shows the step's mark: its box, and a ring two pixels out (a gap of
+// one between them), cut to the viewport it was painted in.
+bool showsStep(const Composer::StepMark& mark, int x, int y) {
+    if (inside(mark.box, x, y)) return true;
+    return inside(mark.clip, x, y) && inside(grown(mark.box, 2), x, y) && !inside(grown(mark.box, 1), x, y);
+}
+
+// The step's marks over row y of the canvas's copy, from screen column x1.
+void drawStepMarks(const Composer& composer, std::uint8_t* out, int y, int x1, int x2) {
+    for (const Composer::StepMark& mark : composer.stepMarks) {
+        const PixelBox area = grown(mark.box, 2);
+        if (y < area.y1 || y > area.y2) continue;
+        for (int x = std::max(x1, area.x1); x <= std::min(x2, area.x2); ++x)
+            if (showsStep(mark, x, y)) out[x - x1] = stepMarkColour;
+    }
 }
 
 // Copies the screen's box (screen coordinates) into the canvas, marked pixels in their colour.
@@ -198,15 +258,74 @@ PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBo
             if (composer.wallEdge[from + i]) out[i] = composer.wallEdge[from + i];
             if (composer.markCount[from + i]) out[i] = composer.markColour[from + i];
         }
+        drawStepMarks(composer, out, y, box.x1, box.x2);
     }
     return {at.x + box.x1, at.y + box.y1, at.x + box.x2, at.y + box.y2};
+}
+
+// The overlay's box over the screen (canvas pixels) and the scale of its glyphs: the strip's,
+// or smaller where the lines would not fit; a cell of margin all round.
+struct OverlayPlace {
+    PixelBox box;
+    int scale = 1;
+};
+OverlayPlace overlayPlace(const CanvasLayout& layout, const std::vector<ViewItem>& lines) {
+    int columns = 0;
+    for (const ViewItem& line : lines) columns = std::max(columns, itemLength(line));
+    const int rows = static_cast<int>(lines.size());
+    OverlayPlace place;
+    for (place.scale = std::max(1, layout.fontScale); place.scale > 1; --place.scale)
+        if ((columns + 2) * glyph * place.scale <= layout.screen.w &&
+            (rows + 1) * rowPitch * place.scale <= layout.screen.h)
+            break;
+    const int s = place.scale;
+    place.box = {layout.screen.x, layout.screen.y,
+                 std::min(layout.screen.x + (columns + 2) * glyph * s, layout.screen.x + layout.screen.w) - 1,
+                 std::min(layout.screen.y + (rows + 1) * rowPitch * s, layout.screen.y + layout.screen.h) - 1};
+    return place;
+}
+
+bool boxesMeet(const PixelBox& a, const PixelBox& b) {
+    return !a.empty() && !b.empty() && a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+}
+
+// The overlay's box, black, and its lines in it, glyphs cut at the box's edges.
+PixelBox drawOverlay(Composer& composer) {
+    const std::vector<ViewItem>& lines = composer.view.content.overlay;
+    const OverlayPlace place = overlayPlace(composer.layout, lines);
+    const PixelBox& box = place.box;
+    Framebuffer& canvas = composer.canvas;
+    const int width = box.x2 - box.x1 + 1;
+    for (int y = box.y1; y <= box.y2; ++y)
+        std::memset(&canvas.pixels[static_cast<std::size_t>(y) * canvas.pitch + static_cast<std::size_t>(box.x1)],
+                    black, static_cast<std::size_t>(width));
+    const int s = place.scale;
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+        const int top = box.y1 + static_cast<int>(r) * rowPitch * s + (rowPitch - glyph) * s;
+        int left = box.x1 + glyph * s;
+        for (const ViewText& part : lines[r])
+            for (const char c : part.text) {
+                if (left + glyph * s - 1 > box.x2 || top + glyph * s - 1 > box.y2) break;
+                drawGlyph(canvas, s, left, top, static_cast<std::uint8_t>(c), part.colour, black);
+                left += glyph * s;
+            }
+    }
+    return box;
+}
+
+// The overlay over what the screen's copy just covered (or all of it when it changed).
+void composeOverlay(Composer& composer, CanvasChange& changed) {
+    const std::vector<ViewItem>& lines = composer.view.content.overlay;
+    if (composer.layout.place == StripPlace::none || lines.empty()) return;
+    if (!boxesMeet(changed.screen, overlayPlace(composer.layout, lines).box)) return;
+    boxAdd(changed.screen, drawOverlay(composer));
 }
 
 PixelBox drawStrip(Composer& composer) {
     PixelBox changed;
     const CanvasLayout& layout = composer.layout;
     if (layout.place == StripPlace::none) return changed;
-    std::vector<StripRow> text = stripText(composer.view, layout.columns);
+    std::vector<StripRow> text = stripText(composer.view, layout.columns, layout.legend);
     for (int r = 0; r < layout.rows && r < static_cast<int>(text.size()); ++r) {
         for (int c = 0; c < layout.columns; ++c) {
             const StripCell cell = text[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)];
@@ -219,18 +338,82 @@ PixelBox drawStrip(Composer& composer) {
     return changed;
 }
 
+// The code pane's text: the heading, then the rows from codeTop, each row's background apart.
+void codeText(Composer& composer, std::vector<StripRow>& text, std::vector<std::uint8_t>& backgrounds) {
+    const CanvasLayout& layout = composer.layout;
+    const ViewCode& code = composer.code;
+    const int visible = layout.codeRows - 1, count = static_cast<int>(code.rows.size());
+    // Scrolls only when the focus leaves the rows shown, then puts it a third of the way down.
+    int& top = composer.codeTop;
+    if (code.focus < top || code.focus >= top + visible) top = code.focus - visible / 3;
+    top = std::max(0, std::min(top, count - visible));
+    text.assign(static_cast<std::size_t>(layout.codeRows), StripRow(static_cast<std::size_t>(layout.codeColumns)));
+    backgrounds.assign(static_cast<std::size_t>(layout.codeRows), black);
+    int at = 0;
+    for (const ViewText& part : code.heading) at = put(text[0], at, part.text, part.colour);
+    for (int r = 1; r < layout.codeRows && top + r - 1 < count; ++r) {
+        const ViewCodeRow& row = code.rows[static_cast<std::size_t>(top + r - 1)];
+        at = 0;
+        for (const ViewText& part : row.parts) at = put(text[static_cast<std::size_t>(r)], at, part.text, part.colour);
+        backgrounds[static_cast<std::size_t>(r)] = row.background;
+    }
+}
+
+PixelBox drawCode(Composer& composer) {
+    PixelBox changed;
+    const CanvasLayout& layout = composer.layout;
+    if (layout.codeColumns == 0) return changed;
+    std::vector<StripRow> text;
+    std::vector<std::uint8_t> backgrounds;
+    codeText(composer, text, backgrounds);
+    const int s = layout.fontScale, cell = glyph * s;
+    for (std::size_t r = 0; r < text.size(); ++r) {
+        const bool sameBackground = backgrounds[r] == composer.shownCodeBackground[r];
+        const int top = layout.code.y + static_cast<int>(r) * rowPitch * s;
+        if (!sameBackground) {  // the whole row's band, the gaps between glyphs and rows too
+            for (int y = top; y < top + rowPitch * s; ++y)
+                std::memset(&composer.canvas.pixels[static_cast<std::size_t>(y) * composer.canvas.pitch +
+                                                    static_cast<std::size_t>(layout.code.x)],
+                            backgrounds[r], static_cast<std::size_t>(layout.code.w));
+            boxAdd(changed, {layout.code.x, top, layout.code.x + layout.code.w - 1, top + rowPitch * s - 1});
+        }
+        for (std::size_t c = 0; c < text[r].size(); ++c) {
+            const StripCell glyphCell = text[r][c];
+            if (sameBackground && glyphCell == composer.shownCode[r][c]) continue;
+            const int left = layout.code.x + cell / 2 + static_cast<int>(c) * cell;
+            drawGlyph(composer.canvas, s, left, top + (rowPitch - glyph) * s, glyphCell.character, glyphCell.colour,
+                      backgrounds[r]);
+            boxAdd(changed, {left, top, left + cell - 1, top + rowPitch * s - 1});
+        }
+    }
+    composer.shownCode = std::move(text);
+    composer.shownCodeBackground = std::move(backgrounds);
+    return changed;
+}
+
 }  // namespace
 
-int stripRowCount(int width) { return rowCountOf(programContent(), width); }
+int stripRowCount(int width, bool legend) { return rowCountOf(programContent(), width, legend); }
 
-std::vector<StripRow> stripText(const ViewState& view, int width) {
+std::vector<StripRow> stripText(const ViewState& view, int width, bool legend) {
     const ViewContent& content = view.content;
     std::vector<StripRow> rows;
     if (statusForm(content, width) == StatusForm::table) putTable(rows, content, width);
     else putCards(rows, content, width);
     putItems(&rows, content.keys, width);
-    rows.resize(static_cast<std::size_t>(rowCountOf(content, width)), StripRow(static_cast<std::size_t>(width)));
+    // The legend starts below the room of the longest keys line.
+    const int legendAt = statusRowCount(content, width) + keyRowCount(content, width);
+    rows.resize(static_cast<std::size_t>(legendAt), StripRow(static_cast<std::size_t>(width)));
+    if (legend)
+        for (const std::vector<ViewItem>& line : content.legend) putItems(&rows, line, width);
+    rows.resize(static_cast<std::size_t>(rowCountOf(content, width, legend)),
+                StripRow(static_cast<std::size_t>(width)));
     return rows;
+}
+
+PixelBox stripRowBox(const CanvasLayout& layout, int row) {
+    const PixelBox first = cellBox(layout, row, 0);
+    return {layout.strip.x, first.y1, layout.strip.x + layout.strip.w - 1, first.y2};
 }
 
 std::string stripRowString(const StripRow& row) {
@@ -255,27 +438,47 @@ CanvasLayout headlessLayout(int screenW, int screenH, bool plain) {
     return chooseLayout(screenW, screenH, {1920, 1080}, false, 16);
 }
 
-CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columnsWide) {
+namespace {
+// The code pane's rows at font scale s: as many as the screen's height holds, at least a few.
+constexpr int minCodeRows = 12;
+int codeRowsFor(int screenH, int s) { return std::max(minCodeRows, screenH / (rowPitch * s)); }
+
+// Puts the screen, and the code pane right of it, at (x, y) of a block blockH high.
+void placeScreenBlock(CanvasLayout& layout, int x, int y, int screenW, int screenH, int blockH) {
+    layout.screen = {x, y + (blockH - screenH) / 2, screenW, screenH};
+    if (layout.codeColumns > 0) layout.code.x = x + screenW, layout.code.y = y + (blockH - layout.code.h) / 2;
+}
+}  // namespace
+
+CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columnsWide, bool legend) {
     if (place == StripPlace::none) return plainLayout(screenW, screenH);
     const int s = fontScale, cell = glyph * s, margin = cell / 2;
     CanvasLayout layout;
     layout.place = place;
     layout.fontScale = s;
+    layout.legend = legend;
+    if (const int codeColumns = programComposer().codeColumns; codeColumns > 0) {
+        layout.codeColumns = codeColumns;
+        layout.codeRows = codeRowsFor(screenH, s);
+        layout.code = {0, 0, codeColumns * cell + 2 * margin, layout.codeRows * rowPitch * s};
+    }
+    // The screen and the code pane beside it are one block; the strip goes below or beside it.
+    const int blockW = screenW + layout.code.w, blockH = std::max(screenH, layout.code.h);
     if (place == StripPlace::below) {
-        layout.width = std::max(screenW, minCanvasColumns * cell + 2 * margin);
+        layout.width = std::max(blockW, minCanvasColumns * cell + 2 * margin);
         layout.columns = (layout.width - 2 * margin) / cell;
-        layout.rows = stripRowCount(layout.columns);
-        layout.strip = {0, screenH, layout.width, layout.rows * rowPitch * s};
-        layout.height = screenH + layout.strip.h;
-        layout.screen = {(layout.width - screenW) / 2, 0, screenW, screenH};
+        layout.rows = stripRowCount(layout.columns, legend);
+        layout.strip = {0, blockH, layout.width, layout.rows * rowPitch * s};
+        layout.height = blockH + layout.strip.h;
+        placeScreenBlock(layout, (layout.width - blockW) / 2, 0, screenW, screenH, blockH);
         return layout;
     }
     layout.columns = std::max(minCanvasColumns, columnsWide);
-    layout.rows = stripRowCount(layout.columns);
-    layout.strip = {screenW, 0, layout.columns * cell + 2 * margin, layout.rows * rowPitch * s};
-    layout.width = screenW + layout.strip.w;
-    layout.height = std::max(screenH, layout.strip.h);
-    layout.screen = {0, (layout.height - screenH) / 2, screenW, screenH};
+    layout.rows = stripRowCount(layout.columns, legend);
+    layout.strip = {blockW, 0, layout.columns * cell + 2 * margin, layout.rows * rowPitch * s};
+    layout.width = blockW + layout.strip.w;
+    layout.height = std::max(blockH, layout.strip.h);
+    placeScreenBlock(layout, 0, 0, screenW, screenH, blockH);  // at the top left, a strip taller than it beside
     return layout;
 }
 
@@ -289,15 +492,22 @@ namespace {
 // a < b, as fractions.
 bool smaller(Scale a, Scale b) { return a.num * b.den < b.num * a.den; }
 
+// A strip's place and width, with or without the legend.
+struct Candidate {
+    StripPlace place;
+    int columns;
+    bool legend;
+};
+
 // The smallest font scale whose glyphs are minGlyph pixels high in area (else the one that
 // makes them largest), the screen's scale with it, and whether the glyphs are large enough.
-CanvasLayout bestFontScale(int screenW, int screenH, StripPlace place, int columnsWide, PixelSize area, bool wholeScale,
-                           int minGlyph, Scale& shown, bool& readable) {
+CanvasLayout bestFontScale(int screenW, int screenH, const Candidate& c, PixelSize area, bool wholeScale, int minGlyph,
+                           Scale& shown, bool& readable) {
     CanvasLayout best;
     Scale bestGlyph{0, 1};
     readable = false;
     for (int s = 1; s <= 64 && !readable; ++s) {
-        const CanvasLayout layout = stripLayout(screenW, screenH, place, s, columnsWide);
+        const CanvasLayout layout = stripLayout(screenW, screenH, c.place, s, c.columns, c.legend);
         const Scale scale = fitScale(layout.width, layout.height, area, wholeScale);
         const Scale glyphSize{scale.num * glyph * s, scale.den};
         if (smaller(bestGlyph, glyphSize)) best = layout, bestGlyph = glyphSize, shown = scale;
@@ -305,34 +515,48 @@ CanvasLayout bestFontScale(int screenW, int screenH, StripPlace place, int colum
     }
     return best;
 }
-}  // namespace
 
-// Readable candidates before the others, then the larger screen, then the smaller canvas.
-CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph) {
-    struct Candidate {
-        StripPlace place;
-        int columns;
-    };
+// How a layout fares: readable, the screen's scale, the canvas's area.
+struct Standing {
+    bool readable = false;
+    Scale shown{0, 1};
+    long area = 0;
+};
+
+// Readable before not, then the larger screen, then the smaller canvas.
+bool better(const Standing& a, const Standing& b) {
+    if (a.readable != b.readable) return a.readable;
+    if (smaller(b.shown, a.shown) || smaller(a.shown, b.shown)) return smaller(b.shown, a.shown);
+    return a.area < b.area;
+}
+
+// The best of the strip's places and widths, with or without the legend.
+CanvasLayout bestLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph, bool legend,
+                        Standing& bestStanding) {
     // Beside: as wide as the table, as two cards side by side, as one card.
-    const Candidate candidates[] = {{StripPlace::below, 0},
-                                    {StripPlace::beside, tableWidth(programContent())},
-                                    {StripPlace::beside, 2 * cardWidth + cardGap},
-                                    {StripPlace::beside, minCanvasColumns}};
+    const int widths[] = {0, tableWidth(programContent()), 2 * cardWidth + cardGap, minCanvasColumns};
     CanvasLayout best;
-    Scale bestShown{0, 1};
-    bool bestReadable = false;
-    for (const Candidate& c : candidates) {
-        Scale shown;
-        bool readable = false;
+    bool first = true;
+    for (const int columns : widths) {
+        const Candidate c{columns == 0 ? StripPlace::below : StripPlace::beside, columns, legend};
+        Standing standing;
         const CanvasLayout layout =
-            bestFontScale(screenW, screenH, c.place, c.columns, area, wholeScale, minGlyph, shown, readable);
-        const bool tie = readable == bestReadable && !smaller(bestShown, shown) && !smaller(shown, bestShown);
-        const bool smallerCanvas = long(layout.width) * layout.height < long(best.width) * best.height;
-        if ((readable && !bestReadable) || (readable == bestReadable && smaller(bestShown, shown)) ||
-            (tie && smallerCanvas))
-            best = layout, bestShown = shown, bestReadable = readable;
+            bestFontScale(screenW, screenH, c, area, wholeScale, minGlyph, standing.shown, standing.readable);
+        standing.area = long(layout.width) * layout.height;
+        if (first || better(standing, bestStanding)) best = layout, bestStanding = standing, first = false;
     }
     return best;
+}
+}  // namespace
+
+// The legend stays unless leaving it out makes the text readable or the screen a tenth larger.
+CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph) {
+    Standing with, without;
+    const CanvasLayout withLegend = bestLayout(screenW, screenH, area, wholeScale, minGlyph, true, with);
+    const CanvasLayout withoutLegend = bestLayout(screenW, screenH, area, wholeScale, minGlyph, false, without);
+    if (without.readable && !with.readable) return withoutLegend;
+    const bool muchLarger = without.shown.num * with.shown.den * 9 > with.shown.num * without.shown.den * 10;
+    return muchLarger ? withoutLegend : withLegend;
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one composer, read in place by every wait
@@ -358,6 +582,11 @@ void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayo
     composer.shownText.assign(static_cast<std::size_t>(layout.rows),
                               StripRow(static_cast<std::size_t>(layout.columns)));
     composer.viewChanged = true;
+    composer.codeChanged = true;
+    composer.codeTop = 0;
+    composer.shownCode.assign(static_cast<std::size_t>(layout.codeRows),
+                              StripRow(static_cast<std::size_t>(layout.codeColumns), StripCell{' ', 0}));
+    composer.shownCodeBackground.assign(static_cast<std::size_t>(layout.codeRows), black);
     for (int r = 0; r < layout.rows; ++r)  // cells that stay blank are black already
         for (int c = 0; c < layout.columns; ++c)
             composer.shownText[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {' ', 0};
@@ -369,7 +598,10 @@ void composerClose(Composer& composer) {
     composer.markCount = {};
     composer.markColour = {};
     composer.wallEdge = {};
+    composer.stepMarks = {};
     composer.shownText = {};
+    composer.shownCode = {};
+    composer.shownCodeBackground = {};
 }
 
 bool composerShowsMarks(const Composer& composer) { return composer.open && !composer.markCount.empty(); }
@@ -393,6 +625,26 @@ void composerMark(Composer& composer, const PixelBox& box, int colour, bool wait
     boxAdd(composer.markBox, box);
 }
 
+namespace {
+// The screen pixels that a step's mark may cover, cut to the screen.
+PixelBox stepArea(const Composer& composer, const Composer::StepMark& mark) {
+    const PixelBox area = grown(mark.box, 2);
+    return {std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, composer.layout.screen.w - 1),
+            std::min(area.y2, composer.layout.screen.h - 1)};
+}
+}  // namespace
+
+void composerMarkStep(Composer& composer, const PixelBox& box, const PixelBox& clip) {
+    if (!composerShowsMarks(composer) || box.empty()) return;
+    composer.stepMarks.push_back({box, clip});
+    boxAdd(composer.markBox, stepArea(composer, composer.stepMarks.back()));
+}
+
+void composerClearStep(Composer& composer) {
+    for (const Composer::StepMark& mark : composer.stepMarks) boxAdd(composer.markBox, stepArea(composer, mark));
+    composer.stepMarks.clear();
+}
+
 void composerMarkWalls(Composer& composer, const Framebuffer& screen, const PixelBox& box) {
     if (!composerShowsMarks(composer) || box.empty()) return;
     const auto open = [&](int x, int y) { return screen.contains(x, y) && screen.at(x, y) == 0; };
@@ -409,12 +661,14 @@ void composerMarkWalls(Composer& composer, const Framebuffer& screen, const Pixe
 }
 
 bool composerPending(const Composer& composer, const Framebuffer& screen) {
-    return composer.open && (composer.fresh || screen.isDirty() || !composer.markBox.empty() || composer.viewChanged);
+    return composer.open && (composer.fresh || screen.isDirty() || !composer.markBox.empty() || composer.viewChanged ||
+                             (composer.codeChanged && composer.layout.codeColumns > 0));
 }
 
 PixelBox CanvasChange::bounds() const {
     PixelBox all = screen;
     boxAdd(all, strip);
+    boxAdd(all, code);
     return all;
 }
 
@@ -443,7 +697,12 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
     if (!composer.open) return changed;
     PixelBox fromScreen = composer.markBox;
     if (screen.isDirty()) boxAdd(fromScreen, {screen.dirty.x1, screen.dirty.y1, screen.dirty.x2, screen.dirty.y2});
+    if (composer.view.content.overlay != composer.shownOverlay) {  // the screen under the old box shows again
+        boxAdd(fromScreen, {0, 0, composer.layout.screen.w - 1, composer.layout.screen.h - 1});
+        composer.shownOverlay = composer.view.content.overlay;
+    }
     if (!fromScreen.empty()) changed.screen = copyScreen(composer, screen, fromScreen);
+    composeOverlay(composer, changed);
     screen.markClean();
     composer.markBox = {};
     if (composer.viewChanged && stripDue(composer, nowUs)) {
@@ -452,7 +711,12 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
         composer.shownStates = stripStatesOf(composer.view);
         composer.stripDrawnUs = nowUs;
     }
-    if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}};
+    // The code pane follows the fill at every picture: it is drawn at once, never held back.
+    if (composer.codeChanged) {
+        changed.code = drawCode(composer);
+        composer.codeChanged = false;
+    }
+    if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}, {}};
     composer.fresh = false;
     Framebuffer& canvas = composer.canvas;
     PixelBox dirty =

@@ -2,8 +2,11 @@
 // to src/platform).
 //
 // The canvas is the screen with the waiting points over it (each marked pixel in the light
-// variant of its colour) and the status strip below or beside it: the table or the cards of the
-// panels' rows, then the keys line, all as the program handed them (ViewContent): the composer
+// variant of its colour, the last step's pixels ringed in light magenta), the content's overlay
+// (a box of lines over the screen's top left corner, when handed one) and the status strip below
+// or beside it: the table or the cards of the panels' rows, then the keys line, then the legend,
+// all as the program handed them (ViewContent), and where room for one was reserved, the code
+// pane right of the screen (ViewCode): the composer
 // lays out and draws cells and strings, and knows no fill, key or caption. The screen itself is
 // only read: the framebuffer never holds any of it.
 // With the plain view the canvas is exactly the screen.
@@ -42,8 +45,13 @@ struct CanvasLayout {
     StripPlace place = StripPlace::none;
     int fontScale = 1;          // canvas pixels per font pixel
     int columns = 0, rows = 0;  // the strip's text cells
+    bool legend = true;         // the strip holds the legend (chooseLayout leaves it out where it costs)
     int width = 0, height = 0;  // the canvas
     PixelRect screen, strip;
+    // The code pane, right of the screen, when room for one was reserved (viewReserveCode): its
+    // text cells, a heading row and the rows it scrolls through.
+    int codeColumns = 0, codeRows = 0;
+    PixelRect code;
     bool operator==(const CanvasLayout&) const = default;
 };
 
@@ -51,7 +59,8 @@ struct CanvasLayout {
 CanvasLayout plainLayout(int screenW, int screenH);
 // The layout that shows the screen largest in `area` (the desktop, or the room a window may
 // take) while the strip's glyphs are at least `minGlyph` pixels high there, the strip below the
-// screen or beside it. `wholeScale`: the canvas is shown at a whole-number scale when it fits
+// screen or beside it, with the legend unless leaving it out shows the screen a tenth larger or makes
+// the text readable. `wholeScale`: the canvas is shown at a whole-number scale when it fits
 // at scale 1 (a window), else at any scale (full screen). Full screen asks for 16 pixels, a
 // window for 8 (the font's own size, at the window's scale 1).
 CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph);
@@ -59,8 +68,10 @@ CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeSc
 // a 1920x1080 desktop would show it; the screen alone with the plain view.
 CanvasLayout headlessLayout(int screenW, int screenH, bool plain);
 // A layout with the strip at `place`, `columns` text columns wide beside the screen (below it,
-// as wide as the canvas), glyphs `fontScale` times the font's size.
-CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columns);
+// as wide as the canvas), glyphs `fontScale` times the font's size, with or without the legend.
+// A code pane, when one is reserved, stands right of the screen, as high as the screen; the strip
+// goes beside or below the two.
+CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columns, bool legend = true);
 // The scale at which a canvas of w x h is shown in `area` (see chooseLayout), as a fraction.
 struct Scale {
     long num = 1, den = 1;
@@ -74,10 +85,12 @@ struct StripCell {
     bool operator==(const StripCell&) const = default;
 };
 using StripRow = std::vector<StripCell>;
-// The strip's text, `width` cells a row; always stripRowCount(width) rows.
-std::vector<StripRow> stripText(const ViewState& view, int width);
-// The strip's rows at `width` cells, for the program composer's columns and keysToFit.
-int stripRowCount(int width);
+// The strip's text, `width` cells a row; always stripRowCount(width, legend) rows.
+std::vector<StripRow> stripText(const ViewState& view, int width, bool legend = true);
+// The strip's rows at `width` cells, for the program composer's columns, keysToFit and legend.
+int stripRowCount(int width, bool legend = true);
+// The canvas pixels of the strip's text row `row` in `layout` (its glyphs' band, across the strip).
+PixelBox stripRowBox(const CanvasLayout& layout, int row);
 // A row's characters as a string (for tests and the title).
 std::string stripRowString(const StripRow& row);
 // The window title as handed (code page 437), in UTF-8.
@@ -108,10 +121,23 @@ struct Composer {
     std::vector<std::uint8_t> markCount, markColour;
     // Per screen pixel: the colour a wall's edge is shown in (composerMarkWalls), 0 for none.
     std::vector<std::uint8_t> wallEdge;
-    PixelBox markBox;                 // screen pixels whose marks changed since the last composition
-    std::vector<StripRow> shownText;  // the strip as drawn into the canvas
-    StripStates shownStates;          // the states the strip was last drawn with
-    std::uint64_t stripDrawnUs = 0;   // paced time of that drawing
+    // The last step's boxes (screen coordinates), each with the viewport it was painted in, which
+    // cuts its ring.
+    struct StepMark {
+        PixelBox box, clip;
+    };
+    std::vector<StepMark> stepMarks;
+    PixelBox markBox;                    // screen pixels whose marks changed since the last composition
+    std::vector<StripRow> shownText;     // the strip as drawn into the canvas
+    StripStates shownStates;             // the states the strip was last drawn with
+    std::vector<ViewItem> shownOverlay;  // the overlay as drawn over the screen
+    std::uint64_t stripDrawnUs = 0;      // paced time of that drawing
+    int codeColumns = 0;                 // viewReserveCode: the code pane's width, 0 for none
+    ViewCode code;                       // viewSetCode
+    bool codeChanged = true;
+    std::vector<StripRow> shownCode;  // the code pane as drawn into the canvas
+    std::vector<std::uint8_t> shownCodeBackground;
+    int codeTop = 0;  // the first code row shown (the pane scrolls to keep the focus in view)
 };
 
 // The program's one composer, which viewer.cpp and the back ends share. Made on first use and
@@ -129,6 +155,12 @@ void composerClose(Composer& composer);
 bool composerShowsMarks(const Composer& composer);
 // Marks (or unmarks) the screen pixels of box, already cut to the screen.
 void composerMark(Composer& composer, const PixelBox& screenBox, int colour, bool waiting);
+// Adds a box of the last step (already cut to the screen and to `clip`, its viewport), or removes
+// them all; kept only while marks are.
+void composerMarkStep(Composer& composer, const PixelBox& screenBox, const PixelBox& clip);
+void composerClearStep(Composer& composer);
+// The colour the last step's mark is shown in: light magenta, which no panel's paint or marks use.
+inline constexpr std::uint8_t stepMarkColour = 13;
 // The non-black pixels of the screen's box (already cut to the screen) are walls: those with a
 // black side neighbour are shown in the light variant of their colour from now on, so that
 // walls stay apart from the paint of their own colour. Kept, like the marks, only while marks
@@ -137,7 +169,7 @@ void composerMarkWalls(Composer& composer, const Framebuffer& screen, const Pixe
 // What one composition changed, in canvas pixels: the screen's region and the strip's apart, so
 // that a step's pixel and a count in the strip do not make one box of most of the canvas.
 struct CanvasChange {
-    PixelBox screen, strip;
+    PixelBox screen, strip, code;
     PixelBox bounds() const;  // both in one box
 };
 // Brings the canvas up to date: the screen's changed box (then marked clean), the marks that

@@ -97,8 +97,8 @@ void recordingCompose(Framebuffer& screen, std::uint64_t nowUs) {
     const Framebuffer& canvas = composer.canvas;
     const PixelBox dirty = canvas.dirty;
     const bool covered = dirty == change.bounds();
-    const PixelBox hints[] = {(covered ? change.screen : dirty), (change.strip)};
-    if (canvas.isDirty()) recordCanvas(canvas, nowUs, hints, covered ? 2 : 1);
+    const PixelBox hints[] = {(covered ? change.screen : dirty), change.strip, change.code};
+    if (canvas.isDirty()) recordCanvas(canvas, nowUs, hints, covered ? 3 : 1);
     composer.canvas.markClean();
 }
 

@@ -28,6 +28,27 @@ void viewSetRow(int panel, const ViewRow& row) {
     changed();
 }
 
+void viewReserveCode(int columns) { programComposer().codeColumns = std::max(0, columns); }
+
+void viewSetCode(const ViewCode& code) {
+    Composer& composer = programComposer();
+    if (composer.code == code) return;
+    composer.code = code;
+    composer.codeChanged = true;
+}
+
+void viewSetCodeHeading(const ViewItem& heading) {
+    Composer& composer = programComposer();
+    if (composer.code.heading == heading) return;
+    composer.code.heading = heading;
+    composer.codeChanged = true;
+}
+
+bool viewShowsCode() {
+    const Composer& composer = programComposer();
+    return composer.open && composer.layout.codeColumns > 0;
+}
+
 void viewShowCursor(bool shown) {
     view().cursor = shown;
     changed();
@@ -48,6 +69,20 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
     composerMark(composer, box, colour, waiting);
 }
 
+void viewMarkStep(int x1, int y1, int x2, int y2) {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    const GraphicsState& g = graphicsState();
+    const PixelBox clip{std::max(g.viewLeft, 0), std::max(g.viewTop, 0), std::min(g.viewRight, g.screen.width - 1),
+                        std::min(g.viewBottom, g.screen.height - 1)};
+    const PixelBox box{
+        std::max(g.viewLeft + std::min(x1, x2), clip.x1), std::max(g.viewTop + std::min(y1, y2), clip.y1),
+        std::min(g.viewLeft + std::max(x1, x2), clip.x2), std::min(g.viewTop + std::max(y1, y2), clip.y2)};
+    composerMarkStep(composer, box, clip);
+}
+
+void viewClearStep() { composerClearStep(programComposer()); }
+
 void viewMarkWalls(int x1, int y1, int x2, int y2) {
     Composer& composer = programComposer();
     if (!composerShowsMarks(composer)) return;
@@ -57,6 +92,15 @@ void viewMarkWalls(int x1, int y1, int x2, int y2) {
                        std::min({g.viewLeft + std::max(x1, x2), g.viewRight, g.screen.width - 1}),
                        std::min({g.viewTop + std::max(y1, y2), g.viewBottom, g.screen.height - 1})};
     composerMarkWalls(composer, g.screen, box);
+}
+
+void viewClearMarks() {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    std::fill(composer.markCount.begin(), composer.markCount.end(), 0);
+    std::fill(composer.wallEdge.begin(), composer.wallEdge.end(), 0);
+    composer.stepMarks.clear();
+    boxAdd(composer.markBox, {0, 0, composer.layout.screen.w - 1, composer.layout.screen.h - 1});
 }
 
 bool viewShown() { return programComposer().open; }

@@ -1,0 +1,184 @@
+// console.cpp - the console's runs, the keys that choose the next one, and its key help.
+#include "console.h"
+
+#include <random>
+
+#include "code_view.h"
+#include "demo.h"
+#include "editor.h"
+#include "graph.h"
+#include "key_help.h"
+#include "keyboard.h"
+#include "layout.h"
+#include "panel_status.h"
+#include "race.h"
+#include "scene.h"
+#include "scheduler.h"
+#include "screen_config.h"
+#include "trace.h"
+#include "viewer.h"
+
+namespace {
+
+constexpr int enterKey = 13, escKey = 27, f1Key = consoleExtended + 59;
+
+enum class NextRun { none, restart, edit, quit };
+
+// The console's state, on runConsole's stack: the hooks get it as their owner.
+struct Console {
+    bool tracing = false;
+    bool race = false;
+    int onlyPanel = 0;  // 0: all four
+    bool helpShown = false;
+    ConsoleMode mode = ConsoleMode::running;
+    NextRun next = NextRun::none;
+    StartOption commandStart;  // the start as the command line (or a saved scene) gave it
+};
+
+void showHelp(const Console& c) { viewSetOverlay(c.helpShown ? consoleHelp(c.mode) : std::vector<ViewItem>{}); }
+
+void setMode(Console& c, ConsoleMode mode) {
+    c.mode = mode;
+    if (c.helpShown) showHelp(c);
+}
+
+// The start for a new scene: the command line's where it lies inside it, else the seed rule.
+void chooseScene(Console& c, const Scene& scene) {
+    activeScene = scene;
+    const bool fits =
+        c.commandStart.given && startCheck(scene, false, getmaxx() + 1, getmaxy() + 1, c.commandStart).empty();
+    startOption = fits ? c.commandStart : StartOption{};
+}
+
+// The named scenes in the order [ and ] step through them.
+constexpr SceneKind namedScenes[] = {SceneKind::figure, SceneKind::square, SceneKind::serpentine,
+                                     SceneKind::dots,   SceneKind::maze,   SceneKind::gaps};
+constexpr int namedCount = 6;
+
+void stepScene(Console& c, int by) {
+    int at = -1;
+    for (int i = 0; i < namedCount; ++i)
+        if (namedScenes[i] == activeScene.kind) at = i;
+    if (at < 0) at = by > 0 ? -1 : namedCount;  // from a picture: the first or the last
+    Scene scene;
+    scene.kind = namedScenes[(at + by + namedCount) % namedCount];
+    chooseScene(c, scene);
+}
+
+// Each press the next seed of one series, so that a run with the same keys draws the same mazes.
+void newMaze(Console& c) {
+    std::mt19937 rng(activeScene.kind == SceneKind::maze ? activeScene.mazeSeed : defaultMazeSeed);
+    Scene scene;
+    scene.kind = SceneKind::maze;
+    scene.mazeSeed = static_cast<std::uint32_t>(rng());
+    chooseScene(c, scene);
+}
+
+// A key that chooses the next run, or the help; what it asks for.
+NextRun chooseNext(Console& c, int key) {
+    if (key >= '0' && key <= '4') {
+        c.onlyPanel = key - '0';
+        return NextRun::restart;
+    }
+    switch (key) {
+        case 'r':
+        case 'R': return NextRun::restart;
+        case 't':
+        case 'T': c.race = !c.race; return NextRun::restart;
+        case 'e':
+        case 'E': return NextRun::edit;
+        case 'm':
+        case 'M': newMaze(c); return NextRun::restart;
+        case '[': stepScene(c, -1); return NextRun::restart;
+        case ']': stepScene(c, 1); return NextRun::restart;
+        case 'q':
+        case 'Q':
+        case escKey: return NextRun::quit;
+        case '?':
+        case f1Key:
+            c.helpShown = !c.helpShown;
+            showHelp(c);
+            return NextRun::none;
+        case 'c':
+        case 'C': codeViewToggle(); return NextRun::none;
+        default: return NextRun::none;
+    }
+}
+
+bool isHelpKey(int key) { return key == '?' || key == f1Key; }
+bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C'; }
+
+// pace's hook: a key that is not pace's own, in the middle of a run.
+ConsoleVerdict runKey(void* owner, int key) {
+    Console& c = *static_cast<Console*>(owner);
+    c.next = chooseNext(c, key);
+    if (c.next != NextRun::none) return ConsoleVerdict::endRun;
+    return isViewKey(key) ? ConsoleVerdict::handled : ConsoleVerdict::ignored;
+}
+
+void runStateChanged(void* owner, ConsoleState state) {
+    Console& c = *static_cast<Console*>(owner);
+    setMode(c, state == ConsoleState::paused     ? ConsoleMode::paused
+               : state == ConsoleState::stepping ? ConsoleMode::stepping
+                                                 : ConsoleMode::running);
+}
+
+void editorKey(void* owner, int key) {
+    Console& c = *static_cast<Console*>(owner);
+    if (isHelpKey(key)) chooseNext(c, key);
+}
+
+// The picture stays until a key chooses the next run or the end.
+NextRun awaitEndKey(Console& c) {
+    for (;;) {
+        const std::uint8_t code = readKey();  // a break request ends the program here
+        const int key = code != 0 ? code : (keyPressed() ? consoleExtended + readKey() : consoleExtended);
+        if (key == enterKey) return NextRun::quit;
+        if (const NextRun next = chooseNext(c, key); next != NextRun::none) return next;
+    }
+}
+
+void editNow(Console& c) {
+    // The editor's scene is a picture of the largest panel's scene area: a start in another
+    // picture's pixels would mean another place.
+    if (activeScene.kind == SceneKind::picture) startOption = StartOption{};
+    setMode(c, ConsoleMode::editing);
+    editScene(editorKey, &c);
+}
+
+// One run and what comes after it.
+NextRun runOnce(Console& c) {
+    markWalls();
+    setMode(c, paceStepMode() ? ConsoleMode::stepping : ConsoleMode::running);
+    c.next = NextRun::none;
+    if (!runChosenFills(c.tracing, c.race, c.onlyPanel)) return c.next;
+    writeScreenshot();  // the finished picture is on disk while the next key is awaited
+    viewSetFinished();
+    setMode(c, ConsoleMode::done);
+    return awaitEndKey(c);
+}
+
+// The screen as a fresh run finds it.
+void beginAgain(Console& c, NextRun next) {
+    viewClearMarks();
+    viewSetFinished(false);
+    redrawScreen();
+    if (next == NextRun::edit) editNow(c);
+    if (c.tracing) traceBeginRun();
+}
+
+}  // namespace
+
+void runConsole(bool tracing, bool race) {
+    Console c;
+    c.tracing = tracing;
+    c.race = race;
+    c.commandStart = startOption;
+    paceSetConsole(ConsoleHook{runKey, runStateChanged, &c});
+    setupScreen();
+    if (editOptions.enabled) editNow(c);
+    for (NextRun next = runOnce(c); next != NextRun::quit; next = runOnce(c)) beginAgain(c, next);
+    paceSetConsole(ConsoleHook{});
+    if (tracing) traceClose();
+    closegraph();
+}

@@ -1,0 +1,61 @@
+// code_view.h - the running fill's own source beside the screen, the line of its last call
+// highlighted and, for a recursive fill, its nesting depth above it.
+//
+// Who calls it: the program's configuration (codeViewConfigure, before graphics opens: the pane
+// is laid out with the screen), a key that shows or hides it (codeViewToggle); beneath the
+// fills, the progress record: at each step before its wait while the code is shown
+// (codeViewAtWait, from pace's progressStepBegins) and as a fill ends (codeViewRunEnds). The text is the fill's file as compiled (fill_sources.h);
+// the lines come from the calls themselves (CodePlace, run_context.h), so the fills carry no code
+// for it. Nothing is formatted while the code is not shown, and nothing of it reaches the
+// screen, the screenshot or the trace: the viewer composes the pane beside the screen.
+//
+// One fill's code is shown at a time: the first run that waits while the pane is empty keeps it
+// until that run ends (in a race, panel 1's fill, then the next still running).
+#pragma once
+
+#include <string_view>
+
+#include "fill_run.h"
+#include "fill_sources.h"
+#include "viewer.h"
+
+// The pane's width in text cells: a line number, the wait's mark, then the code, wrapped.
+constexpr int codePaneColumns = 38;
+
+// Room for the pane beside the screen when `reserve` (or `shown`), and whether the code is shown
+// from the first wait on. Before graphics opens.
+void codeViewConfigure(bool shown, bool reserve);
+// Shows or hides the code; a pane that had no room reserved stays away.
+void codeViewToggle();
+bool codeViewShown();
+
+// Before the wait of a step while the code is shown: the viewer is told where the fill is.
+void codeViewAtWait(const FillRun& run);
+// The run's fill has ended: the pane goes to the next run that waits.
+void codeViewRunEnds(const FillRun& run);
+
+// Where the shown fill is, as the pane was last told.
+struct CodeFocus {
+    const EmbeddedFile* file = nullptr;
+    int callLine = 0;  // the last call other than pace, 1-based (0: none in this file)
+    int waitLine = 0;  // the pace that waits
+    long depth = -1;   // the nesting depth of a recursive fill, else -1
+    bool operator==(const CodeFocus&) const = default;
+};
+CodeFocus codeViewFocus();
+
+// The embedded file whose name ends `path` (a std::source_location's file name), or null.
+const EmbeddedFile* fillSourceAt(std::string_view path);
+// What the pane shows for `focus`: the heading (the file, the depth), then the file's lines
+// wrapped at `columns` cells, the call's line highlighted and the wait's line marked.
+ViewCode codeViewOf(const CodeFocus& focus, int columns);
+
+// The state the code view keeps between waits, in the strip's words' record (panel_status.cpp).
+struct CodeBoard {
+    bool reserved = false;
+    const FillRun* run = nullptr;    // whose code is shown
+    const char* waitFile = nullptr;  // the file name last resolved, and its file
+    const EmbeddedFile* file = nullptr;
+    CodeFocus told;  // as last handed to the viewer
+};
+CodeBoard& codeBoard();

@@ -1,0 +1,84 @@
+// console_keys.cpp - the console's keys beneath pace: the table of states and the key loops.
+#include "console_keys.h"
+
+#include "keyboard.h"
+#include "pixel_access.h"
+#include "progress.h"
+#include "scheduler.h"
+
+namespace {
+constexpr int spaceKey = 32, plusKey = 43, minusKey = 45;
+
+bool isStepKey(int key) { return key == 'n' || key == 'N' || key == consoleRightKey; }
+bool isStepModeKey(int key) { return key == 's' || key == 'S'; }
+bool isGoKey(int key) { return key == 'g' || key == 'G'; }
+
+// One key, both codes of a key without a character.
+int readConsoleKey() {
+    const std::uint8_t code = paceReadKeyHolding();
+    if (code != 0) return code;
+    return keyPressed() ? consoleExtended + paceReadKeyHolding() : consoleExtended;
+}
+
+// The key's effect on the state, the speed and the program; the move it makes.
+ConsoleMove actOn(ConsoleState state, int key) {
+    ConsoleVerdict verdict = ConsoleVerdict::ignored;
+    if (!consoleKeyIsPace(state, key)) {
+        const ConsoleHook& hook = schedulePolicy().console;
+        verdict = hook.key ? hook.key(hook.owner, key) : ConsoleVerdict::ignored;
+        if (verdict == ConsoleVerdict::endRun) laneStopSchedule();
+    }
+    if (key == plusKey || key == minusKey) paceSpeedKey(static_cast<std::uint8_t>(key));
+    const ConsoleMove move = consoleMove(state, key, verdict);
+    if ((move.state == ConsoleState::stepping) != paceStepMode()) paceSetStepMode(move.state == ConsoleState::stepping);
+    progressPaused(move.state == ConsoleState::paused);
+    const ConsoleHook& hook = schedulePolicy().console;
+    if (move.state != state && hook.stateChanged) hook.stateChanged(hook.owner, move.state);
+    return move;
+}
+}  // namespace
+
+void paceSetConsole(const ConsoleHook& hook) { schedulePolicy().console = hook; }
+bool paceConsole() { return schedulePolicy().console.key != nullptr; }
+
+bool consoleKeyIsPace(ConsoleState state, int key) {
+    if (key == spaceKey || key == plusKey || key == minusKey || isStepKey(key) || isStepModeKey(key)) return true;
+    return state == ConsoleState::stepping && isGoKey(key);
+}
+
+ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict) {
+    const bool pace = consoleKeyIsPace(state, key);
+    const bool speed = key == plusKey || key == minusKey;
+    if (speed || (!pace && verdict != ConsoleVerdict::ignored)) return {state, state == ConsoleState::running};
+    switch (state) {
+        case ConsoleState::running:
+            if (key == spaceKey) return {ConsoleState::paused, false};
+            if (pace) return {ConsoleState::stepping, true};
+            return {state, true};
+        case ConsoleState::paused:
+            if (pace && key != spaceKey) return {ConsoleState::stepping, true};
+            return {ConsoleState::running, true};
+        case ConsoleState::stepping:
+            if (key == spaceKey || isStepModeKey(key) || isGoKey(key)) return {ConsoleState::running, true};
+            return {state, true};
+    }
+    return {state, true};
+}
+
+void consoleKeysWaiting() {
+    ConsoleState state = ConsoleState::running;
+    for (;;) {
+        // With no key waiting, this read holds the fill until the next key press: the pause.
+        const ConsoleMove move = actOn(state, readConsoleKey());
+        if (move.state != ConsoleState::stepping) laneWaitThenKeyPressed(paceKeyReadMs);
+        if (move.ends) return;
+        state = move.state;
+    }
+}
+
+bool consoleStepKey() {
+    for (;;) {
+        const ConsoleMove move = actOn(ConsoleState::stepping, readConsoleKey());
+        if (move.ends) return move.state == ConsoleState::running;
+    }
+}

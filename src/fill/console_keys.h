@@ -1,0 +1,55 @@
+// console_keys.h - pace's keys when the program runs as a console (--interactive): the space
+// toggles a pause, keys enter and leave step mode and take single steps, and every other key is
+// handed to the program, which may end the run there (a restart).
+//
+// Who calls it: pace and the scheduler's step wait, in place of the specified key handling,
+// while a hook is installed (paceSetConsole, by the program's console); the tests (consoleMove,
+// the table itself). Without a hook the keys are exactly those of pixel_access.h.
+//
+// The states: running (each step waits its time), paused (held in the step until a key goes
+// on), stepping (step mode: every step waits for a key). What a key does:
+//   running   space: paused; s, n, Right: stepping (this step is taken); + and -: the speed
+//   paused    space: running; s, n, Right: stepping, one step taken; + and -: the speed, still
+//             paused; a key the program knows nothing of: running, as the specified pause ends
+//   stepping  space, s, g: running; n, Right and a key the program knows nothing of: one step;
+//             + and -: the speed, no step
+// A key the program handles (a help overlay) leaves the state as it is; one that ends the run
+// (a restart) ends it at once, in the middle of the fill (laneStopSchedule). Every key read
+// costs the specified 100 ms of the fill's time, but in step mode, where the key is the wait.
+#pragma once
+
+#include <cstdint>
+
+enum class ConsoleState { running, paused, stepping };
+// What the program makes of a key that is not pace's own.
+enum class ConsoleVerdict { ignored, handled, endRun };
+
+// A key without a character is this plus its second code (Right: consoleExtended + 77).
+constexpr int consoleExtended = 256;
+constexpr int consoleRightKey = consoleExtended + 77;
+
+struct ConsoleHook {
+    ConsoleVerdict (*key)(void* owner, int key) = nullptr;          // null: the specified keys
+    void (*stateChanged)(void* owner, ConsoleState now) = nullptr;  // after a key changed the state
+    void* owner = nullptr;
+};
+
+// Installs the program's hook (or, with key null, the specified keys again).
+void paceSetConsole(const ConsoleHook& hook);
+bool paceConsole();
+
+// Whether pace acts on the key itself in `state` (the hook is not asked).
+bool consoleKeyIsPace(ConsoleState state, int key);
+// The state after `key` in `state`, and whether the step's wait ends with it; `verdict` is the
+// program's for a key that is not pace's own.
+struct ConsoleMove {
+    ConsoleState state;
+    bool ends;
+};
+ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict);
+
+// pace, after a step's wait with a key waiting: keys until one that goes on.
+void consoleKeysWaiting();
+// The step wait in step mode: keys until one that takes the step (false) or leaves step mode
+// (true: the step's timed wait follows).
+bool consoleStepKey();

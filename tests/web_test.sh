@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# web_test.sh FESTO: the browser page (build-web/, built here if it is not) in headless chromium,
+# driven by puppeteer-core (tests/web/web_test.js): exact pixels, trace and stats against
+# FESTO's own headless runs, the keys and states, a bad parameter, the waits' cost when paced,
+# frames and keys at full speed, runtime error 202 beyond the page's nesting, the editor's mouse.
+# Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
+# chromium; skipped (77) only when chromium cannot start. FESTO_WEB_BUILD names another page
+# tree; FESTO_WEB_ROWS=bad,keys,editor,paced,exact,full,deep picks rows.
+. "$(dirname "$0")/lib.sh"
+requireTools python3 curl
+root=$(cd "$(dirname "$0")/.." && pwd)
+webBuild=${FESTO_WEB_BUILD:-$root/build-web}
+export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+
+command -v chromium >/dev/null || skip "chromium is not installed"
+chromium --headless --no-sandbox --disable-gpu --dump-dom about:blank >/dev/null 2>"$work/chromium.err" ||
+    skip "chromium cannot start: $(head -n 1 "$work/chromium.err")"
+for tool in emcmake emcc node npm; do
+    command -v "$tool" >/dev/null || fail "$tool is missing (scripts/festo.sh test installs emscripten and nodejs)"
+done
+
+# The page, built as scripts/festo.sh web builds it.
+if [ ! -f "$webBuild/CMakeCache.txt" ]; then
+    emcmake cmake -S "$root" -B "$webBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release --log-level=WARNING >"$work/configure.log" 2>&1 ||
+        fail "configuring the page failed: $(tail -n 5 "$work/configure.log")"
+fi
+cmake --build "$webBuild" >"$work/build.log" 2>&1 || fail "building the page failed: $(tail -n 5 "$work/build.log")"
+for file in index.html festo.js festo.wasm page.js; do [ -f "$webBuild/$file" ] || fail "the page has no $file"; done
+
+# puppeteer-core as the lock file pins it, under the page's build tree.
+driver=$webBuild/browser-test
+if ! cmp -s "$root/tests/web/package-lock.json" "$driver/package-lock.json" || [ ! -d "$driver/node_modules/puppeteer-core" ]; then
+    mkdir -p "$driver"
+    cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$driver/"
+    (cd "$driver" && npm ci --no-audit --no-fund --loglevel=error) >"$work/npm.log" 2>&1 ||
+        fail "npm ci of puppeteer-core failed: $(tail -n 5 "$work/npm.log")"
+fi
+
+# The native references, named as web_test.js names its cases.
+references=$work/references
+mkdir -p "$references"
+for size in 320x200 640x480 1920x1080; do
+    for variant in plain race maze; do
+        extra=()
+        case $variant in
+        race) extra=(--race) ;;
+        maze) extra=(--scene maze:3) ;;
+        esac
+        name=$size-$variant
+        "$festo" --headless --size "$size" --speed max --plain "${extra[@]}" --screenshot "$references/$name.png" \
+            --trace "$references/$name.csv" --stats "$references/$name.stats" >/dev/null 2>"$work/native.err" ||
+            fail "the native run $name failed: $(head -n 2 "$work/native.err")"
+    done
+done
+status=0
+"$festo" --headless --size 640by480 >/dev/null 2>"$references/bad-size.err" || status=$?
+[ "$status" -eq 2 ] || fail "the native run with --size 640by480 ended with $status, not 2"
+
+# The page served as scripts/festo.sh web serves it, on a port of its own.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$webBuild" >"$work/server.log" 2>&1 &
+track $!
+for _ in $(seq 1 50); do curl -fs "http://127.0.0.1:$port/index.html" >/dev/null && break; sleep 0.1; done
+curl -fs "http://127.0.0.1:$port/index.html" >/dev/null || fail "the page's server did not answer on port $port"
+
+status=0
+(cd "$driver" && NODE_PATH=$driver/node_modules node "$root/tests/web/web_test.js" "http://127.0.0.1:$port/index.html" "$references") ||
+    status=$?
+[ "$status" -eq 77 ] && skip "chromium cannot start under puppeteer"
+[ "$status" -eq 0 ] || fail "the browser rows failed (above)"
+say "all browser rows passed"
