@@ -123,6 +123,20 @@ void nodeRelease(PointNode* node) {
     if (--pool.inUse == 0) releaseAllBlocks();
 }
 
+// With no failure on purpose due and a node held free, the request and its release would leave
+// the pool as it was but for the count: the common probe, a few instructions. Otherwise they are
+// made, so that a probe needing a block, or failing, does exactly what a request does.
+bool nodeProbe(const char* place) {
+    const bool nodeHeldFree = pool.released != nullptr || pool.unusedFrom < nodesPerBlock;
+    if (pool.requestsLeft < 0 && nodeHeldFree) {
+        ++pool.requestsMade;
+        return true;
+    }
+    PointNode* node = nodeRequest(place);
+    nodeRelease(node);
+    return node != nullptr;
+}
+
 void nodesAbandon() {
     pool.inUse = 0;
     releaseAllBlocks();

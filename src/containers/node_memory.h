@@ -25,6 +25,9 @@ enum class NodeFailure {
 // A fresh node, or null (only in returnNull mode) when none can be had.
 PointNode* nodeRequest(const char* place);
 void nodeRelease(PointNode* node);  // null is ignored
+// Whether a request now would be met, as a request at `place` (counted, failing or ending the
+// run as nodeRequest would) followed at once by the release of what it got.
+bool nodeProbe(const char* place);
 // Every node in use is given up at once and the blocks go back to the heap: for containers
 // that are never used again, those of fills abandoned in the middle (a run restarted).
 void nodesAbandon();

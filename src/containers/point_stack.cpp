@@ -20,10 +20,9 @@ bool stackEmpty(const PointStack& s, CallSite at) {
 
 bool stackFull(const PointStack&, CallSite at) {
     noteCall(at);
-    PointNode* probe = nodeRequest("stackFull");
-    nodeRelease(probe);
+    const bool full = !nodeProbe("stackFull");
     stackError = 0;
-    return probe == nullptr;
+    return full;
 }
 
 // Out of line: the node request stays out of the fill's loop, which the compiler then unrolls.
