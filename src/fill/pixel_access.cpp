@@ -46,6 +46,13 @@ void notePaint(FillRun& run, const OpenMark& mark) {
 }
 }  // namespace
 
+namespace {
+// A plotted pixel's marks, out of line: the viewer keeps marks only in a window or a recording,
+// and without them plot builds no mark at all.
+[[gnu::noinline]] void notePaintedPixel(FillRun& run, int x, int y) { notePaint(run, OpenMark{x, y, x, y, false}); }
+[[gnu::noinline]] void markOpenPixel(int x, int y) { markOpenCall(OpenMark{x, y, x, y, false}); }
+}  // namespace
+
 // plot and isFillable are inlined into the fills, never cloned per call line (run_context.h): a
 // clone per call site would keep the screen's read out of them.
 [[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
@@ -53,8 +60,11 @@ void notePaint(FillRun& run, const OpenMark& mark) {
     run.place.callLine = at.line;
     ++run.counts.plots;
     putpixel(x, y, fillColour);
-    if (run.waiting.marking) notePaint(run, OpenMark{x, y, x, y, false});
-    if (run.nesting.depth > 0) openCallWaits(run, OpenMark{x, y, x, y, false});
+    if (run.waiting.marking) notePaintedPixel(run, x, y);
+    if (run.nesting.depth <= 0) return;
+    // openCallWaits, with the pixel's mark built only when it is kept.
+    if (++run.waiting.now > run.waiting.peak) run.waiting.peak = run.waiting.now;
+    if (run.waiting.marking) markOpenPixel(x, y);
 }
 
 [[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
@@ -159,6 +169,8 @@ void actOnKey(std::uint8_t key) {
 }  // namespace
 
 std::uint64_t paceScaledUs(unsigned ms) {
+    // Never another speed since paceConfigure: factor 1, whole microseconds, nothing owed.
+    if (!schedulePolicy().fractional) return std::uint64_t{ms} * 1000;
     if (schedulePolicy().speed == maxSpeed) return 0;
     // The scaled waits are counted in 1/64 microsecond, the smallest part that 64x leaves of a
     // whole microsecond: ms * 1000 us * 64 / 2^speed, with speed from -3 to 6, is a shift left
