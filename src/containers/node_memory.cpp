@@ -86,9 +86,9 @@ void releaseAllBlocks() {
 }  // namespace
 
 namespace {
-// A request that no released node can meet: a fresh node of the newest block or of a new one, or
-// the failure, on purpose or for want of memory. Out of line, so that the common request, a
-// node given back earlier, stays a few instructions inline in the containers.
+// A request that no node held free can meet (a fresh node of a new block, or the failure, on
+// purpose or for want of memory), or any request while failures on purpose are due. Out of
+// line, so that the common request stays a few instructions inline in the containers.
 [[gnu::noinline]] PointNode* requestWithoutReleasedNode(const char* place) {
     PointNode* node = nullptr;
     if (pool.requestsLeft != 0) {
@@ -105,12 +105,20 @@ namespace {
 }
 }  // namespace
 
+// The common requests inline: a node given back earlier, or else the next unused node of the
+// newest block (a stack that grows takes most of its nodes that way).
 PointNode* nodeRequest(const char* place) {
     ++pool.requestsMade;
-    if (pool.released == nullptr || pool.requestsLeft >= 0) return requestWithoutReleasedNode(place);
+    if (pool.requestsLeft >= 0) return requestWithoutReleasedNode(place);
     PointNode* node = pool.released;
-    FESTO_UNPOISON(node, sizeof(PointNode));
-    pool.released = node->next;
+    if (node != nullptr) {
+        FESTO_UNPOISON(node, sizeof(PointNode));
+        pool.released = node->next;
+    } else {
+        if (pool.unusedFrom == nodesPerBlock) return requestWithoutReleasedNode(place);
+        node = &pool.newestBlock->nodes[pool.unusedFrom++];
+        FESTO_UNPOISON(node, sizeof(PointNode));
+    }
     ++pool.inUse;
     return node;
 }
