@@ -93,6 +93,9 @@ using std::chrono::milliseconds;
 constexpr milliseconds longestBlock{20};
 // Longest gap between one wait's deadline and the next wait that still continues its schedule.
 constexpr std::chrono::microseconds scheduleSlack{5000};
+// Longest time between two of SDL's whole pumps on X11: what it does there besides reading the
+// connection (a focus change it holds back for a moment, the screensaver's reset) waits no longer.
+constexpr milliseconds wholePumpEvery{50};
 
 // The window's keys by their names in the one table of PC key codes (key_codes.h).
 struct NamedSdlKey {
@@ -250,6 +253,7 @@ private:
     void showCursorWhenEditing();
     void pushKey(const PcKey& key);
     void settleKeypad(bool typedText);
+    bool nothingToPump(Clock::time_point at) const;
 
     bool pictureDue(Clock::time_point at) const;
     bool pictureMayWait(Clock::time_point until) const;
@@ -291,6 +295,7 @@ private:
     bool pictureWaiting = false;      // a present() has not been shown yet
     Clock::time_point waitingSince;   // the first present() not shown yet
     Clock::time_point lastPump;       // when poll() last asked SDL for events
+    Clock::time_point lastWholePump;  // when SDL last pumped the display's events itself
     bool cursorShown = true;
     Window xWindow = 0;           // the X11 window, 0 on other video drivers
     Display* xDisplay = nullptr;  // its display
@@ -644,12 +649,27 @@ void SdlPresenter::pollEvents() {
     outputFlushStreams();  // every real wait starts here: a trace's reader gets its rows first
     lastPump = Clock::now();
     SDL_Event event;
-    while (SDL_PollEvent(&event)) handle(event);
+    if (nothingToPump(lastPump)) {
+        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(event);
+    } else {
+        lastWholePump = lastPump;
+        while (SDL_PollEvent(&event)) handle(event);
+    }
     if (!xLoss.windowLostReason.empty()) endForLostDisplay(xLoss.windowLostReason);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
     if (breakSignalled()) keys.breakRequested = true;
     showCursorWhenEditing();
     if (redrawPending) redraw();
+}
+
+// On X11, whether SDL's pump would only find that nothing came: Xlib holds no event read
+// already and nothing waits on the connection, and SDL pumped itself a moment ago. The pump
+// reads the connection three or four times to find that out (at every step of a paced fill);
+// one poll does it here. A key, an expose or a broken connection makes it readable.
+bool SdlPresenter::nothingToPump(Clock::time_point at) const {
+    if (!xDisplay || at - lastWholePump >= wholePumpEvery || XEventsQueued(xDisplay, QueuedAlready) > 0) return false;
+    pollfd connection{ConnectionNumber(xDisplay), POLLIN, 0};
+    return ::poll(&connection, 1, 0) == 0;
 }
 
 // What pollEvents does besides asking SDL: the streams flushed, a break signal noted.
