@@ -223,6 +223,22 @@ TEST_F(CodeAtAWait, ShownAgainThePaneShowsTheFillAtOnce) {
     EXPECT_EQ(programComposer().code, atEnd) << "after the fill: where it ended";
 }
 
+// A recursive fill that has returned is no level deep: the pane's heading says so, not the depth
+// of its last wait.
+TEST_F(CodeAtAWait, AFillThatEndedShowsDepthZero) {
+    open();
+    drawHole(10, 10);
+    progressStartRun();
+    progressBeginPanel(1);
+    fillOfPanel(1).fill(5, 5);
+    progressEndPanel();
+    EXPECT_EQ(codeViewFocus().depth, 0);
+    std::string heading;
+    for (const ViewText& part : programComposer().code.heading) heading += part.text;
+    EXPECT_NE(heading.find("depth 0"), std::string::npos) << heading;
+    EXPECT_FALSE(programComposer().code.rows.empty()) << "the file stays shown";
+}
+
 // The canvas: the pane right of the screen, apart from it and from the strip; its text drawn
 // there, the highlighted row on its background; the screen itself untouched and copied as it is.
 TEST_F(CodeAtAWait, ThePaneIsComposedBesideAnUnchangedScreen) {

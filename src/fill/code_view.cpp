@@ -166,7 +166,12 @@ bool codeViewShown() { return schedulePolicy().showCode; }
 
 void codeViewRunEnds(const FillRun& run) {
     CodeBoard& board = codeBoard();
-    if (board.run == &run) board.run = nullptr;
+    if (board.run != &run) return;
+    board.run = nullptr;
+    // A recursive fill that has returned is no level deep, whatever its last wait's depth was.
+    if (board.told.depth <= 0 || board.told.file == nullptr) return;
+    board.told.depth = 0;
+    if (schedulePolicy().showCode) viewSetCodeHeading(headingOf(board.told, codePaneColumns));
 }
 
 CodeFocus codeViewFocus() { return codeBoard().told; }
