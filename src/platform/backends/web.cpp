@@ -153,7 +153,7 @@ void WebPresenter::showPicture(double at) {
     pictureWaiting_ = false;
     lastPictureAt_ = at;
     const CanvasChange change = composeCanvas(composer_, *shown_, now());
-    for (const PixelBox& box : {change.screen, change.strip})
+    for (const PixelBox& box : {change.screen, change.strip, change.code})
         if (!box.empty()) draw(box);
     composer_.canvas.markClean();
     updateState();
