@@ -162,6 +162,54 @@ async function keysRow(browser) {
     ++rowsRun;
 }
 
+// The steps' intervals in a trace's panel 1, as runs of one interval at least `least` steps long.
+function intervalRuns(trace, least) {
+    const runs = [];
+    let last = null, interval = null, length = 0;
+    for (const line of trace.trim().split('\n').slice(1)) {
+        const fields = line.split(',');
+        if (fields[0] !== '1') continue;
+        const time = Number(fields[7]);
+        if (last !== null) {
+            const step = Math.round((time - last) * 1000) / 1000;
+            if (step === interval) ++length;
+            else [interval, length] = [step, 1];
+            if (length === least && runs[runs.length - 1] !== interval) runs.push(interval);
+        }
+        last = time;
+    }
+    return runs;
+}
+
+// F11 asks the browser for full screen, and the run goes on; "+" and "-" change the speed as
+// natively: the trace's steps take 15 ms at speed 1, 7.5 after "+", 15 and 30 after "-" twice.
+async function speedKeysRow(browser) {
+    const page = await openPage(browser, '?size=320x200&speed=1&trace');
+    check('speed keys', await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
+    await page.keyboard.press('F11');
+    await sleep(300);
+    const full = await page.evaluate(() => document.fullscreenElement !== null);
+    check('speed keys', (await stateOf(page)) === 'running', `F11: ${await stateOf(page)}`);
+    await page.keyboard.press('F11');
+    await sleep(700);
+    await page.keyboard.press('+');
+    await sleep(1000);
+    await page.keyboard.press('-');
+    await sleep(1000);
+    await page.keyboard.press('-');
+    await sleep(1000);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    check('speed keys', await waitForState(page, 'ended:255', 5000), `Ctrl+C: ${await stateOf(page)}`);
+    const trace = await download(page, 'trace.csv');
+    const runs = trace === null ? null : intervalRuns(trace, 5);
+    check('speed keys', JSON.stringify(runs) === '[15,7.5,15,30]', `the steps' intervals: ${JSON.stringify(runs)}`);
+    console.log(`speed keys: F11 ${full ? 'took full screen' : 'was taken (no full screen headless)'}, intervals ${JSON.stringify(runs)}`);
+    ++rowsRun;
+    await page.close();
+}
+
 // A bad parameter: the program's own message on the page, and ended:2.
 async function badParameterRow(browser) {
     const page = await openPage(browser, '?size=640by480');
@@ -272,6 +320,7 @@ async function editorRow(browser) {
         if (wanted('bad')) await badParameterRow(browser);
         if (wanted('keys')) await keysRow(browser);
         if (wanted('editor')) await editorRow(browser);
+        if (wanted('speed')) await speedKeysRow(browser);
         if (wanted('paced')) await pacedRow(browser);
         if (wanted('exact'))
             for (const size of sizes) for (const variant of Object.keys(variants)) await exactRow(browser, size, variant);
