@@ -210,13 +210,20 @@ async function speedKeysRow(browser) {
     await page.close();
 }
 
-// A bad parameter: the program's own message on the page, and ended:2.
+// A bad parameter: the program's own message, large in the middle of the page, and ended:2.
 async function badParameterRow(browser) {
     const page = await openPage(browser, '?size=640by480');
     check('bad parameter', await waitForState(page, 'ended:2', 20000), `state ${await stateOf(page)}`);
     const shown = await page.$eval('#messages', (e) => e.textContent);
     const said = fs.readFileSync(path.join(references, 'bad-size.err'), 'utf8');
     check('bad parameter', shown === said, `page says ${JSON.stringify(shown)}, the program ${JSON.stringify(said)}`);
+    // Plain to see: large, about the middle of the page.
+    const seen = await page.$eval('#messages', (e) => {
+        const r = e.getBoundingClientRect();
+        return { size: parseFloat(getComputedStyle(e).fontSize), x: (r.left + r.right) / 2 / innerWidth, y: (r.top + r.bottom) / 2 / innerHeight };
+    });
+    check('bad parameter', seen.size >= 20 && Math.abs(seen.x - 0.5) < 0.1 && Math.abs(seen.y - 0.5) < 0.1,
+        `the message is not plain to see: ${JSON.stringify(seen)}`);
     console.log('bad parameter: ended:2 with the program\'s message');
     ++rowsRun;
     await page.close();
