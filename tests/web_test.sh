@@ -3,10 +3,11 @@
 # driven by puppeteer-core (tests/web/web_test.js): exact pixels, trace and stats against
 # FESTO's own headless runs, the keys and states (F11, "+" and "-" too), a bad parameter, the
 # waits' cost when paced, frames and keys at full speed, runtime error 202 beyond the page's
-# nesting, the editor's mouse.
+# nesting, the editor's mouse, the console (interactive).
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
 # chromium; skipped (77) only when chromium cannot start. FESTO_WEB_BUILD names another page
-# tree; FESTO_WEB_ROWS=bad,keys,editor,speed,paced,exact,full,deep picks rows.
+# tree; FESTO_WEB_ROWS=bad,keys,editor,speed,console,paced,exact,full,deep picks
+# rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -210,6 +210,51 @@ async function speedKeysRow(browser) {
     await page.close();
 }
 
+// The console (interactive) in the page: c shows the running fill's code beside the screen, ?
+// the key help, r at the end replays the run, q leaves with 0.
+async function consoleRow(browser) {
+    const page = await openPage(browser, '?size=320x200&speed=4&interactive');
+    check('console', await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
+    // Lit pixels in the canvas's right part, where the code pane goes.
+    const litRight = () => page.evaluate(() => {
+        const c = document.getElementById('screen');
+        const x = Math.floor(c.width * 0.7);
+        const data = c.getContext('2d').getImageData(x, 0, c.width - x, c.height / 2).data;
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) ++count;
+        return count;
+    });
+    await sleep(500);
+    const before = await litRight();
+    await page.keyboard.press('c');
+    await sleep(500);
+    const shown = await litRight();
+    check('console', shown > before + 100, `c showed no code (${before} lit pixels before, ${shown} after)`);
+    await page.keyboard.press('?');
+    await sleep(300);
+    check('console', (await stateOf(page)) === 'running', `? during the run: ${await stateOf(page)}`);
+    await page.keyboard.press('?');
+    await page.evaluate(() => {
+        window.statesSeen = [];
+        new MutationObserver(() => statesSeen.push(festoPage.state)).observe(document.getElementById('screen'), { attributes: true });
+    });
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    check('console', await waitForState(page, 'done', 120000), `never done: ${await stateOf(page)}`);
+    await page.keyboard.press('r');
+    await sleep(300);
+    check('console', await waitForState(page, 'done', 120000), `r at the end: ${await stateOf(page)}`);
+    const states = await page.evaluate(() => statesSeen.join(' '));
+    check('console', /done.*running.*done/.test(states), `r replayed nothing: states ${states}`);
+    await page.keyboard.press('q');
+    check('console', await waitForState(page, 'ended:0', 5000), `q at the end: ${await stateOf(page)}`);
+    console.log(`console: c lit ${shown - before} pixels of code, ?, r replayed, q ended with 0`);
+    ++rowsRun;
+    await page.close();
+}
+
 // A bad parameter: the program's own message, large in the middle of the page, and ended:2.
 async function badParameterRow(browser) {
     const page = await openPage(browser, '?size=640by480');
@@ -328,6 +373,7 @@ async function editorRow(browser) {
         if (wanted('keys')) await keysRow(browser);
         if (wanted('editor')) await editorRow(browser);
         if (wanted('speed')) await speedKeysRow(browser);
+        if (wanted('console')) await consoleRow(browser);
         if (wanted('paced')) await pacedRow(browser);
         if (wanted('exact'))
             for (const size of sizes) for (const variant of Object.keys(variants)) await exactRow(browser, size, variant);
