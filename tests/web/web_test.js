@@ -274,18 +274,20 @@ async function badParameterRow(browser) {
     await page.close();
 }
 
-// Paced at speed 1, the main thread is busy under 5 % of the time.
-async function pacedRow(browser) {
-    const page = await openPage(browser, '?size=320x200&speed=1');
-    check('paced', await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
+// Paced at speed 1, the main thread is busy under 5 % of the time, on a small canvas and on the
+// largest that the exactness rows show.
+async function pacedRow(browser, size) {
+    const row = `paced ${size}`;
+    const page = await openPage(browser, `?size=${size}&speed=1`);
+    check(row, await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
     await sleep(1000);
     const before = await page.metrics(), start = Date.now();
     await sleep(8000);
     const after = await page.metrics(), seconds = (Date.now() - start) / 1000;
     const busy = (after.TaskDuration - before.TaskDuration) / seconds;
-    check('paced', (await stateOf(page)) === 'running', `the run ended early: ${await stateOf(page)}`);
-    check('paced', busy < 0.05, `the main thread was busy ${(100 * busy).toFixed(1)} % of the time`);
-    console.log(`paced: busy ${(100 * busy).toFixed(1)} % of ${seconds.toFixed(1)} s`);
+    check(row, (await stateOf(page)) === 'running', `the run ended early: ${await stateOf(page)}`);
+    check(row, busy < 0.05, `the main thread was busy ${(100 * busy).toFixed(1)} % of the time`);
+    console.log(`${row}: busy ${(100 * busy).toFixed(1)} % of ${seconds.toFixed(1)} s`);
     ++rowsRun;
     await page.close();
 }
@@ -374,7 +376,7 @@ async function editorRow(browser) {
         if (wanted('editor')) await editorRow(browser);
         if (wanted('speed')) await speedKeysRow(browser);
         if (wanted('console')) await consoleRow(browser);
-        if (wanted('paced')) await pacedRow(browser);
+        if (wanted('paced')) for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
         if (wanted('exact'))
             for (const size of sizes) for (const variant of Object.keys(variants)) await exactRow(browser, size, variant);
         if (wanted('full')) await fullSpeedRow(browser);
