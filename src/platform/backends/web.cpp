@@ -8,7 +8,7 @@
 //   - The canvas element holds the composed canvas one pixel for one (composer.h; with --plain
 //     the screen alone), laid out as a window is for the page's size; CSS scales it with
 //     square pixels (page.js). At most one picture in every third display frame, and while
-//     paced fewer on a large canvas (pacedPictureMsPerMegapixel): present() draws only when
+//     paced one in every fifth, fewer on a large canvas (pacedPictureMsPerMegapixel): present() draws only when
 //     that time has passed since the last picture; otherwise the next wait, poll or present
 //     after it shows it.
 //   - Waits keep absolute deadlines, as the window's do. A wait whose deadline is less than a
@@ -77,9 +77,12 @@ constexpr double pictureEveryMs = 3 * frameMs * 0.9;
 // Paced, each picture costs the browser about 1.5 ms a million canvas pixels on its main thread
 // (handing the canvas to its compositor: Chromium 156, headless, whatever part of the canvas
 // changed), so a large canvas shows fewer pictures while the waits pace the run: at most one in
-// pacedPictureMsPerMegapixel a million pixels (1920x1080 with the strip: about 6 a second).
+// pacedPictureMsPerMegapixel a million pixels (1920x1080 with the strip: about 6 a second), and
+// at most one in every fifth frame on any canvas, which also spaces the waits' sleeps (measured
+// there: 640x480 from 3.7-5.0 % of the main thread to 2.2 %, with race from 4.8-6.0 % to 3.4 %).
 // Unpaced (at full speed) the pictures keep pictureEveryMs.
 constexpr double pacedPictureMsPerMegapixel = 70;
+constexpr double pacedPictureLeastMs = 5 * frameMs * 0.9;
 // Longest stretch of work without a turn for the browser: a frame and a half.
 constexpr double yieldEveryMs = 25;
 // Longest gap between a wait's deadline and the next wait that still continues its schedule.
@@ -145,7 +148,7 @@ WebPresenter::WebPresenter(const ScreenOptions& options, KeyBuffer& keys)
         colours_[i] = {c.r, c.g, c.b, 255};
     }
     const double megapixels = static_cast<double>(layout.width) * layout.height / 1e6;
-    pacedPictureEveryMs_ = std::max(pictureEveryMs, megapixels * pacedPictureMsPerMegapixel);
+    pacedPictureEveryMs_ = std::max(pacedPictureLeastMs, megapixels * pacedPictureMsPerMegapixel);
     festoCanvasOpen(layout.width, layout.height);
     updateState();
 }
