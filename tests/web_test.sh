@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # web_test.sh FESTO: the browser page (build-web/, built here if it is not) in headless chromium,
 # driven by puppeteer-core (tests/web/web_test.js): exact pixels, trace and stats against
-# FESTO's own headless runs, the keys and states, a bad parameter, the waits' cost when paced,
-# frames and keys at full speed, runtime error 202 beyond the page's nesting, the editor's mouse.
+# FESTO's own headless runs, the keys and states (F11, "+" and "-" too), a bad parameter, the
+# waits' cost when paced, frames and keys at full speed, runtime error 202 beyond the page's
+# nesting, the editor's mouse, the console (interactive).
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
 # chromium; skipped (77) only when chromium cannot start or the npm registry cannot be reached.
-# FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,keys,editor,paced,exact,full,deep
-# picks rows.
+# FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,keys,editor,speed,console,paced,
+# exact,full,deep picks rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl
 root=$(cd "$(dirname "$0")/.." && pwd)
