@@ -7,6 +7,7 @@
 
 #include "code_view.h"
 #include "composer.h"
+#include "console_keys.h"
 #include "fill_fixture.h"
 #include "graphics_state.h"
 #include "program_end.h"
@@ -191,6 +192,51 @@ TEST_F(CodeAtAWait, TheToggleNeedsTheRoom) {
     codeViewConfigure(false, false);
     codeViewToggle();
     EXPECT_FALSE(codeViewShown()) << "no room was kept for it";
+}
+
+// Shown again while the fill is held (paused here, or after its end) the pane shows at once where
+// the fill is, not only from its next wait on.
+bool paneFilledAtToggle = false;
+ConsoleVerdict toggleOnC(void*, int key) {
+    if (key != 'c') return ConsoleVerdict::ignored;
+    codeViewToggle();
+    if (codeViewShown()) paneFilledAtToggle = !programComposer().code.rows.empty();
+    return ConsoleVerdict::handled;
+}
+
+TEST_F(CodeAtAWait, ShownAgainThePaneShowsTheFillAtOnce) {
+    open("100:space 200:c 300:c 400:space");
+    drawHole(10, 10);
+    paceSetConsole(ConsoleHook{toggleOnC, nullptr, nullptr});
+    paneFilledAtToggle = false;
+    progressStartRun();
+    progressBeginPanel(1);
+    fillOfPanel(1).fill(5, 5);
+    progressEndPanel();
+    paceSetConsole(ConsoleHook{});
+    EXPECT_TRUE(paneFilledAtToggle) << "paused: the pane stayed blank";
+    const ViewCode atEnd = programComposer().code;
+    ASSERT_FALSE(atEnd.rows.empty());
+    codeViewToggle();
+    EXPECT_TRUE(programComposer().code.rows.empty()) << "hidden";
+    codeViewToggle();
+    EXPECT_EQ(programComposer().code, atEnd) << "after the fill: where it ended";
+}
+
+// A recursive fill that has returned is no level deep: the pane's heading says so, not the depth
+// of its last wait.
+TEST_F(CodeAtAWait, AFillThatEndedShowsDepthZero) {
+    open();
+    drawHole(10, 10);
+    progressStartRun();
+    progressBeginPanel(1);
+    fillOfPanel(1).fill(5, 5);
+    progressEndPanel();
+    EXPECT_EQ(codeViewFocus().depth, 0);
+    std::string heading;
+    for (const ViewText& part : programComposer().code.heading) heading += part.text;
+    EXPECT_NE(heading.find("depth 0"), std::string::npos) << heading;
+    EXPECT_FALSE(programComposer().code.rows.empty()) << "the file stays shown";
 }
 
 // The canvas: the pane right of the screen, apart from it and from the strip; its text drawn

@@ -613,6 +613,51 @@ TEST(Canvas, AnOverlayShowsOverTheScreenAndLeavesIt) {
             ASSERT_EQ(scene.shown(x, y), scene.screen.at(x, y)) << "at " << x << "," << y;
 }
 
+// Where the screen is too narrow for the help (320x200), the box reaches over the code pane beside
+// it, so that every line shows whole; taken away, the pane shows again as it was.
+TEST(Canvas, AnOverlayWiderThanTheScreenReachesOverTheCodePane) {
+    installWords();
+    viewReserveCode(38);
+    Scene scene(headlessLayout(320, 200, false));
+    viewReserveCode(0);
+    const CanvasLayout& l = scene.composer.layout;
+    ASSERT_GT(l.codeColumns, 0);
+    ViewCode code;
+    code.heading = {{"file.cpp", 3}};  // the pane in cyan, the help in white and grey
+    for (int r = 0; r < 30; ++r)
+        code.rows.push_back({{{std::string(30, 'x'), 3}}, r == 3 ? std::uint8_t{1} : std::uint8_t{0}});
+    scene.composer.code = code;
+    scene.composer.codeChanged = true;
+    composeCanvas(scene.composer, scene.screen);
+    const std::vector<std::uint8_t> before = scene.composer.canvas.pixels;
+    for (const ConsoleMode mode : {ConsoleMode::running, ConsoleMode::editing}) {
+        const std::vector<ViewItem> help = consoleHelp(mode);
+        scene.board.overlay = help;
+        scene.changed();
+        composeCanvas(scene.composer, scene.screen);
+        scene.composer.codeChanged = true;  // the pane redrawn under the box: the box stays over it
+        composeCanvas(scene.composer, scene.screen);
+        for (std::size_t r = 0; r < help.size(); ++r) {
+            std::string text;
+            for (const ViewText& part : help[r]) text += part.text;
+            // The line's last glyph: its cell, a margin cell in from the box's left.
+            const int left = l.screen.x + 8 * static_cast<int>(text.size()),
+                      top = l.screen.y + 10 * static_cast<int>(r) + 2;
+            int lit = 0;
+            for (int y = top; y < top + 8; ++y)
+                for (int x = left; x < left + 8; ++x) {
+                    const std::uint8_t colour = scene.composer.canvas.at(x, y);
+                    lit += colour == 15 || colour == 7 || colour == 14;
+                }
+            EXPECT_GT(lit, 0) << "line " << r << " cut: " << text;
+        }
+    }
+    scene.board.overlay.clear();
+    scene.changed();
+    composeCanvas(scene.composer, scene.screen);
+    EXPECT_TRUE(scene.composer.canvas.pixels == before) << "the screen and the pane show again";
+}
+
 TEST(Canvas, ThePlainViewShowsNoOverlay) {
     Scene scene(plainLayout(320, 200));
     scene.board.overlay = consoleHelp(ConsoleMode::running);

@@ -12,6 +12,7 @@
 #   keys       a pause that a second space ends, a key the console knows nothing of, help on
 #              and off, step mode by s and n: the rows are a fresh run's, the pause's length
 #              shows in time_ms
+#   reedit     e after an edited run: the editor's start is kept, the run after it the same
 #   ends       q, Esc, and Enter (an exhausted script) at the end: exit 0; a key without a
 #              meaning there (F11, space) keeps the picture; q in the middle: 0; a break: 255
 #   specified  without --interactive, r at the end is the final key and r in the middle a key
@@ -98,6 +99,14 @@ paused=$(awk -F, 'NR == 69 { print $8 }' "$work/keys.csv")
 run --interactive --step --trace "$work/step.csv" --keys "1000:n 2000:space 3000:q"
 [ "$code" -eq 0 ] || fail "step: exit code $code"
 [ "$(wc -l <"$work/step.csv")" -gt 20 ] || fail "space in step mode did not go on"
+
+testCase=reedit
+# A start set in the editor stays when e opens the editor again on the scene it drew: the run
+# after it begins where the first did.
+run --interactive --edit --speed max --trace "$work/reedit.csv" --keys "0:click2@150,100 10:enter 20:e 30:enter 40:q"
+[ "$code" -eq 0 ] || fail "exit code $code: $(head -n 2 "$work/err")"
+[ "$(splitRuns "$work/reedit.csv")" -eq 2 ] || fail "expected 2 runs in the trace"
+cmp -s "$work/reedit.csv.1" "$work/reedit.csv.2" || fail "the second editing lost the start: $(sed -n 2p "$work/reedit.csv.2")"
 
 testCase=ends
 for key in q esc; do

@@ -15,7 +15,10 @@
 #include "composer.h"
 #include "editor.h"
 #include "outputs.h"
+#include "pixel_access.h"
 #include "png_image.h"
+#include "progress.h"
+#include "race.h"
 #include "scene.h"
 
 namespace {
@@ -303,6 +306,28 @@ TEST_F(EditorTest, ClearAndUndoTakeBackStrokesAndClears) {
     close();
     edit("figure", [] { return "0:c 1:u 2:u 10:enter"; });
     for (int i = 1; i <= 4; ++i) EXPECT_EQ(panelWalls(i).walls, figure[i].walls) << "panel " << i;
+}
+
+// The editor opened after a run (the console's "e") begins the next run: its rows say the fills
+// have not started, with no counts, and not "done" with the last run's.
+TEST_F(EditorTest, OpenedAfterARunTheFillsHaveNotStarted) {
+    panels = panelTableFor(639, 479, fontBlankHeight);
+    configureHeadless(640, 480, "100000:enter");  // at max speed the run ends before the key
+    setupScreen();
+    opened = true;
+    paceConfigure(maxSpeed, false);
+    ASSERT_TRUE(runChosenFills(false, false, 0));
+    ASSERT_EQ(progressOfPanel(4).status.state, FillState::done);
+    redrawScreen();
+    editScene();
+    paceConfigure(normalSpeed, false);
+    for (int p = 1; p <= 4; ++p) {
+        const FillProgress& record = progressOfPanel(p);
+        EXPECT_EQ(record.status.state, FillState::waiting) << "panel " << p;
+        EXPECT_FALSE(record.started) << "panel " << p;
+        EXPECT_EQ(record.status.steps, 0) << "panel " << p;
+        EXPECT_EQ(record.status.reads, 0) << "panel " << p;
+    }
 }
 
 // Undo goes back editorUndoDepth steps and no further: of 66 dots, 64 undos leave the first two,

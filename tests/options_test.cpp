@@ -212,6 +212,11 @@ TEST(Options, VersionAndHelpGoToStdoutWithExitCode0) {
                                  "press1@40,60"})
             EXPECT_NE(help.output.find(word), std::string::npos) << flag << " lacks " << word;
         EXPECT_EQ(help.output.find("fail-node"), std::string::npos) << "the test hook stays hidden";
+        // The console's and the editor's keys, each with what it does.
+        for (const char* line : {"c                     shows or hides the fill's code",
+                                 "c                     clears the scene", "u, Ctrl+Z             undoes"})
+            EXPECT_NE(help.output.find(line), std::string::npos) << flag << " lacks " << line;
+        EXPECT_EQ(help.output.find("left free"), std::string::npos) << "c is the code's key";
     }
 }
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # web_test.sh FESTO: the browser page (build-web/, built here if it is not) in headless chromium,
 # driven by puppeteer-core (tests/web/web_test.js): exact pixels, trace and stats against
-# FESTO's own headless runs, the keys and states, a bad parameter, the waits' cost when paced,
-# frames and keys at full speed, runtime error 202 beyond the page's nesting, the editor's mouse.
+# FESTO's own headless runs, the keys and states (F11, "+" and "-" too), a bad parameter, the
+# waits' cost when paced, frames and keys at full speed, runtime error 202 beyond the page's
+# nesting, the editor's mouse, the console (interactive).
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
-# chromium; skipped (77) only when chromium cannot start. FESTO_WEB_BUILD names another page
-# tree; FESTO_WEB_ROWS=bad,keys,editor,paced,exact,full,deep picks rows.
+# chromium; skipped (77) only when chromium cannot start or the npm registry cannot be reached.
+# FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,keys,editor,speed,console,paced,
+# exact,full,deep picks rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,8 +34,14 @@ driver=$webBuild/browser-test
 if ! cmp -s "$root/tests/web/package-lock.json" "$driver/package-lock.json" || [ ! -d "$driver/node_modules/puppeteer-core" ]; then
     mkdir -p "$driver"
     cp "$root/tests/web/package.json" "$root/tests/web/package-lock.json" "$driver/"
-    (cd "$driver" && npm ci --no-audit --no-fund --loglevel=error) >"$work/npm.log" 2>&1 ||
+    if ! (cd "$driver" && npm ci --no-audit --no-fund --loglevel=error) >"$work/npm.log" 2>&1; then
+        # A registry that cannot be reached (no route, no name, a certificate this machine does not
+        # trust) leaves nothing to drive the browser with: the rows cannot run here.
+        networkError='E(NOTFOUND|AI_AGAIN|CONNREFUSED|CONNRESET|TIMEDOUT|NETUNREACH)|SELF_SIGNED_CERT|UNABLE_TO_(GET|VERIFY)|CERT_'
+        grep -Eq "$networkError" "$work/npm.log" &&
+            skip "the npm registry cannot be reached for puppeteer-core: $(grep -Em 1 "$networkError" "$work/npm.log")"
         fail "npm ci of puppeteer-core failed: $(tail -n 5 "$work/npm.log")"
+    fi
 fi
 
 # The native references, named as web_test.js names its cases.

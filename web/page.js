@@ -141,6 +141,8 @@ const page = {
     ended(code) {
         if (page.state.startsWith('ended:')) return;
         page.recordingFinish();
+        // Ended before it showed anything (a bad parameter): its message is the page.
+        if (!page.context) document.body.classList.add('unopened');
         page.setState('ended:' + code);
     },
 };

@@ -138,10 +138,18 @@ NextRun awaitEndKey(Console& c) {
     }
 }
 
+// Whether the scene is a picture of another size than the largest panel's scene area, whose
+// pixels are not the editor's.
+bool isForeignPicture(const Scene& scene) {
+    const SceneArea bounds = sceneBounds();
+    return scene.kind == SceneKind::picture &&
+           (scene.picture.width != bounds.width() || scene.picture.height != bounds.height());
+}
+
 void editNow(Console& c) {
     // The editor's scene is a picture of the largest panel's scene area: a start in another
-    // picture's pixels would mean another place.
-    if (activeScene.kind == SceneKind::picture) startOption = StartOption{};
+    // picture's pixels would mean another place. One the editor drew keeps its start.
+    if (isForeignPicture(activeScene)) startOption = StartOption{};
     setMode(c, ConsoleMode::editing);
     editScene(editorKey, &c);
 }

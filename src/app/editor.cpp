@@ -11,6 +11,7 @@
 #include "panel_status.h"
 #include "png_image.h"
 #include "pointer.h"
+#include "progress.h"
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the command line's choice, set once
 EditOptions editOptions;
@@ -259,6 +260,8 @@ bool editorUses(int key) { return key == 'c' || key == 'C' || key == 'u' || key 
 }  // namespace
 
 void editScene(void (*otherKey)(void* owner, int key), void* owner) {
+    // What is drawn here is the next run's scene: its fills have not started, whatever ran before.
+    progressStartRun();
     SceneEditor editor;
     editorBegin(editor);
     std::string help = editorHelp();

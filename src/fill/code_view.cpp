@@ -126,9 +126,20 @@ void codeViewToggle() {
     CodeBoard& board = codeBoard();
     if (!board.reserved) return;
     schedulePolicy().showCode = !schedulePolicy().showCode;
-    if (schedulePolicy().showCode) fillRun().timer.everyStep = true;  // pace tells progress, which tells the pane
-    board.told = CodeFocus{};  // shown again from the next wait on; hidden, the pane is blank
-    if (!schedulePolicy().showCode) viewSetCode(ViewCode{});
+    if (!schedulePolicy().showCode) {
+        viewSetCode(ViewCode{});  // blank; what it last showed is kept for showing it again
+        return;
+    }
+    // The key may come while the fill is held (paused, stepping) or after it: the pane shows at
+    // once where the fill is, or where the last one ended, not only from the next wait on.
+    fillRun().timer.everyStep = true;  // pace tells progress, which tells the pane
+    const FillRun* run = board.run != nullptr ? board.run : fillRun().panel > 0 ? &fillRun() : nullptr;
+    if (run != nullptr) {
+        board.told = CodeFocus{};
+        codeViewAtWait(*run);
+    } else if (board.told.file != nullptr) {
+        viewSetCode(codeViewOf(board.told, codePaneColumns));
+    }
 }
 
 bool codeViewShown() { return schedulePolicy().showCode; }
@@ -155,7 +166,12 @@ bool codeViewShown() { return schedulePolicy().showCode; }
 
 void codeViewRunEnds(const FillRun& run) {
     CodeBoard& board = codeBoard();
-    if (board.run == &run) board.run = nullptr;
+    if (board.run != &run) return;
+    board.run = nullptr;
+    // A recursive fill that has returned is no level deep, whatever its last wait's depth was.
+    if (board.told.depth <= 0 || board.told.file == nullptr) return;
+    board.told.depth = 0;
+    if (schedulePolicy().showCode) viewSetCodeHeading(headingOf(board.told, codePaneColumns));
 }
 
 CodeFocus codeViewFocus() { return codeBoard().told; }

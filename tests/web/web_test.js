@@ -162,30 +162,132 @@ async function keysRow(browser) {
     ++rowsRun;
 }
 
-// A bad parameter: the program's own message on the page, and ended:2.
+// The steps' intervals in a trace's panel 1, as runs of one interval at least `least` steps long.
+function intervalRuns(trace, least) {
+    const runs = [];
+    let last = null, interval = null, length = 0;
+    for (const line of trace.trim().split('\n').slice(1)) {
+        const fields = line.split(',');
+        if (fields[0] !== '1') continue;
+        const time = Number(fields[7]);
+        if (last !== null) {
+            const step = Math.round((time - last) * 1000) / 1000;
+            if (step === interval) ++length;
+            else [interval, length] = [step, 1];
+            if (length === least && runs[runs.length - 1] !== interval) runs.push(interval);
+        }
+        last = time;
+    }
+    return runs;
+}
+
+// F11 asks the browser for full screen, and the run goes on; "+" and "-" change the speed as
+// natively: the trace's steps take 15 ms at speed 1, 7.5 after "+", 15 and 30 after "-" twice.
+async function speedKeysRow(browser) {
+    const page = await openPage(browser, '?size=320x200&speed=1&trace');
+    check('speed keys', await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
+    await page.keyboard.press('F11');
+    await sleep(300);
+    const full = await page.evaluate(() => document.fullscreenElement !== null);
+    check('speed keys', (await stateOf(page)) === 'running', `F11: ${await stateOf(page)}`);
+    await page.keyboard.press('F11');
+    await sleep(700);
+    await page.keyboard.press('+');
+    await sleep(1000);
+    await page.keyboard.press('-');
+    await sleep(1000);
+    await page.keyboard.press('-');
+    await sleep(1000);
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    check('speed keys', await waitForState(page, 'ended:255', 5000), `Ctrl+C: ${await stateOf(page)}`);
+    const trace = await download(page, 'trace.csv');
+    const runs = trace === null ? null : intervalRuns(trace, 5);
+    check('speed keys', JSON.stringify(runs) === '[15,7.5,15,30]', `the steps' intervals: ${JSON.stringify(runs)}`);
+    console.log(`speed keys: F11 ${full ? 'took full screen' : 'was taken (no full screen headless)'}, intervals ${JSON.stringify(runs)}`);
+    ++rowsRun;
+    await page.close();
+}
+
+// The console (interactive) in the page: c shows the running fill's code beside the screen, ?
+// the key help, r at the end replays the run, q leaves with 0.
+async function consoleRow(browser) {
+    const page = await openPage(browser, '?size=320x200&speed=4&interactive');
+    check('console', await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
+    // Lit pixels in the canvas's right part, where the code pane goes.
+    const litRight = () => page.evaluate(() => {
+        const c = document.getElementById('screen');
+        const x = Math.floor(c.width * 0.7);
+        const data = c.getContext('2d').getImageData(x, 0, c.width - x, c.height / 2).data;
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) ++count;
+        return count;
+    });
+    await sleep(500);
+    const before = await litRight();
+    await page.keyboard.press('c');
+    await sleep(500);
+    const shown = await litRight();
+    check('console', shown > before + 100, `c showed no code (${before} lit pixels before, ${shown} after)`);
+    await page.keyboard.press('?');
+    await sleep(300);
+    check('console', (await stateOf(page)) === 'running', `? during the run: ${await stateOf(page)}`);
+    await page.keyboard.press('?');
+    await page.evaluate(() => {
+        window.statesSeen = [];
+        new MutationObserver(() => statesSeen.push(festoPage.state)).observe(document.getElementById('screen'), { attributes: true });
+    });
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    await page.keyboard.press('+');
+    check('console', await waitForState(page, 'done', 120000), `never done: ${await stateOf(page)}`);
+    await page.keyboard.press('r');
+    await sleep(300);
+    check('console', await waitForState(page, 'done', 120000), `r at the end: ${await stateOf(page)}`);
+    const states = await page.evaluate(() => statesSeen.join(' '));
+    check('console', /done.*running.*done/.test(states), `r replayed nothing: states ${states}`);
+    await page.keyboard.press('q');
+    check('console', await waitForState(page, 'ended:0', 5000), `q at the end: ${await stateOf(page)}`);
+    console.log(`console: c lit ${shown - before} pixels of code, ?, r replayed, q ended with 0`);
+    ++rowsRun;
+    await page.close();
+}
+
+// A bad parameter: the program's own message, large in the middle of the page, and ended:2.
 async function badParameterRow(browser) {
     const page = await openPage(browser, '?size=640by480');
     check('bad parameter', await waitForState(page, 'ended:2', 20000), `state ${await stateOf(page)}`);
     const shown = await page.$eval('#messages', (e) => e.textContent);
     const said = fs.readFileSync(path.join(references, 'bad-size.err'), 'utf8');
     check('bad parameter', shown === said, `page says ${JSON.stringify(shown)}, the program ${JSON.stringify(said)}`);
+    // Plain to see: large, about the middle of the page.
+    const seen = await page.$eval('#messages', (e) => {
+        const r = e.getBoundingClientRect();
+        return { size: parseFloat(getComputedStyle(e).fontSize), x: (r.left + r.right) / 2 / innerWidth, y: (r.top + r.bottom) / 2 / innerHeight };
+    });
+    check('bad parameter', seen.size >= 20 && Math.abs(seen.x - 0.5) < 0.1 && Math.abs(seen.y - 0.5) < 0.1,
+        `the message is not plain to see: ${JSON.stringify(seen)}`);
     console.log('bad parameter: ended:2 with the program\'s message');
     ++rowsRun;
     await page.close();
 }
 
-// Paced at speed 1, the main thread is busy under 5 % of the time.
-async function pacedRow(browser) {
-    const page = await openPage(browser, '?size=320x200&speed=1');
-    check('paced', await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
+// Paced at speed 1, the main thread is busy under 5 % of the time, on a small canvas and on the
+// largest that the exactness rows show.
+async function pacedRow(browser, size) {
+    const row = `paced ${size}`;
+    const page = await openPage(browser, `?size=${size}&speed=1`);
+    check(row, await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
     await sleep(1000);
     const before = await page.metrics(), start = Date.now();
     await sleep(8000);
     const after = await page.metrics(), seconds = (Date.now() - start) / 1000;
     const busy = (after.TaskDuration - before.TaskDuration) / seconds;
-    check('paced', (await stateOf(page)) === 'running', `the run ended early: ${await stateOf(page)}`);
-    check('paced', busy < 0.05, `the main thread was busy ${(100 * busy).toFixed(1)} % of the time`);
-    console.log(`paced: busy ${(100 * busy).toFixed(1)} % of ${seconds.toFixed(1)} s`);
+    check(row, (await stateOf(page)) === 'running', `the run ended early: ${await stateOf(page)}`);
+    check(row, busy < 0.05, `the main thread was busy ${(100 * busy).toFixed(1)} % of the time`);
+    console.log(`${row}: busy ${(100 * busy).toFixed(1)} % of ${seconds.toFixed(1)} s`);
     ++rowsRun;
     await page.close();
 }
@@ -272,7 +374,9 @@ async function editorRow(browser) {
         if (wanted('bad')) await badParameterRow(browser);
         if (wanted('keys')) await keysRow(browser);
         if (wanted('editor')) await editorRow(browser);
-        if (wanted('paced')) await pacedRow(browser);
+        if (wanted('speed')) await speedKeysRow(browser);
+        if (wanted('console')) await consoleRow(browser);
+        if (wanted('paced')) for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
         if (wanted('exact'))
             for (const size of sizes) for (const variant of Object.keys(variants)) await exactRow(browser, size, variant);
         if (wanted('full')) await fullSpeedRow(browser);

@@ -7,11 +7,12 @@
 //
 //   - The canvas element holds the composed canvas one pixel for one (composer.h; with --plain
 //     the screen alone), laid out as a window is for the page's size; CSS scales it with
-//     square pixels (page.js). At most one picture in every third display frame: present()
-//     draws only when that time has passed since the last picture; otherwise the next wait,
-//     poll or present after it shows it.
+//     square pixels (page.js). At most one picture in every third display frame, and while
+//     paced one in every fifth, fewer on a large canvas (pacedPictureMsPerMegapixel): present() draws only when
+//     that time has passed since the last picture; otherwise the next wait, poll or present
+//     after it shows it.
 //   - Waits keep absolute deadlines, as the window's do. A wait whose deadline is less than a
-//     picture's time (pictureEveryMs) away does not sleep: the schedule runs up to that far
+//     paced picture's time away does not sleep: the schedule runs up to that far
 //     ahead, and a later wait sleeps on a timer for all of them, so the steps due and their one
 //     picture are a single task of the browser's. So no wait shorter than the browser's timer
 //     clamp (nested timers come no sooner than 4 ms) costs a timer turn, and a paced run wakes
@@ -73,6 +74,15 @@ constexpr double frameMs = 1000.0 / 60;
 // when paced (measured in headless Chromium: at 1920x1080, 7.5 % of the main thread at 30
 // pictures a second, 5.2 % at 20); 20 a second still show every step's progress.
 constexpr double pictureEveryMs = 3 * frameMs * 0.9;
+// Paced, each picture costs the browser about 1.5 ms a million canvas pixels on its main thread
+// (handing the canvas to its compositor: Chromium 156, headless, whatever part of the canvas
+// changed), so a large canvas shows fewer pictures while the waits pace the run: at most one in
+// pacedPictureMsPerMegapixel a million pixels (1920x1080 with the strip: about 6 a second), and
+// at most one in every fifth frame on any canvas, which also spaces the waits' sleeps (measured
+// there: 640x480 from 3.7-5.0 % of the main thread to 2.2 %, with race from 4.8-6.0 % to 3.4 %).
+// Unpaced (at full speed) the pictures keep pictureEveryMs.
+constexpr double pacedPictureMsPerMegapixel = 70;
+constexpr double pacedPictureLeastMs = 5 * frameMs * 0.9;
 // Longest stretch of work without a turn for the browser: a frame and a half.
 constexpr double yieldEveryMs = 25;
 // Longest gap between a wait's deadline and the next wait that still continues its schedule.
@@ -93,9 +103,8 @@ public:
     std::uint64_t now() override { return clockUs_; }
 
 private:
-    bool pictureDue(double at) const {
-        return shown_ && at - lastPictureAt_ >= pictureEveryMs &&
-               (pictureWaiting_ || composerPending(composer_, *shown_));
+    bool pictureDue(double at, double every = pictureEveryMs) const {
+        return shown_ && at - lastPictureAt_ >= every && (pictureWaiting_ || composerPending(composer_, *shown_));
     }
     void showPicture(double at);
     void draw(const PixelBox& box);
@@ -114,6 +123,7 @@ private:
     Framebuffer* shown_ = nullptr;
     bool pictureWaiting_ = false;
     std::uint64_t clockUs_ = 0;  // the page's clock: its waits, and the time spent awaiting input
+    double pacedPictureEveryMs_ = pictureEveryMs;
     double lastPictureAt_ = -1e9;
     double lastYieldAt_ = emscripten_get_now();
     double lastDeadline_ = 0;
@@ -137,6 +147,8 @@ WebPresenter::WebPresenter(const ScreenOptions& options, KeyBuffer& keys)
         const Rgb& c = defaultPalette()[i];
         colours_[i] = {c.r, c.g, c.b, 255};
     }
+    const double megapixels = static_cast<double>(layout.width) * layout.height / 1e6;
+    pacedPictureEveryMs_ = std::max(pacedPictureLeastMs, megapixels * pacedPictureMsPerMegapixel);
     festoCanvasOpen(layout.width, layout.height);
     updateState();
 }
@@ -153,7 +165,7 @@ void WebPresenter::showPicture(double at) {
     pictureWaiting_ = false;
     lastPictureAt_ = at;
     const CanvasChange change = composeCanvas(composer_, *shown_, now());
-    for (const PixelBox& box : {change.screen, change.strip})
+    for (const PixelBox& box : {change.screen, change.strip, change.code})
         if (!box.empty()) draw(box);
     composer_.canvas.markClean();
     updateState();
@@ -220,9 +232,9 @@ void WebPresenter::wait(std::uint64_t us) {
     justPresented_ = false;
     for (;;) {
         const double nowMs = emscripten_get_now();
-        if (pictureDue(nowMs)) showPicture(nowMs);
+        if (pictureDue(nowMs, pacedPictureEveryMs_)) showPicture(nowMs);
         const double left = deadline - emscripten_get_now();
-        if (left < pictureEveryMs) break;
+        if (left < pacedPictureEveryMs_) break;
         sleepMs(left);
     }
     yieldIfDue();

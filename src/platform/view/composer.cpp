@@ -25,7 +25,8 @@ constexpr int keySeparator = 3;       // spaces between two items of the keys li
 constexpr int breakLookRows = 256;
 
 constexpr std::uint8_t black = 0;
-constexpr int indent = 2;  // the keys line starts under the panels' names
+constexpr std::uint8_t paneRedrawn = 0xFF;  // a code row's background that none has: drawn anew
+constexpr int indent = 2;                   // the keys line starts under the panels' names
 
 // The table's width in cells, the last column's trailing space left out.
 int tableWidth(const ViewContent& content) {
@@ -264,7 +265,8 @@ PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBo
 }
 
 // The overlay's box over the screen (canvas pixels) and the scale of its glyphs: the strip's,
-// or smaller where the lines would not fit; a cell of margin all round.
+// or smaller where the lines would not fit; a cell of margin all round. Where even the smallest
+// glyphs are too wide for the screen (320x200), the box reaches over the code pane beside it.
 struct OverlayPlace {
     PixelBox box;
     int scale = 1;
@@ -279,10 +281,18 @@ OverlayPlace overlayPlace(const CanvasLayout& layout, const std::vector<ViewItem
             (rows + 1) * rowPitch * place.scale <= layout.screen.h)
             break;
     const int s = place.scale;
+    const int room = layout.codeColumns > 0 && (columns + 2) * glyph * s > layout.screen.w
+                         ? layout.code.x + layout.code.w - layout.screen.x
+                         : layout.screen.w;
     place.box = {layout.screen.x, layout.screen.y,
-                 std::min(layout.screen.x + (columns + 2) * glyph * s, layout.screen.x + layout.screen.w) - 1,
+                 std::min(layout.screen.x + (columns + 2) * glyph * s, layout.screen.x + room) - 1,
                  std::min(layout.screen.y + (rows + 1) * rowPitch * s, layout.screen.y + layout.screen.h) - 1};
     return place;
+}
+
+// Whether the overlay's box reaches over the code pane.
+bool overlayOverCode(const CanvasLayout& layout, const std::vector<ViewItem>& lines) {
+    return layout.codeColumns > 0 && !lines.empty() && overlayPlace(layout, lines).box.x2 >= layout.code.x;
 }
 
 bool boxesMeet(const PixelBox& a, const PixelBox& b) {
@@ -313,11 +323,13 @@ PixelBox drawOverlay(Composer& composer) {
     return box;
 }
 
-// The overlay over what the screen's copy just covered (or all of it when it changed).
+// The overlay over what the screen's copy or the code pane just covered (or all of it when it
+// changed).
 void composeOverlay(Composer& composer, CanvasChange& changed) {
     const std::vector<ViewItem>& lines = composer.view.content.overlay;
     if (composer.layout.place == StripPlace::none || lines.empty()) return;
-    if (!boxesMeet(changed.screen, overlayPlace(composer.layout, lines).box)) return;
+    const PixelBox box = overlayPlace(composer.layout, lines).box;
+    if (!boxesMeet(changed.screen, box) && !boxesMeet(changed.code, box)) return;
     boxAdd(changed.screen, drawOverlay(composer));
 }
 
@@ -699,10 +711,14 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
     if (screen.isDirty()) boxAdd(fromScreen, {screen.dirty.x1, screen.dirty.y1, screen.dirty.x2, screen.dirty.y2});
     if (composer.view.content.overlay != composer.shownOverlay) {  // the screen under the old box shows again
         boxAdd(fromScreen, {0, 0, composer.layout.screen.w - 1, composer.layout.screen.h - 1});
+        if (overlayOverCode(composer.layout, composer.shownOverlay) ||
+            overlayOverCode(composer.layout, composer.view.content.overlay)) {
+            std::fill(composer.shownCodeBackground.begin(), composer.shownCodeBackground.end(), paneRedrawn);
+            composer.codeChanged = true;  // and so does the pane, every row of it
+        }
         composer.shownOverlay = composer.view.content.overlay;
     }
     if (!fromScreen.empty()) changed.screen = copyScreen(composer, screen, fromScreen);
-    composeOverlay(composer, changed);
     screen.markClean();
     composer.markBox = {};
     if (composer.viewChanged && stripDue(composer, nowUs)) {
@@ -716,6 +732,7 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
         changed.code = drawCode(composer);
         composer.codeChanged = false;
     }
+    composeOverlay(composer, changed);  // after the pane, which a wide box covers in part
     if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}, {}};
     composer.fresh = false;
     Framebuffer& canvas = composer.canvas;
