@@ -83,6 +83,7 @@ void progressBeginPanel(int panel) {
     run.waiting.marking = viewShowsWaiting();
     run.waiting.colour = fillColour;
     run.openMarks.clear();
+    run.nesting = Nesting{};  // a panel's levels are its own fill's, not those of a fill before it
     run.timer = StepTimer{};
     decideEveryStep(run);
     FillProgress& p = panelRecord(panel);
