@@ -123,10 +123,10 @@ run --interactive --keys "$end:break"
 [ "$code" -eq 255 ] || fail "break at the end: exit code $code"
 
 testCase=specified
-run --trace "$work/spec.csv" --keys "1000:r $end:r $((end + 1000)):r"
+run --trace "$work/specified.csv" --keys "1000:r $end:r $((end + 1000)):r"
 [ "$code" -eq 0 ] || fail "exit code $code"
-[ "$(splitRuns "$work/spec.csv")" -eq 1 ] || fail "a run began again without --interactive"
-cut -d, -f1-6 "$work/spec.csv.1" | cmp -s - <(cut -d, -f1-6 "$work/default.csv") || fail "the rows differ from a fresh run's"
+[ "$(splitRuns "$work/specified.csv")" -eq 1 ] || fail "a run began again without --interactive"
+cut -d, -f1-6 "$work/specified.csv.1" | cmp -s - <(cut -d, -f1-6 "$work/default.csv") || fail "the rows differ from a fresh run's"
 
 say "all cases passed"
 exit 0
