@@ -25,7 +25,6 @@ namespace {
 constexpr std::uint8_t spaceKey = 32;
 constexpr std::uint8_t plusKey = 43;
 constexpr std::uint8_t minusKey = 45;
-constexpr unsigned keyReadMs = paceKeyReadMs;
 constexpr std::uint8_t extendedKeyPrefix = 0;
 
 int bandHalfWidth() { return lineThickness / 2; }
@@ -162,7 +161,7 @@ void actOnKey(std::uint8_t key) {
         key = readKeyHolding();
         progressPaused(key == spaceKey);
         showSpeedAhead(key);
-        laneWaitThenKeyPressed(keyReadMs);
+        laneWaitThenKeyPressed(paceKeyReadMs);
         actOnKey(key);
     } while (key == spaceKey);
 }
