@@ -392,6 +392,38 @@ TEST(Canvas, TheStripsCountsWaitForTheIntervalItsStatesDoNot) {
     }
 }
 
+// A paced fill's counts change at every step; a row marked stale is made from the source only
+// when the strip is drawn, once per interval, and the strip then shows the newest counts.
+StatusBoard sourceBoard;
+int sourceCalls = 0;
+ViewRow boardRow(int panel) {
+    ++sourceCalls;
+    return viewContentOf(sourceBoard).rows[static_cast<std::size_t>(panel)];
+}
+
+TEST(Canvas, AStaleRowIsMadeOnlyWhenTheStripIsDrawn) {
+    Scene scene(smallLayout());
+    sourceBoard = scene.board;
+    sourceCalls = 0;
+    scene.composer.view.rowSource = boardRow;
+    composeCanvas(scene.composer, scene.screen, 1000000);
+    int drawn = 0;
+    for (std::uint64_t atUs = 1015000; atUs <= 1300000; atUs += 15000) {
+        sourceBoard.panels[2].steps = static_cast<long>(atUs / 1000);  // 1015, 1030, ...
+        scene.composer.view.staleRows[2] = true;
+        scene.composer.viewChanged = true;
+        scene.screen.set(static_cast<int>(atUs / 15000 % 300), 3, 14);  // the step's pixel
+        drawn += composeCanvas(scene.composer, scene.screen, atUs).strip.empty() ? 0 : 1;
+    }
+    EXPECT_EQ(drawn, 2) << "at 1.105 s and 1.21 s";
+    EXPECT_EQ(sourceCalls, drawn) << "the row is made for each drawing of the strip, not at each step";
+    composeCanvas(scene.composer, scene.screen, 1400000);
+    std::string strip;
+    for (const StripRow& row : scene.composer.shownText) strip += stripRowString(row) + "\n";
+    EXPECT_NE(strip.find("1300"), std::string::npos) << "the newest count is shown:\n" << strip;
+    EXPECT_FALSE(scene.composer.view.staleRows[2]);
+}
+
 // In a race the active panel moves at every turn: the mark that shows it waits for the
 // interval like the counts, so the strip is not redrawn at every turn.
 TEST(Canvas, TheActivePanelsMarkWaitsForTheInterval) {

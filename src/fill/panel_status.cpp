@@ -1,7 +1,7 @@
 // panel_status.cpp - the strip's and the title's words, from the fills' statuses.
 //
-// A step changes one panel's counts: only that panel's row is formatted and handed over
-// (viewSetRow); anything else hands the whole content over. Every colour here reads on the
+// A step changes one panel's counts: that panel's row is only marked stale (viewRowStale), and
+// formatted when the strip is drawn; anything else hands the whole content over. Every colour here reads on the
 // strip's black at a contrast of 4.5:1 or more: no dark grey, no blue.
 #include "panel_status.h"
 
@@ -174,6 +174,7 @@ ViewContent viewContentOf(const StatusBoard& board) {
 void viewBeginWords(const std::string& title, const KeyWords& keys) {
     told.title = title;
     told.keys = keys;
+    viewSetRowSource([](int panel) { return rowOf(told, panel); });
     handOver();
 }
 
@@ -186,8 +187,9 @@ void viewSetPanel(int panel, const PanelStatus& status) {
     kept.name = fill.name;
     kept.shortName = fill.shortName;
     if (!viewShown()) return;
-    // Counts alone change one row; a state may change the keys line and the title too.
-    if (sameState) viewSetRow(panel, rowOf(told, panel));
+    // Counts alone change one row's lazy cells, made when the strip shows them; a state may
+    // change the keys line and the title too.
+    if (sameState) viewRowStale(panel);
     else handOver();
 }
 

@@ -53,6 +53,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <poll.h>
 
@@ -231,6 +232,10 @@ private:
     void placeWindow();
     void toggleFullScreen();
     bool attachSurface();
+    void wrapSurface();
+    void unwrapSurface();
+    bool pushRects(const SDL_Rect* rects, int count);
+    void flushPuts();
     void measureFrameRate();
 
     void watchX11();
@@ -273,6 +278,7 @@ private:
     SDL_Window* window = nullptr;
     // The window's surface as last fetched; SDL replaces it when the window changes size.
     SDL_Surface* surface = nullptr;
+    void* surfacePixels = nullptr;
     int surfaceW = 0, surfaceH = 0;
     Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
     AxisScale columns, rows;               // the canvas on the current surface
@@ -299,6 +305,11 @@ private:
     bool cursorShown = true;
     Window xWindow = 0;           // the X11 window, 0 on other video drivers
     Display* xDisplay = nullptr;  // its display
+    // On X11: a plain XImage header over the surface's own pixels (the data stays SDL's), and
+    // a GC, for pushing small changes without SDL's round trip (pushRects).
+    XImage* xImage = nullptr;
+    GC xGc = nullptr;
+    bool putsUnflushed = false;  // pushRects' requests may still be in Xlib's buffer
     struct Frame {
         int top = 0, left = 0, bottom = 0, right = 0;
     } frame;  // what the window manager puts around the window
@@ -349,7 +360,9 @@ int onXError(Display* display, XErrorEvent* error) {
 SdlPresenter::~SdlPresenter() {
     composerClose(composer);
     if (xLoss.presenter == this) xLoss.presenter = nullptr;
-    if (xLoss.displayLost) return;          // SDL would talk to the broken connection
+    if (xLoss.displayLost) return;  // SDL would talk to the broken connection
+    unwrapSurface();
+    if (xGc) XFreeGC(xDisplay, xGc);
     if (window) SDL_DestroyWindow(window);  // frees its surface too
     if (videoStarted) SDL_Quit();
 }
@@ -532,10 +545,11 @@ void SdlPresenter::measureFrameRate() {
 bool SdlPresenter::attachSurface() {
     SDL_Surface* current = SDL_GetWindowSurface(window);
     if (!current || current->w < 1 || current->h < 1) return false;
-    if (current == surface && current->w == surfaceW && current->h == surfaceH &&
+    if (current == surface && current->pixels == surfacePixels && current->w == surfaceW && current->h == surfaceH &&
         current->format->format == surfaceFormat)
         return true;
     surface = current;
+    surfacePixels = current->pixels;
     surfaceW = current->w;
     surfaceH = current->h;
     surfaceFormat = current->format->format;
@@ -543,8 +557,56 @@ bool SdlPresenter::attachSurface() {
     columns = axisScale(canvasW, picture.x, picture.w);
     rows = axisScale(canvasH, picture.y, picture.h);
     for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = pixelBytes(current->format, defaultPalette()[i]);
+    wrapSurface();
     redrawPending = true;
     return true;
+}
+
+// On X11, an XImage header over the new surface's pixels, laid out as SDL's own image of it:
+// the window's visual and depth, the surface's pitch. None when the layouts would differ.
+void SdlPresenter::wrapSurface() {
+    unwrapSurface();
+    XWindowAttributes attributes{};
+    if (!xDisplay || !XGetWindowAttributes(xDisplay, xWindow, &attributes)) return;
+    if (!xGc) xGc = XCreateGC(xDisplay, xWindow, 0, nullptr);
+    xImage = XCreateImage(xDisplay, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
+                          static_cast<char*>(surface->pixels), static_cast<unsigned>(surfaceW),
+                          static_cast<unsigned>(surfaceH), 32, surface->pitch);
+    if (xImage && xImage->bits_per_pixel != surface->format->BitsPerPixel) unwrapSurface();
+}
+
+void SdlPresenter::unwrapSurface() {
+    if (!xImage) return;
+    xImage->data = nullptr;  // the pixels are the surface's
+    XDestroyImage(xImage);
+    xImage = nullptr;
+}
+
+// Pushes small changes to X11 as PutImage requests from the surface's memory, with no round
+// trip; they are sent with the next flush. SDL's update waits for the server after every push (XSync), and at a
+// paced step's picture a frame that wake is half of what the window costs. False for large
+// changes, which SDL's update pushes through shared memory (MIT-SHM) rather than the socket.
+bool SdlPresenter::pushRects(const SDL_Rect* rects, int count) {
+    constexpr long mostPixels = 64L * 1024;
+    if (!xImage || !xGc) return false;
+    long pixels = 0;
+    for (int i = 0; i < count; ++i) pixels += long(rects[i].w) * rects[i].h;
+    if (pixels > mostPixels) return false;
+    for (int i = 0; i < count; ++i) {
+        const SDL_Rect& r = rects[i];
+        XPutImage(xDisplay, xWindow, xGc, xImage, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
+                  static_cast<unsigned>(r.h));
+    }
+    putsUnflushed = true;
+    return true;
+}
+
+// Sends the pushes that Xlib holds. A wait that sleeps flushes as it begins (sleepUntil); this
+// is for the paths that return without sleeping.
+void SdlPresenter::flushPuts() {
+    if (!putsUnflushed) return;
+    putsUnflushed = false;
+    XFlush(xDisplay);
 }
 
 // Shows the screen now if this display frame has had no picture yet; otherwise the next
@@ -589,7 +651,9 @@ void SdlPresenter::showPicture(Clock::time_point at) {
             if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;
         }
         // Fails when SDL has just dropped the surface for a new size: redraw on that event.
-        if (count > 0 && SDL_UpdateWindowSurfaceRects(window, rects.data(), count) != 0) redrawPending = true;
+        if (count > 0 && !pushRects(rects.data(), count) &&
+            SDL_UpdateWindowSurfaceRects(window, rects.data(), count) != 0)
+            redrawPending = true;
     }
     composer.canvas.markClean();
 }
@@ -643,6 +707,7 @@ void SdlPresenter::poll() {
     const Clock::time_point at = Clock::now();
     if (at - lastPump >= milliseconds(1)) pollEvents();
     if (at >= pictureAt(at)) showPicture(at);
+    flushPuts();
 }
 
 void SdlPresenter::pollEvents() {
@@ -699,6 +764,7 @@ void SdlPresenter::block(milliseconds timeout) {
 // sleep.
 bool SdlPresenter::sleepUntil(Clock::time_point until) {
     if (xDisplay) {
+        putsUnflushed = false;
         XFlush(xDisplay);
         if (XEventsQueued(xDisplay, QueuedAlready) > 0) return true;
         const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
@@ -717,15 +783,20 @@ bool SdlPresenter::sleepUntil(Clock::time_point until) {
 // When a wait or poll that ends at `until` is to show the picture that waits: never when none
 // waits, or when a present's picture may wait for the present after it. When only the strip's
 // words changed, once the composer's interval for them has passed, so that no picture is spent
-// on a strip that stays as it was (a new state, drawn at once, comes with a present).
+// on a strip that stays as it was (a new state, drawn at once, comes with a present), and not
+// by itself when the wait ends within a frame of it.
 Clock::time_point SdlPresenter::pictureAt(Clock::time_point until) const {
     const Clock::time_point never = Clock::time_point::max();
     if (!shown) return never;
     if (pictureWaiting) return pictureMayWait(until) ? never : nextPictureAt;
     if (!composerPending(composer, *shown)) return never;
     if (composer.fresh || shown->isDirty() || !composer.markBox.empty()) return nextPictureAt;
-    const Clock::time_point stripDue = openedAt + std::chrono::microseconds(composer.stripDrawnUs + stripIntervalUs);
-    return std::max(nextPictureAt, stripDue);
+    const Clock::time_point stripDue =
+        std::max(nextPictureAt, openedAt + std::chrono::microseconds(composer.stripDrawnUs + stripIntervalUs));
+    // Counts that fall due within a frame of the wait's end come with the present after it (a
+    // paced step's), rather than waking for a picture of their own.
+    if (stripDue <= until && until - stripDue < frameTime) return never;
+    return stripDue;
 }
 
 // A wait right after a present counts from the start of that present: showing the screen
@@ -754,6 +825,7 @@ void SdlPresenter::wait(std::uint64_t us) {
         if (now >= pictureAt(deadline)) showPicture(now);
         if (now >= deadline) {
             if (!ask) pollEvents();
+            flushPuts();
             return;
         }
         ask = sleepUntil(std::min({deadline, now + longestBlock, pictureAt(deadline)}));

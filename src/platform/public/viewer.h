@@ -99,6 +99,14 @@ bool viewShowsCode();
 // The whole content, or one panel's row (1 to 4) of it.
 void viewSetContent(const ViewContent& content);
 void viewSetRow(int panel, const ViewRow& row);
+// Rows made only when the strip is drawn: a paced fill's counts change at every step, and the
+// strip shows them a few times a second. viewRowStale(panel) says that the source, given once,
+// would now make a different row for that panel; the composer asks it when it draws the strip.
+// A row from the source differs from the one it replaces in lazy cells only; a change to any
+// other cell comes by viewSetRow or viewSetContent, which shows at once.
+using ViewRowSource = ViewRow (*)(int panel);
+void viewSetRowSource(ViewRowSource source);
+void viewRowStale(int panel);
 // Whether a full-screen window shows the mouse cursor (while the scene editor runs).
 void viewShowCursor(bool shown);
 bool viewCursorShown();

@@ -337,6 +337,7 @@ PixelBox drawStrip(Composer& composer) {
     PixelBox changed;
     const CanvasLayout& layout = composer.layout;
     if (layout.place == StripPlace::none) return changed;
+    refreshStaleRows(composer.view);
     std::vector<StripRow> text = stripText(composer.view, layout.columns, layout.legend);
     for (int r = 0; r < layout.rows && r < static_cast<int>(text.size()); ++r) {
         for (int c = 0; c < layout.columns; ++c) {
@@ -696,10 +697,27 @@ StripStates stripStatesOf(const ViewState& view) {
 }
 
 namespace {
+// Whether the view's strip states equal `shown`, compared in place: this runs at every picture
+// of a paced run, and stripStatesOf would copy every row to find out.
+bool sameStates(const ViewState& view, const StripStates& shown) {
+    const ViewContent& content = view.content;
+    if (content.keys != shown.keys) return false;
+    for (std::size_t r = 0; r < content.rows.size(); ++r) {
+        const ViewRow& row = content.rows[r];
+        const ViewRow& was = shown.rows[r];
+        if (row.labelColour != was.labelColour || row.cells.size() != was.cells.size()) return false;
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const bool lazy = c < content.columns.size() && content.columns[c].lazy;
+            if (!lazy && row.cells[c] != was.cells[c]) return false;
+        }
+    }
+    return true;
+}
+
 // A new state at once, new counts once the interval has passed (or the clock went back).
 bool stripDue(Composer& composer, std::uint64_t nowUs) {
     if (nowUs == composeUntimed || composer.fresh) return true;
-    if (stripStatesOf(composer.view) != composer.shownStates) return true;
+    if (!sameStates(composer.view, composer.shownStates)) return true;
     return nowUs < composer.stripDrawnUs || nowUs - composer.stripDrawnUs >= stripIntervalUs;
 }
 }  // namespace

@@ -35,8 +35,12 @@
 // Everything the strip and the title say, as the program handed it (viewer.h).
 struct ViewState {
     ViewContent content;
-    bool cursor = false;  // viewShowCursor
+    bool cursor = false;                // viewShowCursor
+    ViewRowSource rowSource = nullptr;  // viewSetRowSource
+    std::array<bool, 5> staleRows{};    // by panel: content.rows[panel] is to be made afresh
 };
+// Makes the stale rows afresh from the row source, before the strip is drawn from them.
+void refreshStaleRows(ViewState& state);
 
 enum class StripPlace { none, below, beside };
 

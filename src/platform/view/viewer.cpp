@@ -19,13 +19,32 @@ bool validPanel(int panel) { return panel >= 1 && panel <= 4; }
 
 void viewSetContent(const ViewContent& content) {
     view().content = content;
+    view().staleRows = {};
     changed();
 }
 
 void viewSetRow(int panel, const ViewRow& row) {
     if (!validPanel(panel)) return;
     view().content.rows[static_cast<std::size_t>(panel)] = row;
+    view().staleRows[static_cast<std::size_t>(panel)] = false;
     changed();
+}
+
+void viewSetRowSource(ViewRowSource source) { view().rowSource = source; }
+
+void viewRowStale(int panel) {
+    if (!validPanel(panel) || !view().rowSource) return;
+    view().staleRows[static_cast<std::size_t>(panel)] = true;
+    changed();
+}
+
+void refreshStaleRows(ViewState& state) {
+    for (int panel = 1; panel <= 4; ++panel) {
+        bool& stale = state.staleRows[static_cast<std::size_t>(panel)];
+        if (!stale) continue;
+        stale = false;
+        if (state.rowSource) state.content.rows[static_cast<std::size_t>(panel)] = state.rowSource(panel);
+    }
 }
 
 void viewReserveCode(int columns) { programComposer().codeColumns = std::max(0, columns); }
