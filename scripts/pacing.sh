@@ -11,11 +11,14 @@
 #                    waits before that paint (the last trace row's virtual time); must be <= 1.02
 #   waits / nominal  the same from the trace alone (real time_ms of the last row, counted from
 #                    the moment the window opened): the drift of the waits themselves
-#   CPU / wall       festo's CPU time (all its threads, /proc/PID/stat utime + stime) over the
-#                    real time from its first paint to its last; must be <= 0.05
-# then the CPU at the final key wait, and that a key ends the run with exit code 0. Prints one
-# line per panel (nominal and real duration) and the figures; exits 1 if a bound is broken or
-# the run misbehaves. Takes the nominal run time plus a few seconds (about 20 s at 320x200).
+#   CPU / wall       festo's CPU time (all its threads, /proc/PID/schedstat, to the nanosecond)
+#                    over the real time from its first paint to its last; must be <= 0.05 with
+#                    the trace, whose reader gets a row at every step
+# then the CPU at the final key wait, and that a key ends the run with exit code 0. A second
+# window run, with the strip and no trace (what a person watching costs), measures its CPU from
+# 1 s after its start to 1 s before the nominal last paint; must be <= 0.02. Prints one line per
+# panel (nominal and real duration) and the figures; exits 1 if a bound is broken or a run
+# misbehaves. Takes twice the nominal run time and a few seconds (about 40 s at 320x200).
 # Not run by the test command: it measures real time, which a loaded CI machine distorts.
 # FESTO_BINARY defaults to build/festo (scripts/festo.sh run builds it).
 set -u
@@ -31,7 +34,7 @@ while [ $# -gt 0 ]; do
         *) festo=$1; shift ;;
     esac
 done
-wallBound=1.02 cpuBound=0.05
+wallBound=1.02 tracedCpuBound=0.05 cpuBound=0.02
 
 die() {
     echo "pacing.sh: $*" >&2
@@ -57,6 +60,14 @@ trap 'exit 1' INT TERM
 
 nowMs() { echo $(($(date +%s%N) / 1000000)); }
 cpuTicks() { awk '{ print $14 + $15 }' "/proc/$1/stat" 2>/dev/null; }
+# cpuNs PID: the CPU time of all the process's threads so far, in nanoseconds.
+cpuNs() {
+    local task sum=0 ns
+    for task in /proc/"$1"/task/*; do
+        read -r ns _ <"$task/schedstat" 2>/dev/null && sum=$((sum + ns))
+    done
+    echo "$sum"
+}
 hz=$(getconf CLK_TCK)
 lines() { if [ -f "$1" ]; then wc -l <"$1"; else echo 0; fi; }
 
@@ -95,12 +106,12 @@ waitRows() {
 }
 limit=$((started + nominalTotal * 2 + 30000))
 waitRows 1 "$limit" 0.005 || die "no trace row from the window run: $(tail -n 2 "$dir/festo.err")"
-firstAt=$(nowMs) firstCpu=$(cpuTicks "$festoPid") firstXvfbCpu=$(cpuTicks "$xvfbPid")
+firstAt=$(nowMs) firstCpu=$(cpuNs "$festoPid") firstXvfbCpu=$(cpuTicks "$xvfbPid")
 # Coarse polling until a second before the nominal end, then fine, so that the polling itself
 # neither loads the machine nor delays the moment seen.
 waitRows $((rows * 9 / 10)) "$((started + nominalLast - 1000))" 0.2
 waitRows "$rows" "$limit" 0.005 || die "the window run did not reach its last paint: $(tail -n 2 "$dir/festo.err")"
-lastAt=$(nowMs) lastCpu=$(cpuTicks "$festoPid") lastXvfbCpu=$(cpuTicks "$xvfbPid")
+lastAt=$(nowMs) lastCpu=$(cpuNs "$festoPid") lastXvfbCpu=$(cpuTicks "$xvfbPid")
 
 # The final wait: the screen stands, nothing should run.
 sleep 1.5
@@ -136,23 +147,40 @@ awk -F, -v last="$nominalTotal" -v vLastRow="$nominalLast" '
     }
 ' "$dir/nominal.csv" "$trace"
 
+# The run a person watches: the strip, no trace.
+"$festo" --windowed --size "$size" </dev/null >"$dir/watched.out" 2>"$dir/watched.err" &
+festoPid=$!
+sleep 1
+watchedFrom=$(nowMs) watchedCpu=$(cpuNs "$festoPid")
+sleep "$(awk -v n="$nominalLast" 'BEGIN { printf "%.3f", n / 1000 - 2 }')"
+watchedCpu=$(($(cpuNs "$festoPid") - watchedCpu)) watchedMs=$(($(nowMs) - watchedFrom))
+kill -0 "$festoPid" 2>/dev/null || die "the run without a trace ended early: $(tail -n 2 "$dir/watched.err")"
+kill -TERM "$festoPid"
+wait "$festoPid" 2>/dev/null
+festoPid=""
+watchedCpuMs=$((watchedCpu / 1000000))
+
 lastReal=$(tail -n 1 "$trace" | cut -d, -f8)
 wall=$((lastAt - started)) paced=$((lastAt - firstAt))
-cpuMs=$(((lastCpu - firstCpu) * 1000 / hz)) xvfbMs=$(((lastXvfbCpu - firstXvfbCpu) * 1000 / hz))
+cpuMs=$(((lastCpu - firstCpu) / 1000000)) xvfbMs=$(((lastXvfbCpu - firstXvfbCpu) * 1000 / hz))
 startup=$((firstAt - started - $(sed -n 2p "$trace" | cut -d, -f8)))
-read -r wallRatio waitsRatio cpuRatio xvfbRatio < <(awk -v w="$wall" -v r="$lastReal" -v n="$nominalLast" \
-    -v c="$cpuMs" -v p="$paced" -v x="$xvfbMs" 'BEGIN { printf "%.4f %.4f %.4f %.4f\n", w / n, r / n, c / p, x / p }')
+read -r wallRatio waitsRatio tracedCpuRatio xvfbRatio cpuRatio < <(awk -v w="$wall" -v r="$lastReal" \
+    -v n="$nominalLast" -v c="$cpuMs" -v p="$paced" -v x="$xvfbMs" -v wc="$watchedCpuMs" -v wm="$watchedMs" \
+    'BEGIN { printf "%.4f %.4f %.4f %.4f %.4f\n", w / n, r / n, c / p, x / p, wc / wm }')
 echo
 echo "window run at $size on an X screen of $xscreen (DISPLAY=$DISPLAY)"
 echo "  start-up (process start to the first paint, less its trace time): ~$startup ms"
 echo "  wall / nominal:  $wall ms / $nominalLast ms = $wallRatio   (bound $wallBound)"
 echo "  waits / nominal: $lastReal ms / $nominalLast ms = $waitsRatio   (trace times only)"
-echo "  CPU / wall while paced: $cpuMs ms / $paced ms = $cpuRatio   (bound $cpuBound; Xvfb besides: $xvfbRatio)"
+echo "  CPU / wall while paced, traced: $cpuMs ms / $paced ms = $tracedCpuRatio   (bound $tracedCpuBound; Xvfb besides: $xvfbRatio)"
 echo "  CPU at the final wait: $((idleCpu * 1000 / hz)) ms in 1 s"
 echo "  exit code after Enter at the final wait: $code"
+echo "  CPU / wall while paced, strip shown, no trace: $watchedCpuMs ms / $watchedMs ms = $cpuRatio   (bound $cpuBound)"
 
 broken=0
 awk -v a="$wallRatio" -v b="$wallBound" 'BEGIN { exit !(a > b) }' && { echo "FAIL: wall / nominal $wallRatio is above $wallBound"; broken=1; }
+awk -v a="$tracedCpuRatio" -v b="$tracedCpuBound" 'BEGIN { exit !(a > b) }' &&
+    { echo "FAIL: CPU / wall with the trace $tracedCpuRatio is above $tracedCpuBound"; broken=1; }
 awk -v a="$cpuRatio" -v b="$cpuBound" 'BEGIN { exit !(a > b) }' && { echo "FAIL: CPU / wall $cpuRatio is above $cpuBound"; broken=1; }
 [ "$code" -eq 0 ] || { echo "FAIL: exit code $code after the final key, expected 0"; broken=1; }
 [ "$broken" -eq 0 ] && echo "pacing: within bounds"
