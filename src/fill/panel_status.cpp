@@ -193,9 +193,20 @@ void viewSetPanel(int panel, const PanelStatus& status) {
     else handOver();
 }
 
+// A race's turns move the active panel many times a second: where the mode stays as it was,
+// only the two rows' lazy cells (the mark, the numbers' colour) and the title change.
 void viewSetActivePanel(int panel) {
+    const int was = told.activePanel;
+    const StripMode modeWas = stripModeOf(told);
     told.activePanel = panel >= 1 && panel <= 4 ? panel : 0;
-    handOverIfShown();
+    if (!viewShown() || told.activePanel == was) return;
+    if (stripModeOf(told) != modeWas) {
+        handOver();
+        return;
+    }
+    viewRowStale(was);
+    viewRowStale(told.activePanel);
+    viewSetTitle(titleOf(told));
 }
 
 void viewSetSpeed(const char* factor, bool stepMode) {

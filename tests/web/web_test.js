@@ -275,10 +275,10 @@ async function badParameterRow(browser) {
 }
 
 // Paced at speed 1, the main thread is busy under 5 % of the time, on a small canvas and on the
-// largest that the exactness rows show.
-async function pacedRow(browser, size) {
-    const row = `paced ${size}`;
-    const page = await openPage(browser, `?size=${size}&speed=1`);
+// largest that the exactness rows show, there also in a race, whose four panels change by turns.
+async function pacedRow(browser, size, extra = '') {
+    const row = `paced ${size}${extra}`;
+    const page = await openPage(browser, `?size=${size}&speed=1${extra}`);
     check(row, await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
     await sleep(1000);
     const before = await page.metrics(), start = Date.now();
@@ -376,7 +376,10 @@ async function editorRow(browser) {
         if (wanted('editor')) await editorRow(browser);
         if (wanted('speed')) await speedKeysRow(browser);
         if (wanted('console')) await consoleRow(browser);
-        if (wanted('paced')) for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
+        if (wanted('paced')) {
+            for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
+            await pacedRow(browser, '1920x1080', '&race');
+        }
         if (wanted('exact'))
             for (const size of sizes) for (const variant of Object.keys(variants)) await exactRow(browser, size, variant);
         if (wanted('full')) await fullSpeedRow(browser);

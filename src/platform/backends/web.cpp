@@ -165,7 +165,10 @@ void WebPresenter::showPicture(double at) {
     pictureWaiting_ = false;
     lastPictureAt_ = at;
     const CanvasChange change = composeCanvas(composer_, *shown_, now());
-    for (const PixelBox& box : {change.screen, change.strip, change.code})
+    // The screen's parts apart: in a race the box around the four panels' steps covers most of
+    // the screen, and converting and uploading it whole was most of a paced picture's cost.
+    for (const PixelBox& box : change.screenParts) draw(box);
+    for (const PixelBox& box : {change.strip, change.code})
         if (!box.empty()) draw(box);
     composer_.canvas.markClean();
     updateState();

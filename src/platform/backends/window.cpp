@@ -643,13 +643,16 @@ void SdlPresenter::showPicture(Clock::time_point at) {
     if (redrawPending) {
         redraw();
     } else {
-        std::array<SDL_Rect, 3> rects{};
+        std::array<SDL_Rect, boxSetMost + 2> rects{};
         int count = 0;
-        for (const PixelBox& box : {change.screen, change.strip, change.code}) {
-            if (box.empty()) continue;
+        const auto add = [&](const PixelBox& box) {
+            if (box.empty()) return;
             const SDL_Rect rect = draw(box);
             if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;
-        }
+        };
+        for (const PixelBox& box : change.screenParts) add(box);  // a race's panels apart
+        add(change.strip);
+        add(change.code);
         // Fails when SDL has just dropped the surface for a new size: redraw on that event.
         if (count > 0 && !pushRects(rects.data(), count) &&
             SDL_UpdateWindowSurfaceRects(window, rects.data(), count) != 0)

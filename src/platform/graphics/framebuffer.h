@@ -2,7 +2,9 @@
 //
 // One palette index per pixel, row by row, each row `pitch` bytes after the one before. The
 // buffer remembers the box of pixels changed since the last present, so a back end converts
-// and uploads only what changed.
+// and uploads only what changed; settleDirty (at every change of the viewport) puts that box
+// by, with the boxes of earlier viewports, so that changes in panels far apart (a race's turns)
+// stay apart.
 #pragma once
 
 #include <algorithm>
@@ -33,8 +35,10 @@ struct Framebuffer {
     int width = 0, height = 0;
     std::size_t pitch = 0;             // framebufferPitch(width); the bytes past the width stay 0
     std::vector<std::uint8_t> pixels;  // pitch * height bytes
-    // Changed box since the last present, inclusive; empty when dirty.x1 > dirty.x2.
+    // Changed box since the last present or settleDirty, inclusive; empty when dirty.x1 > dirty.x2.
     PixelBox dirty;
+    // The changed boxes put by (settleDirty) since the last present.
+    BoxSet settled;
     // Counts changes, so that a picture already saved is not saved again unchanged.
     std::uint64_t version = 0;
 
@@ -69,12 +73,28 @@ struct Framebuffer {
     void fillBox(int x1, int y1, int x2, int y2, std::uint8_t colour) {
         for (int left = x1; left <= x2; left += 64) fillStrip(left, y1, std::min(x2, left + 63), y2, colour);
     }
-    bool isDirty() const { return dirty.x1 <= dirty.x2; }
+    bool isDirty() const { return dirty.x1 <= dirty.x2 || !settled.empty(); }
     void markAll() {
         dirty.x1 = 0, dirty.y1 = 0, dirty.x2 = width - 1, dirty.y2 = height - 1;
+        settled = {};
         ++version;
     }
-    void markClean() { dirty.x1 = 0, dirty.y1 = 0, dirty.x2 = -1, dirty.y2 = -1; }
+    void markClean() {
+        dirty.x1 = 0, dirty.y1 = 0, dirty.x2 = -1, dirty.y2 = -1;
+        settled = {};
+    }
+    // The changed box is put by: what changes from now on starts a box of its own.
+    void settleDirty() {
+        if (dirty.empty()) return;
+        boxAdd(settled, dirty);
+        dirty = {};
+    }
+    // Every box changed since the last present.
+    BoxSet dirtyParts() const {
+        BoxSet parts = settled;
+        boxAdd(parts, dirty);
+        return parts;
+    }
 
 private:
     // fillBox on at most 64 columns: bit i of a mask records a change in column x1 + i. The
@@ -117,7 +137,7 @@ private:
     }
     // Grows the changed box to take in the (non-empty) box x1..x2, y1..y2.
     void markDirty(int x1, int y1, int x2, int y2) {
-        if (!isDirty()) {
+        if (dirty.empty()) {
             dirty.x1 = x1, dirty.y1 = y1, dirty.x2 = x2, dirty.y2 = y2;
             return;
         }

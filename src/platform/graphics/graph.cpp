@@ -124,6 +124,7 @@ void setviewport(int x1, int y1, int x2, int y2, int clip) {
     }
     holder.value.viewLeft = x1, holder.value.viewTop = y1, holder.value.viewRight = x2, holder.value.viewBottom = y2;
     holder.value.clip = clip != 0;
+    holder.value.screen.settleDirty();  // a race's panels change by turns: their boxes stay apart
     holder.value.currentX = holder.value.currentY = 0;
 }
 

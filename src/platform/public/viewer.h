@@ -107,6 +107,8 @@ void viewSetRow(int panel, const ViewRow& row);
 using ViewRowSource = ViewRow (*)(int panel);
 void viewSetRowSource(ViewRowSource source);
 void viewRowStale(int panel);
+// The window title alone (ViewContent::title).
+void viewSetTitle(const std::string& title);
 // Whether a full-screen window shows the mouse cursor (while the scene editor runs).
 void viewShowCursor(bool shown);
 bool viewCursorShown();

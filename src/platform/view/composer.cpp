@@ -330,7 +330,9 @@ void composeOverlay(Composer& composer, CanvasChange& changed) {
     if (composer.layout.place == StripPlace::none || lines.empty()) return;
     const PixelBox box = overlayPlace(composer.layout, lines).box;
     if (!boxesMeet(changed.screen, box) && !boxesMeet(changed.code, box)) return;
-    boxAdd(changed.screen, drawOverlay(composer));
+    const PixelBox drawn = drawOverlay(composer);
+    boxAdd(changed.screen, drawn);
+    boxAdd(changed.screenParts, drawn);
 }
 
 PixelBox drawStrip(Composer& composer) {
@@ -590,7 +592,8 @@ void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayo
     zeroFill(composer.markCount, pixels);
     zeroFill(composer.markColour, pixels);
     zeroFill(composer.wallEdge, pixels);
-    composer.markBox = {0, 0, screenW - 1, screenH - 1};  // the first composition copies it all
+    composer.markBox = {};
+    boxAdd(composer.markBox, {0, 0, screenW - 1, screenH - 1});  // the first composition copies it all
     composer.fresh = true;
     composer.shownText.assign(static_cast<std::size_t>(layout.rows),
                               StripRow(static_cast<std::size_t>(layout.columns)));
@@ -725,8 +728,8 @@ bool stripDue(Composer& composer, std::uint64_t nowUs) {
 CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_t nowUs) {
     CanvasChange changed;
     if (!composer.open) return changed;
-    PixelBox fromScreen = composer.markBox;
-    if (screen.isDirty()) boxAdd(fromScreen, {screen.dirty.x1, screen.dirty.y1, screen.dirty.x2, screen.dirty.y2});
+    BoxSet fromScreen = composer.markBox;
+    for (const PixelBox& part : screen.dirtyParts()) boxAdd(fromScreen, part);
     if (composer.view.content.overlay != composer.shownOverlay) {  // the screen under the old box shows again
         boxAdd(fromScreen, {0, 0, composer.layout.screen.w - 1, composer.layout.screen.h - 1});
         if (overlayOverCode(composer.layout, composer.shownOverlay) ||
@@ -736,7 +739,11 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
         }
         composer.shownOverlay = composer.view.content.overlay;
     }
-    if (!fromScreen.empty()) changed.screen = copyScreen(composer, screen, fromScreen);
+    for (const PixelBox& part : fromScreen) {
+        const PixelBox copied = copyScreen(composer, screen, part);
+        boxAdd(changed.screen, copied);
+        boxAdd(changed.screenParts, copied);
+    }
     screen.markClean();
     composer.markBox = {};
     if (composer.viewChanged && stripDue(composer, nowUs)) {
@@ -751,7 +758,10 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
         composer.codeChanged = false;
     }
     composeOverlay(composer, changed);  // after the pane, which a wide box covers in part
-    if (composer.fresh) changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}, {}};
+    if (composer.fresh) {
+        changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}, {}, {}};
+        boxAdd(changed.screenParts, changed.screen);
+    }
     composer.fresh = false;
     Framebuffer& canvas = composer.canvas;
     PixelBox dirty =

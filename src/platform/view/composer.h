@@ -131,7 +131,7 @@ struct Composer {
         PixelBox box, clip;
     };
     std::vector<StepMark> stepMarks;
-    PixelBox markBox;                    // screen pixels whose marks changed since the last composition
+    BoxSet markBox;                      // screen pixels whose marks changed since the last composition
     std::vector<StripRow> shownText;     // the strip as drawn into the canvas
     StripStates shownStates;             // the states the strip was last drawn with
     std::vector<ViewItem> shownOverlay;  // the overlay as drawn over the screen
@@ -174,6 +174,9 @@ void composerMarkWalls(Composer& composer, const Framebuffer& screen, const Pixe
 // that a step's pixel and a count in the strip do not make one box of most of the canvas.
 struct CanvasChange {
     PixelBox screen, strip, code;
+    // The screen's region in parts, where its changes lie apart (a race's panels): what a back
+    // end draws. Their box is `screen`.
+    BoxSet screenParts;
     PixelBox bounds() const;  // both in one box
 };
 // Brings the canvas up to date: the screen's changed box (then marked clean), the marks that

@@ -6,6 +6,8 @@
 // large screen), so that the signal ends the run at once; shorter images are finished.
 #include "recording.h"
 
+#include <array>
+
 #include <chrono>
 #include <utility>
 
@@ -97,8 +99,16 @@ void recordingCompose(Framebuffer& screen, std::uint64_t nowUs) {
     const Framebuffer& canvas = composer.canvas;
     const PixelBox dirty = canvas.dirty;
     const bool covered = dirty == change.bounds();
-    const PixelBox hints[] = {(covered ? change.screen : dirty), change.strip, change.code};
-    if (canvas.isDirty()) recordCanvas(canvas, nowUs, hints, covered ? 3 : 1);
+    std::array<PixelBox, boxSetMost + 2> hints{};
+    std::size_t count = 0;
+    if (covered) {
+        for (const PixelBox& part : change.screenParts) hints[count++] = part;  // a race's panels apart
+        hints[count++] = change.strip;
+        hints[count++] = change.code;
+    } else {
+        hints[count++] = dirty;
+    }
+    if (canvas.isDirty()) recordCanvas(canvas, nowUs, hints.data(), count);
     composer.canvas.markClean();
 }
 

@@ -32,6 +32,12 @@ void viewSetRow(int panel, const ViewRow& row) {
 
 void viewSetRowSource(ViewRowSource source) { view().rowSource = source; }
 
+void viewSetTitle(const std::string& title) {
+    if (view().content.title == title) return;
+    view().content.title = title;
+    changed();
+}
+
 void viewRowStale(int panel) {
     if (!validPanel(panel) || !view().rowSource) return;
     view().staleRows[static_cast<std::size_t>(panel)] = true;
