@@ -314,6 +314,17 @@ TEST(Canvas, TheChangedBoxCoversEveryChangedPixel) {
     const Case cases[] = {
         {"a screen pixel", [](Scene& s) { s.screen.set(7, 5, 14); }},
         {"two far screen pixels", [](Scene& s) { s.screen.set(0, 0, 14), s.screen.set(319, 199, 14); }},
+        {"two panels' pixels by turns",
+         [](Scene& s) {
+             s.screen.set(0, 0, 14);
+             s.screen.settleDirty();
+             s.screen.set(319, 199, 14);
+         }},
+        {"marks far apart",
+         [](Scene& s) {
+             composerMark(s.composer, {5, 6, 5, 6}, 2, true);
+             composerMark(s.composer, {300, 190, 300, 190}, 2, true);
+         }},
         {"a mark",
          [](Scene& s) {
              composerMark(s.composer, {5, 6, 5, 6}, 2, true);
@@ -333,16 +344,28 @@ TEST(Canvas, TheChangedBoxCoversEveryChangedPixel) {
         composeCanvas(scene.composer, scene.screen);
         const std::vector<std::uint8_t> before = scene.composer.canvas.pixels;
         c.change(scene);
-        const PixelBox box = composeCanvas(scene.composer, scene.screen).bounds();
+        const CanvasChange change = composeCanvas(scene.composer, scene.screen);
+        const PixelBox box = change.bounds();
+        // What a back end draws: the screen's parts, the strip's box, the code's.
+        std::vector<PixelBox> drawn(change.screenParts.begin(), change.screenParts.end());
+        drawn.push_back(change.strip);
+        drawn.push_back(change.code);
+        const auto inside = [](const PixelBox& b, int x, int y) {
+            return x >= b.x1 && x <= b.x2 && y >= b.y1 && y <= b.y2;
+        };
         const Framebuffer& canvas = scene.composer.canvas;
         int changed = 0;
         for (int y = 0; y < canvas.height; ++y) {
             for (int x = 0; x < canvas.width; ++x) {
                 if (canvas.at(x, y) == before[static_cast<std::size_t>(y) * canvas.width + x]) continue;
                 ++changed;
-                EXPECT_TRUE(x >= box.x1 && x <= box.x2 && y >= box.y1 && y <= box.y2)
-                    << c.name << ": (" << x << ", " << y << ") outside the box";
+                EXPECT_TRUE(inside(box, x, y)) << c.name << ": (" << x << ", " << y << ") outside the box";
+                EXPECT_TRUE(std::any_of(drawn.begin(), drawn.end(), [&](const PixelBox& b) { return inside(b, x, y); }))
+                    << c.name << ": (" << x << ", " << y << ") in none of the parts drawn";
             }
+        }
+        if (std::string(c.name) == "two panels' pixels by turns" || std::string(c.name) == "marks far apart") {
+            EXPECT_EQ(change.screenParts.count, 2) << c.name << ": the two are drawn apart";
         }
         EXPECT_EQ(changed == 0, std::string(c.name) == "nothing") << c.name << ": " << changed << " pixels";
         if (std::string(c.name) == "nothing") {

@@ -63,6 +63,78 @@ TEST(DirtyBox, StartsWholeCleansAndCountsVersions) {
     EXPECT_EQ(screen.dirty.y2, 11);
 }
 
+// A BoxSet holds every pixel added, in boxes that lie apart: boxes within the gap join, a box
+// that bridges two joins them all, and a full set joins the two that cost least.
+TEST(DirtyBox, ABoxSetKeepsFarChangesApartAndCoversEveryBox) {
+    struct Case {
+        const char* name;
+        std::vector<PixelBox> added;
+        std::size_t boxes;  // how many the set keeps
+    };
+    std::vector<PixelBox> grid;  // 9 single pixels 100 apart: one too many for the set
+    for (int i = 0; i < 9; ++i) grid.push_back({100 * i, 0, 100 * i, 0});
+    const Case cases[] = {
+        {"none", {}, 0},
+        {"an empty box", {{5, 5, 4, 4}}, 0},
+        {"one", {{5, 5, 5, 5}}, 1},
+        {"two far apart", {{0, 0, 3, 3}, {500, 500, 503, 503}}, 2},
+        {"two within the gap", {{0, 0, 3, 3}, {3 + boxSetGap, 0, 40, 3}}, 1},
+        {"just beyond the gap", {{0, 0, 3, 3}, {4 + boxSetGap, 0, 40, 3}}, 2},
+        {"a bridge joins two", {{0, 0, 3, 3}, {200, 0, 203, 3}, {30, 0, 180, 2}}, 1},
+        {"four panels' steps by turns",
+         {{10, 10, 10, 10},
+          {900, 10, 900, 10},
+          {10, 500, 10, 500},
+          {900, 500, 900, 500},
+          {11, 10, 11, 10},
+          {901, 10, 901, 10},
+          {10, 501, 10, 501},
+          {901, 501, 901, 501}},
+         4},
+        {"more than the set holds", grid, static_cast<std::size_t>(boxSetMost)},
+    };
+    for (const Case& c : cases) {
+        BoxSet set;
+        for (const PixelBox& box : c.added) boxAdd(set, box);
+        EXPECT_EQ(static_cast<std::size_t>(set.count), c.boxes) << c.name;
+        for (const PixelBox& box : c.added) {
+            if (box.empty()) continue;
+            bool covered = false;
+            for (const PixelBox& kept : set)
+                covered = covered || (kept.x1 <= box.x1 && kept.y1 <= box.y1 && kept.x2 >= box.x2 && kept.y2 >= box.y2);
+            EXPECT_TRUE(covered) << c.name << ": (" << box.x1 << ", " << box.y1 << ") lost";
+        }
+        for (int i = 0; i < set.count; ++i)
+            for (int j = i + 1; j < set.count; ++j) {
+                const PixelBox& a = set.boxes[static_cast<std::size_t>(i)];
+                const PixelBox& b = set.boxes[static_cast<std::size_t>(j)];
+                const bool overlap = a.x1 <= b.x2 && b.x1 <= a.x2 && a.y1 <= b.y2 && b.y1 <= a.y2;
+                EXPECT_FALSE(overlap) << c.name << ": boxes " << i << " and " << j << " overlap";
+            }
+    }
+}
+
+// The changed box is put by at a change of viewport, so that a race's panels stay apart until
+// the present; cleaning forgets them all.
+TEST(DirtyBox, ChangesSettledApartStayApartUntilCleaned) {
+    Framebuffer screen;
+    screen.resize(640, 480);
+    screen.markClean();
+    screen.set(10, 10, 4);
+    screen.settleDirty();
+    screen.set(600, 400, 4);
+    EXPECT_TRUE(screen.isDirty());
+    const BoxSet parts = screen.dirtyParts();
+    ASSERT_EQ(parts.count, 2);
+    EXPECT_EQ(parts.bounds(), (PixelBox{10, 10, 600, 400}));
+    screen.settleDirty();
+    screen.settleDirty();  // nothing new: nothing more
+    EXPECT_EQ(screen.dirtyParts().count, 2);
+    screen.markClean();
+    EXPECT_FALSE(screen.isDirty());
+    EXPECT_TRUE(screen.dirtyParts().empty());
+}
+
 // Rows lie an odd number of 64-byte lines apart, so a column of pixels spreads over all of the
 // cache's sets; the bytes past a row's end belong to no pixel.
 TEST(DirtyBox, RowsAreAnOddNumberOfCacheLinesApart) {
