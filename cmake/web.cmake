@@ -57,24 +57,8 @@ add_library(festo_platform INTERFACE)
 target_sources(festo_platform INTERFACE ${platformObjects})
 target_include_directories(festo_platform INTERFACE ${PLATFORM_DIR}/public)
 
-file(GLOB CONTAINER_SOURCES CONFIGURE_DEPENDS src/containers/*.cpp)
-add_library(festo_containers STATIC ${CONTAINER_SOURCES})
-target_include_directories(festo_containers PUBLIC src/containers)
-target_link_libraries(festo_containers PUBLIC festo_platform)
-
-file(GLOB FILL_SOURCES CONFIGURE_DEPENDS src/fill/*.cpp)
-include(cmake/fill_sources.cmake)
-add_library(festo_fill STATIC ${FILL_SOURCES} ${FILL_SOURCES_CPP})
-target_include_directories(festo_fill PUBLIC src/fill)
-target_link_libraries(festo_fill PUBLIC festo_containers)
-
-file(GLOB APP_SOURCES CONFIGURE_DEPENDS src/app/*.cpp)
-list(REMOVE_ITEM APP_SOURCES ${CMAKE_SOURCE_DIR}/src/app/main.cpp ${CMAKE_SOURCE_DIR}/src/app/chart.cpp)
-add_library(festo_app STATIC ${APP_SOURCES})
-target_include_directories(festo_app PUBLIC src/app)
+include(cmake/program_libraries.cmake)
 target_include_directories(festo_app SYSTEM PUBLIC ${cliInclude})
-target_link_libraries(festo_app PUBLIC festo_fill)
-target_compile_definitions(festo_app PRIVATE FESTO_VERSION="${PROJECT_VERSION}")
 # The command line's parser reports by exceptions, caught in the parse; emscripten leaves them
 # out unless asked. Only there: a wait never happens inside it, and Asyncify cannot unwind
 # through the calls that catching makes.
