@@ -37,10 +37,11 @@ struct Framebuffer {
     std::vector<std::uint8_t> pixels;  // pitch * height bytes
     // Changed box since the last present or settleDirty, inclusive; empty when dirty.x1 > dirty.x2.
     PixelBox dirty;
-    // The changed boxes put by (settleDirty) since the last present.
-    BoxSet settled;
     // Counts changes, so that a picture already saved is not saved again unchanged.
     std::uint64_t version = 0;
+    // The changed boxes put by (settleDirty) since the last present; after the fields that a
+    // pixel's change touches, which stay together in one cache line.
+    BoxSet settled;
 
     void resize(int w, int h) {
         resize(w, h, [](std::vector<std::uint8_t>& bytes, std::size_t n) { bytes.assign(n, 0); });
