@@ -37,6 +37,7 @@
 #include <new>
 #include <utility>
 
+#include "stack_shelf.h"
 #include "stacks.h"
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
@@ -118,8 +119,7 @@ struct Fiber {
 
 // Everything here is the thread's: its stacks, its fibers, the line of control running now.
 struct Stacks {
-    std::array<Stack, maxStacks> stacks;
-    std::size_t stackCount = 0;
+    StackShelf<Stack, maxStacks> shelf;
     Strand mainStrand;
     Strand* strand = &mainStrand;
     std::array<Fiber, maxFibers> fibers;
@@ -133,39 +133,26 @@ Stacks kept;
 
 std::size_t pageSize() { return static_cast<std::size_t>(::sysconf(_SC_PAGESIZE)); }
 
-Stack* newStack(std::size_t bytes) {
+// A new mapping into `slot`, of at least `bytes`, with a guard page below it.
+bool mapStack(Stack& slot, std::size_t bytes) {
     const std::size_t page = pageSize();
-    if (bytes > SIZE_MAX - 2 * page) return nullptr;
-    Stack* slot = nullptr;
-    for (std::size_t i = 0; i < kept.stackCount && !slot; ++i)
-        if (!kept.stacks[i].base) slot = &kept.stacks[i];
-    if (!slot && kept.stackCount == maxStacks) return nullptr;
+    if (bytes > SIZE_MAX - 2 * page) return false;
     const std::size_t size = (bytes + page - 1) / page * page;
     void* mapping =
         ::mmap(nullptr, size + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (mapping == MAP_FAILED) return nullptr;
+    if (mapping == MAP_FAILED) return false;
     if (::mprotect(mapping, page, PROT_NONE) != 0) {
         ::munmap(mapping, size + page);
-        return nullptr;
+        return false;
     }
-    Stack* s = slot ? slot : &kept.stacks[kept.stackCount++];
-    s->base = static_cast<char*>(mapping) + page;
-    s->size = size;
-    (void)VALGRIND_STACK_REGISTER(s->base, s->base + size);
-    return s;
+    slot.base = static_cast<char*>(mapping) + page;
+    slot.size = size;
+    (void)VALGRIND_STACK_REGISTER(slot.base, slot.base + size);
+    return true;
 }
 
 // A free stack of at least `bytes`, the smallest that fits, else a new mapping; null if none.
-Stack* acquireStack(std::size_t bytes) {
-    Stack* best = nullptr;
-    for (std::size_t i = 0; i < kept.stackCount; ++i) {
-        Stack& s = kept.stacks[i];
-        if (!s.inUse && s.base && s.size >= bytes && (!best || s.size < best->size)) best = &s;
-    }
-    if (!best) best = newStack(bytes);
-    if (best) best->inUse = true;
-    return best;
-}
+Stack* acquireStack(std::size_t bytes) { return kept.shelf.acquire(bytes, mapStack); }
 
 // Before a switch to the stack at bottom, `size` bytes; `self` keeps what AddressSanitizer
 // needs to come back to this one (null: this stack is left for good).
@@ -353,13 +340,7 @@ void fiberAbandon(int id) {
 }
 
 void releaseIdleStacks() {
-    const std::size_t page = pageSize();
-    for (std::size_t i = 0; i < kept.stackCount; ++i) {
-        Stack& s = kept.stacks[i];
-        if (s.inUse || !s.base) continue;
-        ::munmap(s.base - page, s.size + page);
-        s = Stack{};  // a free slot: chains point into this array, so nothing moves
-    }
+    kept.shelf.releaseIdle([page = pageSize()](const Stack& s) { ::munmap(s.base - page, s.size + page); });
 }
 
 void releaseFibers() {

@@ -23,6 +23,7 @@
 #include <cstdlib>
 
 #include "stack_pool.h"
+#include "stack_shelf.h"
 #include "stacks.h"
 
 namespace {
@@ -59,8 +60,7 @@ struct Fiber {
 };
 
 struct Stacks {
-    std::array<Stack, maxStacks> stacks;
-    std::size_t stackCount = 0;
+    StackShelf<Stack, maxStacks> shelf;
     emscripten_fiber_t mainContext{};
     char* mainAsyncify = nullptr;
     Strand mainStrand;
@@ -80,37 +80,24 @@ void ensureMainContext() {
     kept.mainStrand.innermost = &kept.mainContext;
 }
 
-Stack* newStack(std::size_t bytes) {
-    Stack* slot = nullptr;
-    for (std::size_t i = 0; i < kept.stackCount && !slot; ++i)
-        if (!kept.stacks[i].base) slot = &kept.stacks[i];
-    if (!slot && kept.stackCount == maxStacks) return nullptr;
+// A new stack into `slot`, of at least `bytes`, with its Asyncify buffer.
+bool makeStack(Stack& slot, std::size_t bytes) {
     const std::size_t size = (bytes + 15) / 16 * 16;
     char* base = static_cast<char*>(std::aligned_alloc(16, size));
     char* asyncify = static_cast<char*>(std::malloc(asyncifyBytes));
     if (!base || !asyncify) {
         std::free(base);
         std::free(asyncify);
-        return nullptr;
+        return false;
     }
-    Stack* s = slot ? slot : &kept.stacks[kept.stackCount++];
-    s->base = base;
-    s->size = size;
-    s->asyncify = asyncify;
-    return s;
+    slot.base = base;
+    slot.size = size;
+    slot.asyncify = asyncify;
+    return true;
 }
 
 // A free stack of at least `bytes`, the smallest that fits, else a new one; null if none.
-Stack* acquireStack(std::size_t bytes) {
-    Stack* best = nullptr;
-    for (std::size_t i = 0; i < kept.stackCount; ++i) {
-        Stack& s = kept.stacks[i];
-        if (!s.inUse && s.base && s.size >= bytes && (!best || s.size < best->size)) best = &s;
-    }
-    if (!best) best = newStack(bytes);
-    if (best) best->inUse = true;
-    return best;
-}
+Stack* acquireStack(std::size_t bytes) { return kept.shelf.acquire(bytes, makeStack); }
 
 // One call of runOnStack: the body runs on its stack, then the caller goes on.
 struct Call {
@@ -205,13 +192,10 @@ void fiberYield() {
 }
 
 void releaseIdleStacks() {
-    for (std::size_t i = 0; i < kept.stackCount; ++i) {
-        Stack& s = kept.stacks[i];
-        if (s.inUse || !s.base) continue;
+    kept.shelf.releaseIdle([](const Stack& s) {
         std::free(s.base);
         std::free(s.asyncify);
-        s = Stack{};
-    }
+    });
 }
 
 namespace {
