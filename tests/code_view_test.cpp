@@ -239,6 +239,24 @@ TEST_F(CodeAtAWait, AFillThatEndedShowsDepthZero) {
     EXPECT_FALSE(programComposer().code.rows.empty()) << "the file stays shown";
 }
 
+// The scene editor runs no fill: the last run's file leaves the pane, and showing the pane
+// again by its key keeps it blank until a fill waits.
+TEST_F(CodeAtAWait, TheEditorLeavesThePaneBlank) {
+    open();
+    drawHole(10, 10);
+    progressStartRun();
+    progressBeginPanel(2);
+    fillOfPanel(2).fill(5, 5);
+    progressEndPanel();
+    ASSERT_FALSE(programComposer().code.rows.empty());
+    codeViewForget();
+    EXPECT_TRUE(programComposer().code.rows.empty());
+    EXPECT_TRUE(programComposer().code.heading.empty());
+    codeViewToggle();
+    codeViewToggle();
+    EXPECT_TRUE(programComposer().code.rows.empty()) << "shown again: still the last run's file";
+}
+
 // The canvas: the pane right of the screen, apart from it and from the strip; its text drawn
 // there, the highlighted row on its background; the screen itself untouched and copied as it is.
 TEST_F(CodeAtAWait, ThePaneIsComposedBesideAnUnchangedScreen) {

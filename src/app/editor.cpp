@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "code_view.h"
 #include "graph.h"
 #include "keyboard.h"
 #include "layout.h"
@@ -260,8 +261,10 @@ bool editorUses(int key) { return key == 'c' || key == 'C' || key == 'u' || key 
 }  // namespace
 
 void editScene(void (*otherKey)(void* owner, int key), void* owner) {
-    // What is drawn here is the next run's scene: its fills have not started, whatever ran before.
+    // What is drawn here is the next run's scene: its fills have not started, whatever ran before,
+    // and the code pane shows none of them.
     progressStartRun();
+    codeViewForget();
     SceneEditor editor;
     editorBegin(editor);
     std::string help = editorHelp();

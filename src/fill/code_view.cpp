@@ -174,4 +174,11 @@ void codeViewRunEnds(const FillRun& run) {
     if (schedulePolicy().showCode) viewSetCodeHeading(headingOf(board.told, codePaneColumns));
 }
 
+void codeViewForget() {
+    CodeBoard& board = codeBoard();
+    board.run = nullptr;
+    board.told = CodeFocus{};
+    viewSetCode(ViewCode{});
+}
+
 CodeFocus codeViewFocus() { return codeBoard().told; }

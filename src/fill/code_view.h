@@ -2,7 +2,8 @@
 // highlighted and, for a recursive fill, its nesting depth above it.
 //
 // Who calls it: the program's configuration (codeViewConfigure, before graphics opens: the pane
-// is laid out with the screen), a key that shows or hides it (codeViewToggle); beneath the
+// is laid out with the screen), a key that shows or hides it (codeViewToggle), the scene editor
+// (codeViewForget); beneath the
 // fills, the progress record: at each step before its wait while the code is shown
 // (codeViewAtWait, from pace's progressStepBegins) and as a fill ends (codeViewRunEnds). The text is the fill's file as compiled (fill_sources.h);
 // the lines come from the calls themselves (CodePlace, run_context.h), so the fills carry no code
@@ -33,6 +34,9 @@ bool codeViewShown();
 void codeViewAtWait(const FillRun& run);
 // The run's fill has ended: the pane goes to the next run that waits.
 void codeViewRunEnds(const FillRun& run);
+// No fill runs now (the scene editor): the pane is blank until the next run waits, and shown
+// again by its key it stays blank too.
+void codeViewForget();
 
 // Where the shown fill is, as the pane was last told.
 struct CodeFocus {
