@@ -13,11 +13,12 @@
 //     most visible colour of the canvas pixels it stands for, so no one-pixel line drops out.
 //   - Draws into the window's own surface, no SDL_Renderer: a paced step changes a pixel or a
 //     span, and a renderer would copy and present the whole window for it (software OpenGL
-//     takes most of a core at 15 ms a step). A picture scales only the canvas's changed box
-//     into the surface and pushes just that rectangle to the display (X11: MIT-SHM when it
-//     can). Canvas pixel x covers surface columns [left + x*W/w, left + (x+1)*W/w), W the
-//     picture's width, so a fractional full-screen scale leaves no gaps and no overlaps; rows
-//     likewise. An exposed, resized or restored window is drawn whole again, bars included.
+//     takes most of a core at 15 ms a step). A picture scales only the canvas's changed boxes
+//     (a race's panels apart) into the surface and pushes just those rectangles to the display:
+//     on X11 a small change as a plain PutImage of our own, with no round trip, a large one
+//     through SDL (MIT-SHM when it can). Canvas pixel x covers surface columns
+//     [left + x*W/w, left + (x+1)*W/w), W the picture's width, so a fractional full-screen
+//     scale leaves no gaps and no overlaps; rows likewise. An exposed, resized or restored window is drawn whole again, bars included.
 //   - At most one picture a display frame (frames counted from the window's opening): present()
 //     composes and draws only when the frame has had no picture yet; otherwise the picture
 //     waits, never more than a frame past its present. A wait that ends within that frame
@@ -583,9 +584,9 @@ void SdlPresenter::unwrapSurface() {
 }
 
 // Pushes small changes to X11 as PutImage requests from the surface's memory, with no round
-// trip; they are sent with the next flush. SDL's update waits for the server after every push (XSync), and at a
-// paced step's picture a frame that wake is half of what the window costs. False for large
-// changes, which SDL's update pushes through shared memory (MIT-SHM) rather than the socket.
+// trip; they are sent with the next flush. SDL's update waits for the server after every push
+// (XSync): at a paced step's picture a frame, a wake more each time. False for large changes,
+// which SDL's update pushes through shared memory (MIT-SHM) rather than the socket.
 bool SdlPresenter::pushRects(const SDL_Rect* rects, int count) {
     constexpr long mostPixels = 64L * 1024;
     if (!xImage || !xGc) return false;
