@@ -46,6 +46,19 @@ async function waitForState(page, wanted, ms) {
 }
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
+// The canvas's lit (not black) pixels right of the fraction `fromX` of its width and above the
+// fraction `toY` of its height.
+function litPixels(page, fromX = 0, toY = 1) {
+    return page.evaluate((fx, fy) => {
+        const c = document.getElementById('screen');
+        const x = Math.floor(c.width * fx);
+        const data = c.getContext('2d').getImageData(x, 0, c.width - x, c.height * fy).data;
+        let count = 0;
+        for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) ++count;
+        return count;
+    }, fromX, toY);
+}
+
 // The canvas against a PNG (decoded by the browser): the differing pixels and the first of them.
 function comparePicture(page, pngBytes) {
     return page.evaluate(async (base64) => {
@@ -216,14 +229,7 @@ async function consoleRow(browser) {
     const page = await openPage(browser, '?size=320x200&speed=4&interactive');
     check('console', await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
     // Lit pixels in the canvas's right part, where the code pane goes.
-    const litRight = () => page.evaluate(() => {
-        const c = document.getElementById('screen');
-        const x = Math.floor(c.width * 0.7);
-        const data = c.getContext('2d').getImageData(x, 0, c.width - x, c.height / 2).data;
-        let count = 0;
-        for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) ++count;
-        return count;
-    });
+    const litRight = () => litPixels(page, 0.7, 0.5);
     await sleep(500);
     const before = await litRight();
     await page.keyboard.press('c');
@@ -338,13 +344,7 @@ async function tooDeepRow(browser) {
 async function editorRow(browser) {
     const page = await openPage(browser, '?size=320x200&edit&plain');
     check('editor', await waitForState(page, 'editing', 20000), `never editing: ${await stateOf(page)}`);
-    const lit = () => page.evaluate(() => {
-        const c = document.getElementById('screen');
-        const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-        let count = 0;
-        for (let i = 0; i < data.length; i += 4) if (data[i] || data[i + 1] || data[i + 2]) ++count;
-        return count;
-    });
+    const lit = () => litPixels(page);
     const before = await lit();
     const box = await page.$eval('#screen', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
     const at = (fx, fy) => [box[0] + fx * box[2], box[1] + fy * box[3]];
