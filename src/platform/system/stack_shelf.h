@@ -6,6 +6,9 @@
 // request takes the smallest free stack that fits; else a new stack is made into an empty slot,
 // by the caller's own means. Stack is a record with `char* base`, `std::size_t size` and
 // `bool inUse`, and Stack{} is an empty slot.
+//
+// FiberShelf: the fibers' records likewise, each with `bool finished`; a new fiber takes an
+// ended one's record, else the next.
 #pragma once
 
 #include <array>
@@ -53,5 +56,34 @@ private:
         if (!make(*slot, bytes)) return nullptr;
         if (fresh) ++count;
         return slot;
+    }
+};
+
+template <class Fiber, std::size_t most>
+struct FiberShelf {
+    std::array<Fiber, most> fibers;
+    std::size_t count = 0;  // records given out so far
+
+    // The record for a new fiber, and its index in `slot`; null when every record holds a
+    // fiber that has not ended.
+    Fiber* place(std::size_t& slot) {
+        slot = 0;
+        while (slot < count && !fibers[slot].finished) ++slot;
+        return slot < most ? &fibers[slot] : nullptr;
+    }
+    // The fiber placed in record `slot` has started.
+    void started(std::size_t slot) {
+        if (slot == count) ++count;
+    }
+    // Fiber `id`; null for an id never given out.
+    Fiber* find(int id) {
+        return id >= 0 && static_cast<std::size_t>(id) < count ? &fibers[static_cast<std::size_t>(id)] : nullptr;
+    }
+    // giveUp(fiber) for every fiber that has not ended; then there are none.
+    template <class GiveUp>
+    void releaseAll(GiveUp giveUp) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (!fibers[i].finished) giveUp(fibers[i]);
+        count = 0;
     }
 };

@@ -122,8 +122,7 @@ struct Stacks {
     StackShelf<Stack, maxStacks> shelf;
     Strand mainStrand;
     Strand* strand = &mainStrand;
-    std::array<Fiber, maxFibers> fibers;
-    std::size_t fiberCount = 0;
+    FiberShelf<Fiber, maxFibers> fibers;
     Fiber* currentFiber = nullptr;
 };
 // Nothing in it is destroyed at exit (a suspended context is raw storage), so a program end
@@ -259,11 +258,11 @@ bool runOnStack(std::size_t bytes, void (*body)(void*), void* arg) {
 
 int fiberStart(std::size_t bytes, void (*body)(void*), void* arg) {
     std::size_t slot = 0;  // an ended fiber's place, else a new one
-    while (slot < kept.fiberCount && !kept.fibers[slot].finished) ++slot;
-    if (slot == maxFibers) return -1;
+    Fiber* placed = kept.fibers.place(slot);
+    if (!placed) return -1;
     Stack* stack = acquireStack(bytes);
     if (!stack) return -1;
-    Fiber& fiber = kept.fibers[slot];
+    Fiber& fiber = *placed;
     fiber.stack = stack;
     fiber.body = body;
     fiber.arg = arg;
@@ -276,13 +275,14 @@ int fiberStart(std::size_t bytes, void (*body)(void*), void* arg) {
         return enterFiber(fiber, std::move(resumer));
     });
     watchStack(*stack, true);
-    if (slot == kept.fiberCount) ++kept.fiberCount;
+    kept.fibers.started(slot);
     return static_cast<int>(slot);
 }
 
 bool fiberResume(int id) {
-    if (id < 0 || static_cast<std::size_t>(id) >= kept.fiberCount || kept.currentFiber) return false;
-    Fiber& fiber = kept.fibers[static_cast<std::size_t>(id)];
+    Fiber* found = kept.fibers.find(id);
+    if (!found || kept.currentFiber) return false;
+    Fiber& fiber = *found;
     if (fiber.finished) return false;
     kept.currentFiber = &fiber;
     kept.strand = &fiber.strand;
@@ -334,9 +334,8 @@ void giveUp(Fiber& fiber) {
 }  // namespace
 
 void fiberAbandon(int id) {
-    if (id < 0 || static_cast<std::size_t>(id) >= kept.fiberCount || kept.currentFiber) return;
-    Fiber& fiber = kept.fibers[static_cast<std::size_t>(id)];
-    if (!fiber.finished) giveUp(fiber);
+    Fiber* found = kept.fibers.find(id);
+    if (found && !kept.currentFiber && !found->finished) giveUp(*found);
 }
 
 void releaseIdleStacks() {
@@ -344,10 +343,5 @@ void releaseIdleStacks() {
 }
 
 void releaseFibers() {
-    if (kept.currentFiber) return;
-    for (std::size_t i = 0; i < kept.fiberCount; ++i) {
-        Fiber& fiber = kept.fibers[i];
-        if (!fiber.finished) giveUp(fiber);
-    }
-    kept.fiberCount = 0;
+    if (!kept.currentFiber) kept.fibers.releaseAll(giveUp);
 }
