@@ -384,7 +384,7 @@ TEST(Canvas, ScreenAndStripChangesComeApart) {
     scene.changed();
     const CanvasChange change = composeCanvas(scene.composer, scene.screen);
     const PixelRect& at = scene.composer.layout.screen;
-    EXPECT_EQ(change.screen, (PixelBox{at.x + 7, at.y + 5, at.x + 7, at.y + 5}));
+    EXPECT_EQ(change.screen(), (PixelBox{at.x + 7, at.y + 5, at.x + 7, at.y + 5}));
     EXPECT_FALSE(change.strip.empty());
     EXPECT_GE(change.strip.y1, scene.composer.layout.strip.y) << "the strip's box stays in the strip";
 }
@@ -647,7 +647,7 @@ TEST(Canvas, AnOverlayShowsOverTheScreenAndLeavesIt) {
     scene.board.overlay = consoleHelp(ConsoleMode::running);
     scene.changed();
     const CanvasChange change = composeCanvas(scene.composer, scene.screen);
-    EXPECT_FALSE(change.screen.empty());
+    EXPECT_FALSE(change.screen().empty());
     EXPECT_EQ(scene.shown(0, 0), 0) << "the box is black";
     int lit = 0, differ = 0;
     for (int y = 0; y < 40; ++y)

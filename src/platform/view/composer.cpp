@@ -329,10 +329,8 @@ void composeOverlay(Composer& composer, CanvasChange& changed) {
     const std::vector<ViewItem>& lines = composer.view.content.overlay;
     if (composer.layout.place == StripPlace::none || lines.empty()) return;
     const PixelBox box = overlayPlace(composer.layout, lines).box;
-    if (!boxesMeet(changed.screen, box) && !boxesMeet(changed.code, box)) return;
-    const PixelBox drawn = drawOverlay(composer);
-    boxAdd(changed.screen, drawn);
-    boxAdd(changed.screenParts, drawn);
+    if (!boxesMeet(changed.screen(), box) && !boxesMeet(changed.code, box)) return;
+    boxAdd(changed.screenParts, drawOverlay(composer));
 }
 
 PixelBox drawStrip(Composer& composer) {
@@ -682,7 +680,7 @@ bool composerPending(const Composer& composer, const Framebuffer& screen) {
 }
 
 PixelBox CanvasChange::bounds() const {
-    PixelBox all = screen;
+    PixelBox all = screen();
     boxAdd(all, strip);
     boxAdd(all, code);
     return all;
@@ -739,11 +737,7 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
         }
         composer.shownOverlay = composer.view.content.overlay;
     }
-    for (const PixelBox& part : fromScreen) {
-        const PixelBox copied = copyScreen(composer, screen, part);
-        boxAdd(changed.screen, copied);
-        boxAdd(changed.screenParts, copied);
-    }
+    for (const PixelBox& part : fromScreen) boxAdd(changed.screenParts, copyScreen(composer, screen, part));
     screen.markClean();
     composer.markBox = {};
     if (composer.viewChanged && stripDue(composer, nowUs)) {
@@ -759,8 +753,8 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
     }
     composeOverlay(composer, changed);  // after the pane, which a wide box covers in part
     if (composer.fresh) {
-        changed = {{0, 0, composer.canvas.width - 1, composer.canvas.height - 1}, {}, {}, {}};
-        boxAdd(changed.screenParts, changed.screen);
+        changed = CanvasChange{};
+        boxAdd(changed.screenParts, {0, 0, composer.canvas.width - 1, composer.canvas.height - 1});
     }
     composer.fresh = false;
     Framebuffer& canvas = composer.canvas;

@@ -173,15 +173,16 @@ void composerMarkWalls(Composer& composer, const Framebuffer& screen, const Pixe
 // What one composition changed, in canvas pixels: the screen's region and the strip's apart, so
 // that a step's pixel and a count in the strip do not make one box of most of the canvas.
 struct CanvasChange {
-    PixelBox screen, strip, code;
     // The screen's region in parts, where its changes lie apart (a race's panels): what a back
-    // end draws. Their box is `screen`.
+    // end draws.
     BoxSet screenParts;
-    PixelBox bounds() const;  // both in one box
+    PixelBox strip, code;
+    PixelBox screen() const { return screenParts.bounds(); }  // the box around the parts
+    PixelBox bounds() const;                                  // all of it in one box
 };
 // Brings the canvas up to date: the screen's changed box (then marked clean), the marks that
 // changed, the strip cells whose text changed. Returns what it changed (also added to the
-// canvas's dirty box); the first composition changes all of it (in `screen`). `nowUs` is the
+// canvas's dirty box); the first composition changes all of it (one screen part). `nowUs` is the
 // paced clock (clockUs): a strip whose states are as drawn and that was drawn less than
 // stripIntervalUs before waits for a later composition (the view stays changed until then).
 CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_t nowUs = composeUntimed);
