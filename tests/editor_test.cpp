@@ -415,7 +415,8 @@ TEST_F(EditorTest, SavedScenesKeepTheStart) {
     Scene scene;
     ASSERT_EQ(sceneParse(path, scene), "");
     ASSERT_EQ(sceneLoad(scene), "");
-    const StartOption start = pictureStart(scene, false, 640, 480);
+    StartOption start;
+    ASSERT_EQ(pictureStart(scene, false, 640, 480, start), "");
     EXPECT_TRUE(start.given);
     EXPECT_EQ(start.x, 97);
     EXPECT_EQ(start.y, 68);
@@ -428,17 +429,28 @@ TEST_F(EditorTest, SavedScenesKeepTheStart) {
     std::remove(path.c_str());
 }
 
-// A file's start is used only where it could be given as --start and lies open; otherwise the
-// run keeps the seed rule. The picture: 20 x 10, one wall pixel at 5,5.
-TEST(PictureStart, OnlyAnOpenStartInsideTheSceneIsTaken) {
+// A file's start is used where it could be given as --start, on a wall too, as --start is;
+// any other is refused with one line naming the chunk, never replaced by the seed rule. The
+// picture: 20 x 10, one wall pixel at 5,5.
+TEST(PictureStart, AStartThatCouldBeGivenAsStartIsTakenAndAnyOtherRefused) {
     std::vector<std::uint8_t> walls(200, 0);
     walls[5 * 20 + 5] = 1;
+    const std::string range = ": outside the scene at 640x480, x must be 0 to 19 and y 0 to 9";
+    const std::string xy = "\": expected X,Y in the picture's own pixels, e.g. 100,80";
     const struct {
         const char* text;  // nullptr: no chunk
         bool taken;
-    } cases[] = {{"3,4", true},   {"19,9", true}, {"5,5", false}, {"20,4", false},
-                 {"3,10", false}, {"3;4", false}, {"", false},    {nullptr, false}};
+        std::string loadLine, startLine;  // after "--scene PATH: festo-start chunk"
+    } cases[] = {{"3,4", true, "", ""},
+                 {"19,9", true, "", ""},
+                 {"5,5", true, "", ""},
+                 {"20,4", false, "", " 20,4" + range},
+                 {"3,10", false, "", " 3,10" + range},
+                 {"3;4", false, " \"3;4" + xy, ""},
+                 {"", false, " \"" + xy, ""},
+                 {nullptr, false, "", ""}};
     const std::string path = tempPath("file-start.png");
+    const std::string named = "--scene " + path + ": festo-start chunk";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "no chunk");
         std::string line;
@@ -450,12 +462,19 @@ TEST(PictureStart, OnlyAnOpenStartInsideTheSceneIsTaken) {
         ASSERT_EQ(outputCommit(output), "");
         Scene scene;
         ASSERT_EQ(sceneParse(path, scene), "");
-        ASSERT_EQ(sceneLoad(scene), "");
-        const StartOption start = pictureStart(scene, false, 640, 480);
+        const std::string loaded = sceneLoad(scene);
+        EXPECT_EQ(loaded, c.loadLine.empty() ? "" : named + c.loadLine);
+        if (!loaded.empty()) continue;
+        StartOption start;
+        EXPECT_EQ(pictureStart(scene, false, 640, 480, start), c.startLine.empty() ? "" : named + c.startLine);
         EXPECT_EQ(start.given, c.taken);
         if (c.taken) {
             EXPECT_EQ(start.text, c.text);
         }
+        Scene unread;
+        ASSERT_EQ(sceneParse(path, unread), "");
+        EXPECT_EQ(sceneLoad(unread, false), "") << "with --start given the chunk is not read";
+        EXPECT_EQ(unread.startText, "");
     }
     std::remove(path.c_str());
 }

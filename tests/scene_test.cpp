@@ -13,11 +13,13 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -720,6 +722,29 @@ std::string pngGrey(std::uint32_t w, std::uint32_t h, const std::function<std::u
     return pngStart(w, h) + pngChunk("IDAT", packed) + pngChunk("IEND", "");
 }
 
+// deflate's stream of `text`, as zTXt and compressed iTXt hold it.
+std::string deflated(const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), 9);
+    packed.resize(size);
+    return packed;
+}
+
+// The three forms of a text chunk: plain, compressed, international (compressed or not).
+std::string tEXt(const std::string& keyword, const std::string& text) {
+    return pngChunk("tEXt", keyword + std::string(1, '\0') + text);
+}
+std::string zTXt(const std::string& keyword, const std::string& text) {
+    return pngChunk("zTXt", keyword + std::string(2, '\0') + deflated(text));
+}
+std::string iTXt(const std::string& keyword, const std::string& text, bool compressed) {
+    const std::string flags{compressed ? '\1' : '\0', '\0'};
+    return pngChunk("iTXt", keyword + std::string(1, '\0') + flags + "en" + std::string(1, '\0') + "Start" +
+                                std::string(1, '\0') + (compressed ? deflated(text) : text));
+}
+
 TEST_F(SceneTest, UnreadableAndInvalidPicturesAreRefusedWithOneLine) {
     const std::string good = tempPath("good.png"), text = tempPath("text.png"), cut = tempPath("cut.png"),
                       huge = tempPath("huge.png"), dir = tempPath("dir.png"), empty = tempPath("empty.png");
@@ -1012,32 +1037,51 @@ TEST_F(SceneTest, EveryFillPaintsTheWholeMazeAndTheSamePixels) {
         }
 }
 
-// Only small tEXt chunks of the keywords asked for are kept, at most pngMaxTexts of them, in file
-// order, before or after the image data; the rest is skipped and the picture reads as ever.
-TEST_F(SceneTest, PngReadKeepsOnlySmallTextsOfTheKeywordsAskedFor) {
+// The text chunks of the keywords asked for are kept in every form, before or after the image
+// data, at most pngMaxTexts of them, in file order: a text or, where libpng could not give one
+// within the limits, the reason; the rest is skipped and the picture reads as ever.
+TEST_F(SceneTest, PngReadKeepsTheTextsOfTheKeywordsAskedFor) {
     const std::string small = pngGrey(4, 4, [](std::uint32_t i) { return static_cast<std::uint8_t>(i * 16); });
     const std::size_t ihdrEnd = 8 + 25, iendAt = small.size() - 12;
-    const auto text = [](const std::string& keyword, const std::string& value) {
-        return pngChunk("tEXt", keyword + std::string(1, '\0') + value);
-    };
-    std::string before = text("Comment", "x") + text("festo-start", std::string(pngMaxTextBytes + 1, '1')) +
-                         text("festo-start", "1,2") + pngChunk("prVt", "abc") + text("festo-startx", "9,9");
-    for (int k = 0; k < pngMaxTexts; ++k) before += text("festo-start", std::to_string(k));
-    const std::string bytes = small.substr(0, ihdrEnd) + text("festo-start", std::string(pngMaxTextBytes, '7')) +
-                              before + small.substr(ihdrEnd, iendAt - ihdrEnd) + small.substr(iendAt);
-    const std::string path = tempPath("texts.png");
-    std::ofstream(path, std::ios::binary) << bytes;
-    PngRgba picture, plain;
-    ASSERT_EQ(pngRead(path, picture, {"festo-start"}), "");
-    ASSERT_EQ(pngRead(path, plain), "");
-    EXPECT_EQ(picture.pixels, plain.pixels);
-    EXPECT_TRUE(plain.texts.empty()) << "no keyword asked for, none kept";
-    ASSERT_EQ(picture.texts.size(), static_cast<std::size_t>(pngMaxTexts));
-    EXPECT_EQ(picture.texts[0].text, std::string(pngMaxTextBytes, '7')) << "the longest text kept";
-    EXPECT_EQ(picture.texts[1].text, "1,2") << "a longer text and other keywords are skipped";
-    EXPECT_EQ(picture.texts[2].text, "0");
-    EXPECT_EQ(picture.texts.back().text, std::to_string(pngMaxTexts - 3));
-    std::remove(path.c_str());
+    std::string texts = tEXt("festo-start", std::string(pngMaxTextBytes, '7')) + tEXt("Comment", "x") +
+                        tEXt("festo-start", std::string(pngMaxTextBytes + 1, '1')) + zTXt("festo-start", "1,2") +
+                        pngChunk("prVt", "abc") + tEXt("festo-startx", "9,9") + iTXt("festo-start", "3,4", true);
+    for (int k = 0; k < pngMaxTexts; ++k) texts += tEXt("festo-start", std::to_string(k));
+    const std::string last = iTXt("festo-start", "beyond", false);
+    for (const bool afterTheData : {false, true}) {
+        SCOPED_TRACE(afterTheData ? "after the image data" : "before the image data");
+        const std::string data = small.substr(ihdrEnd, iendAt - ihdrEnd);
+        const std::string bytes =
+            small.substr(0, ihdrEnd) + (afterTheData ? data + texts : texts + data) + last + small.substr(iendAt);
+        const std::string path = tempPath("texts.png");
+        std::ofstream(path, std::ios::binary) << bytes;
+        PngRgba picture, plain;
+        ASSERT_EQ(pngRead(path, picture, {"festo-start"}), "");
+        ASSERT_EQ(pngRead(path, plain), "");
+        EXPECT_EQ(picture.pixels, plain.pixels);
+        EXPECT_TRUE(plain.texts.empty()) << "no keyword asked for, none kept";
+        EXPECT_EQ(plain.textsFound, 0);
+        ASSERT_EQ(picture.texts.size(), static_cast<std::size_t>(pngMaxTexts));
+        EXPECT_EQ(picture.textsFound, pngMaxTexts + 5);
+        const struct {
+            const char *chunk, *text, *problem;
+        } kept[pngMaxTexts] = {{"tEXt", "7777777777777777777777777777777777777777777777777777777777777777", ""},
+                               {"tEXt", "", "the text is longer than 64 bytes"},
+                               {"zTXt", "1,2", ""},
+                               {"iTXt", "3,4", ""},
+                               {"tEXt", "0", ""},
+                               {"tEXt", "1", ""},
+                               {"tEXt", "2", ""},
+                               {"tEXt", "3", ""}};
+        for (std::size_t i = 0; i < picture.texts.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(picture.texts[i].keyword, "festo-start");
+            EXPECT_EQ(picture.texts[i].chunk, kept[i].chunk);
+            EXPECT_EQ(picture.texts[i].text, kept[i].text);
+            EXPECT_EQ(picture.texts[i].problem, kept[i].problem);
+        }
+        std::remove(path.c_str());
+    }
 }
 
 // Files made to cost memory or time, each refused by the real program with exit code 2 and one
@@ -1101,6 +1145,173 @@ TEST_F(SceneTest, HostilePicturesAreRefusedCheaply) {
         EXPECT_LT(std::stol(kib), 100 * 1024) << "KiB at the peak";
         for (const std::string& p : {path, err, peak}) std::remove(p.c_str());
     }
+}
+
+// --- the start a picture keeps -------------------------------------------------------------
+
+// A 20 x 10 grey picture, one wall pixel at 5,5, with `before` between its header and its
+// image data and `after` between the image data and its end.
+std::string startPicture(const std::string& before, const std::string& after) {
+    const std::string plain =
+        pngGrey(20, 10, [](std::uint32_t i) { return static_cast<std::uint8_t>(i == 105 ? 255 : 0); });
+    const std::size_t ihdrEnd = 8 + 25, iendAt = plain.size() - 12;
+    return plain.substr(0, ihdrEnd) + before + plain.substr(ihdrEnd, iendAt - ihdrEnd) + after + plain.substr(iendAt);
+}
+
+// Where each fill started: the first trace row of each panel.
+std::string tracedStarts(const std::string& trace) {
+    std::string starts;
+    std::istringstream rows(trace);
+    std::string row;
+    std::vector<std::string> seen;
+    while (std::getline(rows, row)) {
+        const std::string panel = row.substr(0, row.find(','));
+        if (panel == "panel" || std::find(seen.begin(), seen.end(), panel) != seen.end()) continue;
+        seen.push_back(panel);
+        starts += row + "\n";
+    }
+    return starts;
+}
+
+// A festo-start chunk is read as any PNG reader reads a text chunk: before or after the image
+// data, plain, compressed or international; the program then starts exactly where --start with
+// its text starts. A chunk that cannot be used is refused with exit code 2 and one line naming
+// it, never replaced by the default start; --start beside it wins, and the chunk is not read.
+TEST(PictureStartChunk, ReadAsAPngReaderReadsItOrRefusedWithOneLine) {
+    const auto packedStart = [](std::size_t bytes) {
+        return pngChunk("zTXt", "festo-start" + std::string(2, '\0') + deflated(std::string(bytes, '1')));
+    };
+    const std::string badDeflate = pngChunk("zTXt", "festo-start" + std::string(2, '\0') + "not deflate data");
+    const std::string packedText = deflated("3,4");
+    const std::string cutDeflate =
+        pngChunk("zTXt", "festo-start" + std::string(2, '\0') + packedText.substr(0, packedText.size() - 3));
+    const std::string badCrc = pngChunk("tEXt", "festo-start" + std::string(1, '\0') + "3,4", 15, 1);
+    const std::string chunk = "festo: --scene %: festo-start chunk";
+    const std::string outside = chunk + " 20,4: outside the scene at 320x200, x must be 0 to 19 and y 0 to 9\n";
+    const struct {
+        const char* name;
+        std::string before, after;
+        std::vector<std::string> args;
+        const char* startsAs;  // the --start whose run this one equals ("" the default start); nullptr: refused
+        std::string line;      // refused: the start of the line on stderr (% the file)
+    } cases[] = {
+        {"no-chunk", "", "", {}, "", ""},
+        {"text-before-the-data", tEXt("festo-start", "3,4"), "", {}, "3,4", ""},
+        {"text-after-the-data", "", tEXt("festo-start", "3,4"), {}, "3,4", ""},
+        {"compressed", zTXt("festo-start", "12,7"), "", {}, "12,7", ""},
+        {"compressed-after-the-data", "", zTXt("festo-start", "12,7"), {}, "12,7", ""},
+        {"international", iTXt("festo-start", "12,7", false), "", {}, "12,7", ""},
+        {"international-compressed", "", iTXt("festo-start", "12,7", true), {}, "12,7", ""},
+        {"text-of-64-bytes", tEXt("festo-start", std::string(61, '0') + "3,4"), "", {}, "3,4", ""},
+        {"other-keywords", tEXt("Comment", "3,4") + zTXt("festo-startx", "3,4"), "", {}, "", ""},
+        {"on-a-wall", tEXt("festo-start", "5,5"), "", {}, "5,5", ""},
+        {"text-of-65-bytes",
+         tEXt("festo-start", "3,4" + std::string(62, '0')),
+         "",
+         {},
+         nullptr,
+         chunk + " (tEXt): the text is longer than 64 bytes\n"},
+        {"compressed-of-65-bytes",
+         zTXt("festo-start", std::string(62, '0') + "3,4"),
+         "",
+         {},
+         nullptr,
+         chunk + " (zTXt): the text is longer than 64 bytes\n"},
+        {"compressed-of-64-kilobytes",
+         "",
+         packedStart(64 << 10),
+         {},
+         nullptr,
+         chunk + " (zTXt): the compressed text ends early or is longer than 1024 bytes\n"},
+        {"compressed-of-8-megabytes", packedStart(8 << 20), "", {}, nullptr, chunk + " (zTXt): the chunk is "},
+        {"compressed-damaged", badDeflate, "", {}, nullptr, chunk + " (zTXt): incorrect header check\n"},
+        {"compressed-cut-short",
+         cutDeflate,
+         "",
+         {},
+         nullptr,
+         chunk + " (zTXt): the compressed text ends early or is longer than 1024 bytes\n"},
+        {"international-of-no-known-compression",
+         pngChunk("iTXt", "festo-start" + std::string{'\0', '\2', '\0'} + "en" + std::string(2, '\0') + "3,4"),
+         "",
+         {},
+         nullptr,
+         chunk + " (iTXt): bad compression info\n"},
+        {"checksum-wrong", badCrc, "", {}, nullptr, chunk + " (tEXt): CRC error\n"},
+        {"no-x-y",
+         tEXt("festo-start", "3;4"),
+         "",
+         {},
+         nullptr,
+         chunk + " \"3;4\": expected X,Y in the picture's own pixels, e.g. 100,80\n"},
+        {"empty",
+         "",
+         iTXt("festo-start", "", false),
+         {},
+         nullptr,
+         chunk + " \"\": expected X,Y in the picture's own pixels, e.g. 100,80\n"},
+        {"not-one-line",
+         zTXt("festo-start", "3,4\nx"),
+         "",
+         {},
+         nullptr,
+         chunk + " \"3,4\\nx\": expected X,Y in the picture's own pixels, e.g. 100,80\n"},
+        {"outside-the-picture", tEXt("festo-start", "20,4"), "", {}, nullptr, outside},
+        {"two-before",
+         tEXt("festo-start", "3,4") + tEXt("festo-start", "3,4"),
+         "",
+         {},
+         nullptr,
+         "festo: --scene %: 2 festo-start chunks, where a picture keeps one start\n"},
+        {"one-before-one-after",
+         tEXt("festo-start", "3,4"),
+         iTXt("festo-start", "12,7", true),
+         {},
+         nullptr,
+         "festo: --scene %: 2 festo-start chunks, where a picture keeps one start\n"},
+        {"start-given", tEXt("festo-start", "3,4"), "", {"--start", "12,7"}, "12,7", ""},
+        {"start-given-beside-a-damaged-one", badDeflate, "", {"--start", "12,7"}, "12,7", ""},
+        {"start-given-beside-two",
+         tEXt("festo-start", "3;4"),
+         tEXt("festo-start", "99,99"),
+         {"--start", "12,7"},
+         "12,7",
+         ""},
+    };
+    const std::string path = tempPath("start-chunk.png"), plainPath = tempPath("start-plain.png");
+    const std::string trace = tempPath("start.csv"), err = tempPath("start.err");
+    std::ofstream(plainPath, std::ios::binary) << startPicture("", "");
+    const auto run = [&](const std::string& scene, const std::vector<std::string>& more) {
+        std::vector<std::string> args{FESTO_BINARY, "--headless", "--size", "320x200", "--speed",
+                                      "max",        "--scene",    scene,    "--trace", trace};
+        args.insert(args.end(), more.begin(), more.end());
+        std::remove(trace.c_str());
+        const ProgramExit exit = runProgram(args, "/dev/null", err, std::chrono::seconds(30));
+        EXPECT_FALSE(exit.hung);
+        return exit.exitCode;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(path, std::ios::binary) << startPicture(c.before, c.after);
+        const int code = run(path, c.args);
+        const std::string line = readWholeFile(err), starts = tracedStarts(readWholeFile(trace));
+        if (c.startsAs == nullptr) {
+            std::string expected = c.line;
+            expected.replace(expected.find('%'), 1, path);
+            EXPECT_EQ(code, 2);
+            EXPECT_EQ(line.rfind(expected, 0), 0u) << line;
+            EXPECT_EQ(std::count(line.begin(), line.end(), '\n'), 1) << line;
+            continue;
+        }
+        EXPECT_EQ(code, 0) << line;
+        EXPECT_EQ(line, "");
+        ASSERT_EQ(
+            run(plainPath, *c.startsAs ? std::vector<std::string>{"--start", c.startsAs} : std::vector<std::string>{}),
+            0);
+        EXPECT_NE(starts, "");
+        EXPECT_EQ(starts, tracedStarts(readWholeFile(trace))) << "as with --start " << c.startsAs;
+    }
+    for (const std::string& p : {path, plainPath, trace, err}) std::remove(p.c_str());
 }
 
 // --- the command line ------------------------------------------------------------------------

@@ -355,14 +355,19 @@ std::string configureRun(const Options& options) {
         case ScreenSetting::recording: return "--record: " + error.reason;
     }
     activeScene = options.scene;
-    if (std::string reason = sceneLoad(activeScene); !reason.empty()) return reason;
+    // A --start given stands for the start that a saved scene keeps, which is then not read.
+    if (std::string reason = sceneLoad(activeScene, !options.start.given); !reason.empty()) return reason;
     if (std::string reason =
             startCheck(activeScene, options.edit.enabled, options.screen.width, options.screen.height, options.start);
         !reason.empty())
         return reason;
     startOption = options.start;
-    if (!startOption.given)  // the start that a saved scene keeps
-        startOption = pictureStart(activeScene, options.edit.enabled, options.screen.width, options.screen.height);
+    if (!startOption.given) {
+        if (std::string reason = pictureStart(activeScene, options.edit.enabled, options.screen.width,
+                                              options.screen.height, startOption);
+            !reason.empty())
+            return reason;
+    }
     editOptions = options.edit;
     if (!editOptions.savePath.empty())
         if (std::string reason = sceneSaveOpen(editOptions.savePath); !reason.empty()) return "--save-scene: " + reason;

@@ -46,6 +46,40 @@ void wallsOf(const PngRgba& input, WallMap& picture) {
     }
 }
 
+// The text as one line: bytes outside printable ASCII as C escapes.
+std::string shownText(const std::string& text) {
+    std::string shown;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte == '\\' || byte == '"') shown += '\\';
+        if (byte == '\n') shown += "\\n";
+        else if (byte >= 0x20 && byte < 0x7F) shown += c;
+        else {
+            const char digits[] = "0123456789abcdef";
+            shown += std::string("\\x") + digits[byte >> 4] + digits[byte & 15];
+        }
+    }
+    return shown;
+}
+
+// The start a picture keeps: the text of its one sceneStartKeyword chunk ("" none), or the
+// reason it has none that can be used: a chunk that could not be decoded, more than one, or a
+// text that is no X,Y.
+std::string keptStart(const PngRgba& input, std::string& startText) {
+    startText.clear();
+    const std::string chunk = std::string(sceneStartKeyword) + " chunk";
+    if (input.textsFound > 1)
+        return std::to_string(input.textsFound) + " " + sceneStartKeyword + " chunks, where a picture keeps one start";
+    if (input.texts.empty()) return "";
+    const PngTextRead& text = input.texts.front();
+    if (!text.problem.empty()) return chunk + " (" + text.chunk + "): " + text.problem;
+    StartOption start;
+    if (!startParse(text.text, start).empty())
+        return chunk + " \"" + shownText(text.text) + "\": expected X,Y in the picture's own pixels, e.g. 100,80";
+    startText = text.text;
+    return "";
+}
+
 // --- patterns -----------------------------------------------------------------------------
 
 WallMap solidMap(int width, int height) {
@@ -314,17 +348,21 @@ std::string sceneParse(const std::string& name, Scene& scene) {
     return "--scene " + name + ": expected figure, square, serpentine, dots, maze, maze:N, gaps or FILE.png";
 }
 
-std::string sceneLoad(Scene& scene) {
+std::string sceneLoad(Scene& scene, bool readStart) {
     if (scene.kind != SceneKind::picture) return "";
-    const std::string reason = pictureRead(scene.path, scene.picture, &scene.startText);
+    const std::string reason = pictureRead(scene.path, scene.picture, readStart ? &scene.startText : nullptr);
     return reason.empty() ? "" : "--scene " + scene.path + ": " + reason;
 }
 
 std::string pictureRead(const std::string& path, WallMap& picture, std::string* startText) {
     PngRgba input;
-    if (std::string reason = pngRead(path, input, {sceneStartKeyword}); !reason.empty()) return reason;
+    const std::vector<std::string> keywords =
+        startText != nullptr ? std::vector<std::string>{sceneStartKeyword} : std::vector<std::string>{};
+    if (std::string reason = pngRead(path, input, keywords); !reason.empty()) return reason;
+    if (startText != nullptr) {
+        if (std::string reason = keptStart(input, *startText); !reason.empty()) return reason;
+    }
     wallsOf(input, picture);
-    if (startText != nullptr) *startText = input.texts.empty() ? "" : input.texts.front().text;
     return "";
 }
 
@@ -355,15 +393,16 @@ std::string startCheck(const Scene& scene, bool edited, int screenWidth, int scr
            std::to_string(range.right) + " and y " + std::to_string(range.top) + " to " + std::to_string(range.bottom);
 }
 
-StartOption pictureStart(const Scene& scene, bool edited, int screenWidth, int screenHeight) {
-    StartOption start;
-    if (scene.kind != SceneKind::picture || scene.startText.empty()) return {};
-    if (!startParse(scene.startText, start).empty() ||
-        !startCheck(scene, edited, screenWidth, screenHeight, start).empty())
-        return {};
-    const WallMap& picture = scene.picture;
-    if (start.x < picture.width && start.y < picture.height && picture.wall(start.x, start.y)) return {};
-    return start;
+std::string pictureStart(const Scene& scene, bool edited, int screenWidth, int screenHeight, StartOption& start) {
+    start = StartOption{};
+    if (scene.kind != SceneKind::picture || scene.startText.empty()) return "";
+    StartOption kept;
+    if (std::string reason = startParse(scene.startText, kept); !reason.empty()) return reason;  // keptStart parsed it
+    const std::string reason = startCheck(scene, edited, screenWidth, screenHeight, kept);
+    if (!reason.empty())
+        return "--scene " + scene.path + ": " + sceneStartKeyword + " chunk" + reason.substr(reason.find(' '));
+    start = kept;
+    return "";
 }
 
 void startInPanel(const Panel& panel, int& x, int& y) {

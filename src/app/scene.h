@@ -55,10 +55,10 @@ struct Scene {
     std::uint32_t mazeSeed = defaultMazeSeed;
     std::string path;       // picture: the PNG file named
     WallMap picture;        // picture: its walls, once sceneLoad has read it
-    std::string startText;  // picture: its sceneStartKeyword chunk's text, "" when it has none
+    std::string startText;  // picture: its sceneStartKeyword chunk's text, "" when it has none or it was not read
 };
 
-// The tEXt keyword under which --save-scene keeps the start ("X,Y", scene coordinates).
+// The text chunk's keyword under which --save-scene keeps the start ("X,Y", scene coordinates).
 inline constexpr const char* sceneStartKeyword = "festo-start";
 
 // --start: the start point of all four fills, scene coordinates; given false: the seed rule.
@@ -102,12 +102,17 @@ SceneArea sceneBounds();
 // or a file name ending in ".png" (any case). Reads no file. Returns "" or the reason.
 std::string sceneParse(const std::string& name, Scene& scene);
 
-// A picture scene: reads its file into scene.picture. Other scenes: nothing. "" or the reason.
-std::string sceneLoad(Scene& scene);
+// A picture scene: reads its file into scene.picture, and with `readStart` the start it keeps
+// into scene.startText (pictureRead); without, that chunk is skipped as any other (--start
+// given). Other scenes: nothing. "" or the reason, naming the file.
+std::string sceneLoad(Scene& scene, bool readStart = true);
 
 // Reads a PNG of any colour type and bit depth. A pixel is open when it is fully transparent or
 // black (every colour sample 0); every other pixel is a wall. "" or the reason (no file name).
-// `startText`, when given, gets the text of the file's sceneStartKeyword chunk ("" none).
+// `startText`, when given, gets the text of the file's sceneStartKeyword chunk ("" none): a text
+// chunk in any form (plain, compressed, international), before or after the image data, as a PNG
+// reader reads it. One that cannot be decoded (pngRead's problem: a wrong checksum or compressed
+// data, a text over pngMaxTextBytes), a text that is no "X,Y", or two such chunks are refused.
 std::string pictureRead(const std::string& path, WallMap& picture, std::string* startText = nullptr);
 
 // "X,Y" in decimal digits (scene coordinates). Returns "" or the reason, naming the text given.
@@ -116,10 +121,11 @@ std::string startParse(const std::string& text, StartOption& start);
 // panel's scene area once mapped there. `edited`: the scene is the editor's (--edit), a picture
 // of the largest panel's scene area. Returns "" or the reason, naming the range.
 std::string startCheck(const Scene& scene, bool edited, int screenWidth, int screenHeight, const StartOption& start);
-// The start that a picture scene's file keeps (Scene::startText), for a run without --start.
-// One that is no "X,Y", lies outside the scene at that screen size (startCheck) or on one of
-// the picture's walls is ignored: given false, the fills start by the seed rule.
-StartOption pictureStart(const Scene& scene, bool edited, int screenWidth, int screenHeight);
+// The start that a picture scene's file keeps (Scene::startText), for a run without --start, into
+// `start` (given false when the file keeps none). "" or the reason, naming the file and the chunk:
+// a start outside the scene at that screen size (startCheck). One on a wall is taken, as
+// --start takes it.
+std::string pictureStart(const Scene& scene, bool edited, int screenWidth, int screenHeight, StartOption& start);
 // Where startOption lies in the panel (a panel of the current table), viewport coordinates.
 void startInPanel(const Panel& panel, int& x, int& y);
 

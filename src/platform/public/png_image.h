@@ -9,8 +9,11 @@
 // regular file too short for the image data its header declares, a bad checksum, a file that
 // ends early. Ancillary chunks (text, profiles, private ones) are skipped as they are read and
 // never kept, whatever size they declare; libpng's own chunk limits (pngMaxChunkBytes) stand
-// behind that. The one exception: up to pngMaxTexts tEXt chunks of keywords the caller names,
-// with texts of at most pngMaxTextBytes, are kept (any others are skipped as the rest).
+// behind that. The one exception: the text chunks of keywords the caller names, in any of their
+// three forms (tEXt, zTXt, iTXt compressed or not), before or after the image data, up to
+// pngMaxTexts of them. libpng decodes each; a text longer than pngMaxTextBytes, a chunk longer
+// than pngMaxTextChunkBytes, one whose checksum or compressed data is wrong, is kept with the
+// reason instead of its text, and nothing is ever decompressed beyond a bound of that order.
 // The rows are decoded one at a time, so a picture whose data stops early costs
 // memory only for the rows that came.
 //
@@ -30,27 +33,39 @@ constexpr std::uint64_t pngMaxPixels = std::uint64_t{1} << 25;
 constexpr std::uint32_t pngMaxChunkBytes = 8u << 20;
 constexpr int pngStallMs = 10000;
 constexpr int pngMaxTexts = 8;
-constexpr std::size_t pngMaxTextBytes = 255;
+constexpr std::size_t pngMaxTextBytes = 64;
+constexpr std::size_t pngMaxTextChunkBytes = 1024;
+
+// A text chunk to write: a keyword of 1 to 79 Latin-1 characters ("Software", "Comment"), its
+// text.
+struct PngText {
+    std::string keyword, text;
+};
+
+// A text chunk read: its keyword, the form it came in ("tEXt", "zTXt" or "iTXt"), and either its
+// text or, when that could not be had, the reason ("" when it could): "the text is longer than
+// 64 bytes", "the chunk is 2000 bytes, more than 1024", "CRC error", or libpng's word on the
+// compressed data.
+struct PngTextRead {
+    std::string keyword, chunk, text, problem;
+};
 
 // A picture read: width x height pixels, row after row, 4 bytes each (red, green, blue,
 // alpha). Every colour type and depth comes out so: palettes and grey are expanded, a tRNS
 // chunk becomes alpha, no alpha is 255. Samples of 16 bits are rounded to 8, except that a
 // sample that is not 0 never reads as 0, so black and full transparency stay exact.
-// A tEXt chunk: a keyword of 1 to 79 Latin-1 characters ("Software", "Comment"), its text.
-struct PngText {
-    std::string keyword, text;
-};
-
 struct PngRgba {
     int width = 0, height = 0;
     std::vector<std::uint8_t> pixels;
-    std::vector<PngText> texts;  // the tEXt chunks kept (pngRead's `keywords`), in file order
+    std::vector<PngTextRead> texts;  // the text chunks kept (pngRead's `keywords`), in file order
+    int textsFound = 0;              // the text chunks of those keywords, the kept ones and any beyond
 };
 
 // Reads the PNG file at `path` into `picture`. "" or the reason, without the file's name:
 // "cannot read it: <system error>", "not a PNG picture", a size refused, or what is wrong
-// with the file. The tEXt chunks whose keyword is one of `keywords` (at most pngMaxTexts,
-// each text at most pngMaxTextBytes; longer ones are skipped) go to picture.texts.
+// with the file. The text chunks whose keyword is one of `keywords` go to picture.texts, the
+// first pngMaxTexts of them; a text chunk that cannot be decoded refuses nothing of the picture,
+// it comes with its problem.
 std::string pngRead(const std::string& path, PngRgba& picture, const std::vector<std::string>& keywords = {});
 
 struct PngColour {

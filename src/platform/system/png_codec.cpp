@@ -8,13 +8,20 @@
 //
 // Reading is guarded against files made to cost memory or time: the side and pixel limits are
 // libpng's user limits and our own check of the header, both before any row is allocated;
-// ancillary chunks are skipped unstored (libpng's chunk limits stand behind that), but for a few
-// small tEXt chunks of the keywords the caller asks for, copied into a fixed record; a regular
+// ancillary chunks are skipped unstored (libpng's chunk limits stand behind that), but for the
+// text chunks of the keywords the caller asks for, decoded into a fixed record; a regular
 // file shorter than the least that deflate could pack the declared data into is
 // refused at once; and the rows are decoded one at a time into a picture that grows with the
 // rows that came, so a stream that stops early costs only what it sent. Interlaced pictures
 // are read pass by pass without libpng's deinterlacing (which needs the whole image at its
 // full depth): each pass row's pixels are placed where they belong.
+//
+// A text chunk of a keyword asked for reaches us raw, as every ancillary chunk does (libpng's own
+// text readers would allocate whatever length a chunk declares, before its bytes come). So that
+// libpng still decodes it, tEXt, zTXt and iTXt alike, that one chunk is written by libpng into a
+// picture of its own in memory (1x1, the chunk before its data) and read back by libpng's text
+// reader there, with libpng's chunk memory limit set to its size plus pngMaxTextChunkBytes: no
+// text is decompressed beyond that.
 #include "png_codec.h"
 
 #include <fcntl.h>
@@ -46,6 +53,7 @@ namespace {
 constexpr std::uint64_t deflateMaxRatio = 1032;
 constexpr int maxStoredChunks = 128;
 constexpr const char* endedEarly = "the file ends before its picture does";
+constexpr std::size_t chunkFrameBytes = 12;  // length, type and checksum around a chunk's data
 
 // The file being read and the picture being built; everything libpng's callbacks touch.
 struct PngInput {
@@ -58,15 +66,22 @@ struct PngInput {
     bool sixteen = false;        // the decoded rows' samples are 16 bits
     std::vector<png_byte> row;   // one decoded row of RGBA, 8 or 16 bits a sample
     PngRgba* picture = nullptr;  // grows by whole rows as they come
-    // The tEXt keywords to keep, and those kept: fixed records, since libpng's chunk callback
+    // The text keywords to keep, and those kept: fixed records, since libpng's chunk callback
     // must not allocate (an exception cannot pass through libpng).
     const std::vector<std::string>* keywords = nullptr;
     struct Kept {
         char keyword[80];
-        char text[pngMaxTextBytes + 1];
+        char chunk[5];
+        char text[pngMaxTextBytes];
+        std::size_t textBytes;
+        char problem[128];
     };
     Kept kept[pngMaxTexts] = {};
-    int keptCount = 0;
+    int keptCount = 0, textsFound = 0;
+    // libpng's last warning about the file and where it came (consumed then): a warning inside a
+    // text chunk kept (a wrong checksum) is that chunk's problem.
+    char warning[128] = "";
+    std::uint64_t warnedAt = 0;
 };
 
 void setMessage(PngInput& input, const char* text) { std::snprintf(input.message, sizeof input.message, "%s", text); }
@@ -124,7 +139,11 @@ const char* readExactly(PngInput& input, png_bytep data, std::size_t length) {
     png_longjmp(png, 1);
 }
 
-void onReadWarning(png_structp, png_const_charp) {}
+void onReadWarning(png_structp png, png_const_charp message) {
+    auto* input = static_cast<PngInput*>(png_get_error_ptr(png));
+    std::snprintf(input->warning, sizeof input->warning, "%s", message);
+    input->warnedAt = input->consumed;
+}
 
 void readBytes(png_structp png, png_bytep data, std::size_t length) {
     auto* input = static_cast<PngInput*>(png_get_io_ptr(png));
@@ -205,28 +224,143 @@ void readRows(png_structp png, PngInput& input, bool interlaced) {
     }
 }
 
-// libpng's callback for every ancillary chunk (read whole, within pngMaxChunkBytes, its
-// checksum checked): a tEXt of a wanted keyword with a text of at most pngMaxTextBytes is
-// copied; nothing is ever stored by libpng (1: handled).
+// --- one text chunk, decoded by libpng in a picture of its own -----------------------------
+
+// The picture that carries the chunk: its bytes, and where libpng reads in them.
+struct TextPicture {
+    png_byte bytes[pngMaxTextChunkBytes + 128];
+    std::size_t size = 0, at = 0;
+    char message[128] = "";  // libpng's last error or warning here
+};
+
+[[noreturn]] void onTextError(png_structp png, png_const_charp message) {
+    auto* picture = static_cast<TextPicture*>(png_get_error_ptr(png));
+    std::snprintf(picture->message, sizeof picture->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onTextWarning(png_structp png, png_const_charp message) {
+    auto* picture = static_cast<TextPicture*>(png_get_error_ptr(png));
+    std::snprintf(picture->message, sizeof picture->message, "%s", message);
+}
+
+void writeTextBytes(png_structp png, png_bytep data, std::size_t length) {
+    auto* picture = static_cast<TextPicture*>(png_get_io_ptr(png));
+    if (length > sizeof picture->bytes - picture->size) png_error(png, "no room for the chunk");
+    std::memcpy(picture->bytes + picture->size, data, length);
+    picture->size += length;
+}
+
+void readTextBytes(png_structp png, png_bytep data, std::size_t length) {
+    auto* picture = static_cast<TextPicture*>(png_get_io_ptr(png));
+    if (length > picture->size - picture->at) png_error(png, endedEarly);
+    std::memcpy(data, picture->bytes + picture->at, length);
+    picture->at += length;
+}
+
+// Writes the signature, a 1x1 header, the chunk and an empty image data chunk, which is as far
+// as a reader of the header and the chunks before the data reads. Holds the setjmp that the
+// writer's errors jump back to: nothing with a destructor here.
+bool writeTextPicture(png_structp png, png_infop info, const png_unknown_chunk& chunk, TextPicture& picture) {
+    if (setjmp(png_jmpbuf(png))) return false;
+    png_set_write_fn(png, &picture, writeTextBytes, nullptr);
+    png_set_IHDR(png, info, 1, 1, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    png_write_chunk(png, chunk.name, chunk.data, chunk.size);
+    png_write_chunk(png, reinterpret_cast<png_const_bytep>("IDAT"), nullptr, 0);
+    return true;
+}
+
+// Reads the picture's chunks before its data with libpng's text readers, within a chunk memory
+// limit of the chunk's size plus pngMaxTextChunkBytes, and keeps the text or why there is none.
+// Holds the reader's setjmp: nothing with a destructor here.
+void readTextPicture(png_structp png, png_infop info, std::size_t chunkBytes, TextPicture& picture,
+                     PngInput::Kept& kept) {
+    if (setjmp(png_jmpbuf(png))) {
+        std::snprintf(kept.problem, sizeof kept.problem, "%s", picture.message);
+        return;
+    }
+    png_set_read_fn(png, &picture, readTextBytes);
+    png_set_chunk_malloc_max(png, chunkBytes + pngMaxTextChunkBytes);
+    png_read_info(png, info);
+    png_textp texts = nullptr;
+    if (png_get_text(png, info, &texts, nullptr) < 1) {
+        std::snprintf(kept.problem, sizeof kept.problem, "%s", picture.message[0] ? picture.message : "no text");
+        return;
+    }
+    const bool international = texts[0].compression >= PNG_ITXT_COMPRESSION_NONE;
+    const std::size_t length = international ? texts[0].itxt_length : texts[0].text_length;
+    if (length > pngMaxTextBytes) {
+        std::snprintf(kept.problem, sizeof kept.problem, "the text is longer than %zu bytes", pngMaxTextBytes);
+        return;
+    }
+    std::memcpy(kept.text, texts[0].text, length);
+    kept.textBytes = length;
+}
+
+// libpng's message on a chunk starts with the chunk's name ("zTXt: ..."); the chunk is named
+// beside it already.
+void dropChunkName(PngInput::Kept& kept) {
+    const std::size_t name = std::strlen(kept.chunk);
+    if (std::strncmp(kept.problem, kept.chunk, name) != 0 || std::strncmp(kept.problem + name, ": ", 2) != 0) return;
+    std::memmove(kept.problem, kept.problem + name + 2, std::strlen(kept.problem + name + 2) + 1);
+}
+
+void decodeText(const png_unknown_chunk& chunk, PngInput::Kept& kept) {
+    TextPicture picture;
+    png_structp writer = png_create_write_struct(PNG_LIBPNG_VER_STRING, &picture, onTextError, onTextWarning);
+    png_infop writerInfo = writer != nullptr ? png_create_info_struct(writer) : nullptr;
+    const bool written = writerInfo != nullptr && writeTextPicture(writer, writerInfo, chunk, picture);
+    png_destroy_write_struct(&writer, &writerInfo);
+    png_structp reader =
+        written ? png_create_read_struct(PNG_LIBPNG_VER_STRING, &picture, onTextError, onTextWarning) : nullptr;
+    png_infop readerInfo = reader != nullptr ? png_create_info_struct(reader) : nullptr;
+    if (readerInfo != nullptr) readTextPicture(reader, readerInfo, chunk.size, picture, kept);
+    else std::snprintf(kept.problem, sizeof kept.problem, "%s", picture.message[0] ? picture.message : "no memory");
+    png_destroy_read_struct(&reader, &readerInfo, nullptr);
+    dropChunkName(kept);
+    // zlib's word when the data stops, at its end or at the limit
+    if (std::strcmp(kept.problem, "truncated") == 0)
+        std::snprintf(kept.problem, sizeof kept.problem, "the compressed text ends early or is longer than %zu bytes",
+                      pngMaxTextChunkBytes);
+}
+
+bool isTextChunk(const png_byte* name) {
+    return std::memcmp(name, "tEXt", 4) == 0 || std::memcmp(name, "zTXt", 4) == 0 || std::memcmp(name, "iTXt", 4) == 0;
+}
+
+// Whether the chunk's data opens with one of the keywords asked for and the zero after it, as
+// every form of a text chunk does.
+bool hasWantedKeyword(const PngInput& input, const png_unknown_chunk& chunk) {
+    for (const std::string& keyword : *input.keywords)
+        if (chunk.size > keyword.size() && std::memcmp(chunk.data, keyword.data(), keyword.size()) == 0 &&
+            chunk.data[keyword.size()] == 0)
+            return true;
+    return false;
+}
+
+// libpng's callback for every ancillary chunk (read whole, within pngMaxChunkBytes): a text
+// chunk of a wanted keyword is decoded into the next record, or kept with its problem; nothing
+// is ever stored by libpng (1: handled).
 int keepText(png_structp png, png_unknown_chunkp chunk) {
     auto& input = *static_cast<PngInput*>(png_get_user_chunk_ptr(png));
-    if (std::memcmp(chunk->name, "tEXt", 4) != 0 || input.keywords == nullptr || input.keptCount >= pngMaxTexts)
-        return 1;
-    const auto* data = reinterpret_cast<const char*>(chunk->data);
-    const auto* nul = static_cast<const char*>(std::memchr(data, 0, chunk->size));
-    if (nul == nullptr) return 1;
-    const std::size_t keywordLength = static_cast<std::size_t>(nul - data),
-                      textLength = chunk->size - keywordLength - 1;
-    if (keywordLength == 0 || keywordLength > 79 || textLength > pngMaxTextBytes) return 1;
-    bool wanted = false;
-    for (const std::string& keyword : *input.keywords)
-        wanted = wanted || (keyword.size() == keywordLength && std::memcmp(keyword.data(), data, keywordLength) == 0);
-    if (!wanted) return 1;
+    const std::uint64_t chunkStart =
+        input.consumed - std::min<std::uint64_t>(input.consumed, chunk->size + chunkFrameBytes);
+    const bool warned = input.warning[0] != '\0' && input.warnedAt > chunkStart;
+    if (!isTextChunk(chunk->name) || input.keywords == nullptr || !hasWantedKeyword(input, *chunk)) return 1;
+    if (input.textsFound++ >= pngMaxTexts) return 1;
     PngInput::Kept& kept = input.kept[input.keptCount++];
-    std::memcpy(kept.keyword, data, keywordLength);
-    kept.keyword[keywordLength] = '\0';
-    std::memcpy(kept.text, nul + 1, textLength);
-    kept.text[textLength] = '\0';
+    const auto* data = reinterpret_cast<const char*>(chunk->data);
+    std::snprintf(kept.keyword, sizeof kept.keyword, "%s", data);
+    std::memcpy(kept.chunk, chunk->name, 4);
+    kept.chunk[4] = '\0';
+    if (warned) std::snprintf(kept.problem, sizeof kept.problem, "%s", input.warning);
+    else if (chunk->size > pngMaxTextChunkBytes)
+        std::snprintf(kept.problem, sizeof kept.problem, "the chunk is %zu bytes, more than %zu", chunk->size,
+                      pngMaxTextChunkBytes);
+    else decodeText(*chunk, kept);
+    dropChunkName(kept);
     return 1;
 }
 
@@ -259,7 +393,7 @@ bool decodePicture(png_structp png, png_infop info, PngInput& input) {
     input.picture->width = static_cast<int>(input.width);
     input.picture->height = static_cast<int>(input.height);
     readRows(png, input, interlaced);
-    png_read_end(png, nullptr);
+    png_read_end(png, info);  // with `info`, the chunks after the data reach keepText too
     return true;
 }
 
@@ -393,9 +527,15 @@ std::string pngRead(const std::string& path, PngRgba& picture, const std::vector
     input.keywords = &keywords;
     std::string reason = readPicture(path, input);
     if (input.fd >= 0) ::close(input.fd);
-    if (!reason.empty()) picture = PngRgba{};
-    else
-        for (int i = 0; i < input.keptCount; ++i) picture.texts.push_back({input.kept[i].keyword, input.kept[i].text});
+    if (!reason.empty()) {
+        picture = PngRgba{};
+        return reason;
+    }
+    for (int i = 0; i < input.keptCount; ++i) {
+        const PngInput::Kept& kept = input.kept[i];
+        picture.texts.push_back({kept.keyword, kept.chunk, std::string(kept.text, kept.textBytes), kept.problem});
+    }
+    picture.textsFound = input.textsFound;
     return reason;
 }
 
