@@ -333,11 +333,10 @@ bool isTextChunk(const png_byte* name) {
 // Whether the chunk's data opens with one of the keywords asked for and the zero after it, as
 // every form of a text chunk does.
 bool hasWantedKeyword(const PngInput& input, const png_unknown_chunk& chunk) {
-    for (const std::string& keyword : *input.keywords)
-        if (chunk.size > keyword.size() && std::memcmp(chunk.data, keyword.data(), keyword.size()) == 0 &&
-            chunk.data[keyword.size()] == 0)
-            return true;
-    return false;
+    return std::ranges::any_of(*input.keywords, [&](const std::string& keyword) {
+        return chunk.size > keyword.size() && std::memcmp(chunk.data, keyword.data(), keyword.size()) == 0 &&
+               chunk.data[keyword.size()] == 0;
+    });
 }
 
 // libpng's callback for every ancillary chunk (read whole, within pngMaxChunkBytes): a text
