@@ -1186,97 +1186,54 @@ TEST(PictureStartChunk, ReadAsAPngReaderReadsItOrRefusedWithOneLine) {
     const std::string cutDeflate =
         pngChunk("zTXt", "festo-start" + std::string(2, '\0') + packedText.substr(0, packedText.size() - 3));
     const std::string badCrc = pngChunk("tEXt", "festo-start" + std::string(1, '\0') + "3,4", 15, 1);
-    const std::string chunk = "festo: --scene %: festo-start chunk";
+    const std::string unknownCompression =
+        pngChunk("iTXt", "festo-start" + std::string{'\0', '\2', '\0'} + "en" + std::string(2, '\0') + "3,4");
+    const std::string fs = "festo-start", chunk = "festo: --scene %: festo-start chunk";
+    const std::string longer = ": the text is longer than 64 bytes\n";
+    const std::string endsEarly = " (zTXt): the compressed text ends early or is longer than 1024 bytes\n";
+    const std::string xy = "\": expected X,Y in the picture's own pixels, e.g. 100,80\n";
     const std::string outside = chunk + " 20,4: outside the scene at 320x200, x must be 0 to 19 and y 0 to 9\n";
+    const std::string two = "festo: --scene %: 2 festo-start chunks, where a picture keeps one start\n";
+    const std::vector<std::string> start12x7{"--start", "12,7"};
     const struct {
         const char* name;
-        std::string before, after;
+        std::string before, after;  // chunks before and after the image data
         std::vector<std::string> args;
         const char* startsAs;  // the --start whose run this one equals ("" the default start); nullptr: refused
-        std::string line;      // refused: the start of the line on stderr (% the file)
+        std::string line;      // refused: how the line on stderr starts (% the file)
     } cases[] = {
         {"no-chunk", "", "", {}, "", ""},
-        {"text-before-the-data", tEXt("festo-start", "3,4"), "", {}, "3,4", ""},
-        {"text-after-the-data", "", tEXt("festo-start", "3,4"), {}, "3,4", ""},
-        {"compressed", zTXt("festo-start", "12,7"), "", {}, "12,7", ""},
-        {"compressed-after-the-data", "", zTXt("festo-start", "12,7"), {}, "12,7", ""},
-        {"international", iTXt("festo-start", "12,7", false), "", {}, "12,7", ""},
-        {"international-compressed", "", iTXt("festo-start", "12,7", true), {}, "12,7", ""},
-        {"text-of-64-bytes", tEXt("festo-start", std::string(61, '0') + "3,4"), "", {}, "3,4", ""},
+        {"text-before-the-data", tEXt(fs, "3,4"), "", {}, "3,4", ""},
+        {"text-after-the-data", "", tEXt(fs, "3,4"), {}, "3,4", ""},
+        {"compressed", zTXt(fs, "12,7"), "", {}, "12,7", ""},
+        {"compressed-after-the-data", "", zTXt(fs, "12,7"), {}, "12,7", ""},
+        {"international", iTXt(fs, "12,7", false), "", {}, "12,7", ""},
+        {"international-compressed", "", iTXt(fs, "12,7", true), {}, "12,7", ""},
+        {"text-of-64-bytes", tEXt(fs, std::string(61, '0') + "3,4"), "", {}, "3,4", ""},
         {"other-keywords", tEXt("Comment", "3,4") + zTXt("festo-startx", "3,4"), "", {}, "", ""},
-        {"on-a-wall", tEXt("festo-start", "5,5"), "", {}, "5,5", ""},
-        {"text-of-65-bytes",
-         tEXt("festo-start", "3,4" + std::string(62, '0')),
-         "",
-         {},
-         nullptr,
-         chunk + " (tEXt): the text is longer than 64 bytes\n"},
-        {"compressed-of-65-bytes",
-         zTXt("festo-start", std::string(62, '0') + "3,4"),
-         "",
-         {},
-         nullptr,
-         chunk + " (zTXt): the text is longer than 64 bytes\n"},
-        {"compressed-of-64-kilobytes",
-         "",
-         packedStart(64 << 10),
-         {},
-         nullptr,
-         chunk + " (zTXt): the compressed text ends early or is longer than 1024 bytes\n"},
+        {"on-a-wall", tEXt(fs, "5,5"), "", {}, "5,5", ""},
+        {"text-of-65-bytes", tEXt(fs, "3,4" + std::string(62, '0')), "", {}, nullptr, chunk + " (tEXt)" + longer},
+        {"compressed-of-65-bytes", zTXt(fs, std::string(62, '0') + "3,4"), "", {}, nullptr, chunk + " (zTXt)" + longer},
+        {"compressed-of-64-kilobytes", "", packedStart(64 << 10), {}, nullptr, chunk + endsEarly},
         {"compressed-of-8-megabytes", packedStart(8 << 20), "", {}, nullptr, chunk + " (zTXt): the chunk is "},
         {"compressed-damaged", badDeflate, "", {}, nullptr, chunk + " (zTXt): incorrect header check\n"},
-        {"compressed-cut-short",
-         cutDeflate,
-         "",
-         {},
-         nullptr,
-         chunk + " (zTXt): the compressed text ends early or is longer than 1024 bytes\n"},
+        {"compressed-cut-short", cutDeflate, "", {}, nullptr, chunk + endsEarly},
         {"international-of-no-known-compression",
-         pngChunk("iTXt", "festo-start" + std::string{'\0', '\2', '\0'} + "en" + std::string(2, '\0') + "3,4"),
+         unknownCompression,
          "",
          {},
          nullptr,
          chunk + " (iTXt): bad compression info\n"},
         {"checksum-wrong", badCrc, "", {}, nullptr, chunk + " (tEXt): CRC error\n"},
-        {"no-x-y",
-         tEXt("festo-start", "3;4"),
-         "",
-         {},
-         nullptr,
-         chunk + " \"3;4\": expected X,Y in the picture's own pixels, e.g. 100,80\n"},
-        {"empty",
-         "",
-         iTXt("festo-start", "", false),
-         {},
-         nullptr,
-         chunk + " \"\": expected X,Y in the picture's own pixels, e.g. 100,80\n"},
-        {"not-one-line",
-         zTXt("festo-start", "3,4\nx"),
-         "",
-         {},
-         nullptr,
-         chunk + " \"3,4\\nx\": expected X,Y in the picture's own pixels, e.g. 100,80\n"},
-        {"outside-the-picture", tEXt("festo-start", "20,4"), "", {}, nullptr, outside},
-        {"two-before",
-         tEXt("festo-start", "3,4") + tEXt("festo-start", "3,4"),
-         "",
-         {},
-         nullptr,
-         "festo: --scene %: 2 festo-start chunks, where a picture keeps one start\n"},
-        {"one-before-one-after",
-         tEXt("festo-start", "3,4"),
-         iTXt("festo-start", "12,7", true),
-         {},
-         nullptr,
-         "festo: --scene %: 2 festo-start chunks, where a picture keeps one start\n"},
-        {"start-given", tEXt("festo-start", "3,4"), "", {"--start", "12,7"}, "12,7", ""},
-        {"start-given-beside-a-damaged-one", badDeflate, "", {"--start", "12,7"}, "12,7", ""},
-        {"start-given-beside-two",
-         tEXt("festo-start", "3;4"),
-         tEXt("festo-start", "99,99"),
-         {"--start", "12,7"},
-         "12,7",
-         ""},
+        {"no-x-y", tEXt(fs, "3;4"), "", {}, nullptr, chunk + " \"3;4" + xy},
+        {"empty", "", iTXt(fs, "", false), {}, nullptr, chunk + " \"" + xy},
+        {"not-one-line", zTXt(fs, "3,4\nx"), "", {}, nullptr, chunk + " \"3,4\\nx" + xy},
+        {"outside-the-picture", tEXt(fs, "20,4"), "", {}, nullptr, outside},
+        {"two-before", tEXt(fs, "3,4") + tEXt(fs, "3,4"), "", {}, nullptr, two},
+        {"one-before-one-after", tEXt(fs, "3,4"), iTXt(fs, "12,7", true), {}, nullptr, two},
+        {"start-given", tEXt(fs, "3,4"), "", start12x7, "12,7", ""},
+        {"start-given-beside-a-damaged-one", badDeflate, "", start12x7, "12,7", ""},
+        {"start-given-beside-two", tEXt(fs, "3;4"), tEXt(fs, "99,99"), start12x7, "12,7", ""},
     };
     const std::string path = tempPath("start-chunk.png"), plainPath = tempPath("start-plain.png");
     const std::string trace = tempPath("start.csv"), err = tempPath("start.err");
