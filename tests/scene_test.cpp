@@ -1186,7 +1186,7 @@ TEST(PictureStartChunk, ReadAsAPngReaderReadsItOrRefusedWithOneLine) {
     const std::string cutDeflate =
         pngChunk("zTXt", "festo-start" + std::string(2, '\0') + packedText.substr(0, packedText.size() - 3));
     const std::string badCrc = pngChunk("tEXt", "festo-start" + std::string(1, '\0') + "3,4", 15, 1);
-    const std::string unknownCompression =
+    const std::string unknownMethod =
         pngChunk("iTXt", "festo-start" + std::string{'\0', '\2', '\0'} + "en" + std::string(2, '\0') + "3,4");
     const std::string fs = "festo-start", chunk = "festo: --scene %: festo-start chunk";
     const std::string longer = ": the text is longer than 64 bytes\n";
@@ -1218,12 +1218,7 @@ TEST(PictureStartChunk, ReadAsAPngReaderReadsItOrRefusedWithOneLine) {
         {"compressed-of-8-megabytes", packedStart(8 << 20), "", {}, nullptr, chunk + " (zTXt): the chunk is "},
         {"compressed-damaged", badDeflate, "", {}, nullptr, chunk + " (zTXt): incorrect header check\n"},
         {"compressed-cut-short", cutDeflate, "", {}, nullptr, chunk + endsEarly},
-        {"international-of-no-known-compression",
-         unknownCompression,
-         "",
-         {},
-         nullptr,
-         chunk + " (iTXt): bad compression info\n"},
+        {"international-unknown-method", unknownMethod, "", {}, nullptr, chunk + " (iTXt): bad compression info\n"},
         {"checksum-wrong", badCrc, "", {}, nullptr, chunk + " (tEXt): CRC error\n"},
         {"no-x-y", tEXt(fs, "3;4"), "", {}, nullptr, chunk + " \"3;4" + xy},
         {"empty", "", iTXt(fs, "", false), {}, nullptr, chunk + " \"" + xy},
