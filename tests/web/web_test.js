@@ -278,6 +278,14 @@ async function badParameterRow(browser) {
     console.log('bad parameter: ended:2 with the program\'s message');
     ++rowsRun;
     await page.close();
+    // The page reads no picture scene, its start chunk neither: one line that names the file once.
+    const picture = await openPage(browser, '?scene=walls.png');
+    check('bad parameter', await waitForState(picture, 'ended:2', 20000), `scene=walls.png: state ${await stateOf(picture)}`);
+    const refused = await picture.$eval('#messages', (e) => e.textContent);
+    check('bad parameter', refused === 'festo: --scene walls.png: the page reads no PNG files\n',
+        `scene=walls.png: the page says ${JSON.stringify(refused)}`);
+    console.log('bad parameter: scene=walls.png ended:2 with one line');
+    await picture.close();
 }
 
 // Paced at speed 1, the main thread is busy under 5 % of the time, on a small canvas and on the

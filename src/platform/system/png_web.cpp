@@ -5,7 +5,8 @@
 // pixels go to the page as RGBA at the screen's size, one pixel for one, so the picture holds
 // exactly the screen as the native one does; the output's file is left unwritten (its
 // temporary goes at the end). A picture scene
-// (--scene FILE.png) and --save-scene are refused with a reason.
+// (--scene FILE.png, and so the start chunk it might keep) and --save-scene are refused with a
+// reason.
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
 
@@ -36,8 +37,9 @@ std::string writePng(const Framebuffer& screen, int /*id*/) {
     return "";
 }
 
-std::string pngRead(const std::string& path, PngRgba& /*picture*/, const std::vector<std::string>& /*keywords*/) {
-    return path + ": the page reads no PNG files";
+// As the native reader's, the reason names no file: the caller does.
+std::string pngRead(const std::string& /*path*/, PngRgba& /*picture*/, const std::vector<std::string>& /*keywords*/) {
+    return "the page reads no PNG files";
 }
 
 std::string pngWrite(const PngImage& /*image*/, int /*output*/) {
