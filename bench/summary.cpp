@@ -243,6 +243,9 @@ void printOperations(std::ostream& out, const Results& results) {
         read, plot, paced);
     say(out, "A kept deep stack for panel 1 of the first size, found, entered and left: %.1f us\n", deep / 1000);
     say(out, "Timer: reading the steady clock around a run adds %.0f ns to every run above\n", timer);
+    if (const double row = ns("op/traceRow"); !std::isnan(row))
+        say(out, "A trace row of a pixel, formatted and written into a file in memory: %.1f ns (target <= 30: %s)\n",
+            row, row <= 30 ? "met" : "not met");
 }
 }  // namespace
 
