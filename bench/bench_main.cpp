@@ -3,8 +3,8 @@
 //   festo_bench_peer [--sizes WxH,WxH,...] [Google Benchmark flags, e.g. --benchmark_out=FILE]
 //
 // Per size, in the order given (default 640x480, 1920x1080, 3840x2160, 7680x4320): our four
-// fills, each in its own panel, then the peer on the same four panels, then the encoding of the
-// screenshot of the finished screen. The pixel operations run on the first size. Exit code 1
+// fills, each in its own panel, then each beside its textbook fill and the peer, then the peer
+// on the same four panels, then the encoding of the screenshot of the finished screen. The pixel operations run on the first size. Exit code 1
 // when a benchmark failed (e.g. regions that differ).
 #include <benchmark/benchmark.h>
 
@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
     registerOperationBenchmarks(sizes.front());
     for (const ScreenSize& size : sizes) {
         registerFillBenchmarks(size);
+        registerSideBySideBenchmarks(size);
         registerPeerBenchmarks(size);
         registerScreenshotBenchmarks(size);
     }

@@ -3,9 +3,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
+#include <string>
+
 #include "deep_stack.h"
 #include "pixel_access.h"
 #include "summary.h"
+#include "trace.h"
 
 namespace {
 // Every run starts from the unfilled figure: the pixels that the fill changed are put back
@@ -55,6 +60,19 @@ void benchmarkPace(benchmark::State& state, int, ScreenSize size) {
     for (auto _ : state) pace(15);
 }
 
+// One pixel row of the trace into a file on /dev/shm (in memory, so no disk is timed): the row's
+// formatting and its copy into the output's buffer, with the buffer's writes when it is full.
+// As many rows as a traced run at 7680x4320 writes.
+void benchmarkTraceRow(benchmark::State& state, int, ScreenSize size) {
+    const Point p = quietPixel(size);
+    const std::string path = "/dev/shm/festo_bench_trace_" + std::to_string(::getpid()) + ".csv";
+    if (const std::string reason = traceOpen(path); !reason.empty()) return state.SkipWithError(reason.c_str());
+    int x = p.x;
+    for (auto _ : state) writePixelRow(x++ & 4095, p.y);
+    traceClose();
+    ::unlink(path.c_str());
+}
+
 void doNothing(void*) {}
 
 // What the recursive fills pay per call besides their pixels: finding a kept stack sized for
@@ -72,8 +90,8 @@ void benchmarkClock(benchmark::State& state, int, ScreenSize) {
         state, 0, [] {}, [] {});
 }
 
-void registerOperation(const char* name, PanelBenchmark fn, ScreenSize size) {
-    benchmark::RegisterBenchmark(name, fn, 1, size)->UseRealTime()->Unit(benchmark::kNanosecond);
+benchmark::internal::Benchmark* registerOperation(const char* name, PanelBenchmark fn, ScreenSize size) {
+    return benchmark::RegisterBenchmark(name, fn, 1, size)->UseRealTime()->Unit(benchmark::kNanosecond);
 }
 }  // namespace
 
@@ -86,5 +104,6 @@ void registerOperationBenchmarks(ScreenSize size) {
     registerOperation("op/plot", benchmarkPlot, size);
     registerOperation("op/pace", benchmarkPace, size);
     registerOperation("op/deepStack", benchmarkDeepStack, size);
+    registerOperation("op/traceRow", benchmarkTraceRow, size)->Iterations(1'000'000);
     registerBench("op/clock", benchmarkClock, 1, size)->Unit(benchmark::kNanosecond);
 }

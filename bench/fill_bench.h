@@ -1,9 +1,12 @@
 // fill_bench.h - the benchmarks of our four fills, of the pixel operations under them, and of
 // the peer's flood fill (peer_opencv.cpp when OpenCV is found, else peer_none.cpp).
 //
-// Who calls it: main, which registers per screen size first our fills, then the peer, so that
-// each size is laid out once.
+// Who calls it: main, which registers per screen size first our fills, then the side-by-side
+// runs, then the peer, so that each size is laid out once.
 #pragma once
+
+#include <functional>
+#include <string>
 
 #include "bench_screen.h"
 
@@ -17,3 +20,16 @@ void registerScreenshotBenchmarks(ScreenSize size);
 void registerPeerBenchmarks(ScreenSize size);
 // Whether this binary has the peer compiled in.
 bool peerBuilt();
+
+// One of the fills that the side-by-side benchmark runs in turn: a run from the unfilled
+// figure, the reset after it (untimed), and the pixels it paints.
+struct Contender {
+    std::function<void()> run, reset;
+    double painted = 0;
+};
+// The peer on that panel: "" and `peer` set, or why it cannot stand beside ours. In a binary
+// without the peer: "" and `peer` left without a run.
+std::string peerContender(ScreenSize size, const PanelRegion& region, Contender& peer);
+// Each fill, its textbook fill (textbook.h) and the peer in alternation on the fill's panel
+// (side_by_side.cpp).
+void registerSideBySideBenchmarks(ScreenSize size);

@@ -3,3 +3,4 @@
 
 void registerPeerBenchmarks(ScreenSize) {}
 bool peerBuilt() { return false; }
+std::string peerContender(ScreenSize, const PanelRegion&, Contender&) { return ""; }

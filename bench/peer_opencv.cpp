@@ -11,7 +11,6 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <optional>
@@ -181,59 +180,19 @@ void benchmarkPeerWithMask(benchmark::State& state, int panel, ScreenSize size) 
         });
     setCounters(state, run.painted.size(), heap.bytes + run.mask.total());
 }
-double median(std::vector<double>& values) {
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(values.size() / 2);
-    std::nth_element(values.begin(), middle, values.end());
-    return *middle;
-}
-
-// Our fill and the peer in alternation on the same panel: each iteration is a batch of runs of
-// one, then as many of the other (the order swapped every iteration), each run timed alone.
-// Whatever slows the machine for a while slows both alike, so the ratio of their medians holds
-// where the times of separate benchmarks, taken seconds apart, can drift apart.
-void benchmarkSideBySide(benchmark::State& state, int panel, ScreenSize size) {
-    const PanelRegion& region = preparePanel(size, panel);
-    const PeerRun& run = preparePeer(size, region);
-    if (!run.problem.empty()) {
-        state.SkipWithError(run.problem.c_str());
-        return;
-    }
-    cv::Mat view = panelView(region);
-    // About 0.2 ms of the peer a batch, so the two stay close in time and keep their caches.
-    const std::size_t batch = std::clamp<std::size_t>(50000 / region.painted.size(), 1, 100);
-    std::vector<double> ours, peer;
-    bool oursFirst = true;
-    for (auto _ : state) {
-        double total = 0;
-        for (int half = 0; half < 2; ++half) {
-            const bool runOurs = (half == 0) == oursFirst;
-            for (std::size_t i = 0; i < batch; ++i) {
-                if (runOurs) {
-                    ours.push_back(nanosecondsOf([&] { runFillAsTheProgramDoes(panel, region.seed); }));
-                    restorePanel(region);
-                } else {
-                    peer.push_back(nanosecondsOf([&] { benchmark::DoNotOptimize(peerFill(view, region)); }));
-                    restore(view, run.painted);
-                }
-                total += (runOurs ? ours : peer).back();
-            }
-        }
-        oursFirst = !oursFirst;
-        state.SetIterationTime(total / 1e9);
-    }
-    if (ours.empty()) return;
-    const double oursNs = median(ours) / static_cast<double>(region.painted.size());
-    const double peerNs = median(peer) / static_cast<double>(run.painted.size());
-    state.counters["ours_ns/px"] = oursNs;
-    state.counters["peer_ns/px"] = peerNs;
-    state.counters["ours/peer"] = oursNs / peerNs;
-    state.counters["runs"] = static_cast<double>(ours.size());
-}
 }  // namespace
 
+std::string peerContender(ScreenSize size, const PanelRegion& region, Contender& peer) {
+    PeerRun& run = preparePeer(size, region);
+    if (!run.problem.empty()) return run.problem;
+    cv::Mat view = panelView(region);
+    peer.painted = static_cast<double>(run.painted.size());
+    peer.run = [view, &region]() mutable { benchmark::DoNotOptimize(peerFill(view, region)); };
+    peer.reset = [view, &run]() mutable { restore(view, run.painted); };
+    return "";
+}
+
 void registerPeerBenchmarks(ScreenSize size) {
-    for (const FillEntry& f : fillTable)
-        registerBench(sideBySideBenchName(f.panel, size), benchmarkSideBySide, f.panel, size);
     for (const FillEntry& f : fillTable) registerBench(peerBenchName(f.panel, size), benchmarkPeer, f.panel, size);
     for (const FillEntry& f : fillTable)
         registerBench(peerMaskBenchName(f.panel, size), benchmarkPeerWithMask, f.panel, size);

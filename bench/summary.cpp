@@ -3,6 +3,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -78,62 +79,84 @@ std::string ratio(const Row& a, const Row& b) {
 // not run or failed.
 const std::map<std::string, double>* sideBySide(const Results& results, int panel, ScreenSize size) {
     const auto it = results.find(sideBySideBenchName(panel, size));
-    if (it == results.end() || !it->second.error.empty() || !it->second.counters.count("ours/peer")) return nullptr;
+    if (it == results.end() || !it->second.error.empty() || !it->second.counters.count("ours/textbook")) return nullptr;
     return &it->second.counters;
 }
 
 // The side-by-side ratio of the fill of that panel at that size, or "-".
-std::string sideBySideRatio(const Results& results, int panel, ScreenSize size) {
+std::string sideBySideRatio(const Results& results, int panel, ScreenSize size, const char* key) {
     const auto* c = sideBySide(results, panel, size);
-    if (!c) return "-";
+    if (!c || !c->count(key)) return "-";
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f", c->at("ours/peer"));
+    std::snprintf(text, sizeof text, "%.1f", c->at(key));
     return text;
 }
 
 void printOurs(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
     say(out,
-        "\nOur fills, unpaced (peak = heap + deep stack; ours/peer = per painted pixel, side by side with the "
-        "peer on the same panel, as below; ours/+mask = time of ours / time of the peer handed a mask)\n");
-    say(out, "%-10s %-14s %9s %8s %8s %12s %8s %10s %10s %10s\n", "size", "fill", "painted", "ns/px", "reads/px",
-        "peak bytes", "bytes/px", "faults/kpx", "ours/peer", "ours/+mask");
+        "\nOur fills, unpaced (peak = heap + deep stack; ours/textbook and ours/peer = per painted pixel, side by "
+        "side on the same panel, as below; ours/+mask = time of ours / time of the peer handed a mask)\n");
+    say(out, "%-10s %-14s %9s %8s %8s %12s %8s %10s %13s %10s %10s\n", "size", "fill", "painted", "ns/px", "reads/px",
+        "peak bytes", "bytes/px", "faults/kpx", "ours/textbook", "ours/peer", "ours/+mask");
     for (const ScreenSize& size : sizes)
         for (const FillEntry& f : fillTable) {
             const int panel = f.panel;
             const Row ours = rowOf(results, fillBenchName(panel, size));
             if (!ours.present) continue;
-            say(out, "%-10s %-14s %9.0f %8.2f %8.2f %12.0f %8.2f %10.2f %10s %10s\n", size.name().c_str(), f.name,
+            say(out, "%-10s %-14s %9.0f %8.2f %8.2f %12.0f %8.2f %10.2f %13s %10s %10s\n", size.name().c_str(), f.name,
                 ours.painted, ours.nsPerPixel, ours.readsPerPixel, ours.peakBytes, ours.peakBytes / ours.painted,
-                ours.faultsPerKpx, sideBySideRatio(results, panel, size).c_str(),
+                ours.faultsPerKpx, sideBySideRatio(results, panel, size, "ours/textbook").c_str(),
+                sideBySideRatio(results, panel, size, "ours/peer").c_str(),
                 ratio(ours, rowOf(results, peerMaskBenchName(panel, size))).c_str());
         }
 }
 
-// The ratios aimed at, ours/peer side by side, at the smallest and the largest standard size.
+// The ratios aimed at, ours/textbook side by side, at the three sizes that they name.
 double targetRatio(const FillEntry& f, ScreenSize size) {
-    const bool small = size == ScreenSize{640, 480}, large = size == ScreenSize{7680, 4320};
-    if (!small && !large) return NAN;
-    if (f.fill == fillSpans) return 1.0;
-    if (f.fill == fillRecursive) return small ? 8 : 20;
-    return small ? 6 : 10;
+    const bool named = size == ScreenSize{640, 480} || size == ScreenSize{1920, 1080} || size == ScreenSize{7680, 4320};
+    if (!named) return NAN;
+    return f.fill == fillSpans ? 1.3 : 2.0;
+}
+
+// "1.85" alone, or "1.85 (1.80-1.97)": the median of the repetitions' values, and their
+// smallest and largest when there were several.
+std::string withRange(const SummaryReporter::Result& r, const char* key, const char* format) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, r.counters.at(key));
+    std::string shown = text;
+    const auto samples = r.samples.find(key);
+    if (samples == r.samples.end() || samples->second.size() < 2) return shown;
+    const auto [low, high] = std::minmax_element(samples->second.begin(), samples->second.end());
+    std::string range = " (";
+    std::snprintf(text, sizeof text, format, *low);
+    range += text;
+    range += "-";
+    std::snprintf(text, sizeof text, format, *high);
+    return shown + range + text + ")";
 }
 
 void printSideBySide(std::ostream& out, const Results& results, const std::vector<ScreenSize>& sizes) {
     say(out,
-        "\nSide by side: our fill and the peer in alternation on the same panel, medians of single runs "
-        "(ours/peer per painted pixel)\n");
-    say(out, "%-10s %-14s %8s %10s %10s %9s %7s %6s\n", "size", "fill", "runs", "ours ns/px", "peer ns/px", "ours/peer",
-        "target", "");
+        "\nSide by side: our fill, its textbook fill (the same pixels in the same order, no hooks) and the peer in "
+        "alternation on the same panel; medians of single runs per painted pixel (with repetitions: the median of "
+        "the repetitions' medians, their smallest-largest in brackets). The target is ours/textbook.\n");
+    say(out, "%-10s %-14s %7s %20s %20s %20s %20s %7s %8s %20s\n", "size", "fill", "runs", "ours ns/px",
+        "textbook ns/px", "peer ns/px", "ours/textbook", "target", "", "ours/peer");
     for (const ScreenSize& size : sizes)
         for (const FillEntry& f : fillTable) {
-            const auto* found = sideBySide(results, f.panel, size);
-            if (!found) continue;
-            const auto& c = *found;
-            const double ratio = c.at("ours/peer"), target = targetRatio(f, size);
-            const char* verdict = std::isnan(target) ? "" : ratio <= target ? "met" : "MISSED";
-            say(out, "%-10s %-14s %8.0f %10.2f %10.2f %9.2f %7s %6s\n", size.name().c_str(), f.name, c.at("runs"),
-                c.at("ours_ns/px"), c.at("peer_ns/px"), ratio,
-                std::isnan(target) ? "-" : ("<= " + std::to_string(static_cast<int>(target))).c_str(), verdict);
+            const auto it = results.find(sideBySideBenchName(f.panel, size));
+            if (!sideBySide(results, f.panel, size)) continue;
+            const SummaryReporter::Result& r = it->second;
+            const auto& c = r.counters;
+            const double ratio = c.at("ours/textbook"), target = targetRatio(f, size);
+            const char* verdict = std::isnan(target) ? "" : ratio <= target ? "met" : "not met";
+            char targetText[16] = "-";
+            if (!std::isnan(target)) std::snprintf(targetText, sizeof targetText, "<= %.1f", target);
+            const bool peer = c.count("ours/peer") != 0;
+            say(out, "%-10s %-14s %7.0f %20s %20s %20s %20s %7s %8s %20s\n", size.name().c_str(), f.name, c.at("runs"),
+                withRange(r, "ours_ns/px", "%.2f").c_str(), withRange(r, "textbook_ns/px", "%.2f").c_str(),
+                peer ? withRange(r, "peer_ns/px", "%.2f").c_str() : "-", withRange(r, "ours/textbook", "%.2f").c_str(),
+                targetText, verdict, peer ? withRange(r, "ours/peer", "%.2f").c_str() : "-");
         }
 }
 
@@ -220,6 +243,9 @@ void printOperations(std::ostream& out, const Results& results) {
         read, plot, paced);
     say(out, "A kept deep stack for panel 1 of the first size, found, entered and left: %.1f us\n", deep / 1000);
     say(out, "Timer: reading the steady clock around a run adds %.0f ns to every run above\n", timer);
+    if (const double row = ns("op/traceRow"); !std::isnan(row))
+        say(out, "A trace row of a pixel, formatted and written into a file in memory: %.1f ns (target <= 30: %s)\n",
+            row, row <= 30 ? "met" : "not met");
 }
 }  // namespace
 
@@ -261,7 +287,10 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
         r.error = run.error_occurred ? run.error_message : "";
         r.nsPerRun = run.GetAdjustedRealTime() * nanosecondsPer(run.time_unit);
         r.counters.clear();
-        for (const auto& [key, counter] : run.counters) r.counters[key] = counter.value;
+        for (const auto& [key, counter] : run.counters) {
+            r.counters[key] = counter.value;
+            if (run.run_type == Run::RT_Iteration) r.samples[key].push_back(counter.value);
+        }
     }
     ConsoleReporter::ReportRuns(runs);
 }
@@ -288,7 +317,7 @@ void printStackPerLevel(std::ostream& out, const Results& results, const std::ve
 bool SummaryReporter::printSummary(std::ostream& out, const std::vector<ScreenSize>& sizes, bool peerBuilt) const {
     printOurs(out, results_, sizes);
     if (peerBuilt) printPeer(out, results_, sizes);
-    if (peerBuilt) printSideBySide(out, results_, sizes);
+    printSideBySide(out, results_, sizes);
     printGrowth(out, results_, sizes);
     printOperations(out, results_);
     printStackPerLevel(out, results_, sizes);

@@ -1,9 +1,10 @@
 // summary.h - the benchmarks' names and registration, and the table printed after the run.
 //
 // Who calls it: the registration of the benchmarks, and main, which runs them through a
-// SummaryReporter and prints its summary. The summary pairs each of our fills with the peer's
-// flood fill of the same panel at the same size (time ours / peer), and shows how time and
-// peak memory grow with the painted area.
+// SummaryReporter and prints its summary. The summary pairs each of our fills with its textbook
+// fill and the peer's flood fill on the same panel at the same size (time ours / textbook
+// against its target, ours / peer beside it), and shows how time and peak memory grow with
+// the painted area.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -60,8 +61,9 @@ public:
 
     struct Result {
         double nsPerRun = 0;
-        std::map<std::string, double> counters;
-        std::string error;  // non-empty: the benchmark was skipped with this message
+        std::map<std::string, double> counters;              // with repetitions, their medians
+        std::map<std::string, std::vector<double>> samples;  // each repetition's value
+        std::string error;                                   // non-empty: the benchmark was skipped with this message
     };
 
 private:
@@ -72,5 +74,5 @@ private:
 std::string fillBenchName(int panel, ScreenSize size);
 std::string peerBenchName(int panel, ScreenSize size);
 std::string peerMaskBenchName(int panel, ScreenSize size);    // the peer handed a mask to reuse
-std::string sideBySideBenchName(int panel, ScreenSize size);  // ours and the peer in alternation
+std::string sideBySideBenchName(int panel, ScreenSize size);  // ours, the textbook and the peer in turn
 std::string screenshotBenchName(ScreenSize size);

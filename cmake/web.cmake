@@ -1,5 +1,5 @@
 # web.cmake - the browser page: festo compiled by emscripten into index.html, festo.js and
-# festo.wasm in the build tree (emcmake cmake -S . -B build-web; scripts/festo.sh web).
+# festo.wasm in the build tree (cmake --preset web; scripts/festo.sh web).
 #
 # Included from CMakeLists.txt when the compiler is emscripten's. The platform keeps its rooms;
 # the parts that need a library the page has no build of are replaced by a file of the same

@@ -76,33 +76,21 @@ installPackages() {
     rm -f "$log"
 }
 
-# configureAndBuild DIR [CMAKE OPTIONS...] [-- TARGET]: configures DIR once (Ninja), then builds.
+# configureAndBuild PRESET [-- TARGET]: configures the build tree of one of CMakePresets.json's
+# presets (normal: build/, asan: build-asan/, bench: build-bench/, web: build-web/), then
+# builds it, or only TARGET. The presets hold every option of each tree, so that
+# `cmake --preset`, `ctest --preset` and an editor reach the same builds.
 configureAndBuild() {
-    local dir=$1
-    shift
-    local options=() target=()
-    while [ $# -gt 0 ]; do
-        if [ "$1" = "--" ]; then
-            target=(--target "$2")
-            break
-        fi
-        options+=("$1")
-        shift
-    done
-    local generator=()
-    [ -f "$dir/CMakeCache.txt" ] || generator=(-G Ninja)
-    cmake -S "$root" -B "$dir" "${generator[@]}" --log-level=WARNING "${options[@]}" || return 1
-    cmake --build "$dir" -j "$(nproc)" "${target[@]}" || return 1
+    local preset=$1 target=()
+    [ "${2:-}" = "--" ] && target=(--target "$3")
+    # The presets are read from the folder a command starts in.
+    (cd "$root" && cmake --preset "$preset" --log-level=WARNING && cmake --build --preset "$preset" -j "$(nproc)" \
+        "${target[@]}") || return 1
 }
 
-# buildWebPage: the browser page into build-web/ (emcmake: emscripten's compilers; Release).
-buildWebPage() {
-    export NODE_PATH=/usr/share/nodejs
-    if [ ! -f "$root/build-web/CMakeCache.txt" ]; then
-        emcmake cmake -S "$root" -B "$root/build-web" -G Ninja -DCMAKE_BUILD_TYPE=Release --log-level=WARNING || return 1
-    fi
-    cmake --build "$root/build-web" -j "$(nproc)" || return 1
-}
+# buildWebPage: the browser page into build-web/ (the web preset: emscripten's toolchain and
+# NODE_PATH=/usr/share/nodejs for its optimiser; Release).
+buildWebPage() { configureAndBuild web; }
 
 # runTests DIR: the whole suite of one build tree. The tests open X servers of their own, so a
 # desktop's DISPLAY is hidden from them.
@@ -128,7 +116,7 @@ command=${1:-}
 case "$command" in
 run)
     installPackages "${buildPackages[@]}"
-    configureAndBuild "$root/build" -DFESTO_SANITIZE=OFF -- festo || exit 1
+    configureAndBuild normal -- festo || exit 1
     exec "$root/build/festo" "$@"
     ;;
 test)
@@ -142,12 +130,11 @@ test)
     failed=()
     # The style first (clang-tidy reads build/compile_commands.json, so build/ is configured
     # for it); its findings fail the command, but the tests still run.
-    { configureAndBuild "$root/build" -DFESTO_SANITIZE=OFF -- festo && "$root/scripts/check-style.sh" "$root/build"; } ||
-        failed+=(style)
-    for tree in build build-asan; do
-        sanitize=OFF
-        [ "$tree" = build-asan ] && sanitize=ON
-        { configureAndBuild "$root/$tree" -DFESTO_SANITIZE=$sanitize && runTests "$root/$tree"; } || failed+=("$tree")
+    { configureAndBuild normal -- festo && "$root/scripts/check-style.sh" "$root/build"; } || failed+=(style)
+    for preset in normal asan; do
+        tree=build
+        [ "$preset" = asan ] && tree=build-asan
+        { configureAndBuild "$preset" && runTests "$root/$tree"; } || failed+=("$tree")
     done
     if [ ${#failed[@]} -gt 0 ]; then
         echo "festo.sh: FAILED: ${failed[*]}" >&2

@@ -137,6 +137,8 @@ TEST_F(FillTest, TraceTimesAreWholeAtFactorOneAndDecimalOnceScaled) {
         {0, "", "0 15 15 15 15 30 30 45 60 "},
         {-3, "", "0 120 120 120 120 240 240 360 480 "},  // whole, if written as decimals
         {6, "", "0 0.234 0.234 0.234 0.234 0.468 0.468 0.703 0.937 "},
+        {5, "", "0 0.468 0.468 0.468 0.468 0.937 0.937 1.406 1.875 "},  // a zero inside the decimals stays
+        {1, "", "0 7.5 7.5 7.5 7.5 15 15 22.5 30 "},                    // a whole millisecond has none
         {maxSpeed, "", "0 0 0 0 0 0 0 0 0 "},
         // After "+" and "-" the factor is 1 again, but the clock holds a half millisecond.
         {0, "0:plus 0:minus", "0 115 115 115 115 172.5 172.5 187.5 202.5 "},

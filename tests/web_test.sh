@@ -17,13 +17,13 @@ export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 command -v chromium >/dev/null || skip "chromium is not installed"
 chromium --headless --no-sandbox --disable-gpu --dump-dom about:blank >/dev/null 2>"$work/chromium.err" ||
     skip "chromium cannot start: $(head -n 1 "$work/chromium.err")"
-for tool in emcmake emcc node npm; do
+for tool in emcc node npm; do
     command -v "$tool" >/dev/null || fail "$tool is missing (scripts/festo.sh test installs emscripten and nodejs)"
 done
 
 # The page, built as scripts/festo.sh web builds it.
 if [ ! -f "$webBuild/CMakeCache.txt" ]; then
-    emcmake cmake -S "$root" -B "$webBuild" -G Ninja -DCMAKE_BUILD_TYPE=Release --log-level=WARNING >"$work/configure.log" 2>&1 ||
+    (cd "$root" && cmake --preset web -B "$webBuild" --log-level=WARNING) >"$work/configure.log" 2>&1 ||
         fail "configuring the page failed: $(tail -n 5 "$work/configure.log")"
 fi
 cmake --build "$webBuild" >"$work/build.log" 2>&1 || fail "building the page failed: $(tail -n 5 "$work/build.log")"

@@ -2,8 +2,8 @@
 // the file appears whole at the end of the run, or, written to a stream, row by row.
 #include "trace.h"
 
-#include <cinttypes>
-#include <cstdio>
+#include <charconv>
+#include <cstdint>
 #include <utility>
 
 #include "clock.h"
@@ -22,24 +22,31 @@ void writeRow(const char* row, int length) {
         haltOnOutputError(line);
 }
 
-// The time_ms field: whole milliseconds (clockMs) while the speed has stayed at 1, as the
-// trace always had; once the waits are scaled, the clock's microseconds as a decimal with up
-// to three places and no trailing zeros.
-struct TimeText {
-    char text[32];
-};
-TimeText timeText() {
-    TimeText t{};
-    if (!paceClockFractional()) {
-        std::snprintf(t.text, sizeof t.text, "%" PRIu64, clockMs());
-        return t;
+// A row as it is made: each field appended in place with std::to_chars, which neither parses a
+// format nor consults the locale.
+struct RowText {
+    char text[128];
+    char* end = text;
+
+    void number(long long value) { end = std::to_chars(end, text + sizeof text, value).ptr; }
+    void put(char c) { *end++ = c; }
+    // The time_ms field: whole milliseconds (clockMs) while the speed has stayed at 1, as the
+    // trace always had; once the waits are scaled, the clock's microseconds as a decimal with
+    // up to three places and no trailing zeros ("7.5"; "7" for 7.000).
+    void time() {
+        if (!paceClockFractional()) return number(static_cast<long long>(clockMs()));
+        const std::uint64_t us = clockUs();
+        number(static_cast<long long>(us / 1000));
+        unsigned fraction = static_cast<unsigned>(us % 1000);
+        if (fraction == 0) return;
+        put('.');
+        for (unsigned place = 100; fraction != 0; place /= 10) {
+            put(static_cast<char>('0' + fraction / place));
+            fraction %= place;
+        }
     }
-    const std::uint64_t us = clockUs();
-    int length = std::snprintf(t.text, sizeof t.text, "%" PRIu64 ".%03u", us / 1000, static_cast<unsigned>(us % 1000));
-    while (t.text[length - 1] == '0') t.text[--length] = '\0';
-    if (t.text[length - 1] == '.') t.text[length - 1] = '\0';
-    return t;
-}
+    void write() const { writeRow(text, static_cast<int>(end - text)); }
+};
 }  // namespace
 
 namespace {
@@ -81,19 +88,56 @@ void traceClose() {
 namespace {
 // The recursive fills' nesting depth; the container fills' points once this one is added.
 long depthOf(const FillRun& run) { return run.nesting.depth > 0 ? run.nesting.depth : run.waiting.now + 1; }
+
+// panel,step,x,y,top,bottom,depth,time_ms: the fields up to x and y.
+void startRow(RowText& row, const FillRun& run, int x, int y) {
+    row.number(run.tracePanel);
+    row.put(',');
+    row.number(run.counts.paces - run.traceStepBase);
+    row.put(',');
+    row.number(x);
+    row.put(',');
+    row.number(y);
+    row.put(',');
+}
+
+// depth and time_ms, and the row's end.
+void endRow(RowText& row, const FillRun& run) {
+    row.number(depthOf(run));
+    row.put(',');
+    row.time();
+    row.put('\n');
+}
+
+// The rows are formatted with every call inlined (std::to_chars's own among them); writing
+// them stays a call.
+[[gnu::flatten]] void formatPixelRow(RowText& row, int x, int y) {
+    const FillRun& run = fillRun();
+    startRow(row, run, x, y);
+    row.put(',');
+    row.put(',');
+    endRow(row, run);
+}
+
+[[gnu::flatten]] void formatSpanRow(RowText& row, int x, int y, int top, int bottom) {
+    const FillRun& run = fillRun();
+    startRow(row, run, x, y);
+    row.number(top);
+    row.put(',');
+    row.number(bottom);
+    row.put(',');
+    endRow(row, run);
+}
 }  // namespace
 
 [[gnu::noinline]] void writePixelRow(int x, int y) {
-    const FillRun& run = fillRun();
-    char row[128];
-    writeRow(row, std::snprintf(row, sizeof row, "%d,%ld,%d,%d,,,%ld,%s\n", run.tracePanel,
-                                run.counts.paces - run.traceStepBase, x, y, depthOf(run), timeText().text));
+    RowText row;
+    formatPixelRow(row, x, y);
+    row.write();
 }
 
 [[gnu::noinline]] void writeSpanRow(int x, int y, int top, int bottom) {
-    const FillRun& run = fillRun();
-    char row[128];
-    writeRow(row,
-             std::snprintf(row, sizeof row, "%d,%ld,%d,%d,%d,%d,%ld,%s\n", run.tracePanel,
-                           run.counts.paces - run.traceStepBase, x, y, top, bottom, depthOf(run), timeText().text));
+    RowText row;
+    formatSpanRow(row, x, y, top, bottom);
+    row.write();
 }

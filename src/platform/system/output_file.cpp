@@ -447,7 +447,7 @@ std::string outputWrite(int id, const void* bytes, std::size_t size) {
     if (size >= bufferSize) return settle(*out, writeAll(out->fd, data, size, out->stream));
     std::memcpy(out->buffer.get() + out->used, data, size);
     out->used += size;
-    return "";
+    return {};  // not "": its length would be measured at every row of the trace
 }
 
 std::string outputCommit(int id) {
