@@ -1,11 +1,14 @@
 // console_run_test.cpp - a run that a console key stops in the middle: its fills abandoned where
-// they were, on deep stacks and with nodes in their containers, leave nothing held, and the next
-// run counts exactly as a fresh one.
+// they were, on deep stacks and with nodes in their containers, leave nothing held, nothing
+// points at their records afterwards, and the next run counts exactly as a fresh one.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 
 #include "app_screen.h"
+#include "code_view.h"
+#include "composer.h"
 #include "console_keys.h"
 #include "node_memory.h"
 #include "pixel_access.h"
@@ -75,5 +78,75 @@ TEST(ConsoleRunOne, OnePanelsFillRunsAloneAndTheOthersStayNotStarted) {
     EXPECT_GT(progressOfPanel(3).status.steps, 0);
     paceConfigure(normalSpeed, false);
 }
+
+// The code pane while runs are stopped: at 320x200 and 8 times the normal speed, a moment inside
+// each panel's fill of a run in turn (the fills take 0-647, 649-1305, 1311-1744 and 1750-2192 ms).
+struct InsideFill {
+    int panel;
+    const char* keys;
+    const char* file;  // the panel's fill's source, which the pane shows
+};
+const InsideFill insideFills[] = {
+    {1, "300:r", "fill_recursive.cpp"},
+    {2, "1000:r", "fill_by_queue.cpp"},
+    {3, "1500:r", "fill_by_stack.cpp"},
+    {4, "2120:r", "fill_spans.cpp"},
+};
+constexpr int eightTimesNormal = normalSpeed + 3;
+
+int panelAtStop = 0;
+ConsoleVerdict stopAtRNoting(void*, int key) {
+    if (key != 'r') return ConsoleVerdict::ignored;
+    panelAtStop = fillRun().panel;
+    return ConsoleVerdict::endRun;
+}
+
+std::string shownFile() {
+    const CodeFocus focus = codeViewFocus();
+    return focus.file ? std::string(focus.file->name) : "";
+}
+
+class StoppedWithCode : public ::testing::TestWithParam<InsideFill> {
+protected:
+    void SetUp() override {
+        codeViewConfigure(true, true);
+        paceSetConsole(ConsoleHook{stopAtRNoting, nullptr, nullptr});
+        paceConfigure(eightTimesNormal, false);
+        panelAtStop = 0;
+    }
+    void TearDown() override {
+        composerClose(programComposer());
+        paceSetConsole(ConsoleHook{});
+        paceConfigure(normalSpeed, false);
+        codeViewConfigure(false, false);
+    }
+};
+
+// The pane lets go of a run given up in the middle as it does of one that ended: it shows where
+// that fill stopped, shown again by its key it does so without the run, and the next run takes it.
+TEST_P(StoppedWithCode, NothingPointsAtTheStoppedRunAndTheNextRunTakesThePane) {
+    const InsideFill& c = GetParam();
+    LaidOutScreen screen(320, 200, c.keys);
+    composerOpen(programComposer(), 320, 200, headlessLayout(320, 200, false));
+    ASSERT_TRUE(viewShowsCode());
+    EXPECT_FALSE(runChosenFills(false, false, 0));
+    ASSERT_EQ(panelAtStop, c.panel) << "the moment lies inside that panel's fill";
+    EXPECT_EQ(codeBoard().run, nullptr) << "the pane points at a run that is gone";
+    for (int p = 1; p <= 4; ++p) EXPECT_EQ(progressOfPanel(p).run, nullptr) << "panel " << p;
+    EXPECT_EQ(shownFile(), c.file);
+    codeViewToggle();  // "c" twice after the run: hidden, then shown again
+    codeViewToggle();
+    EXPECT_EQ(shownFile(), c.file);
+    EXPECT_FALSE(programComposer().code.rows.empty());
+    redrawScreen();
+    ASSERT_TRUE(runChosenFills(false, false, 1));
+    EXPECT_EQ(shownFile(), "fill_recursive.cpp") << "the next run's fill has the pane";
+    EXPECT_EQ(codeBoard().run, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(InEachFill, StoppedWithCode, ::testing::ValuesIn(insideFills),
+                         [](const ::testing::TestParamInfo<InsideFill>& p) {
+                             return "Panel" + std::to_string(p.param.panel);
+                         });
 
 }  // namespace
