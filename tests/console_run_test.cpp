@@ -15,6 +15,7 @@
 #include "composer.h"
 #include "console.h"
 #include "console_keys.h"
+#include "fill_fixture.h"
 #include "node_memory.h"
 #include "pixel_access.h"
 #include "progress.h"
@@ -229,7 +230,7 @@ int tracedRuns(const std::string& path) {
 }
 
 TEST_P(ConsoleSession, ARestartInsideAFillThenEveryKeyOfTheEndLeavesNothingOfTheRuns) {
-    const std::string tracePath = ::testing::TempDir() + "console_session_trace.csv";
+    const std::string tracePath = fillfixture::tracePathFor("session");
     configureHeadless(320, 200, sessionScript(GetParam()));
     ASSERT_EQ(traceOpen(tracePath), "");
     composerOpen(programComposer(), 320, 200, headlessLayout(320, 200, false));
