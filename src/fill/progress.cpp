@@ -53,14 +53,6 @@ void sample(const FillRun& run) {
     if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.waiting.now});
 }
 
-// The run no longer counts into the panel, and the code pane lets go of it too: its fill ended
-// (`finished`), or it was given up in the middle and its record goes away with its lane.
-void letGo(FillProgress& p, const FillRun& run, bool finished) {
-    p.run = nullptr;
-    if (finished) codeViewRunEnds(run);
-    else codeViewRunGivenUp(run);
-}
-
 // The run that counts into panel: its own, or for panel 0 the running one when it has none.
 const FillRun* runOf(int panel) {
     const FillProgress& p = panelRecord(panel);
@@ -111,7 +103,8 @@ void progressEndPanel() {
     p.status.state = FillState::done;
     refresh(run);
     sample(run);
-    letGo(p, run, true);
+    p.run = nullptr;
+    codeViewRunEnds(run);
     // Panel 0 becomes the run's again, with a timer of its own steps.
     run.panel = 0;
     run.atStart = PixelCounts{};
@@ -124,7 +117,9 @@ void progressRunsAbandoned() {
         FillProgress& p = panelRecord(panel);
         if (!p.run) continue;
         count(p, *p.run);  // the paced time of the steps finished
-        letGo(p, *p.run, false);
+        // Its record goes away with its lane: the code pane lets go of it too.
+        codeViewRunGivenUp(*p.run);
+        p.run = nullptr;
     }
 }
 
