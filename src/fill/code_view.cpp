@@ -174,6 +174,11 @@ void codeViewRunEnds(const FillRun& run) {
     if (schedulePolicy().showCode) viewSetCodeHeading(headingOf(board.told, codePaneColumns));
 }
 
+void codeViewRunGivenUp(const FillRun& run) {
+    CodeBoard& board = codeBoard();
+    if (board.run == &run) board.run = nullptr;
+}
+
 void codeViewForget() {
     CodeBoard& board = codeBoard();
     board.run = nullptr;

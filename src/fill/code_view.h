@@ -5,7 +5,9 @@
 // is laid out with the screen), a key that shows or hides it (codeViewToggle), the scene editor
 // (codeViewForget); beneath the
 // fills, the progress record: at each step before its wait while the code is shown
-// (codeViewAtWait, from pace's progressStepBegins) and as a fill ends (codeViewRunEnds). The text is the fill's file as compiled (fill_sources.h);
+// (codeViewAtWait, from pace's progressStepBegins), as a fill ends (codeViewRunEnds) and as a run
+// is given up (codeViewRunGivenUp), so that the pane never points at a run that is gone. The text
+// is the fill's file as compiled (fill_sources.h);
 // the lines come from the calls themselves (CodePlace, run_context.h), so the fills carry no code
 // for it. Nothing is formatted while the code is not shown, and nothing of it reaches the
 // screen, the screenshot or the trace: the viewer composes the pane beside the screen.
@@ -34,6 +36,9 @@ bool codeViewShown();
 void codeViewAtWait(const FillRun& run);
 // The run's fill has ended: the pane goes to the next run that waits.
 void codeViewRunEnds(const FillRun& run);
+// The run was given up in the middle (a console key stopped its schedule) and its record goes
+// away: the pane keeps showing where that fill stopped, and goes to the next run that waits.
+void codeViewRunGivenUp(const FillRun& run);
 // No fill runs now (the scene editor): the pane is blank until the next run waits, and shown
 // again by its key it stays blank too.
 void codeViewForget();

@@ -117,6 +117,8 @@ void progressRunsAbandoned() {
         FillProgress& p = panelRecord(panel);
         if (!p.run) continue;
         count(p, *p.run);  // the paced time of the steps finished
+        // Its record goes away with its lane: the code pane lets go of it too.
+        codeViewRunGivenUp(*p.run);
         p.run = nullptr;
     }
 }

@@ -45,7 +45,8 @@ void progressBeginPanel(int panel);
 // The fill has returned: done, nothing waiting; the run counts into panel 0 again.
 void progressEndPanel();
 // The runs counting into panels 1 to 4 are given up in the middle (a schedule stopped): each
-// panel keeps its counts as they are now, and no record points at a run any more.
+// panel keeps its counts as they are now, and neither a record nor the code pane points at a run
+// any more (their records go away with their lanes).
 void progressRunsAbandoned();
 // Whether each step's waiting count is kept (off at the start; costs nothing while off).
 void progressRecordWaiting(bool on);
