@@ -20,7 +20,8 @@
 // composition's changed box as it comes.
 //
 // Text is the 8x8 code page 437 font (font.h) scaled by a whole factor that chooseLayout picks
-// so that a glyph is at least 16 pixels high where the canvas is shown.
+// so that a glyph is 16 pixels high where the canvas is shown full screen, unless that would
+// cost the screen its size (then the factor is 1).
 #pragma once
 
 #include <array>
