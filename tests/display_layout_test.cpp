@@ -3,6 +3,7 @@
 // and the code pane take what is left, giving way in turn where they do not fit.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 #include "code_view.h"
@@ -90,6 +91,8 @@ struct DisplayRow {
 std::string rowName(const DisplayRow& row) {
     return std::to_string(row.display.w) + "x" + std::to_string(row.display.h) + "_" + modeName(row.mode);
 }
+
+void PrintTo(const DisplayRow& row, std::ostream* out) { *out << rowName(row); }
 
 class FullScreen : public testing::TestWithParam<DisplayRow> {};
 
@@ -198,6 +201,8 @@ struct ShrinkRow {
     StripPlace place;
     bool legend, pane;
 };
+void PrintTo(const ShrinkRow& row, std::ostream* out) { *out << row.room.w << "x" << row.room.h; }
+
 class GivingWay : public testing::TestWithParam<ShrinkRow> {};
 
 TEST_P(GivingWay, TheLegendThenThePaneThenTheStrip) {
