@@ -175,7 +175,7 @@ TEST_P(Windowed, EveryLayoutOpensAtTwiceTheScreen) {
     if (row.place == StripPlace::underCode) {
         EXPECT_GE(l.codeRows, 12) << name << ": the pane keeps a few rows over the strip";
         EXPECT_EQ(l.strip.x, l.code.x) << name;
-        EXPECT_EQ(l.strip.y, l.code.y + l.code.h) << name;
+        EXPECT_EQ(l.strip.y, l.code.y + l.code.h + 10 * l.fontScale) << name << ": a blank row between";
     }
 }
 

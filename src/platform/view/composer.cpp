@@ -472,18 +472,18 @@ struct Arrangement {
     int codeColumns = 0;
 };
 
-// The strip in the code pane's column, under the pane and as wide as it: the pane keeps the rows
-// that the screen's height leaves beside the strip, a few at least.
+// The strip in the code pane's column, a blank row under the pane and as wide as it: the pane
+// keeps the rows that the screen's height leaves beside the strip, a few at least.
 CanvasLayout stackUnderCode(CanvasLayout layout, int screenW, int screenH) {
     const int pitch = rowPitch * layout.fontScale;
     layout.columns = layout.codeColumns;
     layout.rows = stripRowCount(layout.columns, layout.legend);
     const int stripH = layout.rows * pitch;
-    layout.codeRows = std::max(minCodeRows, (screenH - stripH) / pitch);
+    layout.codeRows = std::max(minCodeRows, (screenH - stripH) / pitch - 1);
     layout.code = {screenW, 0, layout.code.w, layout.codeRows * pitch};
-    layout.strip = {screenW, layout.code.h, layout.code.w, stripH};
+    layout.strip = {screenW, layout.code.h + pitch, layout.code.w, stripH};
     layout.width = screenW + layout.code.w;
-    layout.height = std::max(screenH, layout.code.h + stripH);
+    layout.height = std::max(screenH, layout.strip.y + stripH);
     layout.screen = {0, 0, screenW, screenH};
     return layout;
 }
