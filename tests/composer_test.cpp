@@ -546,8 +546,10 @@ TEST(Canvas, ThePlainViewIsExactlyTheScreen) {
     EXPECT_EQ(scene.composer.canvas.pixels, scene.screen.pixels);
 }
 
-// At every screen size, full screen on a 1920x1080 desktop shows the strip's glyphs at least
-// 16 pixels high; the screen and the strip lie apart inside the canvas.
+// At every screen size larger than a 1920x1080 desktop, full screen there shows the strip's glyphs
+// at least 16 pixels high; one that the desktop holds shows at its own size or larger, the glyphs
+// at least the font's own size (16 pixels for 640x480), and where nothing fits beside it (a
+// 1920x1080 screen) without the strip. The screen and the strip lie apart inside the canvas.
 TEST(CanvasLayout, TextIsReadableFullScreenAtEverySize) {
     installWords();
     const PixelSize desktop{1920, 1080};
@@ -556,7 +558,15 @@ TEST(CanvasLayout, TextIsReadableFullScreenAtEverySize) {
         const CanvasLayout l = chooseLayout(size.w, size.h, desktop, false, 16);
         const std::string name = std::to_string(size.w) + "x" + std::to_string(size.h);
         const Scale scale = fitScale(l.width, l.height, desktop, false);
-        EXPECT_GE(8 * l.fontScale * scale.num, 16 * scale.den) << name;
+        const bool held = size.w <= desktop.w && size.h <= desktop.h;
+        EXPECT_TRUE(!held || scale.num >= scale.den) << name << ": the screen under its own size";
+        if (l.place == StripPlace::dropped) {
+            EXPECT_TRUE(held) << name;
+            EXPECT_EQ(l.width, size.w) << name << ": the screen alone";
+            EXPECT_EQ(l.height, size.h) << name;
+            continue;
+        }
+        EXPECT_GE(8 * l.fontScale * scale.num, (held ? 8 : 16) * scale.den) << name;
         EXPECT_EQ(l.screen.w, size.w) << name;
         EXPECT_EQ(l.screen.h, size.h) << name;
         EXPECT_TRUE(l.screen.x >= 0 && l.screen.y >= 0 && l.screen.x + l.screen.w <= l.width &&
@@ -567,7 +577,11 @@ TEST(CanvasLayout, TextIsReadableFullScreenAtEverySize) {
         EXPECT_TRUE(apart) << name;
         EXPECT_GE(l.rows * 10 * l.fontScale, stripRowCount(l.columns, l.legend) * 10 * l.fontScale) << name;
     }
-    EXPECT_TRUE(chooseLayout(640, 480, desktop, false, 16).legend) << "the usual screen keeps its legend";
+    const CanvasLayout usual = chooseLayout(640, 480, desktop, false, 16);
+    EXPECT_TRUE(usual.legend) << "the usual screen keeps its legend";
+    const Scale scale = fitScale(usual.width, usual.height, desktop, false);
+    EXPECT_GE(8 * usual.fontScale * scale.num, 16 * scale.den) << "and its glyphs 16 pixels high";
+    EXPECT_EQ(chooseLayout(1920, 1080, desktop, false, 16).place, StripPlace::dropped);
 }
 
 TEST(CanvasLayout, TheShapeOfTheRoomDecidesBelowOrBeside) {

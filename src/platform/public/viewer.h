@@ -95,6 +95,10 @@ void viewSetCode(const ViewCode& code);
 void viewSetCodeHeading(const ViewItem& heading);
 // Whether a back end composes a code pane: open, with room for one.
 bool viewShowsCode();
+// Whether a back end composes the strip's legend: open, with a strip that has room for it (a small
+// display leaves it out, or the whole strip: then whatever must stay reachable goes elsewhere,
+// e.g. into the overlay).
+bool viewShowsLegend();
 
 // The whole content, or one panel's row (1 to 4) of it.
 void viewSetContent(const ViewContent& content);

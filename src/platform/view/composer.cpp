@@ -336,7 +336,7 @@ void composeOverlay(Composer& composer, CanvasChange& changed) {
 PixelBox drawStrip(Composer& composer) {
     PixelBox changed;
     const CanvasLayout& layout = composer.layout;
-    if (layout.place == StripPlace::none) return changed;
+    if (layout.place == StripPlace::none || layout.rows == 0) return changed;
     refreshStaleRows(composer.view);
     std::vector<StripRow> text = stripText(composer.view, layout.columns, layout.legend);
     for (int r = 0; r < layout.rows && r < static_cast<int>(text.size()); ++r) {
@@ -452,47 +452,84 @@ CanvasLayout headlessLayout(int screenW, int screenH, bool plain) {
 }
 
 namespace {
-// The code pane's rows at font scale s: as many as the screen's height holds, at least a few.
+// The code pane's rows at font scale s: as many as `height` holds, at least a few.
 constexpr int minCodeRows = 12;
-int codeRowsFor(int screenH, int s) { return std::max(minCodeRows, screenH / (rowPitch * s)); }
+int codeRowsFor(int height, int s) { return std::max(minCodeRows, height / (rowPitch * s)); }
 
 // Puts the screen, and the code pane right of it, at (x, y) of a block blockH high.
 void placeScreenBlock(CanvasLayout& layout, int x, int y, int screenW, int screenH, int blockH) {
     layout.screen = {x, y + (blockH - screenH) / 2, screenW, screenH};
     if (layout.codeColumns > 0) layout.code.x = x + screenW, layout.code.y = y + (blockH - layout.code.h) / 2;
 }
-}  // namespace
 
-CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columnsWide, bool legend) {
-    if (place == StripPlace::none) return plainLayout(screenW, screenH);
-    const int s = fontScale, cell = glyph * s, margin = cell / 2;
-    CanvasLayout layout;
-    layout.place = place;
-    layout.fontScale = s;
-    layout.legend = legend;
-    if (const int codeColumns = programComposer().codeColumns; codeColumns > 0) {
-        layout.codeColumns = codeColumns;
-        layout.codeRows = codeRowsFor(screenH, s);
-        layout.code = {0, 0, codeColumns * cell + 2 * margin, layout.codeRows * rowPitch * s};
+// One way to lay the canvas out: where the strip goes, how wide, its glyphs' scale, the legend, the
+// code pane's width in cells (0: no pane).
+struct Arrangement {
+    StripPlace place = StripPlace::below;
+    int fontScale = 1;
+    int columns = 0;
+    bool legend = true;
+    int codeColumns = 0;
+};
+
+// The strip in the code pane's column, a blank row under the pane and as wide as it: the pane
+// keeps the rows that the screen's height leaves beside the strip, a few at least.
+CanvasLayout stackUnderCode(CanvasLayout layout, int screenW, int screenH) {
+    const int pitch = rowPitch * layout.fontScale;
+    layout.columns = layout.codeColumns;
+    layout.rows = stripRowCount(layout.columns, layout.legend);
+    const int stripH = layout.rows * pitch;
+    layout.codeRows = std::max(minCodeRows, (screenH - stripH) / pitch - 1);
+    layout.code = {screenW, 0, layout.code.w, layout.codeRows * pitch};
+    layout.strip = {screenW, layout.code.h + pitch, layout.code.w, stripH};
+    layout.width = screenW + layout.code.w;
+    layout.height = std::max(screenH, layout.strip.y + stripH);
+    layout.screen = {0, 0, screenW, screenH};
+    return layout;
+}
+
+CanvasLayout arrange(int screenW, int screenH, const Arrangement& a) {
+    if (a.place == StripPlace::none) return plainLayout(screenW, screenH);
+    if (a.place == StripPlace::dropped) {  // the screen with its marks and the overlay, nothing beside it
+        CanvasLayout layout = plainLayout(screenW, screenH);
+        layout.place = StripPlace::dropped;
+        layout.legend = false;
+        return layout;
     }
+    const int s = a.fontScale, cell = glyph * s, margin = cell / 2;
+    CanvasLayout layout;
+    layout.place = a.place;
+    layout.fontScale = s;
+    layout.legend = a.legend;
+    if (a.codeColumns > 0) {
+        layout.codeColumns = a.codeColumns;
+        layout.codeRows = codeRowsFor(screenH, s);
+        layout.code = {0, 0, a.codeColumns * cell + 2 * margin, layout.codeRows * rowPitch * s};
+    }
+    if (a.place == StripPlace::underCode) return stackUnderCode(layout, screenW, screenH);
     // The screen and the code pane beside it are one block; the strip goes below or beside it.
     const int blockW = screenW + layout.code.w, blockH = std::max(screenH, layout.code.h);
-    if (place == StripPlace::below) {
+    if (a.place == StripPlace::below) {
         layout.width = std::max(blockW, minCanvasColumns * cell + 2 * margin);
         layout.columns = (layout.width - 2 * margin) / cell;
-        layout.rows = stripRowCount(layout.columns, legend);
+        layout.rows = stripRowCount(layout.columns, a.legend);
         layout.strip = {0, blockH, layout.width, layout.rows * rowPitch * s};
         layout.height = blockH + layout.strip.h;
         placeScreenBlock(layout, (layout.width - blockW) / 2, 0, screenW, screenH, blockH);
         return layout;
     }
-    layout.columns = std::max(minCanvasColumns, columnsWide);
-    layout.rows = stripRowCount(layout.columns, legend);
+    layout.columns = std::max(minCanvasColumns, a.columns);
+    layout.rows = stripRowCount(layout.columns, a.legend);
     layout.strip = {blockW, 0, layout.columns * cell + 2 * margin, layout.rows * rowPitch * s};
     layout.width = blockW + layout.strip.w;
     layout.height = std::max(blockH, layout.strip.h);
     placeScreenBlock(layout, 0, 0, screenW, screenH, blockH);  // at the top left, a strip taller than it beside
     return layout;
+}
+}  // namespace
+
+CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columnsWide, bool legend) {
+    return arrange(screenW, screenH, {place, fontScale, columnsWide, legend, programComposer().codeColumns});
 }
 
 Scale fitScale(int w, int h, PixelSize area, bool wholeScale) {
@@ -504,72 +541,127 @@ Scale fitScale(int w, int h, PixelSize area, bool wholeScale) {
 namespace {
 // a < b, as fractions.
 bool smaller(Scale a, Scale b) { return a.num * b.den < b.num * a.den; }
+bool atLeastOne(Scale a) { return a.num >= a.den; }
+// a is at least nine tenths of b.
+bool withinATenth(Scale a, Scale b) { return a.num * b.den * 10 >= b.num * a.den * 9; }
 
-// A strip's place and width, with or without the legend.
-struct Candidate {
-    StripPlace place;
-    int columns;
-    bool legend;
+// What a choice is made for: the screen, the room it is shown in, and how it is scaled there.
+struct Room {
+    int screenW, screenH;
+    PixelSize area;
+    bool wholeScale;
+    int minGlyph;
+    bool holdsScreen() const { return area.w >= screenW && area.h >= screenH; }
 };
 
-// The smallest font scale whose glyphs are minGlyph pixels high in area (else the one that
-// makes them largest), the screen's scale with it, and whether the glyphs are large enough.
-CanvasLayout bestFontScale(int screenW, int screenH, const Candidate& c, PixelSize area, bool wholeScale, int minGlyph,
-                           Scale& shown, bool& readable) {
-    CanvasLayout best;
-    Scale bestGlyph{0, 1};
-    readable = false;
-    for (int s = 1; s <= 64 && !readable; ++s) {
-        const CanvasLayout layout = stripLayout(screenW, screenH, c.place, s, c.columns, c.legend);
-        const Scale scale = fitScale(layout.width, layout.height, area, wholeScale);
-        const Scale glyphSize{scale.num * glyph * s, scale.den};
-        if (smaller(bestGlyph, glyphSize)) best = layout, bestGlyph = glyphSize, shown = scale;
-        readable = !smaller(glyphSize, Scale{minGlyph, 1});
-    }
-    return best;
-}
-
-// How a layout fares: readable, the screen's scale, the canvas's area.
+// How a layout fares in the room: the screen's scale, whether the glyphs are minGlyph pixels high,
+// the canvas's area.
 struct Standing {
     bool readable = false;
     Scale shown{0, 1};
     long area = 0;
 };
 
-// Readable before not, then the larger screen, then the smaller canvas.
-bool better(const Standing& a, const Standing& b) {
-    if (a.readable != b.readable) return a.readable;
+Standing standingOf(const CanvasLayout& layout, const Room& room) {
+    Standing standing;
+    standing.shown = fitScale(layout.width, layout.height, room.area, room.wholeScale);
+    const Scale glyphSize{standing.shown.num * glyph * layout.fontScale, standing.shown.den};
+    standing.readable = !smaller(glyphSize, Scale{room.minGlyph, 1});
+    standing.area = long(layout.width) * layout.height;
+    return standing;
+}
+
+// The larger screen, then the smaller canvas.
+bool largerScreen(const Standing& a, const Standing& b) {
     if (smaller(b.shown, a.shown) || smaller(a.shown, b.shown)) return smaller(b.shown, a.shown);
     return a.area < b.area;
 }
+// Readable before not, then the larger screen.
+bool readableFirst(const Standing& a, const Standing& b) {
+    if (a.readable != b.readable) return a.readable;
+    return largerScreen(a, b);
+}
 
-// The best of the strip's places and widths, with or without the legend.
-CanvasLayout bestLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph, bool legend,
-                        Standing& bestStanding) {
-    // Beside: as wide as the table, as two cards side by side, as one card.
-    const int widths[] = {0, tableWidth(programContent()), 2 * cardWidth + cardGap, minCanvasColumns};
-    CanvasLayout best;
-    bool first = true;
-    for (const int columns : widths) {
-        const Candidate c{columns == 0 ? StripPlace::below : StripPlace::beside, columns, legend};
-        Standing standing;
-        const CanvasLayout layout =
-            bestFontScale(screenW, screenH, c, area, wholeScale, minGlyph, standing.shown, standing.readable);
-        standing.area = long(layout.width) * layout.height;
-        if (first || better(standing, bestStanding)) best = layout, bestStanding = standing, first = false;
+struct Choice {
+    CanvasLayout layout;
+    Standing standing;
+    bool found = false;
+};
+void consider(Choice& choice, const CanvasLayout& layout, const Standing& standing,
+              bool (*better)(const Standing&, const Standing&)) {
+    if (!choice.found || better(standing, choice.standing)) choice = {layout, standing, true};
+}
+
+// The smallest font scale of a shape whose glyphs are minGlyph pixels high in the room (else the
+// one that makes them largest).
+Choice readableFontScale(const Room& room, Arrangement shape) {
+    Choice best;
+    Scale bestGlyph{0, 1};
+    for (shape.fontScale = 1; shape.fontScale <= 64; ++shape.fontScale) {
+        const CanvasLayout layout = arrange(room.screenW, room.screenH, shape);
+        const Standing standing = standingOf(layout, room);
+        const Scale glyphSize{standing.shown.num * glyph * shape.fontScale, standing.shown.den};
+        if (smaller(bestGlyph, glyphSize)) best = {layout, standing, true}, bestGlyph = glyphSize;
+        if (standing.readable) break;
     }
     return best;
 }
+
+// The best of the strip's places and widths, with or without the legend, beside a code pane of
+// codeColumns (or under it). A room that holds the screen shows it at its own size or more where
+// any shape can: the text's glyphs are minGlyph pixels high where that keeps the screen within a
+// tenth of the largest it can be, else at the font's own size. A smaller room: readable text
+// first, then the larger screen.
+Choice bestShape(const Room& room, bool legend, int codeColumns, bool underCode) {
+    std::vector<Arrangement> shapes;
+    if (underCode) {
+        shapes.push_back({StripPlace::underCode, 1, codeColumns, legend, codeColumns});
+    } else {  // below; beside as wide as the table, as two cards side by side, as one card
+        for (const int columns : {0, tableWidth(programContent()), 2 * cardWidth + cardGap, minCanvasColumns})
+            shapes.push_back({columns == 0 ? StripPlace::below : StripPlace::beside, 1, columns, legend, codeColumns});
+    }
+    Choice largest, readable;
+    for (const Arrangement& shape : shapes) {
+        const CanvasLayout layout = arrange(room.screenW, room.screenH, shape);
+        consider(largest, layout, standingOf(layout, room), largerScreen);
+        const Choice best = readableFontScale(room, shape);
+        consider(readable, best.layout, best.standing, readableFirst);
+    }
+    if (!room.holdsScreen() || !atLeastOne(largest.standing.shown)) return room.holdsScreen() ? largest : readable;
+    const Standing& r = readable.standing;
+    const bool readableFits = r.readable && atLeastOne(r.shown) && withinATenth(r.shown, largest.standing.shown);
+    return readableFits ? readable : largest;
+}
+
+// The legend stays unless leaving it out shows the screen at its own size where it would not be,
+// makes the text readable, or shows the screen a tenth larger.
+Choice withOrWithoutLegend(const Room& room, int codeColumns, bool underCode) {
+    const Choice with = bestShape(room, true, codeColumns, underCode);
+    const Choice without = bestShape(room, false, codeColumns, underCode);
+    if (room.holdsScreen() && !atLeastOne(with.standing.shown) && atLeastOne(without.standing.shown)) return without;
+    if (without.standing.readable && !with.standing.readable) return without;
+    return withinATenth(with.standing.shown, without.standing.shown) ? with : without;
+}
+
+long wholeScaleOf(const Standing& standing) { return standing.shown.num / standing.shown.den; }
 }  // namespace
 
-// The legend stays unless leaving it out makes the text readable or the screen a tenth larger.
+// Where the room holds the screen, what cannot stand beside it at its own size gives way, in
+// turn: the legend, then the code pane's room beside the screen (first by moving the strip under
+// the pane), then the strip itself.
 CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph) {
-    Standing with, without;
-    const CanvasLayout withLegend = bestLayout(screenW, screenH, area, wholeScale, minGlyph, true, with);
-    const CanvasLayout withoutLegend = bestLayout(screenW, screenH, area, wholeScale, minGlyph, false, without);
-    if (without.readable && !with.readable) return withoutLegend;
-    const bool muchLarger = without.shown.num * with.shown.den * 9 > with.shown.num * without.shown.den * 10;
-    return muchLarger ? withoutLegend : withLegend;
+    const Room room{screenW, screenH, area, wholeScale, minGlyph};
+    const int codeColumns = programComposer().codeColumns;
+    Choice chosen = withOrWithoutLegend(room, codeColumns, false);
+    if (!room.holdsScreen()) return chosen.layout;
+    if (codeColumns > 0) {
+        // Under the pane, the strip leaves the screen a larger whole scale (a window, mostly).
+        const Choice stacked = withOrWithoutLegend(room, codeColumns, true);
+        if (wholeScaleOf(stacked.standing) > wholeScaleOf(chosen.standing)) chosen = stacked;
+        if (!atLeastOne(chosen.standing.shown)) chosen = withOrWithoutLegend(room, 0, false);
+    }
+    if (!atLeastOne(chosen.standing.shown)) return arrange(screenW, screenH, {StripPlace::dropped, 1, 0, false, 0});
+    return chosen.layout;
 }
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one composer, read in place by every wait

@@ -20,7 +20,8 @@
 // composition's changed box as it comes.
 //
 // Text is the 8x8 code page 437 font (font.h) scaled by a whole factor that chooseLayout picks
-// so that a glyph is at least 16 pixels high where the canvas is shown.
+// so that a glyph is 16 pixels high where the canvas is shown full screen, unless that would
+// cost the screen its size (then the factor is 1).
 #pragma once
 
 #include <array>
@@ -42,14 +43,18 @@ struct ViewState {
 // Makes the stale rows afresh from the row source, before the strip is drawn from them.
 void refreshStaleRows(ViewState& state);
 
-enum class StripPlace { none, below, beside };
+// Where the strip goes: none (the plain view: the screen alone, no marks), below the screen (and the
+// code pane), beside them, under the code pane in its column, or dropped (no room for it: the
+// screen with its marks and the overlay, nothing beside it).
+enum class StripPlace { none, below, beside, underCode, dropped };
 
 // Where the screen and the strip go in the canvas, and the strip's text grid.
 struct CanvasLayout {
     StripPlace place = StripPlace::none;
     int fontScale = 1;          // canvas pixels per font pixel
     int columns = 0, rows = 0;  // the strip's text cells
-    bool legend = true;         // the strip holds the legend (chooseLayout leaves it out where it costs)
+    bool legend = true;         // the strip holds the legend (chooseLayout leaves it out where it costs;
+                                // viewShowsLegend tells the program)
     int width = 0, height = 0;  // the canvas
     PixelRect screen, strip;
     // The code pane, right of the screen, when room for one was reserved (viewReserveCode): its
@@ -62,11 +67,16 @@ struct CanvasLayout {
 // The canvas of the plain view: the screen alone.
 CanvasLayout plainLayout(int screenW, int screenH);
 // The layout that shows the screen largest in `area` (the desktop, or the room a window may
-// take) while the strip's glyphs are at least `minGlyph` pixels high there, the strip below the
-// screen or beside it, with the legend unless leaving it out shows the screen a tenth larger or makes
-// the text readable. `wholeScale`: the canvas is shown at a whole-number scale when it fits
-// at scale 1 (a window), else at any scale (full screen). Full screen asks for 16 pixels, a
-// window for 8 (the font's own size, at the window's scale 1).
+// take), the strip below the screen or beside it, with the legend unless leaving it out shows the
+// screen a tenth larger or makes the text readable. `wholeScale`: the canvas is shown at a
+// whole-number scale when it fits at scale 1 (a window), else at any scale (full screen).
+// The screen comes first where `area` holds it: it is shown at its own size or larger. The strip's
+// glyphs are `minGlyph` pixels high there where that keeps the screen within a tenth of the
+// largest it can be shown at, else at the font's own size (the strip's text scale 1); and where
+// even that leaves the screen under its own size, the legend is left out, then the code pane's
+// room (after trying the strip under the pane), then the strip (StripPlace::dropped). An area
+// smaller than the screen: the readable text first, then the larger screen. Full screen asks for
+// 16 pixels, a window for 8 (the font's own size, at the window's scale 1).
 CanvasLayout chooseLayout(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph);
 // The layout for a picture that no window shows (a recording made headless): as full screen on
 // a 1920x1080 desktop would show it; the screen alone with the plain view.
@@ -74,7 +84,8 @@ CanvasLayout headlessLayout(int screenW, int screenH, bool plain);
 // A layout with the strip at `place`, `columns` text columns wide beside the screen (below it,
 // as wide as the canvas), glyphs `fontScale` times the font's size, with or without the legend.
 // A code pane, when one is reserved, stands right of the screen, as high as the screen; the strip
-// goes beside or below the two.
+// goes beside or below the two (under the pane: in its column, the pane as high as the screen
+// leaves it; dropped: no strip, no pane).
 CanvasLayout stripLayout(int screenW, int screenH, StripPlace place, int fontScale, int columns, bool legend = true);
 // The scale at which a canvas of w x h is shown in `area` (see chooseLayout), as a fraction.
 struct Scale {

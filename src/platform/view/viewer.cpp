@@ -74,6 +74,11 @@ bool viewShowsCode() {
     return composer.open && composer.layout.codeColumns > 0;
 }
 
+bool viewShowsLegend() {
+    const Composer& composer = programComposer();
+    return composer.open && composer.layout.place != StripPlace::none && composer.layout.legend;
+}
+
 void viewShowCursor(bool shown) {
     view().cursor = shown;
     changed();
