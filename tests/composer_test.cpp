@@ -89,6 +89,37 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
     }
 }
 
+// The state column says how the schedule holds each fill under way: a pause holds every one (a
+// race's space pauses all four, though one fill took it), step mode steps every one; a fill not
+// started or done keeps its word.
+TEST(Strip, TheStateColumnSaysHowEveryFillUnderWayIsHeld) {
+    struct Case {
+        bool step;
+        int pausedPanel;  // 0: none
+        const char* words[5];
+    };
+    const Case cases[] = {
+        {false, 0, {"", "done", "running", "running", "not started"}},
+        {false, 2, {"", "done", "paused", "paused", "not started"}},
+        {false, 3, {"", "done", "paused", "paused", "not started"}},
+        {true, 0, {"", "done", "stepping", "stepping", "not started"}},
+        {true, 2, {"", "done", "stepping", "stepping", "not started"}},
+    };
+    for (const Case& c : cases) {
+        StatusBoard view = sampleView();
+        view.panels[3].state = FillState::running;  // a race: panels 2 and 3 under way
+        view.stepMode = c.step;
+        if (c.pausedPanel) view.panels[static_cast<std::size_t>(c.pausedPanel)].state = FillState::paused;
+        const std::vector<std::string> text = lines(view, 78);
+        for (int p = 1; p <= 4; ++p) {
+            const std::string state = text[static_cast<std::size_t>(p)].substr(13, 12);
+            EXPECT_EQ(state, c.words[p] + std::string(12 - std::string(c.words[p]).size(), ' '))
+                << "panel " << p << ", step " << c.step << ", paused panel " << c.pausedPanel << "\n"
+                << joined(text);
+        }
+    }
+}
+
 // The keys line names the mode and lists only the keys that work in it; step mode wins over a
 // pause (a key is a step there), the end over both.
 TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
@@ -101,7 +132,7 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
         {"1", false, false, false, "  running   speed 1   space pause   + faster   - slower   Ctrl+C quit"},
         {"1/8", true, false, false, "  stepping   speed 1/8   any key: one step   g go on   Ctrl+C quit"},
         {"1/8", true, true, false, "  stepping   speed 1/8   any key: one step   g go on   Ctrl+C quit"},
-        {"2", false, true, false, "  paused   speed 2   any key resume   + faster   - slower   Ctrl+C quit"},
+        {"2", false, true, false, "  paused   speed 2   any other key: resume   + - speed   Ctrl+C quit"},
         {"max", false, false, true, "  done   speed max   any key leave"},
         {"max", true, true, true, "  done   speed max   any key leave"},
     };
