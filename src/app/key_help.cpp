@@ -130,6 +130,7 @@ std::vector<ViewItem> consoleHelp(ConsoleMode mode) {
                          {"u Ctrl+Z", "undo"},
                          {"? F1", "this help on or off"},
                          {"Enter", "run the fills"},
+                         {"Esc", "leave without running"},
                          {"Ctrl+C", "quit at once (exit 255)"}});
         return lines;
     }

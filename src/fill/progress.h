@@ -13,6 +13,7 @@
 // the viewer keeps marks at all.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -47,6 +48,12 @@ void progressEndPanel();
 // The runs counting into panels 1 to 4 are given up in the middle (a schedule stopped): each
 // panel keeps its counts as they are now, and no record points at a run any more.
 void progressRunsAbandoned();
+// Every panel's record as it is now, and those records back again, the viewer told of each (the
+// console's editor, left without running, shows the run before as it ended). Only records that
+// no run counts into any more (their fills done or given up) are taken back.
+using ProgressRecords = std::array<FillProgress, 5>;
+ProgressRecords progressRecords();
+void progressRestore(const ProgressRecords& records);
 // Whether each step's waiting count is kept (off at the start; costs nothing while off).
 void progressRecordWaiting(bool on);
 
