@@ -157,7 +157,7 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
 TEST(Strip, TheLegendExplainsTheMarksAndTheFills) {
     const std::vector<std::string> text = lines(sampleView(), 78);
     ASSERT_EQ(text.size(), 11u);
-    EXPECT_EQ(text[7], "  painted solid   last step ringed   walls outlined");
+    EXPECT_EQ(text[7], "  painted solid   last step ringed   walls edged dark grey");
     EXPECT_EQ(text[8], "  waiting light:   call chain   queue   stack   open spans");
     EXPECT_EQ(text[9], "  recursive: recursive, pixel by pixel   queue: pixel by pixel, with a queue");
     EXPECT_EQ(text[10], "  stack: pixel by pixel, with a stack   spans: recursive, span by span");
@@ -183,7 +183,7 @@ TEST(Strip, NarrowStripsShowCardsWithoutLosingAnything) {
             const std::string all = joined(text);
             for (const std::string& line : text) EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << all;
             for (const char* word : {"recursive", "20003", "402 spans", "25", "6.0 s", "peak", "reads", "speed 1/64",
-                                     "walls outlined", "open spans", "pixel by pixel, with a stack"})
+                                     "walls edged dark grey", "open spans", "pixel by pixel, with a stack"})
                 EXPECT_NE(all.find(word), std::string::npos) << word << " at " << columns << ":\n" << all;
             EXPECT_NE(all.find(finished ? "any key leave" : "g go on"), std::string::npos) << all;
         }
@@ -516,11 +516,11 @@ TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
     EXPECT_TRUE(stripHasText);
 }
 
-// Walls marked before the fills: a wall pixel beside a black one shows in the light variant of
-// its colour, one walled in on all sides in its own; paint of the walls' colour, which comes
-// later, shows as it is, so that walls and paint can be told apart. The screen is only read,
-// and marks still show over the outline.
-TEST(Canvas, WallEdgesShowLightAndPaintAfterThemDoesNot) {
+// Walls marked before the fills: a wall pixel beside a black one shows in the walls' dark grey,
+// one walled in on all sides in its own colour; paint of the walls' colour, which comes later,
+// shows as it is, so that walls and paint can be told apart. The screen is only read, and marks
+// still show over the outline.
+TEST(Canvas, WallEdgesShowDarkGreyAndPaintAfterThemDoesNot) {
     Scene scene(smallLayout());
     for (int y = 0; y < scene.screen.height; ++y)
         for (int x = 0; x < scene.screen.width; ++x) scene.screen.set(x, y, 0);
@@ -532,12 +532,36 @@ TEST(Canvas, WallEdgesShowLightAndPaintAfterThemDoesNot) {
     for (int x = 40; x <= 44; ++x) scene.screen.set(x, 12, 2);  // paint of the walls' colour, later
     composerMark(scene.composer, {24, 14, 24, 14}, 1, true);
     composeCanvas(scene.composer, scene.screen);
-    EXPECT_EQ(scene.shown(20, 12), 10) << "an edge: light green";
-    EXPECT_EQ(scene.shown(22, 10), 10);
+    EXPECT_EQ(scene.shown(20, 12), 8) << "an edge: dark grey";
+    EXPECT_EQ(scene.shown(22, 10), 8);
     EXPECT_EQ(scene.shown(22, 12), 2) << "walled in: its own colour";
     EXPECT_EQ(scene.shown(19, 12), 0) << "black stays black";
     EXPECT_EQ(scene.shown(42, 12), 2) << "paint after the marking";
     EXPECT_EQ(scene.shown(24, 14), 9) << "a waiting point over the outline";
+}
+
+// In every panel a wall's outline and the points waiting beside it are told apart: the edge's
+// mark is one that no fill's waiting points, no paint and no step's mark take.
+TEST(Canvas, WallEdgesAndWaitingPointsNeverShareAColour) {
+    for (const FillEntry& fill : fillTable) {
+        Scene scene(smallLayout());
+        for (int y = 0; y < scene.screen.height; ++y)
+            for (int x = 0; x < scene.screen.width; ++x) scene.screen.set(x, y, 0);
+        const auto colour = static_cast<std::uint8_t>(fill.colour);
+        for (int x = 20; x <= 30; ++x) scene.screen.set(x, 10, colour);  // a wall one pixel thin
+        composerMarkWalls(scene.composer, scene.screen, {0, 0, 319, 199});
+        scene.screen.set(25, 11, colour);  // painted, and waiting beside the wall
+        composerMark(scene.composer, {25, 11, 25, 11}, colour, true);
+        composeCanvas(scene.composer, scene.screen);
+        const std::uint8_t edge = scene.shown(25, 10), waiting = scene.shown(25, 11);
+        EXPECT_NE(edge, waiting) << fill.name << ": the wall's outline looks like its waiting points";
+        for (const FillEntry& other : fillTable) {
+            EXPECT_NE(edge, lightVariant(other.colour)) << fill.name << " against " << other.name;
+            EXPECT_NE(edge, other.colour) << fill.name << ": an edge looks like paint of " << other.name;
+        }
+        EXPECT_NE(edge, stepMarkColour);
+        EXPECT_NE(edge, 0) << fill.name << ": the outline is not shown";
+    }
 }
 
 // The plain view keeps no outline, and the viewer call leaves the framebuffer as it was.
@@ -560,7 +584,7 @@ TEST(Viewer, WallOutlinesAreNeitherInThePlainViewNorInTheScreen) {
     EXPECT_EQ(graphicsState().screen.pixels, before);
     EXPECT_EQ(getpixel(10, 10), 4u);
     composeCanvas(composer, graphicsState().screen);
-    EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 10, composer.layout.screen.y + 30), 12);
+    EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 10, composer.layout.screen.y + 30), wallEdgeColour);
     composerClose(composer);
     closegraph();
 }

@@ -111,7 +111,7 @@ std::vector<std::vector<ViewItem>> keysToFit(const KeyWords& words) {
 std::vector<std::vector<ViewItem>> legendLines() {
     std::vector<std::vector<ViewItem>> lines{{{{"painted", white}, {" solid", grey}},
                                               {{"last step", lightMagenta}, {" ringed", grey}},
-                                              {{"walls", white}, {" outlined", grey}}}};
+                                              {{"walls", white}, {" edged dark grey", grey}}}};
     std::vector<ViewItem> waiting{{{"waiting", white}, {" light:", grey}}};
     std::vector<ViewItem> captions;
     for (const FillEntry& fill : fillTable) {

@@ -668,7 +668,7 @@ void composerMarkWalls(Composer& composer, const Framebuffer& screen, const Pixe
             const std::uint8_t colour = screen.at(x, y);
             const bool edge = colour != 0 && (open(x - 1, y) || open(x + 1, y) || open(x, y - 1) || open(x, y + 1));
             composer.wallEdge[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width) +
-                              static_cast<std::size_t>(x)] = edge ? static_cast<std::uint8_t>(lightVariant(colour)) : 0;
+                              static_cast<std::size_t>(x)] = edge ? wallEdgeColour : 0;
         }
     }
     boxAdd(composer.markBox, box);

@@ -166,8 +166,8 @@ void composerClearStep(Composer& composer);
 // The colour the last step's mark is shown in: light magenta, which no panel's paint or marks use.
 inline constexpr std::uint8_t stepMarkColour = 13;
 // The non-black pixels of the screen's box (already cut to the screen) are walls: those with a
-// black side neighbour are shown in the light variant of their colour from now on, so that
-// walls stay apart from the paint of their own colour. Kept, like the marks, only while marks
+// black side neighbour are shown in wallEdgeColour (viewer.h) from now on, so that walls stay
+// apart from the paint of their own colour and from the waiting points. Kept, like the marks, only while marks
 // are (not in the plain view); the screen itself is only read.
 void composerMarkWalls(Composer& composer, const Framebuffer& screen, const PixelBox& screenBox);
 // What one composition changed, in canvas pixels: the screen's region and the strip's apart, so
