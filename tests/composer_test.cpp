@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clock.h"
@@ -721,6 +722,94 @@ TEST(Canvas, AnOverlayShowsOverTheScreenAndLeavesIt) {
     for (int y = 0; y < scene.screen.height; ++y)
         for (int x = 0; x < scene.screen.width; ++x)
             ASSERT_EQ(scene.shown(x, y), scene.screen.at(x, y)) << "at " << x << "," << y;
+}
+
+std::string textOf(const ViewItem& item) {
+    std::string text;
+    for (const ViewText& part : item) text += part.text;
+    return text;
+}
+
+// In every layout the legend is one key away: where the strip leaves it out, the key help's box
+// carries it, below the keys or, on a screen too low for both, beside them, and every line of
+// the box shows whole. Full screen and windowed on a large, a classroom and a laptop display, in
+// every mode of the console (which keeps the code pane's room beside the screen).
+TEST(Canvas, TheKeyHelpCarriesTheLegendWhereTheStripHasNoRoomForIt) {
+    const PixelSize sizes[] = {{320, 200},   {640, 480},   {800, 600},  {1024, 768}, {1920, 1080},
+                               {3840, 2160}, {7680, 4320}, {320, 4320}, {7680, 200}};
+    const PixelSize displays[] = {{1920, 1080}, {1024, 768}, {1366, 768}};
+    std::vector<std::pair<std::string, CanvasLayout>> layouts;
+    viewBeginWords(mainTitle, keyHelp(true));
+    viewReserveCode(38);
+    for (const PixelSize display : displays)
+        for (const bool windowed : {false, true})
+            for (const PixelSize size : sizes)
+                layouts.emplace_back(std::to_string(size.w) + "x" + std::to_string(size.h) + " on " +
+                                         std::to_string(display.w) + "x" + std::to_string(display.h) +
+                                         (windowed ? " windowed" : " full screen"),
+                                     chooseLayout(size.w, size.h, display, windowed, windowed ? 8 : 16));
+    // Screens too low for the keys and the legend one below the other: the legend goes beside.
+    layouts.emplace_back("7680x200, strip below", stripLayout(7680, 200, StripPlace::below, 1, 0, false));
+    layouts.emplace_back("1920x200, strip beside", stripLayout(1920, 200, StripPlace::beside, 1, 78, false));
+    viewReserveCode(0);
+    int withoutLegend = 0;
+    for (const auto& [name, l] : layouts) {
+        withoutLegend += l.legend ? 0 : 1;
+        for (const ConsoleMode mode : {ConsoleMode::running, ConsoleMode::paused, ConsoleMode::stepping,
+                                       ConsoleMode::done, ConsoleMode::editing}) {
+            StatusBoard board = sampleView();
+            board.keys = keyHelp(true);
+            board.overlay = consoleHelp(mode);
+            const ViewContent content = viewContentOf(board);
+            const std::vector<ViewItem> lines = overlayLines(l, content);
+            if (l.legend) {
+                EXPECT_EQ(lines, content.overlay) << name << ": the strip holds the legend";
+                continue;
+            }
+            std::string all;
+            for (const ViewItem& line : lines) all += textOf(line) + "\n";
+            for (const ViewItem& key : content.overlay)
+                EXPECT_NE(all.find(textOf(key)), std::string::npos) << name << "\n" << all;
+            for (const std::vector<ViewItem>& legendLine : content.legend)
+                for (const ViewItem& item : legendLine)
+                    EXPECT_NE(all.find(textOf(item)), std::string::npos)
+                        << name << ": the box lacks " << textOf(item) << "\n"
+                        << all;
+            const OverlayPlace place = overlayPlace(l, lines);
+            const int s = place.scale, w = place.box.x2 - place.box.x1 + 1, h = place.box.y2 - place.box.y1 + 1;
+            for (std::size_t r = 0; r < lines.size(); ++r) {
+                const int length = static_cast<int>(textOf(lines[r]).size());
+                EXPECT_LE(8 * s * (length + 1), w) << name << ": line " << r << " is cut\n" << all;
+                EXPECT_LE((static_cast<int>(r) + 1) * 10 * s, h) << name << ": line " << r << " is cut\n" << all;
+            }
+        }
+    }
+    EXPECT_GT(withoutLegend, 2) << "no layout but the made ones left the legend out: the table shows little";
+}
+
+// The console with the code pane, full screen at 1920x1080 (a headless recording's layout too):
+// the strip has no room for the legend, and the help box shows it below the keys.
+TEST(Canvas, TheHelpBoxShowsTheLegendBesideTheCodePane) {
+    viewBeginWords(mainTitle, keyHelp(true));
+    viewReserveCode(38);
+    Scene scene(headlessLayout(640, 480, false));
+    viewReserveCode(0);
+    const CanvasLayout& l = scene.composer.layout;
+    ASSERT_FALSE(l.legend) << "the strip keeps the legend here: the case shows nothing";
+    for (int y = 0; y < scene.screen.height; ++y)
+        for (int x = 0; x < scene.screen.width; ++x) scene.screen.set(x, y, 0);
+    const std::vector<ViewItem> help = consoleHelp(ConsoleMode::running);
+    scene.board.keys = keyHelp(true);
+    scene.board.overlay = help;
+    scene.changed();
+    composeCanvas(scene.composer, scene.screen);
+    // The rows below the keys' (and a blank one) hold the legend's glyphs, white and grey.
+    const int s = overlayPlace(l, overlayLines(l, scene.composer.view.content)).scale;
+    const int top = l.screen.y + static_cast<int>(help.size() + 1) * 10 * s;
+    int lit = 0;
+    for (int y = top; y < top + 30 * s; ++y)
+        for (int x = l.screen.x; x < l.screen.x + l.screen.w; ++x) lit += scene.composer.canvas.at(x, y) != 0;
+    EXPECT_GT(lit, 200) << "no legend below the keys";
 }
 
 // Where the screen is too narrow for the help (320x200), the box reaches over the code pane beside

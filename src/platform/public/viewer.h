@@ -64,7 +64,8 @@ struct ViewContent {
     std::vector<std::vector<ViewItem>> legend;     // below the keys: what the marks and names mean
     std::string title;                             // the window title, code page 437
     // Lines shown in a box over the screen's top left corner (none: no box), one item a line,
-    // cut at the screen's edges; never in the plain view. The screen itself is unchanged.
+    // cut at the screen's edges; never in the plain view. Where the strip has no room for the
+    // legend, the box carries it after the lines. The screen itself is unchanged.
     std::vector<ViewItem> overlay;
     // Where the run is, in one word for a page to show: running, paused, stepping (step mode),
     // editing, done (the final key is awaited).
