@@ -169,12 +169,13 @@ struct RunBefore {
     bool finished = false;
     std::vector<std::uint8_t> screen;  // only when finished: the done picture, row after row
     ProgressRecords records{};
+    CodeFocus code;  // where the code pane showed the last fill end
 };
 
 void wholeScreenViewport() { setviewport(0, 0, getmaxx(), getmaxy(), 1); }
 
 RunBefore keepRunBefore(const Console& c) {
-    RunBefore before{activeScene, startOption, c.finished, {}, {}};
+    RunBefore before{activeScene, startOption, c.finished, {}, {}, codeViewFocus()};
     if (!c.finished) return before;
     wholeScreenViewport();
     before.screen.reserve(static_cast<std::size_t>(getmaxx() + 1) * static_cast<std::size_t>(getmaxy() + 1));
@@ -207,7 +208,8 @@ NextRun runOnce(Console& c) {
     return awaitEndKey(c);
 }
 
-// The run before as it ended: its walls outlined as its fills found them, its paint, its numbers.
+// The run before as it ended: its walls outlined as its fills found them, its paint, its numbers,
+// its code.
 NextRun backToDone(Console& c, const RunBefore& before) {
     markWalls();
     wholeScreenViewport();
@@ -216,6 +218,7 @@ NextRun backToDone(Console& c, const RunBefore& before) {
         for (int x = 0; x <= getmaxx(); ++x, ++i)
             if (getpixel(x, y) != before.screen[i]) putpixel(x, y, before.screen[i]);
     progressRestore(before.records);
+    codeViewShowAgain(before.code);
     viewSetFinished();
     setMode(c, ConsoleMode::done);
     return awaitEndKey(c);
