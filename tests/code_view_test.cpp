@@ -257,6 +257,31 @@ TEST_F(CodeAtAWait, TheEditorLeavesThePaneBlank) {
     EXPECT_TRUE(programComposer().code.rows.empty()) << "shown again: still the last run's file";
 }
 
+// The console's editor left without a run: the pane shows the run before as it ended, and
+// hidden and shown again, still that; blank where there was none.
+TEST_F(CodeAtAWait, ShownAgainAfterTheEditorThePaneIsTheRunBefore) {
+    open();
+    drawHole(10, 10);
+    progressStartRun();
+    progressBeginPanel(3);
+    fillOfPanel(3).fill(5, 5);
+    progressEndPanel();
+    const CodeFocus ended = codeViewFocus();
+    const ViewCode shown = programComposer().code;
+    ASSERT_NE(ended.file, nullptr);
+    codeViewForget();
+    ASSERT_TRUE(programComposer().code.rows.empty());
+    codeViewShowAgain(ended);
+    EXPECT_EQ(codeViewFocus(), ended);
+    EXPECT_EQ(programComposer().code.rows.size(), shown.rows.size());
+    EXPECT_EQ(programComposer().code.focus, shown.focus) << "the same line highlighted";
+    codeViewToggle();
+    codeViewToggle();
+    EXPECT_EQ(programComposer().code.rows.size(), shown.rows.size()) << "hidden and shown: still the run before";
+    codeViewShowAgain(CodeFocus{});
+    EXPECT_TRUE(programComposer().code.rows.empty());
+}
+
 // The canvas: the pane right of the screen, apart from it and from the strip; its text drawn
 // there, the highlighted row on its background; the screen itself untouched and copied as it is.
 TEST_F(CodeAtAWait, ThePaneIsComposedBesideAnUnchangedScreen) {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "clock.h"
@@ -89,6 +90,37 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
     }
 }
 
+// The state column says how the schedule holds each fill under way: a pause holds every one (a
+// race's space pauses all four, though one fill took it), step mode steps every one; a fill not
+// started or done keeps its word.
+TEST(Strip, TheStateColumnSaysHowEveryFillUnderWayIsHeld) {
+    struct Case {
+        bool step;
+        int pausedPanel;  // 0: none
+        const char* words[5];
+    };
+    const Case cases[] = {
+        {false, 0, {"", "done", "running", "running", "not started"}},
+        {false, 2, {"", "done", "paused", "paused", "not started"}},
+        {false, 3, {"", "done", "paused", "paused", "not started"}},
+        {true, 0, {"", "done", "stepping", "stepping", "not started"}},
+        {true, 2, {"", "done", "stepping", "stepping", "not started"}},
+    };
+    for (const Case& c : cases) {
+        StatusBoard view = sampleView();
+        view.panels[3].state = FillState::running;  // a race: panels 2 and 3 under way
+        view.stepMode = c.step;
+        if (c.pausedPanel) view.panels[static_cast<std::size_t>(c.pausedPanel)].state = FillState::paused;
+        const std::vector<std::string> text = lines(view, 78);
+        for (int p = 1; p <= 4; ++p) {
+            const std::string state = text[static_cast<std::size_t>(p)].substr(13, 12);
+            EXPECT_EQ(state, c.words[p] + std::string(12 - std::string(c.words[p]).size(), ' '))
+                << "panel " << p << ", step " << c.step << ", paused panel " << c.pausedPanel << "\n"
+                << joined(text);
+        }
+    }
+}
+
 // The keys line names the mode and lists only the keys that work in it; step mode wins over a
 // pause (a key is a step there), the end over both.
 TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
@@ -101,7 +133,7 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
         {"1", false, false, false, "  running   speed 1   space pause   + faster   - slower   Ctrl+C quit"},
         {"1/8", true, false, false, "  stepping   speed 1/8   any key: one step   g go on   Ctrl+C quit"},
         {"1/8", true, true, false, "  stepping   speed 1/8   any key: one step   g go on   Ctrl+C quit"},
-        {"2", false, true, false, "  paused   speed 2   any key resume   + faster   - slower   Ctrl+C quit"},
+        {"2", false, true, false, "  paused   speed 2   any other key: resume   + - speed   Ctrl+C quit"},
         {"max", false, false, true, "  done   speed max   any key leave"},
         {"max", true, true, true, "  done   speed max   any key leave"},
     };
@@ -126,7 +158,7 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
 TEST(Strip, TheLegendExplainsTheMarksAndTheFills) {
     const std::vector<std::string> text = lines(sampleView(), 78);
     ASSERT_EQ(text.size(), 11u);
-    EXPECT_EQ(text[7], "  painted solid   last step ringed   walls outlined");
+    EXPECT_EQ(text[7], "  painted solid   last step ringed   walls edged dark grey");
     EXPECT_EQ(text[8], "  waiting light:   call chain   queue   stack   open spans");
     EXPECT_EQ(text[9], "  recursive: recursive, pixel by pixel   queue: pixel by pixel, with a queue");
     EXPECT_EQ(text[10], "  stack: pixel by pixel, with a stack   spans: recursive, span by span");
@@ -152,7 +184,7 @@ TEST(Strip, NarrowStripsShowCardsWithoutLosingAnything) {
             const std::string all = joined(text);
             for (const std::string& line : text) EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << all;
             for (const char* word : {"recursive", "20003", "402 spans", "25", "6.0 s", "peak", "reads", "speed 1/64",
-                                     "walls outlined", "open spans", "pixel by pixel, with a stack"})
+                                     "walls edged dark grey", "open spans", "pixel by pixel, with a stack"})
                 EXPECT_NE(all.find(word), std::string::npos) << word << " at " << columns << ":\n" << all;
             EXPECT_NE(all.find(finished ? "any key leave" : "g go on"), std::string::npos) << all;
         }
@@ -485,11 +517,11 @@ TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
     EXPECT_TRUE(stripHasText);
 }
 
-// Walls marked before the fills: a wall pixel beside a black one shows in the light variant of
-// its colour, one walled in on all sides in its own; paint of the walls' colour, which comes
-// later, shows as it is, so that walls and paint can be told apart. The screen is only read,
-// and marks still show over the outline.
-TEST(Canvas, WallEdgesShowLightAndPaintAfterThemDoesNot) {
+// Walls marked before the fills: a wall pixel beside a black one shows in the walls' dark grey,
+// one walled in on all sides in its own colour; paint of the walls' colour, which comes later,
+// shows as it is, so that walls and paint can be told apart. The screen is only read, and marks
+// still show over the outline.
+TEST(Canvas, WallEdgesShowDarkGreyAndPaintAfterThemDoesNot) {
     Scene scene(smallLayout());
     for (int y = 0; y < scene.screen.height; ++y)
         for (int x = 0; x < scene.screen.width; ++x) scene.screen.set(x, y, 0);
@@ -501,12 +533,36 @@ TEST(Canvas, WallEdgesShowLightAndPaintAfterThemDoesNot) {
     for (int x = 40; x <= 44; ++x) scene.screen.set(x, 12, 2);  // paint of the walls' colour, later
     composerMark(scene.composer, {24, 14, 24, 14}, 1, true);
     composeCanvas(scene.composer, scene.screen);
-    EXPECT_EQ(scene.shown(20, 12), 10) << "an edge: light green";
-    EXPECT_EQ(scene.shown(22, 10), 10);
+    EXPECT_EQ(scene.shown(20, 12), 8) << "an edge: dark grey";
+    EXPECT_EQ(scene.shown(22, 10), 8);
     EXPECT_EQ(scene.shown(22, 12), 2) << "walled in: its own colour";
     EXPECT_EQ(scene.shown(19, 12), 0) << "black stays black";
     EXPECT_EQ(scene.shown(42, 12), 2) << "paint after the marking";
     EXPECT_EQ(scene.shown(24, 14), 9) << "a waiting point over the outline";
+}
+
+// In every panel a wall's outline and the points waiting beside it are told apart: the edge's
+// mark is one that no fill's waiting points, no paint and no step's mark take.
+TEST(Canvas, WallEdgesAndWaitingPointsNeverShareAColour) {
+    for (const FillEntry& fill : fillTable) {
+        Scene scene(smallLayout());
+        for (int y = 0; y < scene.screen.height; ++y)
+            for (int x = 0; x < scene.screen.width; ++x) scene.screen.set(x, y, 0);
+        const auto colour = static_cast<std::uint8_t>(fill.colour);
+        for (int x = 20; x <= 30; ++x) scene.screen.set(x, 10, colour);  // a wall one pixel thin
+        composerMarkWalls(scene.composer, scene.screen, {0, 0, 319, 199});
+        scene.screen.set(25, 11, colour);  // painted, and waiting beside the wall
+        composerMark(scene.composer, {25, 11, 25, 11}, colour, true);
+        composeCanvas(scene.composer, scene.screen);
+        const std::uint8_t edge = scene.shown(25, 10), waiting = scene.shown(25, 11);
+        EXPECT_NE(edge, waiting) << fill.name << ": the wall's outline looks like its waiting points";
+        for (const FillEntry& other : fillTable) {
+            EXPECT_NE(edge, lightVariant(other.colour)) << fill.name << " against " << other.name;
+            EXPECT_NE(edge, other.colour) << fill.name << ": an edge looks like paint of " << other.name;
+        }
+        EXPECT_NE(edge, stepMarkColour);
+        EXPECT_NE(edge, 0) << fill.name << ": the outline is not shown";
+    }
 }
 
 // The plain view keeps no outline, and the viewer call leaves the framebuffer as it was.
@@ -529,7 +585,7 @@ TEST(Viewer, WallOutlinesAreNeitherInThePlainViewNorInTheScreen) {
     EXPECT_EQ(graphicsState().screen.pixels, before);
     EXPECT_EQ(getpixel(10, 10), 4u);
     composeCanvas(composer, graphicsState().screen);
-    EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 10, composer.layout.screen.y + 30), 12);
+    EXPECT_EQ(composer.canvas.at(composer.layout.screen.x + 10, composer.layout.screen.y + 30), wallEdgeColour);
     composerClose(composer);
     closegraph();
 }
@@ -680,6 +736,94 @@ TEST(Canvas, AnOverlayShowsOverTheScreenAndLeavesIt) {
     for (int y = 0; y < scene.screen.height; ++y)
         for (int x = 0; x < scene.screen.width; ++x)
             ASSERT_EQ(scene.shown(x, y), scene.screen.at(x, y)) << "at " << x << "," << y;
+}
+
+std::string textOf(const ViewItem& item) {
+    std::string text;
+    for (const ViewText& part : item) text += part.text;
+    return text;
+}
+
+// In every layout the legend is one key away: where the strip leaves it out, the key help's box
+// carries it, below the keys or, on a screen too low for both, beside them, and every line of
+// the box shows whole. Full screen and windowed on a large, a classroom and a laptop display, in
+// every mode of the console (which keeps the code pane's room beside the screen).
+TEST(Canvas, TheKeyHelpCarriesTheLegendWhereTheStripHasNoRoomForIt) {
+    const PixelSize sizes[] = {{320, 200},   {640, 480},   {800, 600},  {1024, 768}, {1920, 1080},
+                               {3840, 2160}, {7680, 4320}, {320, 4320}, {7680, 200}};
+    const PixelSize displays[] = {{1920, 1080}, {1024, 768}, {1366, 768}};
+    std::vector<std::pair<std::string, CanvasLayout>> layouts;
+    viewBeginWords(mainTitle, keyHelp(true));
+    viewReserveCode(38);
+    for (const PixelSize display : displays)
+        for (const bool windowed : {false, true})
+            for (const PixelSize size : sizes)
+                layouts.emplace_back(std::to_string(size.w) + "x" + std::to_string(size.h) + " on " +
+                                         std::to_string(display.w) + "x" + std::to_string(display.h) +
+                                         (windowed ? " windowed" : " full screen"),
+                                     chooseLayout(size.w, size.h, display, windowed, windowed ? 8 : 16));
+    // Screens too low for the keys and the legend one below the other: the legend goes beside.
+    layouts.emplace_back("7680x200, strip below", stripLayout(7680, 200, StripPlace::below, 1, 0, false));
+    layouts.emplace_back("1920x200, strip beside", stripLayout(1920, 200, StripPlace::beside, 1, 78, false));
+    viewReserveCode(0);
+    int withoutLegend = 0;
+    for (const auto& [name, l] : layouts) {
+        withoutLegend += l.legend ? 0 : 1;
+        for (const ConsoleMode mode : {ConsoleMode::running, ConsoleMode::paused, ConsoleMode::stepping,
+                                       ConsoleMode::done, ConsoleMode::editing}) {
+            StatusBoard board = sampleView();
+            board.keys = keyHelp(true);
+            board.overlay = consoleHelp(mode);
+            const ViewContent content = viewContentOf(board);
+            const std::vector<ViewItem> lines = overlayLines(l, content);
+            if (l.legend) {
+                EXPECT_EQ(lines, content.overlay) << name << ": the strip holds the legend";
+                continue;
+            }
+            std::string all;
+            for (const ViewItem& line : lines) all += textOf(line) + "\n";
+            for (const ViewItem& key : content.overlay)
+                EXPECT_NE(all.find(textOf(key)), std::string::npos) << name << "\n" << all;
+            for (const std::vector<ViewItem>& legendLine : content.legend)
+                for (const ViewItem& item : legendLine)
+                    EXPECT_NE(all.find(textOf(item)), std::string::npos)
+                        << name << ": the box lacks " << textOf(item) << "\n"
+                        << all;
+            const OverlayPlace place = overlayPlace(l, lines);
+            const int s = place.scale, w = place.box.x2 - place.box.x1 + 1, h = place.box.y2 - place.box.y1 + 1;
+            for (std::size_t r = 0; r < lines.size(); ++r) {
+                const int length = static_cast<int>(textOf(lines[r]).size());
+                EXPECT_LE(8 * s * (length + 1), w) << name << ": line " << r << " is cut\n" << all;
+                EXPECT_LE((static_cast<int>(r) + 1) * 10 * s, h) << name << ": line " << r << " is cut\n" << all;
+            }
+        }
+    }
+    EXPECT_GT(withoutLegend, 2) << "no layout but the made ones left the legend out: the table shows little";
+}
+
+// The console with the code pane, full screen at 1920x1080 (a headless recording's layout too):
+// the strip has no room for the legend, and the help box shows it below the keys.
+TEST(Canvas, TheHelpBoxShowsTheLegendBesideTheCodePane) {
+    viewBeginWords(mainTitle, keyHelp(true));
+    viewReserveCode(38);
+    Scene scene(headlessLayout(640, 480, false));
+    viewReserveCode(0);
+    const CanvasLayout& l = scene.composer.layout;
+    ASSERT_FALSE(l.legend) << "the strip keeps the legend here: the case shows nothing";
+    for (int y = 0; y < scene.screen.height; ++y)
+        for (int x = 0; x < scene.screen.width; ++x) scene.screen.set(x, y, 0);
+    const std::vector<ViewItem> help = consoleHelp(ConsoleMode::running);
+    scene.board.keys = keyHelp(true);
+    scene.board.overlay = help;
+    scene.changed();
+    composeCanvas(scene.composer, scene.screen);
+    // The rows below the keys' (and a blank one) hold the legend's glyphs, white and grey.
+    const int s = overlayPlace(l, overlayLines(l, scene.composer.view.content)).scale;
+    const int top = l.screen.y + static_cast<int>(help.size() + 1) * 10 * s;
+    int lit = 0;
+    for (int y = top; y < top + 30 * s; ++y)
+        for (int x = l.screen.x; x < l.screen.x + l.screen.w; ++x) lit += scene.composer.canvas.at(x, y) != 0;
+    EXPECT_GT(lit, 200) << "no legend below the keys";
 }
 
 // Where the screen is too narrow for the help (320x200), the box reaches over the code pane beside

@@ -13,6 +13,13 @@
 #              and off, step mode by s and n: the rows are a fresh run's, the pause's length
 #              shows in time_ms
 #   reedit     e after an edited run: the editor's start is kept, the run after it the same
+#   escape     Esc in the editor leaves it without a run: opened at the end, back to the done
+#              picture (the screenshot, the stats and the trace the run's before, nothing more);
+#              opened in the middle of a run, or with --edit before the first, a run of the
+#              scene before; without --interactive Esc is ignored there, as any other key
+#   savescene  --save-scene with --interactive: each Enter that runs a drawing writes it (the
+#              file then is the last drawing run, byte for byte what --edit writes of it); a
+#              drawing left with Esc, or none at all, writes nothing
 #   ends       q, Esc, and Enter (an exhausted script) at the end: exit 0; a key without a
 #              meaning there (F11, space) keeps the picture; q in the middle: 0; a break: 255
 #   specified  without --interactive, r at the end is the final key and r in the middle a key
@@ -107,6 +114,44 @@ run --interactive --edit --speed max --trace "$work/reedit.csv" --keys "0:click2
 [ "$code" -eq 0 ] || fail "exit code $code: $(head -n 2 "$work/err")"
 [ "$(splitRuns "$work/reedit.csv")" -eq 2 ] || fail "expected 2 runs in the trace"
 cmp -s "$work/reedit.csv.1" "$work/reedit.csv.2" || fail "the second editing lost the start: $(sed -n 2p "$work/reedit.csv.2")"
+
+testCase=escape
+run --interactive --trace "$work/escape.csv" --screenshot "$work/escape.png" --stats --keys "$end:e $((end + 1)):esc $((end + 2)):q"
+[ "$code" -eq 0 ] || fail "at the end: exit code $code: $(head -n 2 "$work/err")"
+[ "$(splitRuns "$work/escape.csv")" -eq 1 ] || fail "at the end: a run after the editor was left"
+sameRun "$work/escape.csv" 1 default
+cmp -s "$work/escape.png" "$work/default.png" || fail "at the end: the picture is not the done picture of the run before"
+cut -c1-80 "$work/out" | cmp -s - "$work/replay-stats" || fail "at the end: the stats are not the run's before: $(cat "$work/out")"
+run --interactive --trace "$work/escape-mid.csv" --keys "1000:e 1001:esc $((end + 2000)):q"
+[ "$code" -eq 0 ] || fail "in the middle: exit code $code: $(head -n 2 "$work/err")"
+[ "$(splitRuns "$work/escape-mid.csv")" -eq 2 ] || fail "in the middle: expected the run cut short and a run of the scene before"
+sameRun "$work/escape-mid.csv" 2 default
+run --interactive --edit --scene maze:1791095845 --trace "$work/escape-edit.csv" --keys "0:press1@60,120 10:release1@60,120 20:esc"
+[ "$code" -eq 0 ] || fail "with --edit: exit code $code: $(head -n 2 "$work/err")"
+[ "$(splitRuns "$work/escape-edit.csv")" -eq 1 ] || fail "with --edit: expected one run"
+sameRun "$work/escape-edit.csv" 1 maze
+run --edit --scene maze:1791095845 --trace "$work/escape-specified.csv" --keys "0:esc 10:enter"
+cut -d, -f1-7 "$work/escape-specified.csv" | cmp -s - "$work/edited.csv" || fail "without --interactive Esc did more than nothing in the editor"
+
+testCase=savescene
+strokes="press1@60,120 move@250,125 release1@250,125"
+run --edit --speed max --save-scene "$work/drawn.png" --keys "0:press1@60,120 1:move@250,125 2:release1@250,125 3:enter"
+[ "$code" -eq 0 ] || fail "--edit: exit code $code: $(head -n 2 "$work/err")"
+run --edit --speed max --save-scene "$work/cleared.png" --keys "0:c 1:enter"
+[ "$code" -eq 0 ] || fail "--edit: exit code $code: $(head -n 2 "$work/err")"
+keys="0:e"
+n=1
+for key in $strokes enter e esc; do keys+=" $n:$key" && n=$((n + 1)); done
+run --interactive --speed max --save-scene "$work/console.png" --keys "$keys $n:q"
+[ "$code" -eq 0 ] || fail "exit code $code: $(head -n 2 "$work/err")"
+cmp -s "$work/console.png" "$work/drawn.png" || fail "the drawing run is not what --edit saves of it (or Esc wrote)"
+run --interactive --speed max --save-scene "$work/console.png" --keys "$keys $n:e $((n + 1)):c $((n + 2)):enter $((n + 3)):q"
+[ "$code" -eq 0 ] || fail "exit code $code: $(head -n 2 "$work/err")"
+cmp -s "$work/console.png" "$work/cleared.png" || fail "the second drawing run did not replace the first"
+echo "earlier" >"$work/kept.png"
+run --interactive --speed max --save-scene "$work/kept.png" --keys "0:e 1:c 2:esc 3:q"
+[ "$code" -eq 0 ] || fail "nothing run: exit code $code: $(head -n 2 "$work/err")"
+[ "$(cat "$work/kept.png")" = "earlier" ] || fail "a drawing left with Esc was written"
 
 testCase=ends
 for key in q esc; do

@@ -71,6 +71,11 @@ TEST(Options, EditAndSaveScene) {
     EXPECT_TRUE(o.edit.enabled);
     EXPECT_EQ(o.edit.savePath, "dir/My.PNG");
     EXPECT_EQ(o.scene.kind, SceneKind::maze) << "the editor starts from the scene chosen";
+    // The console's e draws too: the scene is saved without --edit.
+    Options console;
+    ASSERT_TRUE(parse({"--interactive", "--save-scene", "s.png"}, console).run);
+    EXPECT_FALSE(console.edit.enabled);
+    EXPECT_EQ(console.edit.savePath, "s.png");
 }
 
 TEST(Options, SizeLimitsAreInclusive) {
@@ -112,7 +117,7 @@ TEST(Options, MistakesGiveOneLineAndExitCode2) {
         {{"--stats", "--record", "-"}, "--record -: standard output already takes the --stats table"},
         {{"--plot", "-", "--stats"}, "--plot -: standard output already takes the --stats table"},
         {{"--stats", "-", "--trace", "-"}, "--trace -: standard output already takes the --stats table"},
-        {{"--save-scene", "s.png"}, "--save-scene requires --edit"},
+        {{"--save-scene", "s.png"}, "--save-scene requires --edit or --interactive"},
         {{"--edit", "--save-scene", ""}, "--save-scene: no file name given"},
         {{"--edit", "--save-scene", "s.bmp"},
          "--save-scene s.bmp: the name must end in .png, so that --scene reads it back"},

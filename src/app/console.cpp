@@ -2,6 +2,7 @@
 #include "console.h"
 
 #include <random>
+#include <vector>
 
 #include "code_view.h"
 #include "demo.h"
@@ -11,6 +12,7 @@
 #include "keyboard.h"
 #include "layout.h"
 #include "panel_status.h"
+#include "progress.h"
 #include "race.h"
 #include "scene.h"
 #include "scheduler.h"
@@ -33,6 +35,8 @@ struct Console {
     ConsoleMode mode = ConsoleMode::running;
     NextRun next = NextRun::none;
     StartOption commandStart;  // the start as the command line (or a saved scene) gave it
+    bool finished = false;     // the last run's fills all ended: its done picture is shown
+    int runsBegun = 0;
 };
 
 void showHelp(const Console& c) { viewSetOverlay(c.helpShown ? consoleHelp(c.mode) : std::vector<ViewItem>{}); }
@@ -123,9 +127,11 @@ void runStateChanged(void* owner, ConsoleState state) {
                                                  : ConsoleMode::running);
 }
 
-void editorKey(void* owner, int key) {
+// The editor's keys that are not its own: the help, and Esc, which leaves it without a run.
+bool editorKey(void* owner, int key) {
     Console& c = *static_cast<Console*>(owner);
     if (isHelpKey(key)) chooseNext(c, key);
+    return key == escKey;
 }
 
 // The picture stays until a key chooses the next run or the end.
@@ -146,33 +152,88 @@ bool isForeignPicture(const Scene& scene) {
            (scene.picture.width != bounds.width() || scene.picture.height != bounds.height());
 }
 
-void editNow(Console& c) {
+// Whether Enter ended the editing (Esc leaves it without a run).
+bool editNow(Console& c) {
     // The editor's scene is a picture of the largest panel's scene area: a start in another
     // picture's pixels would mean another place. One the editor drew keeps its start.
     if (isForeignPicture(activeScene)) startOption = StartOption{};
     setMode(c, ConsoleMode::editing);
-    editScene(editorKey, &c);
+    return editScene(editorKey, &c);
+}
+
+// The done picture and what it is made of until the next run: the screen, the scene and start
+// it ran on, the panels' numbers (the stats and the chart read them at the end).
+struct RunBefore {
+    Scene scene;
+    StartOption start;
+    bool finished = false;
+    std::vector<std::uint8_t> screen;  // only when finished: the done picture, row after row
+    ProgressRecords records{};
+    CodeFocus code;  // where the code pane showed the last fill end
+};
+
+void wholeScreenViewport() { setviewport(0, 0, getmaxx(), getmaxy(), 1); }
+
+RunBefore keepRunBefore(const Console& c) {
+    RunBefore before{activeScene, startOption, c.finished, {}, {}, codeViewFocus()};
+    if (!c.finished) return before;
+    wholeScreenViewport();
+    before.screen.reserve(static_cast<std::size_t>(getmaxx() + 1) * static_cast<std::size_t>(getmaxy() + 1));
+    for (int y = 0; y <= getmaxy(); ++y)
+        for (int x = 0; x <= getmaxx(); ++x) before.screen.push_back(static_cast<std::uint8_t>(getpixel(x, y)));
+    before.records = progressRecords();
+    return before;
+}
+
+// The screen as a fresh run finds it.
+void freshScreen() {
+    viewClearMarks();
+    viewSetFinished(false);
+    redrawScreen();
 }
 
 // One run and what comes after it.
 NextRun runOnce(Console& c) {
+    if (c.tracing && c.runsBegun > 0) traceBeginRun();
+    ++c.runsBegun;
+    c.finished = false;
     markWalls();
     setMode(c, paceStepMode() ? ConsoleMode::stepping : ConsoleMode::running);
     c.next = NextRun::none;
     if (!runChosenFills(c.tracing, c.race, c.onlyPanel)) return c.next;
+    c.finished = true;
     writeScreenshot();  // the finished picture is on disk while the next key is awaited
     viewSetFinished();
     setMode(c, ConsoleMode::done);
     return awaitEndKey(c);
 }
 
-// The screen as a fresh run finds it.
-void beginAgain(Console& c, NextRun next) {
-    viewClearMarks();
-    viewSetFinished(false);
-    redrawScreen();
-    if (next == NextRun::edit) editNow(c);
-    if (c.tracing) traceBeginRun();
+// The run before as it ended: its walls outlined as its fills found them, its paint, its numbers,
+// its code.
+NextRun backToDone(Console& c, const RunBefore& before) {
+    markWalls();
+    wholeScreenViewport();
+    std::size_t i = 0;
+    for (int y = 0; y <= getmaxy(); ++y)
+        for (int x = 0; x <= getmaxx(); ++x, ++i)
+            if (getpixel(x, y) != before.screen[i]) putpixel(x, y, before.screen[i]);
+    progressRestore(before.records);
+    codeViewShowAgain(before.code);
+    viewSetFinished();
+    setMode(c, ConsoleMode::done);
+    return awaitEndKey(c);
+}
+
+// The editor, then a run of what was drawn; or, left with Esc, back to the done picture of the
+// run before, or when that run did not finish, a run of the scene before.
+NextRun editThenRun(Console& c) {
+    const RunBefore before = keepRunBefore(c);
+    if (c.runsBegun > 0) freshScreen();
+    if (editNow(c)) return runOnce(c);
+    activeScene = before.scene;
+    startOption = before.start;
+    freshScreen();
+    return before.finished ? backToDone(c, before) : runOnce(c);
 }
 
 }  // namespace
@@ -184,8 +245,15 @@ void runConsole(bool tracing, bool race) {
     c.commandStart = startOption;
     paceSetConsole(ConsoleHook{runKey, runStateChanged, &c});
     setupScreen();
-    if (editOptions.enabled) editNow(c);
-    for (NextRun next = runOnce(c); next != NextRun::quit; next = runOnce(c)) beginAgain(c, next);
+    NextRun next = editOptions.enabled ? NextRun::edit : NextRun::restart;
+    while (next != NextRun::quit) {
+        if (next == NextRun::edit) {
+            next = editThenRun(c);
+            continue;
+        }
+        if (c.runsBegun > 0) freshScreen();
+        next = runOnce(c);
+    }
     paceSetConsole(ConsoleHook{});
     if (tracing) traceClose();
     closegraph();

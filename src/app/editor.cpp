@@ -260,7 +260,7 @@ int readEditorKey(std::uint8_t code) {
 bool editorUses(int key) { return key == 'c' || key == 'C' || key == 'u' || key == 'U' || key == ctrlZCode; }
 }  // namespace
 
-void editScene(void (*otherKey)(void* owner, int key), void* owner) {
+bool editScene(EditorKeyHook otherKey, void* owner) {
     // What is drawn here is the next run's scene: its fills have not started, whatever ran before,
     // and the code pane shows none of them.
     progressStartRun();
@@ -283,7 +283,11 @@ void editScene(void (*otherKey)(void* owner, int key), void* owner) {
             if (code == enterCode) break;
             const int key = readEditorKey(code);
             if (key < 256) editorKey(editor, code);
-            if (otherKey && !editorUses(key)) otherKey(owner, key);
+            if (otherKey && !editorUses(key) && otherKey(owner, key)) {
+                editorMarkStart(editor, false);
+                viewSetEditing(false);
+                return false;
+            }
             continue;
         }
         waitForInput();
@@ -291,8 +295,9 @@ void editScene(void (*otherKey)(void* owner, int key), void* owner) {
     editorMarkStart(editor, false);
     viewSetEditing(false);
     activeScene.picture = editor.walls;
-    if (saveOutput < 0) return;
+    if (saveOutput < 0 || editOptions.savePath.empty()) return true;  // no --save-scene asked for now
     if (const std::string line = sceneSave(editor.walls); !line.empty()) haltOnOutputError(line);
+    return true;
 }
 
 std::string sceneSaveOpen(const std::string& path) {
@@ -303,7 +308,11 @@ std::string sceneSaveOpen(const std::string& path) {
 
 std::string sceneSave(const WallMap& walls) {
     const int output = saveOutput;
-    saveOutput = -1;  // written once
+    // The console saves each drawing it runs: the one before is replaced.
+    if (std::string line = outputRestart(output); !line.empty()) {
+        saveOutput = -1;
+        return line;
+    }
     // One byte a pixel, 1 for a wall: at 1 bit of grey, white walls on black.
     PngImage image{walls.width,
                    walls.height,
@@ -315,6 +324,8 @@ std::string sceneSave(const WallMap& walls) {
     if (startOption.given && startOption.x < walls.width && startOption.y < walls.height &&
         !walls.wall(startOption.x, startOption.y))
         image.texts.push_back({sceneStartKeyword, std::to_string(startOption.x) + "," + std::to_string(startOption.y)});
-    if (std::string line = pngWrite(image, output); !line.empty()) return line;  // the output is abandoned
-    return outputCommit(output);
+    std::string line = pngWrite(image, output);  // a failed write abandons the output
+    if (line.empty()) line = outputCommit(output);
+    if (!line.empty()) saveOutput = -1;
+    return line;
 }

@@ -81,17 +81,21 @@ std::string editorHelp();
 std::vector<ViewItem> editorButtons();
 
 // The whole editing, when editOptions.enabled: editorBegin, pointer events and keys until
-// Enter, then the scene saved if --save-scene opened its output. A scene that cannot be
-// written ends the run there, as any output's failure does (haltOnOutputError, exit code 2).
-// `otherKey`, when given, is told of every key the editor has no use of (a key without a
-// character as 256 plus its second code), with `owner`.
-void editScene(void (*otherKey)(void* owner, int key) = nullptr, void* owner = nullptr);
+// Enter, then the scene saved if --save-scene opened its output (at every Enter: the console
+// edits again and again). A scene that cannot be written ends the run there, as any output's
+// failure does (haltOnOutputError, exit code 2). `otherKey`, when given, is told of every key
+// the editor has no use of (a key without a character as 256 plus its second code), with
+// `owner`; when it answers true the editing ends there without a run: nothing is saved, and
+// editScene answers false (true: Enter ended it). The caller then puts back the scene it had.
+using EditorKeyHook = bool (*)(void* owner, int key);
+bool editScene(EditorKeyHook otherKey = nullptr, void* owner = nullptr);
 
 // Opens the --save-scene output (outputs.h's rule for output files: checked now, before
 // anything is drawn; written through a temporary beside it and renamed when complete; a break
 // before the fills start leaves it unwritten). "" or the failure line.
 std::string sceneSaveOpen(const std::string& path);
-// Writes the walls to that output as a black and white PNG (white: wall) and completes it, with
+// Writes the walls to that output as a black and white PNG (white: wall) and completes it (a
+// second call replaces what the first wrote), with
 // startOption, when given and open, as the text "X,Y" of a sceneStartKeyword chunk. "" or the
 // failure line.
 std::string sceneSave(const WallMap& walls);

@@ -109,8 +109,8 @@ KeyWords keyHelp(bool console) {
     words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"), keyItem("+", " faster"),
                                                      keyItem("-", " slower"), quit};
     // While a fill is paused, any key but the space resumes it; "+" and "-" change the speed too.
-    words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("any key", " resume"), keyItem("+", " faster"),
-                                                    keyItem("-", " slower"), quit};
+    words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("any other key", ": resume"), keyItem("+ -", " speed"),
+                                                    quit};
     // In step mode a key is one step and nothing else, but "g", which goes on at the speed shown.
     words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"), quit};
     // The editor's line lists its buttons alone: with Ctrl+C too it would take a row more.
@@ -130,6 +130,7 @@ std::vector<ViewItem> consoleHelp(ConsoleMode mode) {
                          {"u Ctrl+Z", "undo"},
                          {"? F1", "this help on or off"},
                          {"Enter", "run the fills"},
+                         {"Esc", "leave without running"},
                          {"Ctrl+C", "quit at once (exit 255)"}});
         return lines;
     }

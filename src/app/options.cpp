@@ -77,7 +77,8 @@ constexpr const char* footer =
     "                        sets the start of all four fills (as --start)\n"
     "  c                     clears the scene (frames and titles stay)\n"
     "  u, Ctrl+Z             undoes the last stroke, erasure or clear\n"
-    "  Enter                 runs the fills; other keys are ignored\n"
+    "  Enter                 runs the fills; other keys are ignored (with --interactive, Esc\n"
+    "                        leaves without running: back to the picture before)\n"
     "  Headless, --keys names the mouse too: T:pressB@X,Y T:releaseB@X,Y T:clickB@X,Y\n"
     "  T:move@X,Y (B 1 left, 2 middle, 3 right; X,Y on the screen; shift+pressB, shift+clickB),\n"
     "  e.g. --keys \"0:press1@40,60 10:move@120,60 20:release1@120,60 30:enter\"\n"
@@ -303,14 +304,13 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
                    "(what --save-scene writes; x 0 is its column 3, y 0 its row 12), instead of "
                    "two pixels left of and above the figure's centre")
         ->type_name("X,Y");
-    CLI::Option* edit = app.add_flag("--edit", options.edit.enabled,
-                                     "Before the fills, draw the scene with the mouse (see below); "
-                                     "starts from --scene");
+    app.add_flag("--edit", options.edit.enabled,
+                 "Before the fills, draw the scene with the mouse (see below); "
+                 "starts from --scene");
     app.add_option("--save-scene", options.edit.savePath,
-                   "With --edit: write the drawn scene as a PNG when the fills start; --scene "
-                   "FILE.png reads it back")
-        ->type_name("FILE.png")
-        ->needs(edit);
+                   "With --edit or --interactive: write the drawn scene as a PNG when the fills "
+                   "start (in the console, each drawing run with Enter); --scene FILE.png reads it back")
+        ->type_name("FILE.png");
     // A test hook: memory for container nodes runs out after N requests. Hidden options have
     // no name in CLI11's validation messages, so the count is checked here.
     std::string failNodeAfter;
@@ -325,6 +325,9 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     } catch (const CLI::ParseError& e) {
         return failure(oneLine(e.what()));
     }
+    // Something to save is drawn by the editor: from the start, or the console's e.
+    if (app.count("--save-scene") > 0 && !options.edit.enabled && !options.interactive)
+        return failure("--save-scene requires --edit or --interactive");
     if (app.count("--size") > 0) {
         if (std::string reason = parseSize(size, options.screen.width, options.screen.height); !reason.empty())
             return failure(reason);

@@ -187,3 +187,10 @@ void codeViewForget() {
 }
 
 CodeFocus codeViewFocus() { return codeBoard().told; }
+
+void codeViewShowAgain(const CodeFocus& focus) {
+    CodeBoard& board = codeBoard();
+    board.run = nullptr;
+    board.told = focus;
+    if (schedulePolicy().showCode) viewSetCode(codeViewOf(focus, codePaneColumns));
+}

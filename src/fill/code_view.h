@@ -52,6 +52,10 @@ struct CodeFocus {
     bool operator==(const CodeFocus&) const = default;
 };
 CodeFocus codeViewFocus();
+// The pane shows `focus` again, as a fill that ended there left it (the console's editor left
+// without a run: the run before is shown as it ended), or blank for none; shown again by its
+// key, it stays so until a fill waits.
+void codeViewShowAgain(const CodeFocus& focus);
 
 // The embedded file whose name ends `path` (a std::source_location's file name), or null.
 const EmbeddedFile* fillSourceAt(std::string_view path);

@@ -55,15 +55,21 @@ std::string seconds(double ms) {
 std::uint8_t valueColour(const StatusBoard& board, int panel) { return panel == board.activePanel ? white : grey; }
 
 // A panel's row, in its fill's words from the fill table (whether or not its fill has begun).
+// A fill under way is held as the whole schedule is: in step mode it steps, and a pause (a
+// race's space holds all four) holds it too, whichever fill took the space.
 ViewRow rowOf(const StatusBoard& board, int panel) {
     const PanelStatus& s = board.panels[static_cast<std::size_t>(panel)];
     const FillEntry& fill = fillOfPanel(panel);
     const std::uint8_t value = valueColour(board, panel);
+    const bool underWay = s.state == FillState::running || s.state == FillState::paused;
+    bool held = false;
+    for (const PanelStatus& other : board.panels) held = held || other.state == FillState::paused;
+    const FillState state = underWay && held ? FillState::paused : s.state;
     ViewRow row;
     row.labelColour = cyan;
     row.cells = {
         {std::string(panel == board.activePanel ? "\x10 " : "  ") + fill.shortName, fill.stripColour},
-        {stateName(s.state), stateColour(s.state)},
+        underWay && board.stepMode ? ViewText{"stepping", yellow} : ViewText{stateName(state), stateColour(state)},
         {std::to_string(s.steps), value},
         {std::to_string(s.painted) + " " + fill.paintedUnit, value},
         {std::to_string(s.reads), value},
@@ -105,7 +111,7 @@ std::vector<std::vector<ViewItem>> keysToFit(const KeyWords& words) {
 std::vector<std::vector<ViewItem>> legendLines() {
     std::vector<std::vector<ViewItem>> lines{{{{"painted", white}, {" solid", grey}},
                                               {{"last step", lightMagenta}, {" ringed", grey}},
-                                              {{"walls", white}, {" outlined", grey}}}};
+                                              {{"walls", white}, {" edged dark grey", grey}}}};
     std::vector<ViewItem> waiting{{{"waiting", white}, {" light:", grey}}};
     std::vector<ViewItem> captions;
     for (const FillEntry& fill : fillTable) {

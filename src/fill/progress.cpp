@@ -123,6 +123,21 @@ void progressRunsAbandoned() {
     }
 }
 
+ProgressRecords progressRecords() {
+    for (int panel = 1; panel <= 4; ++panel) progressOfPanel(panel);  // counted up to now
+    return progress.panels;
+}
+
+void progressRestore(const ProgressRecords& records) {
+    for (int panel = 1; panel <= 4; ++panel) {
+        FillProgress& p = panelRecord(panel);
+        const FillProgress& kept = records.at(static_cast<std::size_t>(panel));
+        if (p.run || kept.run) continue;
+        p = kept;
+        viewSetPanel(panel, p.status);
+    }
+}
+
 void progressRecordWaiting(bool on) {
     progress.recording = on;
     decideEveryStep(fillRun());

@@ -13,6 +13,7 @@
 // the viewer keeps marks at all.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -48,6 +49,12 @@ void progressEndPanel();
 // panel keeps its counts as they are now, and neither a record nor the code pane points at a run
 // any more (their records go away with their lanes).
 void progressRunsAbandoned();
+// Every panel's record as it is now, and those records back again, the viewer told of each (the
+// console's editor, left without running, shows the run before as it ended). Only records that
+// no run counts into any more (their fills done or given up) are taken back.
+using ProgressRecords = std::array<FillProgress, 5>;
+ProgressRecords progressRecords();
+void progressRestore(const ProgressRecords& records);
 // Whether each step's waiting count is kept (off at the start; costs nothing while off).
 void progressRecordWaiting(bool on);
 

@@ -30,6 +30,10 @@ int outputOpen(const std::string& label, const std::string& path, std::string& l
 std::string outputWrite(int id, const void* bytes, std::size_t size);
 // Completes the output (rename, or close the stream). "" or the failure line, as outputWrite.
 std::string outputCommit(int id);
+// Starts the content of an output over: the next writes replace what was written before. A
+// regular file already committed gets a new temporary; a stream can be started over only
+// before anything was written to it. "" or the failure line (the output is then abandoned).
+std::string outputRestart(int id);
 // Drops the output: its temporary is removed; the target is left as it was.
 void outputAbandon(int id);
 // The exit code of an end at which an output could not be written, and of haltOnOutputError;

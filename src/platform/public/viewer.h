@@ -64,7 +64,8 @@ struct ViewContent {
     std::vector<std::vector<ViewItem>> legend;     // below the keys: what the marks and names mean
     std::string title;                             // the window title, code page 437
     // Lines shown in a box over the screen's top left corner (none: no box), one item a line,
-    // cut at the screen's edges; never in the plain view. The screen itself is unchanged.
+    // cut at the screen's edges; never in the plain view. Where the strip has no room for the
+    // legend, the box carries it after the lines. The screen itself is unchanged.
     std::vector<ViewItem> overlay;
     // Where the run is, in one word for a page to show: running, paused, stepping (step mode),
     // editing, done (the final key is awaited).
@@ -122,10 +123,13 @@ bool viewCursorShown();
 // marks its whole band (x1..x2, y1..y2, inclusive).
 void viewMarkWaiting(int x, int y, int colour, bool waiting);
 void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waiting);
+// The colour the walls' edges are shown in: dark grey, a mark of their own, which no waiting
+// point (each in a light variant) and no step's mark takes.
+inline constexpr std::uint8_t wallEdgeColour = 8;
 // The walls are what is on screen now: the non-black pixels of the box (active viewport
 // coordinates, cut to it) are shown from now on with their edges (those beside a black pixel)
-// in the light variant of their colour, so that a wall and the paint of its colour can be told
-// apart. The screen itself is unchanged. Called once per panel before the fills; like the
+// in wallEdgeColour, so that a wall and the paint of its colour can be told apart, and a wall's
+// outline from the points waiting beside it. The screen itself is unchanged. Called once per panel before the fills; like the
 // marks, nothing is kept in the plain view or headless without a recording.
 void viewMarkWalls(int x1, int y1, int x2, int y2);
 // The pixels or the band that the last step painted (active viewport coordinates, cut to it):

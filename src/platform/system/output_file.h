@@ -28,11 +28,6 @@
 
 #include "outputs.h"
 
-// Starts the content of an output over: the next writes replace what was written before. A
-// regular file already committed gets a new temporary; a stream can be started over only
-// before anything was written to it. "" or the failure line (the output is then abandoned).
-std::string outputRestart(int id);
-
 // Whether the output is open: neither committed nor abandoned.
 bool outputIsOpen(int id);
 

@@ -264,13 +264,47 @@ PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBo
     return {at.x + box.x1, at.y + box.y1, at.x + box.x2, at.y + box.y2};
 }
 
-// The overlay's box over the screen (canvas pixels) and the scale of its glyphs: the strip's,
-// or smaller where the lines would not fit; a cell of margin all round. Where even the smallest
-// glyphs are too wide for the screen (320x200), the box reaches over the code pane beside it.
-struct OverlayPlace {
-    PixelBox box;
-    int scale = 1;
-};
+// A row of cells as one item, a part for each run of one colour, the blanks at its end left out.
+ViewItem itemOfRow(const StripRow& row, std::size_t from) {
+    std::size_t end = row.size();
+    while (end > from && row[end - 1].character == ' ') --end;
+    ViewItem item;
+    for (std::size_t c = from; c < end; ++c) {
+        if (item.empty() || item.back().colour != row[c].colour) item.push_back({"", row[c].colour});
+        item.back().text += static_cast<char>(row[c].character);
+    }
+    return item;
+}
+
+constexpr int minLegendColumns = 40;
+}  // namespace
+
+std::vector<ViewItem> overlayLines(const CanvasLayout& layout, const ViewContent& content) {
+    std::vector<ViewItem> lines = content.overlay;
+    if (lines.empty() || layout.legend || layout.place == StripPlace::none) return lines;
+    int columns = minLegendColumns;
+    for (const ViewItem& line : lines) columns = std::max(columns, itemLength(line));
+    std::vector<StripRow> rows;
+    for (const std::vector<ViewItem>& line : content.legend) putItems(&rows, line, columns + indent);
+    const std::size_t room = static_cast<std::size_t>(std::max(1, layout.screen.h / rowPitch - 1));
+    if (lines.size() + 1 + rows.size() <= room) {  // below the keys
+        lines.emplace_back();
+        for (const StripRow& row : rows) lines.push_back(itemOfRow(row, indent));
+        return lines;
+    }
+    // Beside them, where the screen is too low for both: the keys padded to one column.
+    const std::size_t count = std::max(lines.size(), rows.size());
+    lines.resize(count);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const int pad = columns + keySeparator - itemLength(lines[r]);
+        lines[r].push_back({std::string(static_cast<std::size_t>(pad), ' '), black});
+        for (const ViewText& part : itemOfRow(rows[r], indent)) lines[r].push_back(part);
+    }
+    return lines;
+}
+
+// The box over the screen: where even the smallest glyphs are too wide for it (320x200), it
+// reaches over the code pane beside it.
 OverlayPlace overlayPlace(const CanvasLayout& layout, const std::vector<ViewItem>& lines) {
     int columns = 0;
     for (const ViewItem& line : lines) columns = std::max(columns, itemLength(line));
@@ -290,6 +324,7 @@ OverlayPlace overlayPlace(const CanvasLayout& layout, const std::vector<ViewItem
     return place;
 }
 
+namespace {
 // Whether the overlay's box reaches over the code pane.
 bool overlayOverCode(const CanvasLayout& layout, const std::vector<ViewItem>& lines) {
     return layout.codeColumns > 0 && !lines.empty() && overlayPlace(layout, lines).box.x2 >= layout.code.x;
@@ -300,8 +335,7 @@ bool boxesMeet(const PixelBox& a, const PixelBox& b) {
 }
 
 // The overlay's box, black, and its lines in it, glyphs cut at the box's edges.
-PixelBox drawOverlay(Composer& composer) {
-    const std::vector<ViewItem>& lines = composer.view.content.overlay;
+PixelBox drawOverlay(Composer& composer, const std::vector<ViewItem>& lines) {
     const OverlayPlace place = overlayPlace(composer.layout, lines);
     const PixelBox& box = place.box;
     Framebuffer& canvas = composer.canvas;
@@ -326,11 +360,11 @@ PixelBox drawOverlay(Composer& composer) {
 // The overlay over what the screen's copy or the code pane just covered (or all of it when it
 // changed).
 void composeOverlay(Composer& composer, CanvasChange& changed) {
-    const std::vector<ViewItem>& lines = composer.view.content.overlay;
+    const std::vector<ViewItem>& lines = composer.shownOverlay;
     if (composer.layout.place == StripPlace::none || lines.empty()) return;
     const PixelBox box = overlayPlace(composer.layout, lines).box;
     if (!boxesMeet(changed.screen(), box) && !boxesMeet(changed.code, box)) return;
-    boxAdd(changed.screenParts, drawOverlay(composer));
+    boxAdd(changed.screenParts, drawOverlay(composer, lines));
 }
 
 PixelBox drawStrip(Composer& composer) {
@@ -760,7 +794,7 @@ void composerMarkWalls(Composer& composer, const Framebuffer& screen, const Pixe
             const std::uint8_t colour = screen.at(x, y);
             const bool edge = colour != 0 && (open(x - 1, y) || open(x + 1, y) || open(x, y - 1) || open(x, y + 1));
             composer.wallEdge[static_cast<std::size_t>(y) * static_cast<std::size_t>(screen.width) +
-                              static_cast<std::size_t>(x)] = edge ? static_cast<std::uint8_t>(lightVariant(colour)) : 0;
+                              static_cast<std::size_t>(x)] = edge ? wallEdgeColour : 0;
         }
     }
     boxAdd(composer.markBox, box);
@@ -820,14 +854,14 @@ CanvasChange composeCanvas(Composer& composer, Framebuffer& screen, std::uint64_
     if (!composer.open) return changed;
     BoxSet fromScreen = composer.markBox;
     for (const PixelBox& part : screen.dirtyParts()) boxAdd(fromScreen, part);
-    if (composer.view.content.overlay != composer.shownOverlay) {  // the screen under the old box shows again
+    if (std::vector<ViewItem> lines = overlayLines(composer.layout, composer.view.content);
+        lines != composer.shownOverlay) {  // the screen under the old box shows again
         boxAdd(fromScreen, {0, 0, composer.layout.screen.w - 1, composer.layout.screen.h - 1});
-        if (overlayOverCode(composer.layout, composer.shownOverlay) ||
-            overlayOverCode(composer.layout, composer.view.content.overlay)) {
+        if (overlayOverCode(composer.layout, composer.shownOverlay) || overlayOverCode(composer.layout, lines)) {
             std::fill(composer.shownCodeBackground.begin(), composer.shownCodeBackground.end(), paneRedrawn);
             composer.codeChanged = true;  // and so does the pane, every row of it
         }
-        composer.shownOverlay = composer.view.content.overlay;
+        composer.shownOverlay = std::move(lines);
     }
     for (const PixelBox& part : fromScreen) boxAdd(changed.screenParts, copyScreen(composer, screen, part));
     screen.markClean();

@@ -174,11 +174,23 @@ void composerMark(Composer& composer, const PixelBox& screenBox, int colour, boo
 // them all; kept only while marks are.
 void composerMarkStep(Composer& composer, const PixelBox& screenBox, const PixelBox& clip);
 void composerClearStep(Composer& composer);
+// The key help's box over the screen: its lines, the overlay's, and where the strip leaves the
+// legend out, the legend below them (beside them where the screen is too low for both), so that
+// what the marks mean is one key away in every layout; and where the lines are drawn, in canvas
+// pixels, with the glyphs' scale: the strip's, or smaller where the lines would not fit (a cell
+// of margin all round); where even the smallest glyphs are too wide for the screen, the box
+// reaches over the code pane beside it.
+std::vector<ViewItem> overlayLines(const CanvasLayout& layout, const ViewContent& content);
+struct OverlayPlace {
+    PixelBox box;
+    int scale = 1;
+};
+OverlayPlace overlayPlace(const CanvasLayout& layout, const std::vector<ViewItem>& lines);
 // The colour the last step's mark is shown in: light magenta, which no panel's paint or marks use.
 inline constexpr std::uint8_t stepMarkColour = 13;
 // The non-black pixels of the screen's box (already cut to the screen) are walls: those with a
-// black side neighbour are shown in the light variant of their colour from now on, so that
-// walls stay apart from the paint of their own colour. Kept, like the marks, only while marks
+// black side neighbour are shown in wallEdgeColour (viewer.h) from now on, so that walls stay
+// apart from the paint of their own colour and from the waiting points. Kept, like the marks, only while marks
 // are (not in the plain view); the screen itself is only read.
 void composerMarkWalls(Composer& composer, const Framebuffer& screen, const PixelBox& screenBox);
 // What one composition changed, in canvas pixels: the screen's region and the strip's apart, so
