@@ -263,7 +263,7 @@ bool editorUses(int key) { return key == 'c' || key == 'C' || key == 'u' || key 
 void editScene(void (*otherKey)(void* owner, int key), void* owner) {
     // What is drawn here is the next run's scene: its fills have not started, whatever ran before,
     // and the code pane shows none of them.
-    progressStartRun();
+    progressStartRun(fillNames());
     codeViewForget();
     SceneEditor editor;
     editorBegin(editor);

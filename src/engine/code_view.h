@@ -54,7 +54,7 @@ const EmbeddedFile* fillSourceAt(std::string_view path);
 // wrapped at `columns` cells, the call's line highlighted and the wait's line marked.
 ViewCode codeViewOf(const CodeFocus& focus, int columns);
 
-// The state the code view keeps between waits, in the strip's words' record (panel_status.cpp).
+// The state the code view keeps between waits, in the engine's one schedule record (scheduler.cpp).
 struct CodeBoard {
     bool reserved = false;
     const FillRun* run = nullptr;    // whose code is shown

@@ -108,7 +108,12 @@ void unmarkOpenCall() {
 }
 
 namespace {
-void tellViewer() { viewSetSpeed(paceSpeedName(schedulePolicy().speed), schedulePolicy().stepMode); }
+void tellSpeed(const char* factor) {
+    if (const RunWatcher& watcher = progressWatcher(); watcher.speedChanged)
+        watcher.speedChanged(factor, schedulePolicy().stepMode);
+}
+
+void tellViewer() { tellSpeed(paceSpeedName(schedulePolicy().speed)); }
 
 void setSpeed(int speed) {
     schedulePolicy().speed = speed;
@@ -137,7 +142,7 @@ int speedAfter(std::uint8_t key) {
 // the key's wait, which is paced at the speed the key found.
 void showSpeedAhead(std::uint8_t key) {
     const int next = speedAfter(key);
-    if (next != schedulePolicy().speed) viewSetSpeed(paceSpeedName(next), schedulePolicy().stepMode);
+    if (next != schedulePolicy().speed) tellSpeed(paceSpeedName(next));
 }
 
 // "+" and "-" nudge paceDelay as they always did, and change the speed.

@@ -68,7 +68,7 @@ constexpr int slowestSpeed = -3, normalSpeed = 0, fastestSpeed = 6, maxSpeed = 7
 // the run.
 constexpr std::uint8_t stepModeExitKey = 'g';
 
-// Sets the speed and step mode as the run starts, and tells the viewer (viewSetSpeed).
+// Sets the speed and step mode as the run starts, and tells the run's watcher (progress.h).
 void paceConfigure(int speed, bool stepMode);
 int paceSpeed();
 bool paceStepMode();

@@ -5,7 +5,6 @@
 
 #include "clock.h"
 #include "code_view.h"
-#include "fills.h"
 #include "pixel_access.h"
 #include "viewer.h"
 
@@ -14,6 +13,7 @@ namespace {
 struct ProgressState {
     std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
     bool recording = false;
+    RunWatcher watcher;  // told of each panel's change
 };
 ProgressState progress;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): read at every end
 
@@ -45,7 +45,7 @@ void decideEveryStep(FillRun& run) {
 void refresh(FillRun& run) {
     FillProgress& p = panelRecord(run.panel);
     count(p, run);
-    if (run.panel > 0) viewSetPanel(run.panel, p.status);
+    if (run.panel > 0 && progress.watcher.panelChanged) progress.watcher.panelChanged(run.panel, p.status);
 }
 
 void sample(const FillRun& run) {
@@ -61,15 +61,18 @@ const FillRun* runOf(int panel) {
 }
 }  // namespace
 
-void progressStartRun() {
+void progressStartRun(const std::array<PanelNames, 4>& names) {
     for (int panel = 1; panel <= 4; ++panel) {
         FillProgress& p = panelRecord(panel);
         p = FillProgress{};
-        p.status.shortName = fillOfPanel(panel).shortName;
-        p.status.name = fillOfPanel(panel).name;
-        viewSetPanel(panel, p.status);
+        p.status.shortName = names.at(static_cast<std::size_t>(panel - 1)).shortName;
+        p.status.name = names.at(static_cast<std::size_t>(panel - 1)).name;
+        if (progress.watcher.panelChanged) progress.watcher.panelChanged(panel, p.status);
     }
 }
+
+void progressSetWatcher(const RunWatcher& watcher) { progress.watcher = watcher; }
+const RunWatcher& progressWatcher() { return progress.watcher; }
 
 void progressBeginPanel(int panel) {
     FillRun& run = fillRun();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "code_view.h"
 #include "deep_stack.h"
 #include "node_memory.h"
 #include "pixel_access.h"
@@ -27,10 +28,12 @@ constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 // the recursive fills nest on stacks of their own taken inside the fiber (deep_stack.h).
 constexpr std::size_t laneStackBytes = stackSegmentBytes;
 
-// The program's own run, where a fill runs outside any lane, and the policy of every lane.
+// The program's own run, where a fill runs outside any lane, the policy of every lane, and the
+// code pane's state between waits (it follows one run of whichever lanes run).
 struct Scheduler {
     FillRun programsOwn;
     SchedulePolicy policy;
+    CodeBoard code;
 };
 Scheduler scheduler;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the one schedule
 // The program's own run is the current one from the start.
@@ -129,6 +132,8 @@ bool laneYieldTurn(FillRun& run, std::uint64_t us) {
 }
 
 SchedulePolicy& schedulePolicy() { return scheduler.policy; }
+
+CodeBoard& codeBoard() { return scheduler.code; }
 
 FillRun& programRun() { return scheduler.programsOwn; }
 
