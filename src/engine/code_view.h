@@ -6,7 +6,7 @@
 // (codeViewForget); beneath the
 // fills, the progress record: at each step before its wait while the code is shown
 // (codeViewAtWait, from pace's progressStepBegins) and as a fill ends (codeViewRunEnds). The text is the fill's file as compiled (fill_sources.h);
-// the lines come from the calls themselves (CodePlace, run_context.h), so the fills carry no code
+// the lines come from the calls themselves (the containers' observer, container_observer.h, and the run's last wait), so the fills carry no code
 // for it. Nothing is formatted while the code is not shown, and nothing of it reaches the
 // screen, the screenshot or the trace: the viewer composes the pane beside the screen.
 //

@@ -8,7 +8,7 @@
 // depth reached, not with the area the region could have.
 //
 // descend also keeps the chain of open calls (the run's nesting, fill_run.h): the pixel that a
-// call plots, or the band of the span it draws, waits until the call returns (run_context.h).
+// call plots, or the band of the span it draws, waits until the call returns (fill_run.h).
 //
 // The nesting rule: each level of a recursive fill paints pixels of its own, so an enclosed
 // region allows no more levels than it has pixels. A deeper call means the region is open and

@@ -32,7 +32,7 @@ int bandHalfWidth() { return lineThickness / 2; }
 
 namespace {
 void openCallWaits(FillRun& run, const OpenMark& mark) {
-    if (++run.waiting.now > run.waiting.peak) run.waiting.peak = run.waiting.now;
+    if (++run.observed.now > run.observed.peak) run.observed.peak = run.observed.now;
     if (run.waiting.marking) markOpenCall(mark);
 }
 }  // namespace
@@ -52,23 +52,23 @@ namespace {
 [[gnu::noinline]] void markOpenPixel(int x, int y) { markOpenCall(OpenMark{x, y, x, y, false}); }
 }  // namespace
 
-// plot and isFillable are inlined into the fills, never cloned per call line (run_context.h): a
+// plot and isFillable are inlined into the fills, never cloned per call line (container_observer.h): a
 // clone per call site would keep the screen's read out of them.
 [[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
-    run.place.callLine = at.line;
+    run.observed.callLine = at.line;
     ++run.counts.plots;
     putpixel(x, y, fillColour);
     if (run.waiting.marking) notePaintedPixel(run, x, y);
     if (run.nesting.depth <= 0) return;
     // openCallWaits, with the pixel's mark built only when it is kept.
-    if (++run.waiting.now > run.waiting.peak) run.waiting.peak = run.waiting.now;
+    if (++run.observed.now > run.observed.peak) run.observed.peak = run.observed.now;
     if (run.waiting.marking) markOpenPixel(x, y);
 }
 
 [[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
-    run.place.callLine = at.line;
+    run.observed.callLine = at.line;
     ++run.counts.fillableTests;
     return getpixel(x, y) != static_cast<unsigned>(fillColour);
 }
@@ -76,7 +76,7 @@ namespace {
 // Out of line, like pace: the line's registers stay out of the span level's frame.
 [[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2, CallSite at) {
     FillRun& run = fillRun();
-    run.place.callLine = at.line;
+    run.observed.callLine = at.line;
     ++run.counts.columns;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
     line(x1, y1, x2, y2);
@@ -90,6 +90,8 @@ namespace {
     edge = y;
     while (isFillable(x, edge + direction, at)) edge += direction;
 }
+
+void markWaitingPoint(Point p, bool on) { viewMarkWaiting(p.x, p.y, fillRun().waiting.colour, on); }
 
 void markOpenCall(const OpenMark& mark) {
     FillRun& run = fillRun();
@@ -230,7 +232,7 @@ namespace {
 [[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
     ++run.counts.paces;
-    run.place.wait = at;  // the code pane reads it at progressCountStep, when shown
+    run.waitPlace = at;  // the code pane reads it at progressCountStep, when shown
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);

@@ -9,7 +9,7 @@
 // Who calls the operations: the four fills; the main sequence uses readKey directly.
 //
 // Each plot and isFillable is exactly one call on the graphics surface, counted in the running
-// fill's record (fill_run.h); a plotted pixel starts waiting there (run_context.h) until the
+// fill's record (fill_run.h); a plotted pixel starts waiting there (fill_run.h) until the
 // fill is done with it. pace waits as a step of its lane (scheduler.h), which waits through
 // delayUs or lets other lanes take their turns meanwhile, and reads keys through
 // keyPressed/readKey (keyboard.h); a key read that waits for a key (a pause, step mode) holds
@@ -31,7 +31,7 @@ extern std::int16_t paceDelay;      // the duration of the current pace call; "+
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 // Each operation keeps its caller's line (pace: its place) in the fill's source in the running
-// fill's record (run_context.h, CodePlace): the fill's code itself passes nothing for it.
+// fill's record (fill_run.h): the fill's code itself passes nothing for it.
 void plot(int x, int y, CallSite at = {});                          // putpixel in fillColour
 bool isFillable(int x, int y, CallSite at = {});                    // the pixel is not in fillColour
 void drawColumn(int x1, int y1, int x2, int y2, CallSite at = {});  // line
@@ -48,11 +48,13 @@ void pace(std::uint16_t ms, SourcePlace at = SourcePlace::current());
 // with drawColumn (lineThickness columns centred on x, rows top to bottom), waits until the
 // call returns.
 void markOpenCall(const OpenMark& mark);
+// A container's point enters (on) or leaves: its mark, through the containers' observer.
+void markWaitingPoint(Point p, bool on);
 void unmarkOpenCall();
 inline void openCallReturns() {
     FillRun& run = fillRun();
     --run.nesting.depth;
-    --run.waiting.now;
+    --run.observed.now;
     if (run.waiting.marking) unmarkOpenCall();
 }
 

@@ -29,8 +29,8 @@ void count(FillProgress& p, const FillRun& run) {
     p.status.steps = now.paces - atStart.paces;
     p.status.painted = p.plots + p.spans;
     p.status.reads = now.fillableTests - atStart.fillableTests;
-    p.status.waiting = run.waiting.now;
-    p.status.peakWaiting = run.waiting.peak;
+    p.status.waiting = run.observed.now;
+    p.status.peakWaiting = run.observed.peak;
     p.pacedUs = run.timer.pacedUs;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
     p.stackPerLevel = run.nesting.levelBytes;
@@ -50,7 +50,7 @@ void refresh(FillRun& run) {
 
 void sample(const FillRun& run) {
     FillProgress& p = panelRecord(run.panel);
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.waiting.now});
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.observed.now});
 }
 
 // The run that counts into panel: its own, or for panel 0 the running one when it has none.
@@ -82,9 +82,11 @@ void progressBeginPanel(int panel) {
     }
     run.panel = panel;
     run.atStart = run.counts;
-    run.waiting = WaitingPoints{};
+    run.observed.now = 0;
+    run.observed.peak = 0;
     run.waiting.marking = viewShowsWaiting();
     run.waiting.colour = fillColour;
+    run.observed.moved = run.waiting.marking ? markWaitingPoint : nullptr;
     run.openMarks.clear();
     run.nesting = Nesting{};  // a panel's levels are its own fill's, not those of a fill before it
     run.timer = StepTimer{};
@@ -139,7 +141,7 @@ void progressRecordWaiting(bool on) {
     else count(panelRecord(run.panel), run);
     // Before this step's wait: the steps so far are those before it.
     FillProgress& p = panelRecord(run.panel);
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.waiting.now});
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.observed.now});
     if (codeViewShown()) codeViewAtWait(run);
 }
 

@@ -8,7 +8,7 @@
 // when it is shown or read. Fills run with no panel begun (by the tests, the benchmarks) count
 // into panel 0.
 //
-// Waiting points (run_context.h): the queue's or the stack's points, the chain of open calls of
+// Waiting points (fill_run.h): the queue's or the stack's points, the chain of open calls of
 // fillRecursive, the open spans of fillSpans. Each is marked for the viewer while it waits, when
 // the viewer keeps marks at all.
 #pragma once

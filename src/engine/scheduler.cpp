@@ -36,8 +36,19 @@ struct Scheduler {
     CodeBoard code;
 };
 Scheduler scheduler;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the one schedule
+}  // namespace
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run
+FillRun* currentRun = &scheduler.programsOwn;
+
+namespace {
+// The run whose record the containers' observer is.
+void makeCurrent(FillRun& run) {
+    currentRun = &run;
+    containerObserver = &run.observed;
+}
 // The program's own run is the current one from the start.
-[[maybe_unused]] const bool programRunInstalled = (currentRun = &scheduler.programsOwn, true);
+[[maybe_unused]] const bool programRunInstalled = (makeCurrent(scheduler.programsOwn), true);
 
 void enterLane(void* arg) {
     Lane& lane = *static_cast<Lane*>(arg);
@@ -97,9 +108,9 @@ void takeTurn(Schedule& s, Lane& lane) {
     waitForTurn(s, lane);
     if (lane.onTurn) lane.onTurn(lane);
     lane.run.turnEndsUs = turnEnd(lane.run);
-    currentRun = &lane.run;
+    makeCurrent(lane.run);
     lane.running = fiberResume(lane.fiber);
-    currentRun = &scheduler.programsOwn;
+    makeCurrent(scheduler.programsOwn);
 }
 
 }  // namespace

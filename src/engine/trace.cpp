@@ -80,7 +80,7 @@ void traceClose() {
 
 namespace {
 // The recursive fills' nesting depth; the container fills' points once this one is added.
-long depthOf(const FillRun& run) { return run.nesting.depth > 0 ? run.nesting.depth : run.waiting.now + 1; }
+long depthOf(const FillRun& run) { return run.nesting.depth > 0 ? run.nesting.depth : run.observed.now + 1; }
 }  // namespace
 
 [[gnu::noinline]] void writePixelRow(int x, int y) {
