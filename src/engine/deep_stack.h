@@ -23,9 +23,20 @@
 #include <cstdint>
 
 #include "fill_run.h"
-#include "pixel_access.h"
 #include "program_end.h"
 #include "stacks.h"
+
+// In a recursive fill (deep_stack.h), the pixel that a call plots, or the band that it draws
+// with drawColumn (lineThickness columns centred on x, rows top to bottom), waits until the
+// call returns.
+void markOpenCall(const OpenMark& mark);
+void unmarkOpenCall();
+inline void openCallReturns() {
+    FillRun& run = fillRun();
+    --run.nesting.depth;
+    --run.observed.now;
+    if (run.waiting.marking) unmarkOpenCall();
+}
 
 // Stack that one level of fillRecursive or fillSpans may take, with room to spare over what
 // deep_fill_test measures: AddressSanitizer's red zones make frames several times larger.

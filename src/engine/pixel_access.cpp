@@ -13,6 +13,7 @@
 #include "keyboard.h"
 #include "progress.h"
 #include "scheduler.h"
+#include "trace.h"
 #include "viewer.h"
 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
@@ -60,10 +61,12 @@ namespace {
     ++run.counts.plots;
     putpixel(x, y, fillColour);
     if (run.waiting.marking) notePaintedPixel(run, x, y);
-    if (run.nesting.depth <= 0) return;
-    // openCallWaits, with the pixel's mark built only when it is kept.
-    if (++run.observed.now > run.observed.peak) run.observed.peak = run.observed.now;
-    if (run.waiting.marking) markOpenPixel(x, y);
+    if (run.nesting.depth > 0) {
+        // openCallWaits, with the pixel's mark built only when it is kept.
+        if (++run.observed.now > run.observed.peak) run.observed.peak = run.observed.now;
+        if (run.waiting.marking) markOpenPixel(x, y);
+    }
+    tracePixel(x, y);
 }
 
 [[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
@@ -83,10 +86,12 @@ namespace {
     const OpenMark band{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true};
     if (run.waiting.marking) notePaint(run, band);
     if (run.nesting.depth > 0) openCallWaits(run, band);
+    traceSpan(x1, run.scanStartY, y1, y2);
 }
 
 // Out of line: the loop's registers stay out of the frame of every level of the span fill.
 [[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
+    fillRun().scanStartY = y;
     edge = y;
     while (isFillable(x, edge + direction, at)) edge += direction;
 }
