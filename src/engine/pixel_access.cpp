@@ -23,10 +23,6 @@ std::int16_t paceDelay = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace {
-constexpr std::uint8_t spaceKey = 32;
-constexpr std::uint8_t plusKey = 43;
-constexpr std::uint8_t minusKey = 45;
-constexpr std::uint8_t extendedKeyPrefix = 0;
 
 int bandHalfWidth() { return lineThickness / 2; }
 }  // namespace
