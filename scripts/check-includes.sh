@@ -10,6 +10,9 @@
 # first; a name found only in a room above is an include that runs back up. A name found in no
 # room (a library's, a generated file's) is not ours and is not followed. Then no files may
 # include each other in a loop, directly or through others: each loop found is printed once.
+# And a fill (fill/fill_*.cpp but the table) includes its own declarations (fills.h), the
+# engine's header of the calls a fill makes (fill_calls.h) and its container's header, nothing
+# more: the code pane shows these files as the fills' whole text.
 # Prints each finding and exits 1 when there is any; scripts/check-style.sh runs it, and
 # tests/include_rules_test.sh checks that it finds both kinds in a tree made to have them.
 set -uo pipefail
@@ -50,6 +53,11 @@ awk -v roomCount=${#rooms[@]} '
     FNR == NR { roomAt[$1] = roomOf($2); have[$2] = 1; files[++fileCount] = $2; next }
     {
         rank = $1; file = $2; name = $3; room = roomOf(file)
+        if (file ~ /^fill\/fill_.*\.cpp$/ && file != "fill/fill_table.cpp" && name != "fills.h" && name != "fill_calls.h" &&
+            !(("containers/" name) in have)) {
+            printf "a fill includes more than its declarations, the engine'"'"'s calls and its container: %s includes %s\n", file, name
+            findings++
+        }
         # As the compiler looks: the own folder, then the rooms below, nearest first.
         found = ""
         if ((room "/" name) in have) found = room "/" name

@@ -1,18 +1,24 @@
 #!/usr/bin/env bash
 # include_rules_test.sh FESTO: scripts/check-includes.sh finds an include that runs back up the
-# rooms and files that include each other in a loop, in a small tree made to have them, passes
+# rooms, files that include each other in a loop and a fill that includes more than its own
+# declarations, the engine's calls and its container, in a small tree made to have them; passes
 # the same tree without them, and passes the program's own src/.
 . "$(dirname "$0")/lib.sh"
 root=$(cd "$(dirname "$0")/.." && pwd)
 check=$root/scripts/check-includes.sh
 
-# A tree of three rooms: app over engine over containers.
+# A tree of four rooms: app over fill over engine over containers.
 tree=$work/src
-mkdir -p "$tree/app" "$tree/engine" "$tree/containers"
+mkdir -p "$tree/app" "$tree/fill" "$tree/engine" "$tree/containers"
 printf '#pragma once\n' >"$tree/containers/point.h"
 printf '#pragma once\n#include "point.h"\n#include <vector>\n#include "generated.h"\n' >"$tree/engine/run.h"
 printf '#include "run.h"\n' >"$tree/engine/run.cpp"
 printf '#pragma once\n#include "run.h"\n' >"$tree/app/words.h"
+printf '#pragma once\n' >"$tree/containers/point_queue.h"
+printf '#pragma once\n' >"$tree/engine/fill_calls.h"
+printf '#pragma once\n' >"$tree/fill/fills.h"
+printf '#include "fill_calls.h"\n#include "fills.h"\n#include "point_queue.h"\n' >"$tree/fill/fill_by_queue.cpp"
+printf '#include "fills.h"\n#include "run.h"\n' >"$tree/fill/fill_table.cpp"
 
 # Each case: a change to the tree, what the check must print (empty: nothing, and exit 0).
 expectFindings() {
@@ -47,6 +53,11 @@ testCase="the own room before the rooms below"
 printf '#pragma once\n' >"$tree/engine/run.h"
 printf '#pragma once\n' >"$tree/app/point.h"
 printf '#pragma once\n#include "point.h"\n' >"$tree/app/words.h"
+expectFindings ""
+testCase="a fill that includes more"
+printf '#include "fill_calls.h"\n#include "fills.h"\n#include "run.h"\n' >"$tree/fill/fill_by_queue.cpp"
+expectFindings "a fill includes more than its declarations, the engine's calls and its container: fill/fill_by_queue.cpp includes run.h"
+printf '#include "fill_calls.h"\n#include "fills.h"\n#include "point_queue.h"\n' >"$tree/fill/fill_by_queue.cpp"
 expectFindings ""
 testCase="the program's own src/"
 output=$("$check" "$root/src" 2>&1) || fail "src/ has findings: $output"
