@@ -6,8 +6,10 @@
 # 1. clang-format (.clang-format) in check mode over every C++ file in the repository;
 # 2. clang-tidy (.clang-tidy) over every C++ file in src/, compiled as BUILD_DIR/compile_commands.json
 #    says (default build/; configured here first when it has none);
-# 3. shellcheck (.shellcheckrc) over every shell script: *.sh and whatever starts with a shell's #!.
-# All three run, whatever the first ones found; the exit code is 1 if any of them found anything.
+# 3. shellcheck (.shellcheckrc) over every shell script: *.sh and whatever starts with a shell's #!;
+# 4. the rooms' includes (scripts/check-includes.sh): none runs back up the rooms of src/, and no
+#    files include each other in a loop.
+# All four run, whatever the first ones found; the exit code is 1 if any of them found anything.
 # scripts/festo.sh test runs this before the tests, after installing clang-format, clang-tidy
 # and shellcheck. CONVENTIONS.md says what the rules are for.
 set -uo pipefail
@@ -58,6 +60,11 @@ mapfile -t shellFiles < <(repoFiles | while read -r file; do
 done)
 if ! shellcheck "${shellFiles[@]}"; then
     failed+=(shellcheck)
+fi
+
+echo "check-style.sh: includes"
+if ! "$root/scripts/check-includes.sh" "$root/src"; then
+    failed+=(includes)
 fi
 
 if [ ${#failed[@]} -gt 0 ]; then

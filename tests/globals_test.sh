@@ -4,6 +4,7 @@
 # CONVENTIONS.md's table of program-wide state, so that no variable at namespace scope creeps in
 # unlisted. A sanitizer build (no link-time optimisation) also keeps the named values that
 # nothing reads (the containers' error flags, the frame's corner): there only the names count.
+# No two of them have the same name, so that each name in the table means one variable.
 . "$(dirname "$0")/lib.sh"
 requireTools objdump c++filt ldd
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,6 +16,9 @@ say "${#symbols[@]} writable data symbols of our own"
 if ! ldd "$festo" | grep -q -E 'libasan|libubsan'; then
     [ ${#symbols[@]} -le $limit ] || fail "${#symbols[@]} writable data symbols, more than $limit: ${symbols[*]}"
 fi
+
+mapfile -t twice < <(printf '%s\n' "${symbols[@]}" | sed -E 's/\[abi:[^]]*\]//; s/.*:://' | sort | uniq -d)
+[ ${#twice[@]} -eq 0 ] || fail "more than one writable variable named: ${twice[*]}"
 
 unlisted=()
 for symbol in "${symbols[@]}"; do

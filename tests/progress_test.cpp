@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "fill_fixture.h"
+#include "panel_status.h"
 #include "progress.h"
 
 // Found by gtest's printer beside the type (the global namespace).
@@ -33,7 +34,7 @@ protected:
 TEST_P(Progress, CountsWhatTheFillDidAndItsWaitingPointsStepByStep) {
     const ProgressCase& c = GetParam();
     drawHole(c.holeWidth, c.holeHeight);
-    progressStartRun();
+    progressStartRun(fillNames());
     progressRecordWaiting(true);
     const int panel = c.panel;
     EXPECT_EQ(progressOfPanel(panel).status.state, FillState::waiting);

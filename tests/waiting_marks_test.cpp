@@ -42,7 +42,7 @@ std::string marksPath;
 std::string writeMarks() {
     const Marks m = marksNow();
     std::ofstream out(marksPath);
-    out << "waiting " << fillRun().waiting.now << " colours";
+    out << "waiting " << fillRun().observed.now << " colours";
     for (const int c : m.colours) out << ' ' << c;
     out << '\n';
     for (const Xy& p : m.pixels) out << p.first << ' ' << p.second << '\n';

@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr int enterKey = 13, escKey = 27, f1Key = consoleExtended + 59;
+constexpr int consoleF1Key = consoleExtended + f1Key;
 
 enum class NextRun { none, restart, edit, quit };
 
@@ -99,7 +99,7 @@ NextRun chooseNext(Console& c, int key) {
         case 'Q':
         case escKey: return NextRun::quit;
         case '?':
-        case f1Key:
+        case consoleF1Key:
             c.helpShown = !c.helpShown;
             showHelp(c);
             return NextRun::none;
@@ -109,7 +109,7 @@ NextRun chooseNext(Console& c, int key) {
     }
 }
 
-bool isHelpKey(int key) { return key == '?' || key == f1Key; }
+bool isHelpKey(int key) { return key == '?' || key == consoleF1Key; }
 bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C'; }
 
 // pace's hook: a key that is not pace's own, in the middle of a run.

@@ -22,7 +22,6 @@ namespace {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the --save-scene output, once opened
 int saveOutput = -1;
 
-constexpr std::uint8_t enterCode = 13, ctrlZCode = 26;
 constexpr int startMarkColour = 14;  // shown in its light variant, white
 constexpr int startMarkArm = 3;      // the cross's arms, pixels beside its middle
 
@@ -224,7 +223,7 @@ void editorHandle(SceneEditor& editor, const PointerEvent& event) {
 void editorKey(SceneEditor& editor, std::uint8_t code) {
     if (editor.strokePanel != 0) return;  // a stroke is under way: it is not a step yet
     if (code == 'c' || code == 'C') clearWalls(editor);
-    if (code == 'u' || code == 'U' || code == ctrlZCode) undo(editor);
+    if (code == 'u' || code == 'U' || code == ctrlZKey) undo(editor);
 }
 
 void editorMarkStart(SceneEditor& editor, bool shown) {
@@ -257,13 +256,13 @@ int readEditorKey(std::uint8_t code) {
     return keyPressed() ? 256 + readKey() : 256;
 }
 
-bool editorUses(int key) { return key == 'c' || key == 'C' || key == 'u' || key == 'U' || key == ctrlZCode; }
+bool editorUses(int key) { return key == 'c' || key == 'C' || key == 'u' || key == 'U' || key == ctrlZKey; }
 }  // namespace
 
 bool editScene(EditorKeyHook otherKey, void* owner) {
     // What is drawn here is the next run's scene: its fills have not started, whatever ran before,
     // and the code pane shows none of them.
-    progressStartRun();
+    progressStartRun(fillNames());
     codeViewForget();
     SceneEditor editor;
     editorBegin(editor);
@@ -280,7 +279,7 @@ bool editScene(EditorKeyHook otherKey, void* owner) {
         }
         if (keyPressed()) {
             const std::uint8_t code = readKey();  // a break request ends the program here
-            if (code == enterCode) break;
+            if (code == enterKey) break;
             const int key = readEditorKey(code);
             if (key < 256) editorKey(editor, code);
             if (otherKey && !editorUses(key) && otherKey(owner, key)) {

@@ -7,6 +7,7 @@
 #include "demo.h"
 #include "fills.h"
 #include "layout.h"
+#include "panel_status.h"
 #include "progress.h"
 #include "scheduler.h"
 #include "trace.h"
@@ -29,7 +30,7 @@ void runLane(Lane& lane) {
 
 // The panels' lanes (onlyPanel 0: all four); false when the schedule was stopped.
 bool runPanels(bool tracing, LaneStart start, int onlyPanel = 0) {
-    progressStartRun();
+    progressStartRun(fillNames());
     std::array<Lane, 4> lanes{};
     std::size_t count = 0;
     for (int panel = 1; panel <= 4; ++panel) {

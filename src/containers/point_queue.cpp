@@ -1,13 +1,13 @@
 // point_queue.cpp - the point queue over node_memory.
 #include "point_queue.h"
 
+#include "container_observer.h"
 #include "node_memory.h"
-#include "run_context.h"
 
 std::uint8_t queueError = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the module's error flag
 
 void queueInit(PointQueue& q, CallSite at) {
-    noteCall(at);
+    observeCall(at);
     q.count = 0;
     q.head = nullptr;
     q.tail = nullptr;
@@ -15,14 +15,14 @@ void queueInit(PointQueue& q, CallSite at) {
 }
 
 bool queueEmpty(PointQueue q, CallSite at) {
-    noteCall(at);
+    observeCall(at);
     queueError = 0;
     return q.head == nullptr;
 }
 
 // Out of line: the node request stays out of the fill's loop, which the compiler then unrolls.
 [[gnu::noinline, FESTO_NO_CLONE]] void queueAdd(Point p, PointQueue& q, CallSite at) {
-    noteCall(at);
+    observeCall(at);
     PointNode* node = nodeRequest("queueAdd");
     if (node == nullptr) {
         queueError = 1;
@@ -35,11 +35,11 @@ bool queueEmpty(PointQueue q, CallSite at) {
     q.tail = node;
     if (q.head == nullptr) q.head = q.tail;
     queueError = 0;
-    pointWaits(p);
+    observeEntry(p);
 }
 
 void queueRemove(PointQueue& q, Point& p, CallSite at) {
-    noteCall(at);
+    observeCall(at);
     if (q.head == nullptr) {
         queueError = 1;
         return;
@@ -51,5 +51,5 @@ void queueRemove(PointQueue& q, Point& p, CallSite at) {
     q.head = next;
     if (q.head == nullptr) q.tail = nullptr;
     queueError = 0;
-    pointLeaves(p);
+    observeExit(p);
 }

@@ -3,7 +3,7 @@
 // Who calls it: the queue-driven fill, which keeps in it the pixels painted and not yet
 // expanded. One node per stored point, taken by queueAdd and released by queueRemove; no
 // operation releases a whole queue, so the client empties its queue before giving it up. A point
-// added waits in the running fill's record until it is removed (run_context.h).
+// added waits, for the observer (container_observer.h), until it is removed.
 //
 // queueError is shared by all queues and written by every operation: 0 when it succeeded,
 // 1 when it failed (a remove from an empty queue, an add for which no node could be had).
@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
+#include "container_observer.h"
 #include "point.h"
-#include "run_context.h"
 
 struct PointQueue {
     PointNode* head;      // the oldest node, the next to be removed; null when empty
@@ -24,7 +24,7 @@ struct PointQueue {
 
 extern std::uint8_t queueError;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
 
-// Each operation keeps its caller's place in the running fill's record (run_context.h).
+// Each operation tells the observer its caller's line (container_observer.h).
 void queueInit(PointQueue& q, CallSite at = {});  // makes q empty; looks at no node it may refer to
 bool queueEmpty(PointQueue q, CallSite at = {});  // whether head is null
 // Refused (queueError 1) when no node could be had.

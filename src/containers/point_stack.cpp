@@ -1,25 +1,25 @@
 // point_stack.cpp - the point stack over node_memory.
 #include "point_stack.h"
 
+#include "container_observer.h"
 #include "node_memory.h"
-#include "run_context.h"
 
 std::uint8_t stackError = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the module's error flag
 
 void stackInit(PointStack& s, CallSite at) {
-    noteCall(at);
+    observeCall(at);
     s = nullptr;
     stackError = 0;
 }
 
 bool stackEmpty(const PointStack& s, CallSite at) {
-    noteCall(at);
+    observeCall(at);
     stackError = 0;
     return s == nullptr;
 }
 
 bool stackFull(const PointStack&, CallSite at) {
-    noteCall(at);
+    observeCall(at);
     const bool full = !nodeProbe("stackFull");
     stackError = 0;
     return full;
@@ -41,11 +41,11 @@ bool stackFull(const PointStack&, CallSite at) {
     node->next = s;
     s = node;
     stackError = 0;
-    pointWaits(p);
+    observeEntry(p);
 }
 
 void stackPop(PointStack& s, Point& p, CallSite at) {
-    noteCall(at);
+    observeCall(at);
     if (s == nullptr) {
         stackError = 1;
         return;
@@ -55,5 +55,5 @@ void stackPop(PointStack& s, Point& p, CallSite at) {
     nodeRelease(s);
     s = below;
     stackError = 0;
-    pointLeaves(p);
+    observeExit(p);
 }

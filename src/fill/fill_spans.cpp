@@ -1,8 +1,6 @@
 // fill_spans.cpp - panel 4: recursive, by vertical spans lineThickness pixels wide.
-#include "deep_stack.h"
+#include "fill_calls.h"
 #include "fills.h"
-#include "pixel_access.h"
-#include "trace.h"
 
 namespace {
 struct Span {
@@ -17,7 +15,6 @@ void fillSpansFrom(int x, int y) {
     scanColumn(-1, x, y, span.top);
     scanColumn(+1, x, y, span.bottom);
     drawColumn(x, span.top, x, span.bottom);
-    traceSpan(x, y, span.top, span.bottom);
     pace(75);
     for (int i = span.top; i <= span.bottom; ++i) {
         if (isFillable(x - lineThickness, i)) descend<fillSpansFrom>(x - lineThickness, i);

@@ -5,10 +5,10 @@
 // viewport. The seed is painted without being tested.
 //
 // Who calls them: the main sequence, one per panel, after activatePanel. They touch the screen
-// and the keyboard through pixel_access.h alone, record each paint in the trace (trace.h), and
-// leave no container node behind. What they count, time and keep waiting goes into the running
-// fill's record (fill_run.h) beneath those calls. fillRecursive and fillSpans nest once per pixel or span on a stack of
-// their own (deep_stack.h), sized for the largest region the viewport can enclose; nesting
+// and the keyboard through the engine's calls alone (fill_calls.h), whose plot and drawColumn
+// also record each paint in the trace, and leave no container node behind. What they count,
+// time and keep waiting goes into the running fill's record beneath those calls. fillRecursive
+// and fillSpans nest once per pixel or span on a stack of their own (deep_stack.h), sized for the largest region the viewport can enclose; nesting
 // deeper than that means the region is not enclosed, and the run ends with
 // "Runtime error 202 at fillRecursive" (or fillSpans) rather than without end. No stack for
 // them, like no node for the others, ends the run with exit code 203.

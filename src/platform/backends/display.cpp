@@ -24,7 +24,7 @@ namespace {
 // again, and that call never returns. The program's own ends close the back end first
 // (closegraph, haltProgram), so nothing is left undone.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one back end, read in place by every wait
-NeverDestroyed<BackendState> holder;
+NeverDestroyed<BackendState> theBackend;
 
 // The window back end's opener, its module loaded the first time (it registers as it loads);
 // null with `error` set when it cannot be had.
@@ -46,7 +46,7 @@ bool sizeInRange(int w, int h) {
 }
 }  // namespace
 
-BackendState& backendState() { return holder.value; }
+BackendState& backendState() { return theBackend.value; }
 
 bool registerDisplayBackend(const char* name, PresenterOpener open) {
     BackendState& b = backendState();

@@ -13,12 +13,12 @@ namespace {
 // Never destroyed, so that a drawing call made while the process exits (Xlib's own exit(1) from
 // inside the window back end) still finds its screen.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one screen, read in place by every pixel call
-NeverDestroyed<GraphicsState> holder;
+NeverDestroyed<GraphicsState> theGraphics;
 
 constexpr int grError = -11;
 }  // namespace
 
-GraphicsState& graphicsState() { return holder.value; }
+GraphicsState& graphicsState() { return theGraphics.value; }
 
 const std::array<Rgb, 16>& defaultPalette() {
     static constexpr std::array<Rgb, 16> palette{{
@@ -57,86 +57,88 @@ namespace {
 }  // namespace
 
 void requireGraphics() {
-    if (!holder.value.open) graphicsNotOpen();
+    if (!theGraphics.value.open) graphicsNotOpen();
 }
 
 int graphresult() {
-    const int r = holder.value.result;
-    holder.value.result = grOk;
+    const int r = theGraphics.value.result;
+    theGraphics.value.result = grOk;
     return r;
 }
 
 void setbkcolor(int colour) {
     requireGraphics();
-    holder.value.background = colour & 15;
+    theGraphics.value.background = colour & 15;
 }
 
 void cleardevice() {
     requireGraphics();
-    Framebuffer& screen = holder.value.screen;
+    Framebuffer& screen = theGraphics.value.screen;
     // Row by row: the bytes past each row's end stay 0, as in every framebuffer.
     for (int y = 0; y < screen.height; ++y)
         std::fill_n(&screen.pixels[static_cast<std::size_t>(y) * screen.pitch], screen.width,
-                    static_cast<std::uint8_t>(holder.value.background));
+                    static_cast<std::uint8_t>(theGraphics.value.background));
     screen.markAll();
-    holder.value.currentX = holder.value.currentY = 0;
+    theGraphics.value.currentX = theGraphics.value.currentY = 0;
 }
 
 int getmaxx() {
     requireGraphics();
-    return holder.value.screen.width - 1;
+    return theGraphics.value.screen.width - 1;
 }
 
 int getmaxy() {
     requireGraphics();
-    return holder.value.screen.height - 1;
+    return theGraphics.value.screen.height - 1;
 }
 
 void setcolor(int colour) {
     requireGraphics();
-    holder.value.colour = colour & 15;
+    theGraphics.value.colour = colour & 15;
 }
 
 int getcolor() {
     requireGraphics();
-    return holder.value.colour;
+    return theGraphics.value.colour;
 }
 
 void setlinestyle(int linestyle, unsigned upattern, int thickness) {
     requireGraphics();
     if (linestyle < 0 || linestyle > 4 || (thickness != 1 && thickness != 3)) {
-        holder.value.result = grError;
+        theGraphics.value.result = grError;
         return;
     }
-    holder.value.lineSettings = LineSettingsType{linestyle, upattern, thickness};
+    theGraphics.value.lineSettings = LineSettingsType{linestyle, upattern, thickness};
 }
 
 void getlinesettings(LineSettingsType& settings) {
     requireGraphics();
-    settings = holder.value.lineSettings;
+    settings = theGraphics.value.lineSettings;
 }
 
 void setviewport(int x1, int y1, int x2, int y2, int clip) {
     requireGraphics();
-    if (x1 < 0 || y1 < 0 || x2 >= holder.value.screen.width || y2 >= holder.value.screen.height || x1 > x2 || y1 > y2) {
-        holder.value.result = grError;
+    if (x1 < 0 || y1 < 0 || x2 >= theGraphics.value.screen.width || y2 >= theGraphics.value.screen.height || x1 > x2 ||
+        y1 > y2) {
+        theGraphics.value.result = grError;
         return;
     }
-    holder.value.viewLeft = x1, holder.value.viewTop = y1, holder.value.viewRight = x2, holder.value.viewBottom = y2;
-    holder.value.clip = clip != 0;
-    holder.value.screen.settleDirty();  // a race's panels change by turns: their boxes stay apart
-    holder.value.currentX = holder.value.currentY = 0;
+    theGraphics.value.viewLeft = x1, theGraphics.value.viewTop = y1, theGraphics.value.viewRight = x2,
+    theGraphics.value.viewBottom = y2;
+    theGraphics.value.clip = clip != 0;
+    theGraphics.value.screen.settleDirty();  // a race's panels change by turns: their boxes stay apart
+    theGraphics.value.currentX = theGraphics.value.currentY = 0;
 }
 
 void getviewsettings(ViewPortType& viewport) {
     requireGraphics();
-    viewport = ViewPortType{holder.value.viewLeft, holder.value.viewTop, holder.value.viewRight,
-                            holder.value.viewBottom, holder.value.clip ? 1 : 0};
+    viewport = ViewPortType{theGraphics.value.viewLeft, theGraphics.value.viewTop, theGraphics.value.viewRight,
+                            theGraphics.value.viewBottom, theGraphics.value.clip ? 1 : 0};
 }
 
 void putpixel(int x, int y, int colour) {
     requireGraphics();
-    plotClipped(holder.value, x, y, colour);
+    plotClipped(theGraphics.value, x, y, colour);
 }
 
 unsigned getpixel(int x, int y) {
@@ -145,12 +147,12 @@ unsigned getpixel(int x, int y) {
     // comparison per axis, for the call that the fills make four times per pixel.
     // Everything is read before the test, so that a loop of calls (the span fill's scans) reads
     // it once rather than on every call.
-    const auto sx = static_cast<unsigned>(holder.value.viewLeft + x),
-               sy = static_cast<unsigned>(holder.value.viewTop + y);
-    const auto width = static_cast<unsigned>(holder.value.screen.width),
-               height = static_cast<unsigned>(holder.value.screen.height);
-    const std::size_t pitch = holder.value.screen.pitch;
-    const std::uint8_t* pixels = holder.value.screen.pixels.data();
+    const auto sx = static_cast<unsigned>(theGraphics.value.viewLeft + x),
+               sy = static_cast<unsigned>(theGraphics.value.viewTop + y);
+    const auto width = static_cast<unsigned>(theGraphics.value.screen.width),
+               height = static_cast<unsigned>(theGraphics.value.screen.height);
+    const std::size_t pitch = theGraphics.value.screen.pitch;
+    const std::uint8_t* pixels = theGraphics.value.screen.pixels.data();
     if (sx >= width || sy >= height) return 0;
     return pixels[sy * pitch + sx];
 }

@@ -16,6 +16,14 @@
 
 #include <cstdint>
 
+// The codes of the keys the program names, the one place they are written (the key script's
+// and the window's table of every key by name, backends/key_codes.h, builds on them). A key
+// without a character gives extendedKeyPrefix first, then its second code.
+constexpr std::uint8_t extendedKeyPrefix = 0;
+constexpr std::uint8_t enterKey = 13, escKey = 27, spaceKey = 32, plusKey = 43, minusKey = 45;
+constexpr std::uint8_t ctrlZKey = 26;              // Ctrl+Z's character
+constexpr std::uint8_t f1Key = 59, rightKey = 77;  // second codes
+
 // True while a key code (or a break request) is waiting. Reads nothing.
 bool keyPressed();
 // delayUs(us), then keyPressed(): a paced step's wait and look at the keyboard in one call.

@@ -69,14 +69,14 @@ struct Stacks {
     Fiber* currentFiber = nullptr;
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): a stack switch hands nothing over but this
-Stacks kept;
+Stacks keptOnThePage;
 
 // The main line's context, made from the running one at the first switch.
 void ensureMainContext() {
-    if (kept.mainStrand.innermost) return;
-    kept.mainAsyncify = static_cast<char*>(std::malloc(asyncifyBytes));
-    emscripten_fiber_init_from_current_context(&kept.mainContext, kept.mainAsyncify, asyncifyBytes);
-    kept.mainStrand.innermost = &kept.mainContext;
+    if (keptOnThePage.mainStrand.innermost) return;
+    keptOnThePage.mainAsyncify = static_cast<char*>(std::malloc(asyncifyBytes));
+    emscripten_fiber_init_from_current_context(&keptOnThePage.mainContext, keptOnThePage.mainAsyncify, asyncifyBytes);
+    keptOnThePage.mainStrand.innermost = &keptOnThePage.mainContext;
 }
 
 // A new stack into `slot`, of at least `bytes`, with its Asyncify buffer.
@@ -96,7 +96,7 @@ bool makeStack(Stack& slot, std::size_t bytes) {
 }
 
 // A free stack of at least `bytes`, the smallest that fits, else a new one; null if none.
-Stack* acquireStack(std::size_t bytes) { return kept.shelf.acquire(bytes, makeStack); }
+Stack* acquireStack(std::size_t bytes) { return keptOnThePage.shelf.acquire(bytes, makeStack); }
 
 // One call of runOnStack: the body runs on its stack, then the caller goes on.
 struct Call {
@@ -116,14 +116,14 @@ void enterFiber(void* arg) {
     Fiber& fiber = *static_cast<Fiber*>(arg);
     fiber.body(fiber.arg);
     fiber.finished = true;
-    emscripten_fiber_swap(&fiber.stack->context, kept.mainStrand.innermost);  // never comes back
+    emscripten_fiber_swap(&fiber.stack->context, keptOnThePage.mainStrand.innermost);  // never comes back
 }
 
 }  // namespace
 
 bool runOnStack(std::size_t bytes, void (*body)(void*), void* arg) {
     ensureMainContext();
-    Strand& mine = *kept.strand;
+    Strand& mine = *keptOnThePage.strand;
     if (mine.depth == maxStacks) return false;
     Stack* stack = acquireStack(bytes);
     if (!stack) return false;
@@ -139,7 +139,7 @@ bool runOnStack(std::size_t bytes, void (*body)(void*), void* arg) {
 }
 
 std::size_t stackRoomLeft() {
-    const Strand& mine = *kept.strand;
+    const Strand& mine = *keptOnThePage.strand;
     if (mine.depth == 0) return 0;
     const Stack& stack = *mine.chain[mine.depth - 1];
     const std::uintptr_t here = emscripten_stack_get_current();
@@ -150,7 +150,7 @@ std::size_t stackRoomLeft() {
 int fiberStart(std::size_t bytes, void (*body)(void*), void* arg) {
     ensureMainContext();
     std::size_t slot = 0;  // an ended fiber's place, else a new one
-    Fiber* placed = kept.fibers.place(slot);
+    Fiber* placed = keptOnThePage.fibers.place(slot);
     if (!placed) return -1;
     Stack* stack = acquireStack(bytes);
     if (!stack) return -1;
@@ -164,20 +164,20 @@ int fiberStart(std::size_t bytes, void (*body)(void*), void* arg) {
     fiber.strand.innermost = &stack->context;
     emscripten_fiber_init(&stack->context, enterFiber, &fiber, stack->base, stack->size, stack->asyncify,
                           asyncifyBytes);
-    kept.fibers.started(slot);
+    keptOnThePage.fibers.started(slot);
     return static_cast<int>(slot);
 }
 
 bool fiberResume(int id) {
-    Fiber* found = kept.fibers.find(id);
-    if (!found || kept.currentFiber) return false;
+    Fiber* found = keptOnThePage.fibers.find(id);
+    if (!found || keptOnThePage.currentFiber) return false;
     Fiber& fiber = *found;
     if (fiber.finished) return false;
-    kept.currentFiber = &fiber;
-    kept.strand = &fiber.strand;
-    emscripten_fiber_swap(kept.mainStrand.innermost, fiber.strand.innermost);
-    kept.strand = &kept.mainStrand;
-    kept.currentFiber = nullptr;
+    keptOnThePage.currentFiber = &fiber;
+    keptOnThePage.strand = &fiber.strand;
+    emscripten_fiber_swap(keptOnThePage.mainStrand.innermost, fiber.strand.innermost);
+    keptOnThePage.strand = &keptOnThePage.mainStrand;
+    keptOnThePage.currentFiber = nullptr;
     if (fiber.finished) {
         fiber.stack->inUse = false;
         return false;
@@ -186,13 +186,13 @@ bool fiberResume(int id) {
 }
 
 void fiberYield() {
-    Fiber* fiber = kept.currentFiber;
+    Fiber* fiber = keptOnThePage.currentFiber;
     if (!fiber) return;
-    emscripten_fiber_swap(fiber->strand.innermost, kept.mainStrand.innermost);
+    emscripten_fiber_swap(fiber->strand.innermost, keptOnThePage.mainStrand.innermost);
 }
 
 void releaseIdleStacks() {
-    kept.shelf.releaseIdle([](const Stack& s) {
+    keptOnThePage.shelf.releaseIdle([](const Stack& s) {
         std::free(s.base);
         std::free(s.asyncify);
     });
@@ -207,10 +207,10 @@ void giveUp(Fiber& fiber) {
 }  // namespace
 
 void fiberAbandon(int id) {
-    Fiber* found = kept.fibers.find(id);
-    if (found && !kept.currentFiber && !found->finished) giveUp(*found);
+    Fiber* found = keptOnThePage.fibers.find(id);
+    if (found && !keptOnThePage.currentFiber && !found->finished) giveUp(*found);
 }
 
 void releaseFibers() {
-    if (!kept.currentFiber) kept.fibers.releaseAll(giveUp);
+    if (!keptOnThePage.currentFiber) keptOnThePage.fibers.releaseAll(giveUp);
 }

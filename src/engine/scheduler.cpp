@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "code_view.h"
 #include "deep_stack.h"
 #include "node_memory.h"
 #include "pixel_access.h"
@@ -27,14 +28,27 @@ constexpr std::uint64_t never = std::numeric_limits<std::uint64_t>::max();
 // the recursive fills nest on stacks of their own taken inside the fiber (deep_stack.h).
 constexpr std::size_t laneStackBytes = stackSegmentBytes;
 
-// The program's own run, where a fill runs outside any lane, and the policy of every lane.
+// The program's own run, where a fill runs outside any lane, the policy of every lane, and the
+// code pane's state between waits (it follows one run of whichever lanes run).
 struct Scheduler {
     FillRun programsOwn;
     SchedulePolicy policy;
+    CodeBoard code;
 };
 Scheduler scheduler;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the one schedule
+}  // namespace
+
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run
+FillRun* currentRun = &scheduler.programsOwn;
+
+namespace {
+// The run whose record the containers' observer is.
+void makeCurrent(FillRun& run) {
+    currentRun = &run;
+    containerObserver = &run.observed;
+}
 // The program's own run is the current one from the start.
-[[maybe_unused]] const bool programRunInstalled = (currentRun = &scheduler.programsOwn, true);
+[[maybe_unused]] const bool programRunInstalled = (makeCurrent(scheduler.programsOwn), true);
 
 void enterLane(void* arg) {
     Lane& lane = *static_cast<Lane*>(arg);
@@ -94,9 +108,9 @@ void takeTurn(Schedule& s, Lane& lane) {
     waitForTurn(s, lane);
     if (lane.onTurn) lane.onTurn(lane);
     lane.run.turnEndsUs = turnEnd(lane.run);
-    currentRun = &lane.run;
+    makeCurrent(lane.run);
     lane.running = fiberResume(lane.fiber);
-    currentRun = &scheduler.programsOwn;
+    makeCurrent(scheduler.programsOwn);
 }
 
 }  // namespace
@@ -129,6 +143,8 @@ bool laneYieldTurn(FillRun& run, std::uint64_t us) {
 }
 
 SchedulePolicy& schedulePolicy() { return scheduler.policy; }
+
+CodeBoard& codeBoard() { return scheduler.code; }
 
 FillRun& programRun() { return scheduler.programsOwn; }
 

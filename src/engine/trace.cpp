@@ -87,7 +87,7 @@ void traceClose() {
 
 namespace {
 // The recursive fills' nesting depth; the container fills' points once this one is added.
-long depthOf(const FillRun& run) { return run.nesting.depth > 0 ? run.nesting.depth : run.waiting.now + 1; }
+long depthOf(const FillRun& run) { return run.nesting.depth > 0 ? run.nesting.depth : run.observed.now + 1; }
 
 // panel,step,x,y,top,bottom,depth,time_ms: the fields up to x and y.
 void startRow(RowText& row, const FillRun& run, int x, int y) {

@@ -7,7 +7,6 @@
 #include "scheduler.h"
 
 namespace {
-constexpr int spaceKey = 32, plusKey = 43, minusKey = 45;
 
 bool isStepKey(int key) { return key == 'n' || key == 'N' || key == consoleRightKey; }
 bool isStepModeKey(int key) { return key == 's' || key == 'S'; }

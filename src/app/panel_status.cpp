@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "fills.h"
+#include "pixel_access.h"
 
 namespace {
 
@@ -177,9 +178,19 @@ ViewContent viewContentOf(const StatusBoard& board) {
     return content;
 }
 
+std::array<PanelNames, 4> fillNames() {
+    std::array<PanelNames, 4> names;
+    for (std::size_t i = 0; i < fillTable.size(); ++i) names.at(i) = {fillTable.at(i).shortName, fillTable.at(i).name};
+    return names;
+}
+
 void viewBeginWords(const std::string& title, const KeyWords& keys) {
     told.title = title;
     told.keys = keys;
+    // From here on the engine tells the words of its news; what it said before is read now.
+    told.speed = paceSpeedName(paceSpeed());
+    told.stepMode = paceStepMode();
+    progressSetWatcher({viewSetPanel, viewSetSpeed});
     viewSetRowSource([](int panel) { return rowOf(told, panel); });
     handOver();
 }
@@ -220,8 +231,6 @@ void viewSetSpeed(const char* factor, bool stepMode) {
     told.stepMode = stepMode;
     handOverIfShown();
 }
-
-CodeBoard& codeBoard() { return told.code; }
 
 void viewSetFinished(bool finished) {
     viewClearStep();

@@ -13,6 +13,7 @@
 #include "keyboard.h"
 #include "progress.h"
 #include "scheduler.h"
+#include "trace.h"
 #include "viewer.h"
 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
@@ -22,17 +23,13 @@ std::int16_t paceDelay = 0;
 // NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
 
 namespace {
-constexpr std::uint8_t spaceKey = 32;
-constexpr std::uint8_t plusKey = 43;
-constexpr std::uint8_t minusKey = 45;
-constexpr std::uint8_t extendedKeyPrefix = 0;
 
 int bandHalfWidth() { return lineThickness / 2; }
 }  // namespace
 
 namespace {
 void openCallWaits(FillRun& run, const OpenMark& mark) {
-    if (++run.waiting.now > run.waiting.peak) run.waiting.peak = run.waiting.now;
+    if (++run.observed.now > run.observed.peak) run.observed.peak = run.observed.now;
     if (run.waiting.marking) markOpenCall(mark);
 }
 }  // namespace
@@ -52,23 +49,25 @@ namespace {
 [[gnu::noinline]] void markOpenPixel(int x, int y) { markOpenCall(OpenMark{x, y, x, y, false}); }
 }  // namespace
 
-// plot and isFillable are inlined into the fills, never cloned per call line (run_context.h): a
+// plot and isFillable are inlined into the fills, never cloned per call line (container_observer.h): a
 // clone per call site would keep the screen's read out of them.
 [[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
-    run.place.callLine = at.line;
+    run.observed.callLine = at.line;
     ++run.counts.plots;
     putpixel(x, y, fillColour);
     if (run.waiting.marking) notePaintedPixel(run, x, y);
-    if (run.nesting.depth <= 0) return;
-    // openCallWaits, with the pixel's mark built only when it is kept.
-    if (++run.waiting.now > run.waiting.peak) run.waiting.peak = run.waiting.now;
-    if (run.waiting.marking) markOpenPixel(x, y);
+    if (run.nesting.depth > 0) {
+        // openCallWaits, with the pixel's mark built only when it is kept.
+        if (++run.observed.now > run.observed.peak) run.observed.peak = run.observed.now;
+        if (run.waiting.marking) markOpenPixel(x, y);
+    }
+    tracePixel(x, y);
 }
 
 [[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
-    run.place.callLine = at.line;
+    run.observed.callLine = at.line;
     ++run.counts.fillableTests;
     return getpixel(x, y) != static_cast<unsigned>(fillColour);
 }
@@ -76,20 +75,24 @@ namespace {
 // Out of line, like pace: the line's registers stay out of the span level's frame.
 [[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2, CallSite at) {
     FillRun& run = fillRun();
-    run.place.callLine = at.line;
+    run.observed.callLine = at.line;
     ++run.counts.columns;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
     line(x1, y1, x2, y2);
     const OpenMark band{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true};
     if (run.waiting.marking) notePaint(run, band);
     if (run.nesting.depth > 0) openCallWaits(run, band);
+    traceSpan(x1, run.scanStartY, y1, y2);
 }
 
 // Out of line: the loop's registers stay out of the frame of every level of the span fill.
 [[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
+    fillRun().scanStartY = y;
     edge = y;
     while (isFillable(x, edge + direction, at)) edge += direction;
 }
+
+void markWaitingPoint(Point p, bool on) { viewMarkWaiting(p.x, p.y, fillRun().waiting.colour, on); }
 
 void markOpenCall(const OpenMark& mark) {
     FillRun& run = fillRun();
@@ -108,7 +111,12 @@ void unmarkOpenCall() {
 }
 
 namespace {
-void tellViewer() { viewSetSpeed(paceSpeedName(schedulePolicy().speed), schedulePolicy().stepMode); }
+void tellSpeed(const char* factor) {
+    if (const RunWatcher& watcher = progressWatcher(); watcher.speedChanged)
+        watcher.speedChanged(factor, schedulePolicy().stepMode);
+}
+
+void tellViewer() { tellSpeed(paceSpeedName(schedulePolicy().speed)); }
 
 void setSpeed(int speed) {
     schedulePolicy().speed = speed;
@@ -137,7 +145,7 @@ int speedAfter(std::uint8_t key) {
 // the key's wait, which is paced at the speed the key found.
 void showSpeedAhead(std::uint8_t key) {
     const int next = speedAfter(key);
-    if (next != schedulePolicy().speed) viewSetSpeed(paceSpeedName(next), schedulePolicy().stepMode);
+    if (next != schedulePolicy().speed) tellSpeed(paceSpeedName(next));
 }
 
 // "+" and "-" nudge paceDelay as they always did, and change the speed.
@@ -225,7 +233,7 @@ namespace {
 [[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
     ++run.counts.paces;
-    run.place.wait = at;  // the code pane reads it at progressCountStep, when shown
+    run.waitPlace = at;  // the code pane reads it at progressCountStep, when shown
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);

@@ -8,7 +8,7 @@
 // when it is shown or read. Fills run with no panel begun (by the tests, the benchmarks) count
 // into panel 0.
 //
-// Waiting points (run_context.h): the queue's or the stack's points, the chain of open calls of
+// Waiting points (fill_run.h): the queue's or the stack's points, the chain of open calls of
 // fillRecursive, the open spans of fillSpans. Each is marked for the viewer while it waits, when
 // the viewer keeps marks at all.
 #pragma once
@@ -18,7 +18,32 @@
 #include <vector>
 
 #include "fill_run.h"
-#include "panel_status.h"
+
+// How far a panel's fill is. A fill that has not begun is `waiting` for its turn; the strip
+// says "not started".
+enum class FillState { waiting, running, paused, done };
+
+// One panel's status, as the strip shows it.
+struct PanelStatus {
+    const char* shortName = "";  // "recursive", "queue", "stack", "spans": the strip's words set it
+    FillState state = FillState::waiting;
+    long steps = 0;    // pace calls of this fill
+    long painted = 0;  // pixels painted; spans drawn for the span fill
+    long reads = 0;    // isFillable calls
+    long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
+    long peakWaiting = 0;
+    double pacedMs = 0;     // this fill's paced time so far
+    const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
+};
+
+// Who is told of the run's news: the program's words for the strip and the title. Each call may
+// be null (nobody told).
+struct RunWatcher {
+    void (*panelChanged)(int panel, const PanelStatus& status) = nullptr;  // a panel's status changed
+    void (*speedChanged)(const char* factor, bool stepMode) = nullptr;     // pace's speed or step mode
+};
+void progressSetWatcher(const RunWatcher& watcher);
+const RunWatcher& progressWatcher();
 
 // After `step` waits of a fill, `waiting` points waited.
 struct WaitingSample {
@@ -39,8 +64,14 @@ struct FillProgress {
     const FillRun* run = nullptr;              // the run counting into it, until its fill ends
 };
 
-// Every panel waiting, with its short name, counts zero; the viewer is told of all four.
-void progressStartRun();
+// The names a panel's status carries: its fill's, from whoever starts the run.
+struct PanelNames {
+    const char* shortName = "";
+    const char* name = "";
+};
+// Every panel waiting, with its fill's names (panel 1 first), counts zero; the watcher is told
+// of all four.
+void progressStartRun(const std::array<PanelNames, 4>& names = {});
 // The running fill's run begins panel 1 to 4 now: running, counts from here.
 void progressBeginPanel(int panel);
 // The fill has returned: done, nothing waiting; the run counts into panel 0 again.

@@ -5,7 +5,6 @@
 
 #include "clock.h"
 #include "code_view.h"
-#include "fills.h"
 #include "pixel_access.h"
 #include "viewer.h"
 
@@ -14,6 +13,7 @@ namespace {
 struct ProgressState {
     std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
     bool recording = false;
+    RunWatcher watcher;  // told of each panel's change
 };
 ProgressState progress;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): read at every end
 
@@ -29,8 +29,8 @@ void count(FillProgress& p, const FillRun& run) {
     p.status.steps = now.paces - atStart.paces;
     p.status.painted = p.plots + p.spans;
     p.status.reads = now.fillableTests - atStart.fillableTests;
-    p.status.waiting = run.waiting.now;
-    p.status.peakWaiting = run.waiting.peak;
+    p.status.waiting = run.observed.now;
+    p.status.peakWaiting = run.observed.peak;
     p.pacedUs = run.timer.pacedUs;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
     p.stackPerLevel = run.nesting.levelBytes;
@@ -45,12 +45,12 @@ void decideEveryStep(FillRun& run) {
 void refresh(FillRun& run) {
     FillProgress& p = panelRecord(run.panel);
     count(p, run);
-    if (run.panel > 0) viewSetPanel(run.panel, p.status);
+    if (run.panel > 0 && progress.watcher.panelChanged) progress.watcher.panelChanged(run.panel, p.status);
 }
 
 void sample(const FillRun& run) {
     FillProgress& p = panelRecord(run.panel);
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.waiting.now});
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.observed.now});
 }
 
 // The run that counts into panel: its own, or for panel 0 the running one when it has none.
@@ -61,15 +61,18 @@ const FillRun* runOf(int panel) {
 }
 }  // namespace
 
-void progressStartRun() {
+void progressStartRun(const std::array<PanelNames, 4>& names) {
     for (int panel = 1; panel <= 4; ++panel) {
         FillProgress& p = panelRecord(panel);
         p = FillProgress{};
-        p.status.shortName = fillOfPanel(panel).shortName;
-        p.status.name = fillOfPanel(panel).name;
-        viewSetPanel(panel, p.status);
+        p.status.shortName = names.at(static_cast<std::size_t>(panel - 1)).shortName;
+        p.status.name = names.at(static_cast<std::size_t>(panel - 1)).name;
+        if (progress.watcher.panelChanged) progress.watcher.panelChanged(panel, p.status);
     }
 }
+
+void progressSetWatcher(const RunWatcher& watcher) { progress.watcher = watcher; }
+const RunWatcher& progressWatcher() { return progress.watcher; }
 
 void progressBeginPanel(int panel) {
     FillRun& run = fillRun();
@@ -79,9 +82,11 @@ void progressBeginPanel(int panel) {
     }
     run.panel = panel;
     run.atStart = run.counts;
-    run.waiting = WaitingPoints{};
+    run.observed.now = 0;
+    run.observed.peak = 0;
     run.waiting.marking = viewShowsWaiting();
     run.waiting.colour = fillColour;
+    run.observed.moved = run.waiting.marking ? markWaitingPoint : nullptr;
     run.openMarks.clear();
     run.nesting = Nesting{};  // a panel's levels are its own fill's, not those of a fill before it
     run.timer = StepTimer{};
@@ -134,7 +139,7 @@ void progressRestore(const ProgressRecords& records) {
         const FillProgress& kept = records.at(static_cast<std::size_t>(panel));
         if (p.run || kept.run) continue;
         p = kept;
-        viewSetPanel(panel, p.status);
+        if (progress.watcher.panelChanged) progress.watcher.panelChanged(panel, p.status);
     }
 }
 
@@ -153,7 +158,7 @@ void progressRecordWaiting(bool on) {
     else count(panelRecord(run.panel), run);
     // Before this step's wait: the steps so far are those before it.
     FillProgress& p = panelRecord(run.panel);
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.waiting.now});
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.observed.now});
     if (codeViewShown()) codeViewAtWait(run);
 }
 

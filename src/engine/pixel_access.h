@@ -1,15 +1,12 @@
-// pixel_access.h - how the fills touch the screen and the user.
-//
-// The four fills paint, test and wait only through these operations, in the coordinates of
-// the active panel's viewport. The screen is the fills' only record of progress: a pixel in
-// fillColour is a boundary or already painted, and isFillable reads the screen on every call.
+// pixel_access.h - how the fills touch the screen and the user, beneath the calls they make
+// (fill_calls.h): the speed, step mode and keys of pace, and the marks of what waits.
 //
 // Who writes the shared values: activatePanel (the demonstration's layout) before each fill;
 // the program's configuration sets the speed and step mode once (paceConfigure).
 // Who calls the operations: the four fills; the main sequence uses readKey directly.
 //
 // Each plot and isFillable is exactly one call on the graphics surface, counted in the running
-// fill's record (fill_run.h); a plotted pixel starts waiting there (run_context.h) until the
+// fill's record (fill_run.h); a plotted pixel starts waiting there (fill_run.h) until the
 // fill is done with it. pace waits as a step of its lane (scheduler.h), which waits through
 // delayUs or lets other lanes take their turns meanwhile, and reads keys through
 // keyPressed/readKey (keyboard.h); a key read that waits for a key (a pause, step mode) holds
@@ -22,39 +19,11 @@
 #include <cstdint>
 #include <string>
 
+#include "fill_calls.h"
 #include "fill_run.h"
 
-// NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
-extern std::uint16_t fillColour;    // paint and boundary of the active panel
-extern std::int16_t lineThickness;  // thickness of the current line style (3 once set up)
-extern std::int16_t paceDelay;      // the duration of the current pace call; "+"/"-" nudge it
-// NOLINTEND(cppcoreguidelines-avoid-non-const-global-variables)
-
-// Each operation keeps its caller's line (pace: its place) in the fill's source in the running
-// fill's record (run_context.h, CodePlace): the fill's code itself passes nothing for it.
-void plot(int x, int y, CallSite at = {});                          // putpixel in fillColour
-bool isFillable(int x, int y, CallSite at = {});                    // the pixel is not in fillColour
-void drawColumn(int x1, int y1, int x2, int y2, CallSite at = {});  // line
-// The span fill's scan: the last row, going from y in `direction` (-1 up, +1 down), before the
-// first pixel that is not fillable, into `edge`; the start pixel itself is not tested. One
-// isFillable per row looked at, and the one that stops it.
-void scanColumn(int direction, int x, int y, int& edge, CallSite at = {});
-// Waits ms, then handles the keyboard: a space pauses until a key that is not a space; at
-// most one other key is consumed; every key read costs 100 ms more. Every wait is divided by
-// the speed factor; in step mode the wait is a wait for a key instead (see below). While the
-// fill's code is shown (code_view.h), the pane is told where the fill is before the wait.
-void pace(std::uint16_t ms, SourcePlace at = SourcePlace::current());
-// In a recursive fill (deep_stack.h), the pixel that a call plots, or the band that it draws
-// with drawColumn (lineThickness columns centred on x, rows top to bottom), waits until the
-// call returns.
-void markOpenCall(const OpenMark& mark);
-void unmarkOpenCall();
-inline void openCallReturns() {
-    FillRun& run = fillRun();
-    --run.nesting.depth;
-    --run.waiting.now;
-    if (run.waiting.marking) unmarkOpenCall();
-}
+// A container's point enters (on) or leaves: its mark, through the containers' observer.
+void markWaitingPoint(Point p, bool on);
 
 // The speed of the fills: a factor 2^speed that divides every wait of pace, the 100 ms of a
 // key read included. "+" read by pace doubles it, "-" halves it (after that key's own wait),
@@ -68,7 +37,7 @@ constexpr int slowestSpeed = -3, normalSpeed = 0, fastestSpeed = 6, maxSpeed = 7
 // the run.
 constexpr std::uint8_t stepModeExitKey = 'g';
 
-// Sets the speed and step mode as the run starts, and tells the viewer (viewSetSpeed).
+// Sets the speed and step mode as the run starts, and tells the run's watcher (progress.h).
 void paceConfigure(int speed, bool stepMode);
 int paceSpeed();
 bool paceStepMode();

@@ -20,13 +20,15 @@
 
 #include <cstdint>
 
+#include "keyboard.h"
+
 enum class ConsoleState { running, paused, stepping };
 // What the program makes of a key that is not pace's own.
 enum class ConsoleVerdict { ignored, handled, endRun };
 
 // A key without a character is this plus its second code (Right: consoleExtended + 77).
 constexpr int consoleExtended = 256;
-constexpr int consoleRightKey = consoleExtended + 77;
+constexpr int consoleRightKey = consoleExtended + rightKey;
 
 struct ConsoleHook {
     ConsoleVerdict (*key)(void* owner, int key) = nullptr;          // null: the specified keys

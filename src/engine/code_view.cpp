@@ -81,7 +81,7 @@ ViewItem headingOf(const CodeFocus& focus, int columns) {
 
 // The file that the run's wait is in, found once per file name the compiler gave.
 const EmbeddedFile* fileOfWait(CodeBoard& board, const FillRun& run) {
-    const char* name = run.place.wait.file_name();
+    const char* name = run.waitPlace.file_name();
     if (name != board.waitFile) {
         board.waitFile = name;
         board.file = fillSourceAt(name);
@@ -152,8 +152,8 @@ bool codeViewShown() { return schedulePolicy().showCode; }
     board.run = &run;
     CodeFocus focus;
     focus.file = fileOfWait(board, run);
-    focus.waitLine = static_cast<int>(run.place.wait.line());
-    if (focus.file) focus.callLine = static_cast<int>(run.place.callLine);
+    focus.waitLine = static_cast<int>(run.waitPlace.line());
+    if (focus.file) focus.callLine = static_cast<int>(run.observed.callLine);
     if (run.nesting.depth > 0) focus.depth = run.nesting.depth;  // a recursive fill's level
     if (focus == board.told) return;
     // The same lines at a new depth (a recursive fill's every step): the heading alone.

@@ -3,7 +3,8 @@
 // Who calls it: the scheduler (scheduler.h), which keeps one record per lane and makes it
 // current before each turn; beneath the fills, the operations that keep it: pixel access and
 // pace (counts, clock), the progress record (status, step timer), the trace (its cursor), the
-// deep stacks (nesting), the containers (run_context.h: the points waiting). The fills
+// deep stacks (nesting), and the containers' observer (container_observer.h: the points waiting,
+// the line of the last call), which the scheduler points at the current run's. The fills
 // themselves never name it.
 //
 // A fill that runs outside any scheduler (the tests, the benchmarks, a fill called directly)
@@ -16,7 +17,7 @@
 #include <limits>
 #include <vector>
 
-#include "run_context.h"
+#include "container_observer.h"
 
 // How often each pixel operation has been called in this run (never reset by the operations
 // themselves): the trace numbers its steps by `paces`, tests count calls by them.
@@ -64,7 +65,19 @@ struct OpenMark {
 
 struct Schedule;  // the scheduler's, for the lanes that take turns (scheduler.cpp)
 
-struct FillRun : RunContext {
+// How the run's waiting points are marked for the viewer, as the run's panel began.
+struct WaitingMarks {
+    bool marking = false;  // the viewer keeps marks (viewShowsWaiting)
+    int colour = 0;        // the marks' colour: the fill colour
+};
+
+struct FillRun {
+    // The points waiting (the containers', the open calls of a recursive fill) and the line of the
+    // last call other than pace: the containers' observer, kept by them and by the pixel calls.
+    ContainerObserver observed;
+    WaitingMarks waiting;
+    // The last pace, where the fill waits: its file tells which fill's code it is.
+    SourcePlace waitPlace;
     // Its clock, kept by pace and the scheduler: when its next step is due (a clockUs()
     // reading), the fraction of a microsecond its waits so far owe the next one (in 1/64 us),
     // and the due time below which a wait goes on without a turn of another lane.
@@ -88,9 +101,13 @@ struct FillRun : RunContext {
     // A step of these fills paints at most four pixels (a point's neighbours) or one band.
     std::array<OpenMark, 4> stepPaints{};
     int stepPaintCount = 0;
+    int scanStartY = 0;  // the row the span fill's last scan began at: its span's y in the trace
 };
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run, set by the scheduler
+extern FillRun* currentRun;  // never null
+
 // The run whose fill is running now.
-inline FillRun& fillRun() { return static_cast<FillRun&>(*currentRun); }
+inline FillRun& fillRun() { return *currentRun; }
 // The program's own run: current whenever no lane of a scheduler is.
 FillRun& programRun();

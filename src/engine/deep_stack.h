@@ -8,7 +8,7 @@
 // depth reached, not with the area the region could have.
 //
 // descend also keeps the chain of open calls (the run's nesting, fill_run.h): the pixel that a
-// call plots, or the band of the span it draws, waits until the call returns (run_context.h).
+// call plots, or the band of the span it draws, waits until the call returns (fill_run.h).
 //
 // The nesting rule: each level of a recursive fill paints pixels of its own, so an enclosed
 // region allows no more levels than it has pixels. A deeper call means the region is open and
@@ -23,9 +23,20 @@
 #include <cstdint>
 
 #include "fill_run.h"
-#include "pixel_access.h"
 #include "program_end.h"
 #include "stacks.h"
+
+// In a recursive fill (deep_stack.h), the pixel that a call plots, or the band that it draws
+// with drawColumn (lineThickness columns centred on x, rows top to bottom), waits until the
+// call returns.
+void markOpenCall(const OpenMark& mark);
+void unmarkOpenCall();
+inline void openCallReturns() {
+    FillRun& run = fillRun();
+    --run.nesting.depth;
+    --run.observed.now;
+    if (run.waiting.marking) unmarkOpenCall();
+}
 
 // Stack that one level of fillRecursive or fillSpans may take, with room to spare over what
 // deep_fill_test measures: AddressSanitizer's red zones make frames several times larger.

@@ -7,8 +7,8 @@
 // fills, the progress record: at each step before its wait while the code is shown
 // (codeViewAtWait, from pace's progressStepBegins), as a fill ends (codeViewRunEnds) and as a run
 // is given up (codeViewRunGivenUp), so that the pane never points at a run that is gone. The text
-// is the fill's file as compiled (fill_sources.h);
-// the lines come from the calls themselves (CodePlace, run_context.h), so the fills carry no code
+// is the fill's file as compiled (fill_sources.h); the lines come from the calls themselves (the
+// containers' observer, container_observer.h, and the run's last wait), so the fills carry no code
 // for it. Nothing is formatted while the code is not shown, and nothing of it reaches the
 // screen, the screenshot or the trace: the viewer composes the pane beside the screen.
 //
@@ -63,7 +63,7 @@ const EmbeddedFile* fillSourceAt(std::string_view path);
 // wrapped at `columns` cells, the call's line highlighted and the wait's line marked.
 ViewCode codeViewOf(const CodeFocus& focus, int columns);
 
-// The state the code view keeps between waits, in the strip's words' record (panel_status.cpp).
+// The state the code view keeps between waits, in the engine's one schedule record (scheduler.cpp).
 struct CodeBoard {
     bool reserved = false;
     const FillRun* run = nullptr;    // whose code is shown

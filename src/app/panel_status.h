@@ -1,8 +1,8 @@
 // panel_status.h - the status strip's and the window title's words: each panel's status, the
 // speed, the keys, the end, formatted here and handed to the platform's viewer (viewer.h).
 //
-// Who calls it: the progress records (viewSetPanel, whenever a panel's status changes), pace
-// (viewSetSpeed), the main sequence (viewBeginWords before graphics opens, viewSetActivePanel,
+// Who calls it: the engine, through the watcher that viewBeginWords installs (progress.h:
+// viewSetPanel whenever a panel's status changes, viewSetSpeed when pace changes the speed), the main sequence (viewBeginWords before graphics opens, viewSetActivePanel,
 // viewSetFinished), the scene editor (viewSetEditing). The names, colours and units of the
 // panels come from the fill table (fill_table.cpp), the title and the keys line's words from the
 // program (KeyWords); the platform only lays out and draws what it is handed.
@@ -13,25 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "code_view.h"
+#include "progress.h"
 #include "viewer.h"
-
-// How far a panel's fill is. A fill that has not begun is `waiting` for its turn; the strip
-// says "not started".
-enum class FillState { waiting, running, paused, done };
-
-// One panel's line in the status strip.
-struct PanelStatus {
-    const char* shortName = "";  // "recursive", "queue", "stack", "spans"
-    FillState state = FillState::waiting;
-    long steps = 0;    // pace calls of this fill
-    long painted = 0;  // pixels painted; spans drawn for the span fill
-    long reads = 0;    // isFillable calls
-    long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
-    long peakWaiting = 0;
-    double pacedMs = 0;     // this fill's paced time so far
-    const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
-};
 
 // What the program is doing, as the keys line and the title name it.
 enum class StripMode { running, paused, stepping, editing, done };
@@ -59,7 +42,6 @@ struct StatusBoard {
     std::string title;              // the program's title, code page 437
     KeyWords keys;                  // the keys line's words
     std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
-    CodeBoard code;                 // the code pane's (code_view.h)
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from
@@ -67,6 +49,9 @@ struct StatusBoard {
 ViewContent viewContentOf(const StatusBoard& board);
 // The mode that the keys line and the title name for `board`.
 StripMode stripModeOf(const StatusBoard& board);
+
+// The four fills' names, as a run's progress records carry them (progressStartRun).
+std::array<PanelNames, 4> fillNames();
 
 // Before graphics opens: the program's title and the keys line's words; the viewer is given the
 // whole content, so that the strip is laid out with room for every keys line.
