@@ -83,9 +83,18 @@ installPackages() {
 configureAndBuild() {
     local preset=$1 target=()
     [ "${2:-}" = "--" ] && target=(--target "$3")
-    # The presets are read from the folder a command starts in.
-    (cd "$root" && cmake --preset "$preset" --log-level=WARNING && cmake --build --preset "$preset" -j "$(nproc)" \
-        "${target[@]}") || return 1
+    # The presets are read from the folder a command starts in. The configure step's report of
+    # the preset's variables goes to a log, shown only when it fails; warnings and errors still
+    # reach the terminal.
+    local log
+    log=$(mktemp "${TMPDIR:-/tmp}/festo-configure.XXXXXX")
+    if ! (cd "$root" && cmake --preset "$preset" --log-level=WARNING >"$log"); then
+        cat "$log" >&2
+        rm -f "$log"
+        return 1
+    fi
+    rm -f "$log"
+    (cd "$root" && cmake --build --preset "$preset" -j "$(nproc)" "${target[@]}") || return 1
 }
 
 # buildWebPage: the browser page into build-web/ (the web preset: emscripten's toolchain and
