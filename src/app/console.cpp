@@ -159,6 +159,7 @@ NextRun runOnce(Console& c) {
     markWalls();
     setMode(c, paceStepMode() ? ConsoleMode::stepping : ConsoleMode::running);
     c.next = NextRun::none;
+    screenshotFollowsScreen();  // this run's picture from its first step on
     if (!runChosenFills(c.tracing, c.race, c.onlyPanel)) return c.next;
     writeScreenshot();  // the finished picture is on disk while the next key is awaited
     viewSetFinished();
@@ -166,8 +167,10 @@ NextRun runOnce(Console& c) {
     return awaitEndKey(c);
 }
 
-// The screen as a fresh run finds it.
+// The screen as a fresh run finds it. Until the next run's fills begin, an end's screenshot is
+// the picture of the run before, finished or cut short, as its numbers are.
 void beginAgain(Console& c, NextRun next) {
+    screenshotKeepsScreen();
     viewClearMarks();
     viewSetFinished(false);
     redrawScreen();

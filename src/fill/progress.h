@@ -38,8 +38,13 @@ struct FillProgress {
     const FillRun* run = nullptr;              // the run counting into it, until its fill ends
 };
 
-// Every panel waiting, with its short name, counts zero; the viewer is told of all four.
+// Every panel waiting, with its short name, counts zero; the viewer is told of all four. The
+// records of the run before, if it began a fill, are kept for progressRecallLastBegun.
 void progressStartRun();
+// At the program's end, when no fill of this run has begun (a restart or the editor's scene
+// that has not run yet): the records become those of the last run that began one, finished or
+// cut short, so that the end's numbers are that run's. The viewer is not told.
+void progressRecallLastBegun();
 // The running fill's run begins panel 1 to 4 now: running, counts from here.
 void progressBeginPanel(int panel);
 // The fill has returned: done, nothing waiting; the run counts into panel 0 again.
