@@ -10,7 +10,8 @@
 #   keys     breaks in the key script at fixed moments (in the editor after a finished run and
 #            after one cut short, right after a restart, at the done picture): fast
 #   signals  SIGTERM at random moments over the whole life of a session at 3840x2160 with
-#            restart keys every few seconds: k of k ends whole. The moments come from $RANDOM
+#            restart keys every few seconds (half of them in its first 300 ms): k of k ends
+#            whole. The moments come from $RANDOM
 #            and are printed with a failure, so a failing row can be run again.
 set -u
 # shellcheck source=lib.sh
@@ -111,21 +112,26 @@ waitFor() {
     done
 }
 
-# The finished default run, as a fresh run writes it: its picture and its steps.
-"$festo" --headless --screenshot "$work/fresh.png" --stats "$work/fresh.csv" >/dev/null 2>&1 || fail "the fresh run failed"
+# The default run as a fresh run writes it, finished and broken at 1000 ms: its picture and its
+# numbers.
+"$festo" --headless --screenshot "$work/finished.png" --stats "$work/finished.csv" >/dev/null 2>&1 ||
+    fail "the fresh run failed"
+"$festo" --headless --screenshot "$work/cut.png" --stats "$work/cut.csv" --keys "1000:break" >/dev/null 2>&1
+[ $? -eq 255 ] || fail "the fresh run broken at 1000 ms did not end with 255"
 end=200000  # virtual ms: every default run has ended by then
 
 testCase=keys
-# name | keys | runs in the trace | the screenshot is the fresh finished run's (yes/no)
+# name | keys | runs in the trace | the fresh run whose screenshot and numbers the end gives
+# (finished, cut at 1000 ms, or - for none to compare with)
 keyRows=(
-    "editor-after-run|$end:e $((end + 1)):break|1|yes"
-    "editor-after-cut|1000:e 1001:break|1|no"
-    "editor-after-two|$end:r $((2 * end)):e $((2 * end + 1)):break|2|yes"
-    "restart-then-break|1000:2 1500:break|2|no"
-    "done-picture|$end:break|1|yes"
+    "editor-after-run|$end:e $((end + 1)):break|1|finished"
+    "editor-after-cut|1000:e 1001:break|1|cut"
+    "editor-after-two|$end:r $((2 * end)):e $((2 * end + 1)):break|2|finished"
+    "restart-then-break|1000:2 1500:break|2|-"
+    "done-picture|$end:break|1|finished"
 )
 for row in "${keyRows[@]}"; do
-    IFS='|' read -r name keys runs same <<<"$row"
+    IFS='|' read -r name keys runs fresh <<<"$row"
     rows=$((rows + 1))
     earlierAll
     "$festo" --headless --interactive --size 640x480 --trace "$work/o/t.csv" --stats "$work/o/st.csv" \
@@ -136,10 +142,10 @@ for row in "${keyRows[@]}"; do
     checkEnd "$name" 640x480
     isEarlier "$work/o/t.csv" && fail "$name: a break after the first picture left the trace as it was"
     [ "$(grep -c '^panel,' "$work/o/t.csv")" -eq "$runs" ] || fail "$name: expected $runs runs in the trace"
-    if [ "$same" = yes ]; then
-        cmp -s "$work/o/s.png" "$work/fresh.png" || fail "$name: the screenshot is not the finished run's picture"
-        cut -d, -f1-8 "$work/o/st.csv" | cmp -s - <(cut -d, -f1-8 "$work/fresh.csv") ||
-            fail "$name: the stats are not the finished run's: $(tr '\n' '|' <"$work/o/st.csv")"
+    if [ "$fresh" != - ]; then
+        cmp -s "$work/o/s.png" "$work/$fresh.png" || fail "$name: the screenshot is not the $fresh run's picture"
+        cut -d, -f1-8 "$work/o/st.csv" | cmp -s - <(cut -d, -f1-8 "$work/$fresh.csv") ||
+            fail "$name: the stats are not the $fresh run's: $(tr '\n' '|' <"$work/o/st.csv")"
     fi
 done
 
@@ -172,10 +178,12 @@ life=$((($(date +%s%N) - started) / 1000000))
 checkEnd "uncut session" 3840x2160
 [ "$(grep -c '^panel,' "$work/o/t.csv")" -eq 23 ] || fail "uncut session: expected 23 runs in the trace"
 say "a whole session takes $life ms"
-for _ in 1 2 3 4 5 6 7 8; do
+# Half the moments fall in the first 300 ms, where the screen opens, the first picture is taken
+# and the first frame recorded; the others anywhere in the session's life.
+for span in 300 "$life" 300 "$life" 300 "$life" 300 "$life"; do
     rows=$((rows + 1))
     ms=$((RANDOM * 32768 + RANDOM))
-    ms=$((ms % (life + 1)))
+    ms=$((ms % (span + 1)))
     delay=$(printf '%d.%03d' $((ms / 1000)) $((ms % 1000)))
     earlierAll
     session --size 3840x2160 --keys "$keys"

@@ -34,7 +34,7 @@ struct BackendState {
     bool screenshotKept = false;              // screenshotKeepsScreen: the ends write keptScreen, if any
     std::unique_ptr<Framebuffer> keptScreen;  // the pixels kept, when they were not on disk
     // The screen has been shown (or waited over, or its keys looked at) since it opened: a
-    // break before that leaves every output as it was.
+    // break before that (or before a recording's first frame) leaves every output as it was.
     bool pictureShown = false;
     // The display back end that registered (registerDisplayBackend), if any.
     const char* displayName = nullptr;

@@ -14,6 +14,7 @@
 #include "output_file.h"
 #include "outputs.h"
 #include "process.h"
+#include "recording.h"
 
 namespace {
 // The length of the valid UTF-8 sequence of two to four bytes that starts at `at` (shortest
@@ -87,8 +88,8 @@ bool runEndReports() {
     return failed;
 }
 
-// A break before the screen showed its first picture: nothing was seen, so nothing is written
-// and every output stays as it was.
+// A break before the screen showed its first picture (and, with a recording, before that took
+// its first frame): nothing was seen, so nothing is written and every output stays as it was.
 [[noreturn]] void endUnseen() {
     clearEndReports();
     outputFinishAll(false);
@@ -123,7 +124,8 @@ void haltProgram(int code) {
     if (endState().ending) endAgain(code);
     endState().ending = true;
     endUnderWay();  // the recording's last picture, composed below, looks at the break flag
-    if (code == exitBreak && !backendState().pictureShown) endUnseen();
+    // With a recording, the first picture is its first frame.
+    if (code == exitBreak && (!backendState().pictureShown || recordingEmpty())) endUnseen();
     bool failed = outputFailed();
     // First, so that what they write is finished with the other outputs.
     if (runEndReports()) failed = true;
