@@ -3,7 +3,8 @@
 //
 // Who calls it: both back ends and the waits of services.cpp (breakSignalled, in every poll),
 // output_file.cpp (breakSignalled: a write blocked on a stream gives up at a break), the view's
-// long passes over a whole screen (haltAtBreakSignal, zeroFill).
+// long passes over a whole screen (haltAtBreakSignal, zeroFill), the program's end
+// (endUnderWay).
 #pragma once
 
 #include <cstddef>
