@@ -149,6 +149,13 @@ for row in "${keyRows[@]}"; do
     fi
 done
 
+# The table on standard output, from the editor after a finished run: the finished run's.
+rows=$((rows + 1))
+"$festo" --headless --interactive --stats --keys "$end:e $((end + 1)):break" </dev/null >"$work/table" 2>"$work/err"
+[ $? -eq 255 ] || fail "editor-after-run-table: exit code expected 255"
+"$festo" --headless --stats </dev/null >"$work/fresh-table" 2>/dev/null
+cmp -s "$work/table" "$work/fresh-table" || fail "editor-after-run-table: the table is not the finished run's: $(head -c 200 "$work/table")"
+
 # The editor at the start of a session: the scene is saved once Enter takes the drawing, and a
 # break before that leaves it as it was.
 rows=$((rows + 1))
