@@ -13,8 +13,9 @@
 # And a display that goes away in the middle of a run (its X server ends): the program must end
 # within seconds, with 1 (the display failed) or 255 (taken as a break), not spin on the lost
 # connection; with outputs (the display-lost rows), with 1, its two lines and the outputs of
-# the run so far. Needs Xvfb (and xdotool, xkill for the display-lost rows): without them those
-# rows are skipped, and named in the last line.
+# the run so far; lost in the console's editor after a finished run, that run's outputs. Needs
+# Xvfb (and xdotool, xkill for the display-lost rows): without them those rows are skipped, and
+# named in the last line.
 set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -181,4 +182,51 @@ for how in server xkill destroy; do
         skipRow "display-lost-$how" "it needs Xvfb, xdotool and xkill, which are not all installed"
     fi
 done
+
+# displayLostInEditor: a console whose run has finished opens the editor (e), and its X server
+# ends: exit 1, and the stats, the chart and the screenshot are those of the finished run (the
+# picture and the numbers a fresh headless run gives), not of the editor's scene.
+displayLostInEditor() {
+    rows=$((rows + 1))
+    testCase="display-lost-in-editor"
+    rm -rf "$work/e" && mkdir "$work/e"
+    "$festo" --headless --size 320x200 --speed max --screenshot "$work/e/fresh.png" --stats "$work/e/fresh.csv" \
+        >/dev/null 2>&1 || fail "the fresh run failed"
+    for f in s.png st.csv p.png; do echo earlier >"$work/e/$f"; done
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/e.display" >"$work/e.log" 2>&1 &
+    local xvfb=$!
+    track "$xvfb"
+    waitFor 10 test -s "$work/e.display" || fail "Xvfb did not start: $(tail -n 2 "$work/e.log")"
+    DISPLAY=:$(head -n 1 "$work/e.display")
+    export DISPLAY
+    (cd "$work/e" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --windowed --interactive \
+        --size 320x200 --speed max --screenshot s.png --stats st.csv --plot p.png </dev/null >"$work/out" 2>"$work/err") &
+    festoPid=$!
+    track "$festoPid"
+    waitFor 20 windowOf || fail "no window"
+    # The finished run's picture is on disk while the next key is awaited.
+    waitFor 20 cmp -s "$work/e/s.png" "$work/e/fresh.png" || fail "the run did not finish with the fresh run's picture"
+    xdotool windowfocus --sync "$window" 2>/dev/null || true
+    xdotool key e
+    sleep 1
+    kill -TERM "$xvfb"
+    waitFor 10 festoEnded || fail "still running 10 s after the display was lost"
+    wait "$festoPid"
+    local code=$?
+    [ "$code" -eq 1 ] || fail "exit code expected 1, actual $code; stderr: $(head -n 4 "$work/err")"
+    cmp -s "$work/e/s.png" "$work/e/fresh.png" || fail "the screenshot is not the finished run's picture"
+    cut -d, -f1-8 "$work/e/st.csv" | cmp -s - <(cut -d, -f1-8 "$work/e/fresh.csv") ||
+        fail "the stats are not the finished run's: $(tr '\n' '|' <"$work/e/st.csv")"
+    [ "$(head -c 4 "$work/e/p.png" | tail -c 3)" = PNG ] || fail "the chart is not a PNG"
+    local left
+    left=$(find "$work/e" -name '.festo-*')
+    [ -z "$left" ] || fail "temporaries left: $left"
+    wait "$xvfb" 2>/dev/null
+    testCase=""
+}
+if command -v Xvfb >/dev/null && command -v xdotool >/dev/null; then
+    displayLostInEditor
+else
+    skipRow "display-lost-in-editor" "it needs Xvfb and xdotool, which are not all installed"
+fi
 endRows

@@ -219,8 +219,8 @@ fi
 
 # A recording run of a large screen starts with its buffers, some 200 MB zeroed before anything
 # is drawn, then outlines the walls and copies the whole screen: a signal in any of it ends the
-# run as a break, soon. Before the screen has opened nothing has been drawn, so each output is
-# then its earlier file; later each is whole.
+# run as a break, soon. Before the first picture (the screen opened, its scene drawn and the
+# recording's first frame taken) every output is its earlier file; later each is whole.
 # recordSignalRow DELAY: SIGTERM DELAY seconds after the start, or with DELAY "buffers" as soon
 # as the run holds 64 MiB (the screen's 32 MiB and a first part of the others), when the screen
 # has not opened yet: the run then ends before it, each output its earlier file. The end
@@ -259,6 +259,11 @@ recordSignalRow() {
         [ "$(tail -c 1 "$work/o/r.gif" | od -An -tx1 | tr -d ' ')" != 3b ]; }; then
         fail "headless-record (SIGTERM after $delay s): the recording is neither the earlier file nor a whole GIF"
     fi
+    # Before the first picture every output stays its earlier file, after it none does.
+    local earlier=0
+    for f in shot.png trace.csv r.gif; do [ "$(cat "$work/o/$f")" = earlier ] && earlier=$((earlier + 1)); done
+    [ "$earlier" -eq 0 ] || [ "$earlier" -eq 3 ] ||
+        fail "headless-record (SIGTERM after $delay s): $earlier of the 3 outputs are their earlier files, the others written"
     if [ "$delay" = buffers ] && [ "$(cat "$work/o/shot.png")" != earlier ]; then
         fail "headless-record (SIGTERM while the buffers are made): the run went on to open the screen"
     fi

@@ -100,4 +100,43 @@ TEST_F(FillTest, PacedTimeHoldsThePausesAndTheKeyReads) {
     EXPECT_EQ(progressOfPanel(1).status.state, FillState::done);
 }
 
+// The end's numbers are those of the last run that began a fill: a run started after it that
+// has begun none (the editor's scene, a restart before its first step) gives it back; a run
+// that has begun one keeps its own.
+struct RecallCase {
+    const char* name;
+    int laterPanel;  // the later run's fill, 0 for none begun
+    int panelStarted, panelNotStarted;
+    long long steps;  // of panelStarted after the recall
+};
+
+class Recall : public FillTest, public ::testing::WithParamInterface<RecallCase> {};
+
+TEST_P(Recall, TheEndHasTheLastRunThatBeganAFill) {
+    const RecallCase& c = GetParam();
+    drawHole(3, 3);
+    progressStartRun();
+    progressBeginPanel(2);
+    fillByQueue(1, 1);
+    progressEndPanel();
+    progressStartRun();  // the editor's scene
+    progressStartRun();  // and the run that follows it
+    if (c.laterPanel != 0) {
+        drawHole(3, 3);
+        progressBeginPanel(c.laterPanel);
+        fillRecursive(1, 1);
+        progressEndPanel();
+    }
+    progressRecallLastBegun();
+    EXPECT_TRUE(progressOfPanel(c.panelStarted).started);
+    EXPECT_EQ(progressOfPanel(c.panelStarted).status.steps, c.steps);
+    EXPECT_EQ(progressOfPanel(c.panelStarted).status.state, FillState::done);
+    EXPECT_FALSE(progressOfPanel(c.panelNotStarted).started);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, Recall,
+                         ::testing::Values(RecallCase{"NoneBegunLater", 0, 2, 1, 9},
+                                           RecallCase{"OneBegunLater", 1, 1, 2, 9}),
+                         [](const auto& p) { return std::string(p.param.name); });
+
 }  // namespace

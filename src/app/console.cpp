@@ -185,8 +185,10 @@ RunBefore keepRunBefore(const Console& c) {
     return before;
 }
 
-// The screen as a fresh run finds it.
+// The screen as a fresh run finds it. Until the next run's fills begin, an end's screenshot is
+// the picture of the run before, finished or cut short, as its numbers are.
 void freshScreen() {
+    screenshotKeepsScreen();
     viewClearMarks();
     viewSetFinished(false);
     redrawScreen();
@@ -200,6 +202,7 @@ NextRun runOnce(Console& c) {
     markWalls();
     setMode(c, paceStepMode() ? ConsoleMode::stepping : ConsoleMode::running);
     c.next = NextRun::none;
+    screenshotFollowsScreen();  // this run's picture from its first step on
     if (!runChosenFills(c.tracing, c.race, c.onlyPanel)) return c.next;
     c.finished = true;
     writeScreenshot();  // the finished picture is on disk while the next key is awaited

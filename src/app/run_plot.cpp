@@ -28,8 +28,11 @@ std::vector<ChartSample> samplesOf(const std::vector<WaitingSample>& series) {
     return samples;
 }
 
-// The chart's end report: only a run that has begun its fills has a chart to draw.
-std::string plotAtEnd() { return fillsBegun() ? plotReport() : ""; }
+// The chart's end report: the last run that began its fills, nothing before one has.
+std::string plotAtEnd() {
+    progressRecallLastBegun();
+    return fillsBegun() ? plotReport() : "";
+}
 }  // namespace
 
 namespace {

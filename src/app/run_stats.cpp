@@ -15,8 +15,11 @@ struct StatsState {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an output of the run, written at its end
 StatsState statsState;
 
-// The stats' end report: only a run that has begun its fills has numbers to report.
-std::string statsAtEnd() { return fillsBegun() ? statsReport() : ""; }
+// The stats' end report: the numbers of the last run that began its fills, none before one has.
+std::string statsAtEnd() {
+    progressRecallLastBegun();
+    return fillsBegun() ? statsReport() : "";
+}
 }  // namespace
 
 bool fillsBegun() {

@@ -1,7 +1,9 @@
 // progress.cpp - each panel's fill status, counted from its run's counts at the panel's start.
 #include "progress.h"
 
+#include <algorithm>
 #include <array>
+#include <utility>
 
 #include "clock.h"
 #include "code_view.h"
@@ -11,7 +13,8 @@
 namespace {
 // Each panel's numbers outlive the run that made them: the stats read them at whatever end.
 struct ProgressState {
-    std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
+    std::array<FillProgress, 5> panels{};     // by panel number; 0: fills run with no panel begun
+    std::array<FillProgress, 5> lastBegun{};  // the last run before this one that began a fill
     bool recording = false;
     RunWatcher watcher;  // told of each panel's change
 };
@@ -59,9 +62,21 @@ const FillRun* runOf(int panel) {
     if (p.run) return p.run;
     return panel == 0 && fillRun().panel == 0 ? &fillRun() : nullptr;
 }
+
+bool anyBegun(const std::array<FillProgress, 5>& panels) {
+    return std::any_of(panels.begin() + 1, panels.end(), [](const FillProgress& p) { return p.started; });
+}
 }  // namespace
 
 void progressStartRun(const std::array<PanelNames, 4>& names) {
+    // The run before is kept as it is now, its counts made and no record pointing at a run.
+    if (anyBegun(progress.panels))
+        for (int panel = 1; panel <= 4; ++panel) {
+            FillProgress& p = panelRecord(panel);
+            if (p.run) count(p, *p.run);
+            p.run = nullptr;
+            progress.lastBegun.at(static_cast<std::size_t>(panel)) = std::move(p);
+        }
     for (int panel = 1; panel <= 4; ++panel) {
         FillProgress& p = panelRecord(panel);
         p = FillProgress{};
@@ -169,6 +184,12 @@ void progressPaused(bool paused) {
     if (p.status.state == state || run.panel == 0) return;
     p.status.state = state;
     refresh(run);
+}
+
+void progressRecallLastBegun() {
+    if (anyBegun(progress.panels) || !anyBegun(progress.lastBegun)) return;
+    for (int panel = 1; panel <= 4; ++panel)
+        panelRecord(panel) = std::exchange(progress.lastBegun.at(static_cast<std::size_t>(panel)), FillProgress{});
 }
 
 const FillProgress& progressOfPanel(int panel) {

@@ -70,8 +70,13 @@ struct PanelNames {
     const char* name = "";
 };
 // Every panel waiting, with its fill's names (panel 1 first), counts zero; the watcher is told
-// of all four.
+// of all four. The records of the run before, if it began a fill, are kept for
+// progressRecallLastBegun.
 void progressStartRun(const std::array<PanelNames, 4>& names = {});
+// At the program's end, when no fill of this run has begun (a restart or the editor's scene
+// that has not run yet): the records become those of the last run that began one, finished or
+// cut short, so that the end's numbers are that run's. The watcher is not told.
+void progressRecallLastBegun();
 // The running fill's run begins panel 1 to 4 now: running, counts from here.
 void progressBeginPanel(int panel);
 // The fill has returned: done, nothing waiting; the run counts into panel 0 again.

@@ -30,7 +30,12 @@ struct BackendState {
     int screenshotOutput = -1;             // the screenshot's output (outputOpen), -1 for none
     bool screenshotSaved = false;          // the screenshot holds screen.version savedVersion
     std::uint64_t savedVersion = 0;
-    bool outputFailed = false;  // a requested output could not be written
+    bool outputFailed = false;                // a requested output could not be written
+    bool screenshotKept = false;              // screenshotKeepsScreen: the ends write keptScreen, if any
+    std::unique_ptr<Framebuffer> keptScreen;  // the pixels kept, when they were not on disk
+    // The screen has been shown (or waited over, or its keys looked at) since it opened: a
+    // break before that (or before a recording's first frame) leaves every output as it was.
+    bool pictureShown = false;
     // The display back end that registered (registerDisplayBackend), if any.
     const char* displayName = nullptr;
     PresenterOpener displayOpen = nullptr;

@@ -125,6 +125,9 @@ void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is
     }
     b.virtualClock = b.presenter->virtualClock();
     b.screenshotSaved = false;
+    b.screenshotKept = false;
+    b.keptScreen.reset();
+    b.pictureShown = false;
     g.open = true;
     g.result = grOk;
     DrawingState& drawing = g;
@@ -140,6 +143,13 @@ std::string writeRequestedScreenshot() {
     BackendState& b = backendState();
     const GraphicsState& g = graphicsState();
     if (!g.open || b.screenshotOutput < 0 || b.outputFailed) return "";
+    if (b.screenshotKept) {
+        if (!b.keptScreen) return "";
+        std::string error = writePng(*b.keptScreen, b.screenshotOutput);
+        b.keptScreen.reset();
+        if (!error.empty()) b.outputFailed = true;
+        return error;
+    }
     if (b.screenshotSaved && b.savedVersion == g.screen.version) return "";
     std::string error = writePng(g.screen, b.screenshotOutput);
     b.screenshotSaved = error.empty();
@@ -152,6 +162,21 @@ std::string writeRequestedScreenshot() {
 void writeScreenshot() {
     requireGraphics();
     if (const std::string error = writeRequestedScreenshot(); !error.empty()) haltOnOutputError(error);
+}
+
+void screenshotKeepsScreen() {
+    BackendState& b = backendState();
+    const GraphicsState& g = graphicsState();
+    if (!g.open || b.screenshotOutput < 0 || b.screenshotKept) return;
+    b.screenshotKept = true;
+    if (!b.screenshotSaved || b.savedVersion != g.screen.version)
+        b.keptScreen = std::make_unique<Framebuffer>(g.screen);
+}
+
+void screenshotFollowsScreen() {
+    BackendState& b = backendState();
+    b.screenshotKept = false;
+    b.keptScreen.reset();
 }
 
 bool outputFailed() { return backendState().outputFailed; }

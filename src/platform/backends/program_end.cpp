@@ -13,6 +13,8 @@
 #include "backend_state.h"
 #include "output_file.h"
 #include "outputs.h"
+#include "process.h"
+#include "recording.h"
 
 namespace {
 // The length of the valid UTF-8 sequence of two to four bytes that starts at `at` (shortest
@@ -86,6 +88,16 @@ bool runEndReports() {
     return failed;
 }
 
+// A break before the screen showed its first picture (and, with a recording, before that took
+// its first frame): nothing was seen, so nothing is written and every output stays as it was.
+[[noreturn]] void endUnseen() {
+    clearEndReports();
+    outputFinishAll(false);
+    shutDownGraphics();
+    std::fflush(stdout);
+    std::exit(exitBreak);
+}
+
 // A second end while the first is finishing the outputs (memory ran out while writing the
 // screenshot): nothing more is written, no temporary stays.
 [[noreturn]] void endAgain(int code) {
@@ -111,6 +123,9 @@ void clearEndReports() { endState().reports = {}; }
 void haltProgram(int code) {
     if (endState().ending) endAgain(code);
     endState().ending = true;
+    endUnderWay();  // the recording's last picture, composed below, looks at the break flag
+    // With a recording, the first picture is its first frame.
+    if (code == exitBreak && (!backendState().pictureShown || recordingEmpty())) endUnseen();
     bool failed = outputFailed();
     // First, so that what they write is finished with the other outputs.
     if (runEndReports()) failed = true;

@@ -20,6 +20,7 @@
 
 namespace {
 void showScreen(BackendState& s) {
+    s.pictureShown = true;
     Framebuffer& screen = graphicsState().screen;
     if (screen.isDirty()) s.presenter->present(screen);
 }
@@ -40,6 +41,7 @@ namespace {
 
 [[gnu::noinline]] bool pollBackEnd(BackendState& s) {
     if (!s.presenter) return false;
+    s.pictureShown = true;
     s.presenter->poll();
     return s.keys.waiting();
 }
@@ -55,6 +57,7 @@ bool waitedQuietly(BackendState& s, std::uint64_t us) {
     // The clock counts microseconds from 0 and stays far below 2^63, so now + us cannot wrap.
     if (!clock || clock->now + us >= clock->nextKeyDue || breakSignalled() || programComposer().open) return false;
     graphicsState().screen.markClean();
+    s.pictureShown = true;
     clock->now += us;
     return true;
 }
@@ -92,6 +95,7 @@ std::uint8_t readKey() {
         const int c = std::getchar();
         return static_cast<std::uint8_t>(c == EOF ? 13 : c);
     }
+    s.pictureShown = true;
     s.presenter->poll();
     if (!s.keys.waiting()) {
         showScreen(s);
@@ -123,6 +127,7 @@ std::uint8_t keyBufferTake(KeyBuffer& buffer) {
 bool pointerEvent(PointerEvent& event) {
     BackendState& s = backendState();
     if (!s.presenter) return false;
+    s.pictureShown = true;
     s.presenter->poll();
     if (s.keys.pointer.empty()) return false;
     event = s.keys.pointer.front();
@@ -133,6 +138,7 @@ bool pointerEvent(PointerEvent& event) {
 void waitForInput() {
     BackendState& s = backendState();
     if (!s.presenter) return;  // no screen, no mouse: a readKey that follows reads stdin
+    s.pictureShown = true;
     s.presenter->poll();
     if (s.keys.waiting() || !s.keys.pointer.empty()) return;
     showScreen(s);

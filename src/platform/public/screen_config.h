@@ -44,6 +44,13 @@ ScreenConfigError configureScreen(const ScreenOptions& options);
 // screen has changed since. A failure is reported on stderr, once.
 void writeScreenshot();
 
+// From now on the screenshot that an end writes is the screen as it is now, whatever is drawn
+// after it (a run's picture kept while the next scene is drawn, or edited), until
+// screenshotFollowsScreen. Its pixels are kept for it unless they are on disk already.
+void screenshotKeepsScreen();
+// The screenshot is the screen as it is at the end again, and nothing kept is written.
+void screenshotFollowsScreen();
+
 // Whether an output that was asked for (the screenshot) could not be written; the caller
 // decides the exit code.
 bool outputFailed();

@@ -25,6 +25,7 @@ struct ProcessState {
     bool closedAtStart[3] = {false, false, false};
     const char* place = "startProgram";               // setRuntimePlace
     bool started = false;                             // startProgram has run: the program's own state exists
+    bool ending = false;                              // endUnderWay: a break no longer halts
     alignas(16) char alternateStack[64 * 1024] = {};  // where the crash signals' handler runs (catchFatalSignals)
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): signals and the new-handler reach it, no caller can pass it
@@ -139,8 +140,10 @@ void adviseHugePages(void* start, std::size_t bytes) {
 }
 
 void haltAtBreakSignal() {
-    if (breakSignalled()) haltProgram(exitBreak);
+    if (breakSignalled() && !process.ending) haltProgram(exitBreak);
 }
+
+void endUnderWay() { process.ending = true; }
 
 void zeroFill(std::vector<std::uint8_t>& bytes, std::size_t n) {
     constexpr std::size_t chunk = std::size_t{4} << 20;

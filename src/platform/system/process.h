@@ -3,7 +3,8 @@
 //
 // Who calls it: both back ends and the waits of services.cpp (breakSignalled, in every poll),
 // output_file.cpp (breakSignalled: a write blocked on a stream gives up at a break), the view's
-// long passes over a whole screen (haltAtBreakSignal, zeroFill).
+// long passes over a whole screen (haltAtBreakSignal, zeroFill), the program's end
+// (endUnderWay).
 #pragma once
 
 #include <cstddef>
@@ -16,6 +17,10 @@ bool breakSignalled();
 // work that no wait or key read interrupts and that takes tens of milliseconds on a large
 // screen: it looks every few milliseconds, so that a signal is taken at once there too.
 void haltAtBreakSignal();
+// From now on haltAtBreakSignal ends nothing: the program's end is under way and finishes the
+// outputs itself, so a break that comes (or came) meanwhile must not start a second end that
+// would give them up. Called first thing by the program's end.
+void endUnderWay();
 // Makes `bytes` hold n zero bytes, 4 MiB at a time with haltAtBreakSignal between them (so a
 // buffer of 4 MiB or less never ends the run): the first touch of fresh memory costs a page
 // fault per 4 KiB, about a millisecond a MiB here, and a large screen's buffers are hundreds of

@@ -76,6 +76,8 @@ std::string recordingConfigure(const std::string& path) {
 
 bool recordingActive() { return recording.output >= 0; }
 
+bool recordingEmpty() { return recordingActive() && recording.recorder.images == 0; }
+
 void recordingStart(int screenW, int screenH, bool plain) {
     if (!recordingActive() || recording.started) return;
     Composer& composer = programComposer();

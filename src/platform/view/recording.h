@@ -24,6 +24,8 @@
 std::string recordingConfigure(const std::string& path);
 // Whether a recording was asked for and has not ended.
 bool recordingActive();
+// Whether a recording under way holds no picture yet (none taken, or a break gave up the first).
+bool recordingEmpty();
 // The back end is open: starts the GIF at the canvas's size, opening the program's composer in
 // headlessLayout first when no back end did (plain: the screen alone).
 void recordingStart(int screenW, int screenH, bool plain);

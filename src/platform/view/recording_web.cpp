@@ -25,6 +25,9 @@ std::string recordingConfigure(const std::string& path) {
 
 bool recordingActive() { return recordingAsked; }
 
+// The browser's recorder takes whatever the canvas shows: never a recording without a picture.
+bool recordingEmpty() { return false; }
+
 void recordingStart(int /*screenW*/, int /*screenH*/, bool /*plain*/) {
     if (recordingAsked) festoRecordingStart();
 }
