@@ -90,7 +90,7 @@ serverGoesAway() {
     local after=$1
     rows=$((rows + 1))
     rm -f "$work/display" "$work/lost.csv"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     local xvfb=$!
     track "$xvfb"
     for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
@@ -134,7 +134,7 @@ displayLost() {
     rows=$((rows + 1))
     testCase="display-lost-$how"
     rm -rf "$work/l" && mkdir "$work/l"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/l.display" >"$work/l.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/l.display" >"$work/l.log" 2>&1 &
     local xvfb=$!
     track "$xvfb"
     waitFor 10 test -s "$work/l.display" || fail "Xvfb did not start: $(tail -n 2 "$work/l.log")"

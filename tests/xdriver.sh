@@ -16,10 +16,12 @@ waitFor() {
 # startX WIDTHxHEIGHT [NAME]: an X server of its own on a free display (Xvfb picks it), ended on
 # exit, its log in $work/NAME.log (default xvfb); sets and exports DISPLAY, without Wayland or a
 # chosen SDL video driver, so the program opens its window there. Fails the test when the
-# server does not start.
+# server does not start. Without -noreset, Xvfb starts itself afresh whenever its last client
+# leaves, and a client that connects in that moment is refused ("cannot open the display"):
+# about 1 in 75 connections when four clients come and go at once.
 startX() {
     local name=${2:-xvfb}
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/$name.display" >"$work/$name.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/$name.display" >"$work/$name.log" 2>&1 &
     track $!
     waitFor 20 test -s "$work/$name.display" || fail "Xvfb did not start: $(tail -n 3 "$work/$name.log")"
     DISPLAY=:$(head -n 1 "$work/$name.display")
