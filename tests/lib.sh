@@ -27,6 +27,18 @@
 #                      subshells. Children end newest first: the program before its window
 #                      manager before its X server.
 #   say MESSAGE        a progress line, with the case
+#   waitFor SECONDS COMMAND...
+#                      true as soon as COMMAND succeeds (tried every 0.1 s), false after
+#                      SECONDS: every wait for a condition has a bound, and the caller fails
+#                      with what it waited for
+#   processEnded PID   the process is gone (for waitFor)
+#   bounded SECONDS COMMAND...
+#                      runs COMMAND in the foreground (with the caller's redirections) and
+#                      returns its status; one still running after SECONDS is ended (TERM, then
+#                      KILL) and the test fails with "still running after SECONDS s: COMMAND",
+#                      so a hang fails at once instead of at the script's time limit. The
+#                      limits are generous against the runs' measured times; a command that
+#                      signals must reach by its own id is run in the background instead.
 # shellcheck shell=bash
 
 testName=$(basename "$0" .sh)
@@ -63,6 +75,29 @@ endRows() {
     else
         echo "$testName: all $rows rows that ran passed; $count skipped: ${list%; }"
     fi
+}
+
+waitFor() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
+
+processEnded() { ! kill -0 "$1" 2>/dev/null; }
+
+bounded() {
+    local limit=$1 started=$SECONDS status
+    shift
+    timeout -k 5 "$limit" "$@"
+    status=$?
+    if { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } && [ $((SECONDS - started)) -ge "$limit" ]; then
+        local command="${1##*/} ${*:2}"
+        fail "still running after $limit s: ${command:0:200}"
+    fi
+    return "$status"
 }
 
 requireTools() {

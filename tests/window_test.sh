@@ -111,6 +111,19 @@ expectWindowScaled() {
     fi
 }
 
+# standsStill: two X screenshots 0.3 s apart (keys-3 and keys-4) are alike. resumed: a new one
+# (keys-5) differs from keys-4.
+standsStill() {
+    xshot "$dir/keys-3.png"
+    sleep 0.3
+    xshot "$dir/keys-4.png"
+    [ "$(differing "$dir/keys-3.png" "$dir/keys-4.png")" = 0 ]
+}
+resumed() {
+    xshot "$dir/keys-5.png"
+    [ "$(differing "$dir/keys-4.png" "$dir/keys-5.png")" != 0 ]
+}
+
 caseKeys() {
     testCase=keys
     startServer 1024x768
@@ -132,12 +145,6 @@ caseKeys() {
 
     xdotool key space
     # The space is read at the end of the current step: the X screen stands still from then on.
-    standsStill() {
-        xshot "$dir/keys-3.png"
-        sleep 0.3
-        xshot "$dir/keys-4.png"
-        [ "$(differing "$dir/keys-3.png" "$dir/keys-4.png")" = 0 ]
-    }
     waitFor 5 standsStill || fail "paused by a space: the X screen still changes 5 s later"
     sleep 1
     xshot "$dir/keys-4.png"
@@ -146,10 +153,6 @@ caseKeys() {
     [ "$changed" = 0 ] || fail "paused by a space: expected an unchanged X screen, actual $changed pixels changed"
 
     xdotool key a
-    resumed() {
-        xshot "$dir/keys-5.png"
-        [ "$(differing "$dir/keys-4.png" "$dir/keys-5.png")" != 0 ]
-    }
     waitFor 5 resumed || fail "a letter after the space did not resume the fill within 5 s"
 
     xdotool key ctrl+c
@@ -168,6 +171,13 @@ windowPicture() {
     xshot "$1.x.png" && convert "$1.x.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$1"
 }
 
+# finalWaitOrEnd: the full run wrote its screenshot (at its final wait) or ended.
+finalWaitOrEnd() { [ -s "$dir/fullrun.png" ] || festoEnded; }
+# shownFinished: the window shows $expected; sets changed (caseFullRun's) to the pixels apart.
+shownFinished() {
+    windowPicture "$shown" && changed=$(differing "$shown" "$expected") && [ "$changed" = 0 ]
+}
+
 caseFullRun() {
     testCase=fullrun
     startServer 1024x768
@@ -180,14 +190,10 @@ caseFullRun() {
     convert "$dir/reference.png" -scale "$((scale * 100))%" "$expected"
     # The screenshot is written as the final wait begins: the run has ended by then, and the
     # window shows its last picture within a frame or two of it.
-    finalWaitOrEnd() { [ -s "$dir/fullrun.png" ] || festoEnded; }
     waitFor "$fullRunLimit" finalWaitOrEnd ||
         fail "no screenshot $fullRunLimit s after the start: the paced run (${runLength} ms) did not reach its final wait"
     festoEnded && fail "ended before its final wait; stderr: $(tail -n 3 "$dir/$testCase.stderr")"
     local changed=unknown
-    shownFinished() {
-        windowPicture "$shown" && changed=$(differing "$shown" "$expected") && [ "$changed" = 0 ]
-    }
     waitFor 5 shownFinished ||
         fail "5 s into the final wait the window still differs from the finished picture in $changed pixels"
     say "the window shows the finished picture after $SECONDS s"
@@ -270,13 +276,13 @@ caseFullScreen() {
 
 # The reference: the same run headless, finished, and the same run broken before its second step.
 testCase=reference
-"$festo" --headless --size ${logicalW}x$logicalH --screenshot "$dir/reference.png" --trace "$dir/reference.csv" \
+bounded 30 "$festo" --headless --size ${logicalW}x$logicalH --screenshot "$dir/reference.png" --trace "$dir/reference.csv" \
     >/dev/null 2>&1 || fail "headless reference run failed"
 # The paced run's length on the virtual clock (its last row's time_ms): the window's run takes
 # as long in real time, and at most twice that and 30 s more on a loaded machine.
 runLength=$(tail -n 1 "$dir/reference.csv" | cut -d, -f8)
 fullRunLimit=$((2 * runLength / 1000 + 30))
-"$festo" --headless --size ${logicalW}x$logicalH --keys 0:break --screenshot "$dir/start.png" >/dev/null 2>&1
+bounded 30 "$festo" --headless --size ${logicalW}x$logicalH --keys 0:break --screenshot "$dir/start.png" >/dev/null 2>&1
 frameRed=$(colourCount "$dir/start.png" $red)
 
 # Each case in a subshell of its own, which its first failure ends.
