@@ -143,7 +143,7 @@ displayLost() {
         --trace t.csv --record r.gif --screenshot s.png </dev/null >"$work/out" 2>"$work/err") &
     festoPid=$!
     track "$festoPid"
-    waitFor 20 windowOf || fail "no window"
+    waitFor 20 windowOf || fail "no window 20 s after the start; stderr: $(head -n 3 "$work/err")"
     sleep 1
     case $how in
         server) kill -TERM "$xvfb" ;;

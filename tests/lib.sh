@@ -48,8 +48,12 @@ festo=$(cd "$(dirname "$festo")" && pwd)/$(basename "$festo")
 
 say() { echo "[$testName${testCase:+ $testCase}] $*"; }
 
+# Failures are reported on the script's own standard output as it began, whatever a caller
+# redirected around the failing command (bounded ... >file, a pipeline); its copy is kept from
+# the commands that a script runs (bounded closes it for them).
+exec {libReport}>&1
 fail() {
-    echo "FAIL $testName${testCase:+ [$testCase]}: $*"
+    echo "FAIL $testName${testCase:+ [$testCase]}: $*" >&"$libReport"
     exit 1
 }
 
@@ -91,7 +95,7 @@ processEnded() { ! kill -0 "$1" 2>/dev/null; }
 bounded() {
     local limit=$1 started=$SECONDS status
     shift
-    timeout -k 5 "$limit" "$@"
+    timeout -k 5 "$limit" "$@" {libReport}>&-
     status=$?
     if { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } && [ $((SECONDS - started)) -ge "$limit" ]; then
         local command="${1##*/} ${*:2}"
