@@ -228,7 +228,7 @@ readOnlyRow() {
         echo "an earlier screenshot" >"$ro/old.png" && echo "an earlier trace" >"$ro/old.csv" || exit 90
         mount -o remount,ro "$ro" || exit 90
         snapshot "$ro" >"$work/ro-before"
-        (cd "$ro" && bounded 30 "$festo" "$@" >"$work/out" 2>"$work/err")
+        (cd "$ro" && timeout -k 5 30 "$festo" "$@" >"$work/out" 2>"$work/err")
         echo $? >"$work/ro-code"
         snapshot "$ro" >"$work/ro-after"'
     local namespace=(unshare --mount)
