@@ -37,8 +37,9 @@
 #                      returns its status; one still running after SECONDS is ended (TERM, then
 #                      KILL) and the test fails with "still running after SECONDS s: COMMAND",
 #                      so a hang fails at once instead of at the script's time limit. The
-#                      limits are generous against the runs' measured times; a command that
-#                      signals must reach by its own id is run in the background instead.
+#                      limits are generous against the runs' measured times. (timeout stands
+#                      between: a run that the script signals by its id goes in the
+#                      background, with waitFor processEnded.)
 # shellcheck shell=bash
 
 testName=$(basename "$0" .sh)
@@ -49,8 +50,8 @@ festo=$(cd "$(dirname "$festo")" && pwd)/$(basename "$festo")
 say() { echo "[$testName${testCase:+ $testCase}] $*"; }
 
 # Failures are reported on the script's own standard output as it began, whatever a caller
-# redirected around the failing command (bounded ... >file, a pipeline); its copy is kept from
-# the commands that a script runs (bounded closes it for them).
+# redirected around the failing command (bounded ... >file, a pipeline). bounded closes this
+# copy for the command it runs.
 exec {libReport}>&1
 fail() {
     echo "FAIL $testName${testCase:+ [$testCase]}: $*" >&"$libReport"
