@@ -237,7 +237,11 @@ recordSignalRow() {
     track "$pid"
     while [ ! /proc/$pid/exe -ef "$festo" ] && kill -0 "$pid" 2>/dev/null; do :; done
     if [ "$delay" = buffers ]; then
-        while read -r _ pages _ 2>/dev/null <"/proc/$pid/statm" && [ "$pages" -lt 16384 ]; do :; done
+        # A busy wait, to catch the moment; bounded, for a run that never gets there.
+        local deadline=$((SECONDS + 10))
+        while read -r _ pages _ 2>/dev/null <"/proc/$pid/statm" && [ "$pages" -lt 16384 ]; do
+            [ "$SECONDS" -lt "$deadline" ] || fail "headless-record: the run did not hold 64 MiB within 10 s ($pages pages)"
+        done
     else
         sleep "$delay"
     fi
