@@ -106,10 +106,10 @@ buildWebPage() { configureAndBuild web; }
 runTests() {
     echo "festo.sh: running the tests in $1"
     # The tests that drive whole processes against X servers and signals (labels window and
-    # fault) run after the others, and one that fails is run once more: on a loaded machine an X
-    # server or a window manager can be slow enough to lose a step (the failure is still printed).
+    # fault) run after the others, so that their waits do not share the machine with the whole
+    # suite; none is run again on failure.
     (cd "$1" && env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j"$(nproc)" -LE 'window|fault' &&
-        env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j"$(nproc)" -L 'window|fault' --repeat until-pass:2)
+        env -u DISPLAY -u WAYLAND_DISPLAY ctest --output-on-failure -j"$(nproc)" -L 'window|fault')
 }
 
 # The build trees live in the clone; festo itself starts in the caller's folder, so relative

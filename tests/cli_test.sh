@@ -5,9 +5,9 @@ set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
-# run ARGS...: runs festo (at most 60 s), leaving $code, $out and $err.
+# run ARGS...: runs festo (at most 30 s), leaving $code, $out and $err.
 run() {
-    timeout 60 "$festo" "$@" >"$work/out" 2>"$work/err"
+    bounded 30 "$festo" "$@" >"$work/out" 2>"$work/err"
     code=$?
     out=$(cat "$work/out")
     err=$(cat "$work/err")
@@ -118,7 +118,7 @@ last=$(tail -n 1 "$work/err")  # the last line: a sanitizer build may warn befor
 case "$last" in "Runtime error 203 at "*) ;; *) fail "--fail-node-after 10: last stderr line expected 'Runtime error 203 at ...', got '$last'" ;; esac
 
 # The window back end without a display: exit code 1, the classic error line last, nothing drawn.
-timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --screenshot "$work/nodisplay.png" \
+bounded 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --screenshot "$work/nodisplay.png" \
     >"$work/out" 2>"$work/err"
 code=$?
 last=$(tail -n 1 "$work/err")

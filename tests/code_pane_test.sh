@@ -18,7 +18,7 @@ gifSize() {
 run() {
     local name=$1
     shift
-    timeout 60 "$festo" --headless --keys "2000:break" --screenshot "$work/$name.png" --trace "$work/$name.csv" \
+    bounded 30 "$festo" --headless --keys "2000:break" --screenshot "$work/$name.png" --trace "$work/$name.csv" \
         --record "$work/$name.gif" "$@" >"$work/$name.out" 2>"$work/$name.err"
     local code=$?
     [ "$code" -eq 255 ] || fail "festo $*: exit code expected 255 (the break), got $code: $(head -n 2 "$work/$name.err")"

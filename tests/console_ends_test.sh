@@ -101,22 +101,12 @@ endOf() {
     return 0
 }
 
-processEnded() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
-# waitFor SECONDS CHECK ARGS...: true once CHECK passes, false after SECONDS.
-waitFor() {
-    local limit=$(($(date +%s) + $1))
-    shift
-    until "$@"; do
-        [ "$(date +%s)" -lt "$limit" ] || return 1
-        sleep 0.05
-    done
-}
 
 # The default run as a fresh run writes it, finished and broken at 1000 ms: its picture and its
 # numbers.
-"$festo" --headless --screenshot "$work/finished.png" --stats "$work/finished.csv" >/dev/null 2>&1 ||
+bounded 60 "$festo" --headless --screenshot "$work/finished.png" --stats "$work/finished.csv" >/dev/null 2>&1 ||
     fail "the fresh run failed"
-"$festo" --headless --screenshot "$work/cut.png" --stats "$work/cut.csv" --keys "1000:break" >/dev/null 2>&1
+bounded 60 "$festo" --headless --screenshot "$work/cut.png" --stats "$work/cut.csv" --keys "1000:break" >/dev/null 2>&1
 [ $? -eq 255 ] || fail "the fresh run broken at 1000 ms did not end with 255"
 end=200000  # virtual ms: every default run has ended by then
 
@@ -134,7 +124,7 @@ for row in "${keyRows[@]}"; do
     IFS='|' read -r name keys runs fresh <<<"$row"
     rows=$((rows + 1))
     earlierAll
-    "$festo" --headless --interactive --size 640x480 --trace "$work/o/t.csv" --stats "$work/o/st.csv" \
+    bounded 60 "$festo" --headless --interactive --size 640x480 --trace "$work/o/t.csv" --stats "$work/o/st.csv" \
         --plot "$work/o/p.png" --screenshot "$work/o/s.png" --record "$work/o/r.gif" --keys "$keys" \
         </dev/null >"$work/out" 2>"$work/err"
     code=$?
@@ -151,22 +141,22 @@ done
 
 # The table on standard output, from the editor after a finished run: the finished run's.
 rows=$((rows + 1))
-"$festo" --headless --interactive --stats --keys "$end:e $((end + 1)):break" </dev/null >"$work/table" 2>"$work/err"
+bounded 60 "$festo" --headless --interactive --stats --keys "$end:e $((end + 1)):break" </dev/null >"$work/table" 2>"$work/err"
 [ $? -eq 255 ] || fail "editor-after-run-table: exit code expected 255"
-"$festo" --headless --stats </dev/null >"$work/fresh-table" 2>/dev/null
+bounded 60 "$festo" --headless --stats </dev/null >"$work/fresh-table" 2>/dev/null
 cmp -s "$work/table" "$work/fresh-table" || fail "editor-after-run-table: the table is not the finished run's: $(head -c 200 "$work/table")"
 
 # The editor at the start of a session: the scene is saved once Enter takes the drawing, and a
 # break before that leaves it as it was.
 rows=$((rows + 1))
 earlierAll
-"$festo" --headless --interactive --edit --save-scene "$work/o/sc.png" --stats "$work/o/st.csv" \
+bounded 60 "$festo" --headless --interactive --edit --save-scene "$work/o/sc.png" --stats "$work/o/st.csv" \
     --keys "0:break" </dev/null >"$work/out" 2>"$work/err"
 [ $? -eq 255 ] || fail "editor-at-start: exit code expected 255"
 isEarlier "$work/o/sc.png" || fail "editor-at-start: the scene was saved though no drawing was taken"
 isEarlier "$work/o/st.csv" || fail "editor-at-start: stats written though no fill began"
 earlierAll
-"$festo" --headless --interactive --edit --save-scene "$work/o/sc.png" --keys "0:enter 1000:break" \
+bounded 60 "$festo" --headless --interactive --edit --save-scene "$work/o/sc.png" --keys "0:enter 1000:break" \
     </dev/null >"$work/out" 2>"$work/err"
 [ $? -eq 255 ] || fail "editor-then-run: exit code expected 255"
 line=$("$decoder" "$work/o/sc.png") || fail "editor-then-run: the saved scene does not decode: $line"

@@ -28,9 +28,9 @@ set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
-# run ARGS...: festo headless (at most 120 s); $code, and standard output in $work/out.
+# run ARGS...: festo headless (at most 30 s); $code, and standard output in $work/out.
 run() {
-    timeout 120 "$festo" --headless "$@" >"$work/out" 2>"$work/err"
+    bounded 30 "$festo" --headless "$@" >"$work/out" 2>"$work/err"
     code=$?
 }
 

@@ -16,9 +16,9 @@ set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
-# run ARGS...: runs festo headless (at most 120 s), leaving $code and the output in $work.
+# run ARGS...: runs festo headless (at most 30 s), leaving $code and the output in $work.
 run() {
-    timeout 120 "$festo" --headless "$@" >"$work/out" 2>"$work/err"
+    bounded 30 "$festo" --headless "$@" >"$work/out" 2>"$work/err"
     code=$?
 }
 
@@ -75,7 +75,7 @@ run --edit --save-scene "$work/missing/s.png" --screenshot "$work/refused.png"
 testCase=full
 # Standard error through a pipe: the limit would cut a file as well.
 {
-    (ulimit -f 0 && exec timeout 120 "$festo" --headless --edit --save-scene "$work/full.png") 2>&1 >/dev/null
+    (ulimit -f 0 && exec timeout 30 "$festo" --headless --edit --save-scene "$work/full.png") 2>&1 >/dev/null
     echo $? >"$work/code"
 } | cat >"$work/err"
 code=$(cat "$work/code")

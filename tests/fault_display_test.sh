@@ -38,8 +38,8 @@ expectNoDisplay() {
     local -a assignments
     read -r -a assignments <<<"$settings"
     # A private runtime folder: a Wayland client would otherwise look for the server elsewhere.
-    env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" "${assignments[@]}" \
-        timeout 30 "$festo" "$@" --screenshot "$work/shots/$name.png" >"$work/out" 2>"$work/err"
+    bounded 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_RUNTIME_DIR="$work" "${assignments[@]}" \
+        "$festo" "$@" --screenshot "$work/shots/$name.png" >"$work/out" 2>"$work/err"
     local code=$?
     local last
     last=$(tail -n 1 "$work/err")
@@ -76,7 +76,7 @@ done
 # temporaries, made before graphics opens, are removed at that exit).
 rows=$((rows + 1))
 echo earlier >"$work/keep.csv" && echo earlier >"$work/keep.png"
-env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER timeout 30 "$festo" --trace "$work/keep.csv" \
+bounded 30 env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --trace "$work/keep.csv" \
     --screenshot "$work/keep.png" >"$work/out" 2>"$work/err"
 code=$?
 [ "$code" -eq 1 ] || fail "earlier-outputs-kept: exit code expected 1, actual $code"
@@ -91,11 +91,10 @@ serverGoesAway() {
     local after=$1
     rows=$((rows + 1))
     rm -f "$work/display" "$work/lost.csv"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     local xvfb=$!
     track "$xvfb"
-    for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
-    [ -s "$work/display" ] || fail "x-server-goes-away: Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
+    waitFor 10 test -s "$work/display" || fail "x-server-goes-away: Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
     # The rows are watched through a FIFO: a trace file appears only once complete.
     followTrace "$work/lost.fifo" "$work/lost.csv" || fail "x-server-goes-away: the trace reader did not start"
     track "$traceReader"
@@ -103,11 +102,11 @@ serverGoesAway() {
         "$festo" --windowed --size 320x200 --trace "$work/lost.fifo" </dev/null >"$work/out" 2>"$work/err" &
     local festoPid=$!
     track "$festoPid"
-    for _ in $(seq 300); do [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -gt "$after" ] && break; sleep 0.02; done
+    traceLonger() { [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -gt "$after" ]; }
+    waitFor 20 traceLonger || fail "x-server-goes-away after $after rows: only $(wc -l <"$work/lost.csv") rows 20 s after the start"
     kill -TERM "$xvfb"
     wait "$xvfb" 2>/dev/null
-    for _ in $(seq 100); do kill -0 "$festoPid" 2>/dev/null || break; sleep 0.1; done
-    if kill -0 "$festoPid" 2>/dev/null; then
+    if ! waitFor 10 processEnded "$festoPid"; then
         fail "x-server-goes-away after $after rows: festo still running 10 s after its X server ended (CPU ticks so far: $(awk '{ print $14 + $15 }' "/proc/$festoPid/stat"))"
     fi
     wait "$festoPid"
@@ -135,7 +134,7 @@ displayLost() {
     rows=$((rows + 1))
     testCase="display-lost-$how"
     rm -rf "$work/l" && mkdir "$work/l"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/l.display" >"$work/l.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/l.display" >"$work/l.log" 2>&1 &
     local xvfb=$!
     track "$xvfb"
     waitFor 10 test -s "$work/l.display" || fail "Xvfb did not start: $(tail -n 2 "$work/l.log")"
@@ -145,7 +144,7 @@ displayLost() {
         --trace t.csv --record r.gif --screenshot s.png </dev/null >"$work/out" 2>"$work/err") &
     festoPid=$!
     track "$festoPid"
-    waitFor 20 windowOf || fail "no window"
+    waitFor 20 windowOf || fail "no window 20 s after the start; stderr: $(head -n 3 "$work/err")"
     sleep 1
     case $how in
         server) kill -TERM "$xvfb" ;;

@@ -18,7 +18,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 
 size=320x200
-if ! timeout 60 "$festo" --headless --size $size --trace "$work/trace.csv" >/dev/null 2>"$work/err"; then
+if ! bounded 30 "$festo" --headless --size $size --trace "$work/trace.csv" >/dev/null 2>"$work/err"; then
     fail "the reference run failed: $(tail -n 3 "$work/err")"
 fi
 queued=$(awk -F, '$1 == 2' "$work/trace.csv" | wc -l)
@@ -51,7 +51,7 @@ counts+=($((requests * 10)))
 
 checked=0
 for n in $(printf '%s\n' "${counts[@]}" | sort -n -u); do
-    timeout 60 "$festo" --headless --size $size --fail-node-after "$n" >"$work/out" 2>"$work/err"
+    bounded 30 "$festo" --headless --size $size --fail-node-after "$n" >"$work/out" 2>"$work/err"
     code=$?
     checked=$((checked + 1))
     place=$(expectedPlace "$n")
@@ -88,10 +88,13 @@ else
     # what loading takes, and below that a library's initializer (cairo's pixman) may crash
     # before the program runs at all.
     leastLimit() {
-        local lo=1024 hi=1048576 mid
+        local lo=1024 hi=1048576 mid status
         while [ $((hi - lo)) -gt 256 ]; do
             mid=$(((lo + hi) / 2))
-            if (ulimit -v $mid && "$festo" "$@" --version >/dev/null 2>&1); then hi=$mid; else lo=$mid; fi
+            (ulimit -v $mid && exec timeout -k 5 30 "$festo" "$@" --version >/dev/null 2>&1)
+            status=$?
+            [ "$status" -eq 124 ] && fail "--version still running after 30 s under a limit of $mid KiB"
+            if [ "$status" -eq 0 ]; then hi=$mid; else lo=$mid; fi
         done
         echo "$hi"
     }
@@ -105,7 +108,7 @@ else
             checked=$((checked + 1))
             rm -rf "$work/v" && mkdir "$work/v"
             echo earlier >"$work/v/shot.png" && echo earlier >"$work/v/trace.csv" && echo earlier >"$work/v/rec.gif"
-            (ulimit -v $limit && cd "$work/v" && timeout 60 "$festo" "$@" --screenshot shot.png --trace trace.csv \
+            (ulimit -v $limit && cd "$work/v" && bounded 30 "$festo" "$@" --screenshot shot.png --trace trace.csv \
                 >"$work/out" 2>"$work/err")
             local code=$? last first
             last=$(tail -n 1 "$work/err") first=$(head -n 1 "$work/err")
@@ -176,7 +179,7 @@ else
     for picture in no-data text-of-2g idat-of-2g; do
         checked=$((checked + 1))
         limit=$(($(leastLimit --headless --scene "$work/$picture.png") + 102400))
-        (ulimit -v $limit && timeout 60 "$festo" --headless --scene "$work/$picture.png" >"$work/out" 2>"$work/err")
+        (ulimit -v $limit && bounded 30 "$festo" --headless --scene "$work/$picture.png" >"$work/out" 2>"$work/err")
         code=$?
         [ "$code" -eq 2 ] || fail "$picture.png at ulimit -v $limit: exit code expected 2, actual $code; stderr: $(head -n 2 "$work/err")"
         if [ "$(wc -l <"$work/err")" -ne 1 ] || ! grep -q "^festo: --scene $work/$picture.png: " "$work/err"; then

@@ -44,7 +44,7 @@ expectRefused() {
     rows=$((rows + 1))
     local before
     before=$(snapshot "$target")
-    (cd "$target" && timeout 30 "$festo" "$@" >"$work/out" 2>"$work/err")
+    (cd "$target" && bounded 30 "$festo" "$@" >"$work/out" 2>"$work/err")
     local code=$?
     checkRefusal "$name" "$pattern" "$code" "$before" "$(snapshot "$target")"
 }
@@ -171,7 +171,7 @@ expectRefused record-empty-name "--record: no file name given" --headless --reco
 while IFS='|' read -r name want pattern command; do
     rows=$((rows + 1))
     before=$(snapshot "$target")
-    (cd "$target" && eval "timeout 30 \"\$festo\" $command") 2>"$work/err"
+    (cd "$target" && eval "bounded 30 \"\$festo\" $command") 2>"$work/err"
     code=$?
     line=$(head -n 1 "$work/err")
     [ "$code" -eq "$want" ] || fail "$name: exit code expected $want, actual $code; stderr: $(head -n 3 "$work/err")"
@@ -203,7 +203,7 @@ EOF
 for script in "0:space 9223372036854000:b" "0:space 9223372036854775:b" \
     "9223372036854775:a 9223372036854775:b"; do
     rows=$((rows + 1))
-    timeout 30 "$festo" --headless --size 320x200 --keys "$script" --trace "$work/times.csv" >"$work/out" 2>"$work/err"
+    bounded 30 "$festo" --headless --size 320x200 --keys "$script" --trace "$work/times.csv" >"$work/out" 2>"$work/err"
     code=$?
     [ "$code" -eq 0 ] || fail "--keys \"$script\": exit code expected 0, actual $code; stderr: $(tail -n 2 "$work/err")"
     tail -n +2 "$work/times.csv" | cut -d, -f8 >"$work/times"
@@ -228,7 +228,7 @@ readOnlyRow() {
         echo "an earlier screenshot" >"$ro/old.png" && echo "an earlier trace" >"$ro/old.csv" || exit 90
         mount -o remount,ro "$ro" || exit 90
         snapshot "$ro" >"$work/ro-before"
-        (cd "$ro" && timeout 30 "$festo" "$@" >"$work/out" 2>"$work/err")
+        (cd "$ro" && timeout -k 5 30 "$festo" "$@" >"$work/out" 2>"$work/err")
         echo $? >"$work/ro-code"
         snapshot "$ro" >"$work/ro-after"'
     local namespace=(unshare --mount)

@@ -96,7 +96,7 @@ for option in --screenshot --trace; do
         before=$(snapshot "$work/t")
         target=$(eval "echo \"$target\"")
         pattern=${pattern//\$ext/$ext}
-        (cd "$work/t" && timeout 60 "$festo" --headless --size $size "$option" "$target" >"$work/out" 2>"$work/err")
+        (cd "$work/t" && bounded 30 "$festo" --headless --size $size "$option" "$target" >"$work/out" 2>"$work/err")
         code=$?
         [ "$check" = unchanged ] && check='[ "$before" = "$(snapshot "$work/t")" ]'
         checkRun "$option-$name" "$want" "$pattern" "$check"
@@ -120,7 +120,7 @@ done
 while IFS='|' read -r name screenshot trace; do
     makeFixture
     before=$(snapshot "$work/t")
-    (cd "$work/t" && timeout 60 "$festo" --headless --size $size --screenshot "$screenshot" --trace "$trace" >"$work/out" 2>"$work/err")
+    (cd "$work/t" && bounded 30 "$festo" --headless --size $size --screenshot "$screenshot" --trace "$trace" >"$work/out" 2>"$work/err")
     code=$?
     checkRun "same-file-$name" 2 "--trace: cannot write trace *: another output writes the same file" \
         '[ "$before" = "$(snapshot "$work/t")" ]'
@@ -133,18 +133,22 @@ EOF
 
 # Streams: standard output, /dev/stdout (a link that must stay one), a FIFO that is read.
 makeFixture
-timeout 60 "$festo" --headless --size $size --screenshot - >"$work/t/from-stdout.png" 2>"$work/err"
+bounded 30 "$festo" --headless --size $size --screenshot - >"$work/t/from-stdout.png" 2>"$work/err"
 code=$?
 checkRun screenshot-to-standard-output 0 "" 'isPng from-stdout.png'
-timeout 60 "$festo" --headless --size $size --screenshot /dev/stdout 2>"$work/err" | cat >"$work/t/piped.png"
+timeout 30 "$festo" --headless --size $size --screenshot /dev/stdout 2>"$work/err" | cat >"$work/t/piped.png"
 code=${PIPESTATUS[0]}
 checkRun screenshot-to-dev-stdout-pipe 0 "" 'isPng piped.png && [ -L /dev/stdout ]'
 cat "$work/t/fifo" >"$work/t/read.csv" &
 reader=$!
-for _ in $(seq 50); do [ -e "/proc/$reader/fd/0" ] && [ "$(readlink "/proc/$reader/fd/0")" != /dev/null ] && break; sleep 0.1; done
-sleep 0.2
-timeout 60 "$festo" --headless --size $size --trace "$work/t/fifo" >"$work/out" 2>"$work/err"
+track "$reader"
+# The reader counts as one once it waits in its open of the FIFO for a writer.
+readerWaits() { [ "$(cat "/proc/$reader/wchan" 2>/dev/null)" = wait_for_partner ]; }
+waitFor 5 readerWaits || fail "trace-to-a-fifo-that-is-read: the reader did not open the FIFO within 5 s"
+bounded 30 "$festo" --headless --size $size --trace "$work/t/fifo" >"$work/out" 2>"$work/err"
 code=$?
+# The reader ends at the end of the stream: once the program closed the FIFO.
+waitFor 10 processEnded "$reader" || fail "trace-to-a-fifo-that-is-read: the reader still reads 10 s after the run's end"
 wait "$reader"
 ext=csv checkRun trace-to-a-fifo-that-is-read 0 "" '[ -p fifo ] && ext=csv isOutput read.csv'
 
@@ -157,9 +161,9 @@ while IFS='|' read -r name fd path; do
     # shellcheck disable=SC2034 # read by the check, through eval
     inode=$(stat -c %i "$work/t/log")
     if [ "$fd" = 1 ]; then
-        (cd "$work/t" && timeout 60 "$festo" --headless --size $size --trace "$path" >>log 2>"$work/err")
+        (cd "$work/t" && bounded 30 "$festo" --headless --size $size --trace "$path" >>log 2>"$work/err")
     else
-        (cd "$work/t" && timeout 60 "$festo" --headless --size $size --trace "$path" >"$work/out" 2>>log)
+        (cd "$work/t" && bounded 30 "$festo" --headless --size $size --trace "$path" >"$work/out" 2>>log)
     fi
     code=$?
     [ "$fd" = 1 ] || : >"$work/err"
@@ -178,7 +182,7 @@ EOF
 for path in /dev/stdout /proc/self/fd/1; do
     makeFixture
     echo "earlier line" >"$work/t/log"
-    (cd "$work/t" && timeout 60 "$festo" --headless --size $size --stats --trace "$path" >>log 2>"$work/err")
+    (cd "$work/t" && bounded 30 "$festo" --headless --size $size --stats --trace "$path" >>log 2>"$work/err")
     code=$?
     checkRun "stats-table-beside-$path" 2 "--trace: cannot write trace \"$path\": another output writes the same file" \
         '[ "$(cat log)" = "earlier line" ]'
@@ -188,40 +192,43 @@ done
 # The --stats table, written at the end: a full device, a reader that quit, a file size limit
 # of 0 (stderr through a pipe, which the limit does not touch).
 makeFixture
-timeout 60 "$festo" --headless --size $size --stats >/dev/full 2>"$work/err"
+bounded 30 "$festo" --headless --size $size --stats >/dev/full 2>"$work/err"
 code=$?
 checkRun stats-table-to-a-full-device 2 'cannot write stats table "-": No space left on device' true
-timeout 60 "$festo" --headless --size $size --stats 2>"$work/err" | (exec 0<&-; sleep 1)
+timeout 30 "$festo" --headless --size $size --stats 2>"$work/err" | (exec 0<&-; sleep 1)
 code=${PIPESTATUS[0]}
 checkRun stats-table-reader-quits 2 'cannot write stats table "-": Broken pipe' true
-(cd "$work/t" && ulimit -f 0 && exec timeout 60 "$festo" --headless --size $size --stats >table.txt) 2>&1 | cat >"$work/err"
+(cd "$work/t" && ulimit -f 0 && exec timeout 30 "$festo" --headless --size $size --stats >table.txt) 2>&1 | cat >"$work/err"
 code=${PIPESTATUS[0]}
 checkRun stats-table-file-size-limit-0 2 'cannot write stats table "-": File too large' '[ ! -s table.txt ]'
 
 # A reader that quits: the trace through a pipe, and through a FIFO. Both traces are far larger
 # than what a pipe and the stream's own buffer hold, so the reader's end is met mid-run.
 makeFixture
-timeout 60 "$festo" --headless --size 640x480 --trace - 2>"$work/err" | head -n 1 >/dev/null
+timeout 30 "$festo" --headless --size 640x480 --trace - 2>"$work/err" | head -n 1 >/dev/null
 code=${PIPESTATUS[0]}
 checkRun trace-reader-quits-pipe 2 'cannot write trace "-": Broken pipe' true
 head -c 100 <>"$work/t/fifo" >/dev/null &
 reader=$!
-sleep 0.2
-timeout 60 "$festo" --headless --size 640x480 --trace "$work/t/fifo" >"$work/out" 2>"$work/err"
+track "$reader"
+holdsFifo() { [ "$(readlink "/proc/$reader/fd/0" 2>/dev/null)" = "$work/t/fifo" ]; }
+waitFor 5 holdsFifo || fail "trace-reader-quits-fifo: the reader did not open the FIFO within 5 s"
+bounded 30 "$festo" --headless --size 640x480 --trace "$work/t/fifo" >"$work/out" 2>"$work/err"
 code=$?
+waitFor 10 processEnded "$reader" || fail "trace-reader-quits-fifo: the reader got no 100 bytes from the run"
 wait "$reader"
 checkRun trace-reader-quits-fifo 2 'cannot write trace "*fifo": Broken pipe' '[ -p fifo ]'
 # A file size limit (ulimit -f, in blocks of 1024 bytes): the trace of a 640x480 run is far larger.
 for limit in 1 8 64; do
     makeFixture
     before=$(snapshot "$work/t")
-    (cd "$work/t" && ulimit -f $limit && timeout 60 "$festo" --headless --size 640x480 --trace old.csv >"$work/out" 2>"$work/err")
+    (cd "$work/t" && ulimit -f $limit && bounded 30 "$festo" --headless --size 640x480 --trace old.csv >"$work/out" 2>"$work/err")
     code=$?
     checkRun "trace-file-size-limit-${limit}k" 2 'cannot write trace "old.csv": File too large' '[ "$before" = "$(snapshot "$work/t")" ]'
 done
 makeFixture
 before=$(snapshot "$work/t")
-(cd "$work/t" && ulimit -f 1 && timeout 60 "$festo" --headless --size 1920x1080 --screenshot old.png >"$work/out" 2>"$work/err")
+(cd "$work/t" && ulimit -f 1 && bounded 30 "$festo" --headless --size 1920x1080 --screenshot old.png >"$work/out" 2>"$work/err")
 code=$?
 checkRun screenshot-file-size-limit 2 'cannot write screenshot "old.png": File too large' '[ "$before" = "$(snapshot "$work/t")" ]'
 
@@ -240,7 +247,8 @@ while IFS='|' read -r name next want check; do
         --stats "$work/t/run/stats.csv" >"$work/out" 2>"$work/err" &
     pid=$!
     track "$pid"
-    for _ in $(seq 50); do [ -n "$(temporaries "$work/t/run")" ] && break; sleep 0.1; done
+    hasTemporaries() { [ -n "$(temporaries "$work/t/run")" ]; }
+    waitFor 10 hasTemporaries || fail "folder-renamed-$name: no temporaries in the outputs' folder 10 s after the start"
     sleep 0.5
     kill -0 "$pid" 2>/dev/null || fail "folder-renamed-$name: the run did not wait for the FIFO's reader"
     mv "$work/t/run" "$work/t/moved"
@@ -248,6 +256,7 @@ while IFS='|' read -r name next want check; do
         read) cat "$work/t/fifo" >/dev/null & ;;
         quit) kill -USR1 "$pid" ;;
     esac
+    waitFor 30 processEnded "$pid" 2>/dev/null || fail "folder-renamed-$name: still running 30 s after the folder was renamed"
     { wait "$pid"; } 2>/dev/null
     code=$?
     kill "$holder" 2>/dev/null
@@ -269,7 +278,7 @@ fullRow() {
         echo "earlier png" >"$work/t/old.png" && echo "earlier csv" >"$work/t/old.csv" || exit 90
         if [ "$fill" -gt 0 ]; then head -c "${fill}k" /dev/zero >"$work/t/filler" 2>/dev/null; fi
         snapshot "$work/t" | grep -v -e "$kept" >"$work/full-before"
-        (cd "$work/t" && timeout 60 "$festo" "$@" >"$work/out" 2>"$work/err")
+        (cd "$work/t" && timeout -k 5 30 "$festo" "$@" >"$work/out" 2>"$work/err")
         echo $? >"$work/full-code"
         snapshot "$work/t" | grep -v -e "$kept" >"$work/full-after"
         [ "$kept" = none ] || ext=png isPng "$work/t/$kept" || echo "$kept is no PNG" >>"$work/full-after"
@@ -316,7 +325,7 @@ otherUserRow() {
     chmod 755 "$work"
     # shellcheck disable=SC2034 # read by the check, through eval
     before=$(snapshot "$work/t")
-    (cd "$work/t" && timeout 60 "${as[@]}" "$festo" --headless --size $size "$option" "$file" >"$work/out" 2>"$work/err")
+    (cd "$work/t" && bounded 30 "${as[@]}" "$festo" --headless --size $size "$option" "$file" >"$work/out" 2>"$work/err")
     code=$?
     checkRun "$name" 2 "$option: cannot write * \"$file\": $reason" '[ "$before" = "$(snapshot "$work/t")" ]'
 }

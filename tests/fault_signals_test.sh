@@ -120,7 +120,8 @@ for signal in INT TERM; do
     sleep 600 <>"$work/o/stalled" &
     stalled=$!
     track "$stalled"
-    for _ in $(seq 50); do [ "$(readlink "/proc/$stalled/fd/0")" = "$work/o/stalled" ] && break; sleep 0.1; done
+    holdsFifo() { [ "$(readlink "/proc/$stalled/fd/0")" = "$work/o/stalled" ]; }
+    waitFor 5 holdsFifo || fail "stalled-reader: the reader does not hold the FIFO 5 s after its start"
     "$festo" "${headless[@]}" --screenshot "$work/o/shot.png" --trace "$work/o/stalled" </dev/null >"$work/out" 2>"$work/err" &
     pid=$!
     track "$pid"
@@ -190,7 +191,7 @@ pictureFifoRow() {
     left=$(find "$work/o" -name '.festo-*')
     [ -z "$left" ] || fail "$name: temporaries left: $left"
 }
-"$festo" --headless --size 320x200 --speed max --edit --save-scene "$work/picture.png" >/dev/null 2>&1 ||
+bounded 30 "$festo" --headless --size 320x200 --speed max --edit --save-scene "$work/picture.png" >/dev/null 2>&1 ||
     fail "cannot make a picture with --save-scene"
 pictureFifoRow picture-fifo-no-writer INT none
 pictureFifoRow picture-fifo-stalled-writer TERM stalled
@@ -236,7 +237,11 @@ recordSignalRow() {
     track "$pid"
     while [ ! /proc/$pid/exe -ef "$festo" ] && kill -0 "$pid" 2>/dev/null; do :; done
     if [ "$delay" = buffers ]; then
-        while read -r _ pages _ 2>/dev/null <"/proc/$pid/statm" && [ "$pages" -lt 16384 ]; do :; done
+        # A busy wait, to catch the moment; bounded, for a run that never gets there.
+        local deadline=$((SECONDS + 10))
+        while read -r _ pages _ 2>/dev/null <"/proc/$pid/statm" && [ "$pages" -lt 16384 ]; do
+            [ "$SECONDS" -lt "$deadline" ] || fail "headless-record: the run did not hold 64 MiB within 10 s ($pages pages)"
+        done
     else
         sleep "$delay"
     fi

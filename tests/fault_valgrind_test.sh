@@ -27,7 +27,7 @@ check() {
     local name=$1 expected=$2
     shift 2
     local log=$work/$name.log
-    timeout 300 valgrind --error-exitcode=$valgrindCode --leak-check=full \
+    bounded 120 valgrind --error-exitcode=$valgrindCode --leak-check=full \
         --errors-for-leak-kinds=definite,indirect --show-leak-kinds=definite,indirect \
         --log-file="$log" "$festo" --headless --size 320x200 "$@" >"$work/$name.out" 2>"$work/$name.err"
     local code=$?

@@ -8,7 +8,7 @@ requireTools ldd awk
 if ldd "$festo" | grep -q -E 'libasan|libubsan'; then skip "a sanitizer build: its frames are larger by design"; fi
 limit=64
 
-"$festo" --headless --speed max --stats >"$work/table" 2>"$work/err" || fail "the run failed: $(head -n 2 "$work/err")"
+bounded 30 "$festo" --headless --speed max --stats >"$work/table" 2>"$work/err" || fail "the run failed: $(head -n 2 "$work/err")"
 for fill in fillRecursive fillSpans; do
     bytes=$(awk -v fill="$fill" '$2 == fill { print $NF }' "$work/table")
     [ -n "$bytes" ] || fail "no row for $fill in the stats: $(head -n 6 "$work/table")"

@@ -27,6 +27,19 @@
 #                      subshells. Children end newest first: the program before its window
 #                      manager before its X server.
 #   say MESSAGE        a progress line, with the case
+#   waitFor SECONDS COMMAND...
+#                      true as soon as COMMAND succeeds (tried every 0.1 s), false after
+#                      SECONDS: every wait for a condition has a bound, and the caller fails
+#                      with what it waited for
+#   processEnded PID   the process is gone (for waitFor)
+#   bounded SECONDS COMMAND...
+#                      runs COMMAND in the foreground (with the caller's redirections) and
+#                      returns its status; one still running after SECONDS is ended (TERM, then
+#                      KILL) and the test fails with "still running after SECONDS s: COMMAND",
+#                      so a hang fails at once instead of at the script's time limit. The
+#                      limits are generous against the runs' measured times. (timeout stands
+#                      between: a run that the script signals by its id goes in the
+#                      background, with waitFor processEnded.)
 # shellcheck shell=bash
 
 testName=$(basename "$0" .sh)
@@ -36,8 +49,12 @@ festo=$(cd "$(dirname "$festo")" && pwd)/$(basename "$festo")
 
 say() { echo "[$testName${testCase:+ $testCase}] $*"; }
 
+# Failures are reported on the script's own standard output as it began, whatever a caller
+# redirected around the failing command (bounded ... >file, a pipeline). bounded closes this
+# copy for the command it runs.
+exec {libReport}>&1
 fail() {
-    echo "FAIL $testName${testCase:+ [$testCase]}: $*"
+    echo "FAIL $testName${testCase:+ [$testCase]}: $*" >&"$libReport"
     exit 1
 }
 
@@ -63,6 +80,30 @@ endRows() {
     else
         echo "$testName: all $rows rows that ran passed; $count skipped: ${list%; }"
     fi
+}
+
+waitFor() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -ge "$deadline" ] && return 1
+        sleep 0.1
+    done
+}
+
+# A child that has ended but is not waited for yet is a zombie, which kill -0 still finds.
+processEnded() { ! kill -0 "$1" 2>/dev/null || [ "$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)" = Z ]; }
+
+bounded() {
+    local limit=$1 started=$SECONDS status
+    shift
+    timeout -k 5 "$limit" "$@" {libReport}>&-
+    status=$?
+    if { [ "$status" -eq 124 ] || [ "$status" -eq 137 ]; } && [ $((SECONDS - started)) -ge "$limit" ]; then
+        local command="${1##*/} ${*:2}"
+        fail "still running after $limit s: ${command:0:200}"
+    fi
+    return "$status"
 }
 
 requireTools() {

@@ -37,12 +37,12 @@ std::string scratch(const std::string& tag) {
     return ::testing::TempDir() + "festo_race_" + std::to_string(::getpid()) + "_" + tag;
 }
 
-// festo --headless --trace T --screenshot S --stats C ARGS..., at most 120 s.
+// festo --headless --trace T --screenshot S --stats C ARGS..., at most 20 s (a run takes about a second in the sanitizer build).
 ProgramRun runFesto(std::vector<std::string> args) {
     const std::string trace = scratch("t.csv"), shot = scratch("s.png"), stats = scratch("stats.csv"),
                       err = scratch("err");
     args.insert(args.begin(), {FESTO_BINARY, "--headless", "--trace", trace, "--screenshot", shot, "--stats", stats});
-    const ProgramExit exit = runProgram(args, "/dev/null", err, std::chrono::seconds(120));
+    const ProgramExit exit = runProgram(args, "/dev/null", err, std::chrono::seconds(20));
     if (exit.hung) ADD_FAILURE() << "festo hung";
     ProgramRun run;
     run.exitCode = exit.exitCode;

@@ -7,14 +7,14 @@ set -u
 # shellcheck source=lib.sh
 . "$(dirname "$0")/lib.sh"
 
-timeout 120 "$festo" --headless --size 400x300 --scene maze:5 --screenshot "$work/picture.png" >/dev/null 2>&1 ||
+bounded 60 "$festo" --headless --size 400x300 --scene maze:5 --screenshot "$work/picture.png" >/dev/null 2>&1 ||
     fail "the run that makes the picture"
 
 failures=0
 # run ARGS...: one headless run that must end with exit code 0 and say nothing.
 run() {
     testCase="$*"
-    timeout 600 "$festo" --headless "$@" >/dev/null 2>"$work/err"
+    bounded 60 "$festo" --headless "$@" >/dev/null 2>"$work/err"
     local code=$?
     # A sanitizer build warns once about the recursive fills' stack switches; nothing else may appear.
     grep -v "ASan doesn't fully support makecontext/swapcontext" "$work/err" >"$work/said"

@@ -17,7 +17,7 @@ golden=$(cd "$(dirname "$0")" && pwd)/golden
 
 # run ARGS...: festo headless at 320x200 (at most 60 s), leaving $code, $work/out, $work/err.
 run() {
-    timeout 60 "$festo" --headless --size 320x200 "$@" >"$work/out" 2>"$work/err"
+    bounded 30 "$festo" --headless --size 320x200 "$@" >"$work/out" 2>"$work/err"
     code=$?
 }
 # runCase "ARG|ARG|..." ARGS...: run with the arguments of a case (split at "|") and ARGS.
@@ -34,7 +34,7 @@ run --trace "$work/plain.csv"
 cmp -s "$work/plain.csv" "$golden/trace_320x200.csv" || fail "the default trace differs from tests/golden/trace_320x200.csv"
 run --trace "$work/keys.csv" --keys "$goldenKeys"
 cmp -s "$work/keys.csv" "$golden/trace_320x200_keys.csv" || fail "the keyed trace differs from tests/golden/trace_320x200_keys.csv"
-timeout 60 "$festo" --headless --trace "$work/vga.csv" >/dev/null 2>&1
+bounded 30 "$festo" --headless --trace "$work/vga.csv" >/dev/null 2>&1
 sum=$(sha256sum <"$work/vga.csv" | cut -d' ' -f1)
 [ "$sum" = 5e9770c301e597738427e4a4879d735623c56d60a6229536b13888a96494c43c ] ||
     fail "the default 640x480 trace has changed (sha256 $sum)"

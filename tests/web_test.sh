@@ -55,13 +55,13 @@ for size in 320x200 640x480 1920x1080; do
         maze) extra=(--scene maze:3) ;;
         esac
         name=$size-$variant
-        "$festo" --headless --size "$size" --speed max --plain "${extra[@]}" --screenshot "$references/$name.png" \
+        bounded 30 "$festo" --headless --size "$size" --speed max --plain "${extra[@]}" --screenshot "$references/$name.png" \
             --trace "$references/$name.csv" --stats "$references/$name.stats" >/dev/null 2>"$work/native.err" ||
             fail "the native run $name failed: $(head -n 2 "$work/native.err")"
     done
 done
 status=0
-"$festo" --headless --size 640by480 >/dev/null 2>"$references/bad-size.err" || status=$?
+bounded 30 "$festo" --headless --size 640by480 >/dev/null 2>"$references/bad-size.err" || status=$?
 [ "$status" -eq 2 ] || fail "the native run with --size 640by480 ended with $status, not 2"
 
 # The page served as scripts/festo.sh web serves it, on a port of its own.

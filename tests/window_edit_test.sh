@@ -24,16 +24,19 @@ startX 1280x1024
 
 # screenAt: where the program's screen lies in its window, from a picture of the window: the
 # screen's white frame is the topmost white there (the strip beside or below it shows no white
-# above it while editing). Sets left, top and scale (window pixels per screen pixel).
+# above it while editing). Sets left, top and scale (window pixels per screen pixel); false
+# while the window shows no frame of a whole scale yet, with the reason in frameProblem.
 screenAt() {
-    xwd -id "$window" -silent | convert xwd:- "$dir/$testCase-window.png" || fail "no picture of the window"
+    xwd -id "$window" -silent 2>/dev/null | convert xwd:- "$dir/$testCase-window.png" 2>/dev/null ||
+        { frameProblem="no picture of the window"; return 1; }
     local right
     read -r left top right < <(convert "$dir/$testCase-window.png" txt:- | awk -F'[,: ]+' '
         /#FFFFFF/ { if (!found) { found = 1; top = $2; left = $1 } if ($2 == top) right = $1 }
         END { print left, top, right }')
-    [ -n "$right" ] || fail "no white frame in the window"
+    [ -n "$right" ] || { frameProblem="no white frame in the window"; return 1; }
     scale=$(((right - left + 1) / 320))
-    [ $((scale * 320)) -eq $((right - left + 1)) ] || fail "the screen is $((right - left + 1)) pixels wide: no whole scale of 320"
+    [ $((scale * 320)) -eq $((right - left + 1)) ] ||
+        { frameProblem="the screen is $((right - left + 1)) pixels wide: no whole scale of 320"; return 1; }
 }
 
 # at X Y: the window position of the middle of screen pixel (X, Y).
@@ -49,8 +52,8 @@ editRun() {
     track "$festoPid"
     waitFor 30 windowOf || fail "no visible window; stderr: $(tail -n 3 "$dir/$testCase.err")"
     xdotool windowfocus --sync "$window" 2>/dev/null || true
-    sleep 0.5
-    screenAt
+    frameProblem=""
+    waitFor 10 screenAt || fail "10 s after the window appeared: $frameProblem"
     read -r width height < <(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
     say "a window of ${width}x$height, the screen at $left,$top, scale $scale"
     # Panel 1 starts at (2, 10): its viewport's (40,30)-(50,40) is the screen's (42,40)-(52,50).
@@ -91,7 +94,7 @@ editRun
 [ "$scale" -ge 2 ] || fail "the screen is not scaled up beside its strip"
 
 testCase=headless
-"$festo" --headless --size 320x200 --edit --save-scene "$dir/headless.png" \
+bounded 30 "$festo" --headless --size 320x200 --edit --save-scene "$dir/headless.png" \
     --keys "0:press1@42,40 1:move@47,40 2:move@52,40 3:move@52,50 4:move@42,50 5:release1@42,40 6:press1@100,70 7:release1@120,70 8:press3@105,70 9:release3@110,70 10:click2@47,45 11:enter" \
     >"$dir/headless.out" 2>"$dir/headless.err" || fail "headless run: exit code $?"
 for run in plain strip; do

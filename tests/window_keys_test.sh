@@ -70,12 +70,15 @@ expectRunning() {
     waitFor 5 hasRows $((before + 3)) || fail "$1: expected the fill running, actual $(($(rows) - before)) rows in 5 s"
 }
 
-# pause: a space, then the fill stands still (it reads the space at the end of its step).
+# pause: a space, then the fill stands still (it reads the space at the end of its step and
+# says so in the title; the rows it wrote before may still be on their way through the FIFO).
 pause() {
     xdotool key space
+    waitFor 5 titlePaused || fail "after a space: the title says '$(xdotool getwindowname "$window")' 5 s later"
     waitFor 5 settled || fail "after a space: rows still coming after 5 s"
     expectPaused "after a space"
 }
+titlePaused() { [[ "$(xdotool getwindowname "$window" 2>/dev/null)" == *": paused" ]]; }
 settled() {
     local before
     before=$(rows)
@@ -163,7 +166,7 @@ caseDisplay() {
     local unused=$((40000 + RANDOM))
     while [ -e "/tmp/.X11-unix/X$unused" ] || [ -e "/tmp/.X$unused-lock" ]; do unused=$((unused + 1)); done
     rows=$((rows + 1))
-    DISPLAY=:$unused timeout 30 "$festo" --windowed >"$dir/display.out" 2>"$dir/display.err"
+    DISPLAY=:$unused bounded 30 "$festo" --windowed >"$dir/display.out" 2>"$dir/display.err"
     local code=$?
     [ "$code" = 1 ] || fail "DISPLAY=:$unused (no server): exit code expected 1, actual $code"
     grep -q "cannot open the display :$unused" "$dir/display.err" ||

@@ -68,14 +68,17 @@ frameTop() {
 whiteInRow() {
     convert "$dir/$testCase.png" -crop "1024x1+0+$1" +repage -colorspace gray -format '%[fx:round(mean*w)]' info:
 }
+screenAtLeastItsSize() {
+    top=$(frameTop)
+    width=$(whiteInRow "${top:-0}")
+    [ "${width:-0}" -ge 640 ]
+}
 for row in "fullscreen-plain" "fullscreen-interactive --interactive" "fullscreen-code --code"; do
     read -r testCase options <<<"$row"
     # shellcheck disable=SC2086 # the options are words
     startFesto $options
-    sleep 2  # the first pictures, full screen
-    top=$(frameTop)
-    width=$(whiteInRow "${top:-0}")
-    [ "${width:-0}" -ge 640 ] || fail "the screen's top line is $width pixels long on the 1024x768 display"
+    # The first pictures, full screen: the window takes the display a few frames after it shows.
+    waitFor 10 screenAtLeastItsSize || fail "the screen's top line is ${width:-0} pixels long on the 1024x768 display"
     say "the screen's top line: $width pixels at y $top"
     stopFesto
     rows=$((rows + 1))

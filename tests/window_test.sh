@@ -21,8 +21,8 @@ requireTools Xvfb xdotool xwd convert compare openbox
 
 dir=$work
 
-# The logical screen of the windowed cases, and how long a whole paced run may take at that size.
-logicalW=320 logicalH=200 fullRunLimit=400
+# The logical screen of the windowed cases.
+logicalW=320 logicalH=200
 
 
 # startServer WIDTHxHEIGHT: an X server of its own for this case (startX); sets DISPLAY.
@@ -51,7 +51,6 @@ geometry() {
     eval "$(xdotool getwindowgeometry --shell "$window")"
 }
 
-festoRunning() { kill -0 "$festoPid" 2>/dev/null; }
 
 
 # waitExit SECONDS: the program's exit code in code; fails after SECONDS.
@@ -112,6 +111,19 @@ expectWindowScaled() {
     fi
 }
 
+# standsStill: two X screenshots 0.3 s apart (keys-3 and keys-4) are alike. resumed: a new one
+# (keys-5) differs from keys-4.
+standsStill() {
+    xshot "$dir/keys-3.png"
+    sleep 0.3
+    xshot "$dir/keys-4.png"
+    [ "$(differing "$dir/keys-3.png" "$dir/keys-4.png")" = 0 ]
+}
+resumed() {
+    xshot "$dir/keys-5.png"
+    [ "$(differing "$dir/keys-4.png" "$dir/keys-5.png")" != 0 ]
+}
+
 caseKeys() {
     testCase=keys
     startServer 1024x768
@@ -132,8 +144,8 @@ caseKeys() {
     [ "$(differing "$dir/keys-1.png" "$dir/keys-2.png")" != 0 ] || fail "the X screen did not change while panel 1 fills"
 
     xdotool key space
-    sleep 0.5  # the space is read at the end of the current step
-    xshot "$dir/keys-3.png"
+    # The space is read at the end of the current step: the X screen stands still from then on.
+    waitFor 5 standsStill || fail "paused by a space: the X screen still changes 5 s later"
     sleep 1
     xshot "$dir/keys-4.png"
     local changed
@@ -141,9 +153,7 @@ caseKeys() {
     [ "$changed" = 0 ] || fail "paused by a space: expected an unchanged X screen, actual $changed pixels changed"
 
     xdotool key a
-    sleep 1
-    xshot "$dir/keys-5.png"
-    [ "$(differing "$dir/keys-4.png" "$dir/keys-5.png")" != 0 ] || fail "a letter after the space did not resume the fill"
+    waitFor 5 resumed || fail "a letter after the space did not resume the fill within 5 s"
 
     xdotool key ctrl+c
     waitExit 20
@@ -161,6 +171,13 @@ windowPicture() {
     xshot "$1.x.png" && convert "$1.x.png" -crop "${WIDTH}x$HEIGHT+$X+$Y" +repage "$1"
 }
 
+# finalWaitOrEnd: the full run wrote its screenshot (at its final wait) or ended.
+finalWaitOrEnd() { [ -s "$dir/fullrun.png" ] || festoEnded; }
+# shownFinished: the window shows $expected; sets changed (caseFullRun's) to the pixels apart.
+shownFinished() {
+    windowPicture "$shown" && changed=$(differing "$shown" "$expected") && [ "$changed" = 0 ]
+}
+
 caseFullRun() {
     testCase=fullrun
     startServer 1024x768
@@ -171,13 +188,14 @@ caseFullRun() {
     # The finished picture, as the headless run drew it, scaled as the window shows it.
     local expected=$dir/reference-scaled.png shown=$dir/fullrun-window.png
     convert "$dir/reference.png" -scale "$((scale * 100))%" "$expected"
-    local deadline=$((SECONDS + fullRunLimit)) changed=unknown
-    while [ "$SECONDS" -lt "$deadline" ] && festoRunning; do
-        windowPicture "$shown" && changed=$(differing "$shown" "$expected")
-        [ "$changed" = 0 ] && break
-        sleep 2
-    done
-    [ "$changed" = 0 ] || fail "after $fullRunLimit s the window still differs from the finished picture in $changed pixels"
+    # The screenshot is written as the final wait begins: the run has ended by then, and the
+    # window shows its last picture within a frame or two of it.
+    waitFor "$fullRunLimit" finalWaitOrEnd ||
+        fail "no screenshot $fullRunLimit s after the start: the paced run (${runLength} ms) did not reach its final wait"
+    festoEnded && fail "ended before its final wait; stderr: $(tail -n 3 "$dir/$testCase.stderr")"
+    local changed=unknown
+    waitFor 5 shownFinished ||
+        fail "5 s into the final wait the window still differs from the finished picture in $changed pixels"
     say "the window shows the finished picture after $SECONDS s"
 
     # The final wait: nothing changes and nothing ends until a key.
@@ -258,9 +276,13 @@ caseFullScreen() {
 
 # The reference: the same run headless, finished, and the same run broken before its second step.
 testCase=reference
-"$festo" --headless --size ${logicalW}x$logicalH --screenshot "$dir/reference.png" >/dev/null 2>&1 ||
-    fail "headless reference run failed"
-"$festo" --headless --size ${logicalW}x$logicalH --keys 0:break --screenshot "$dir/start.png" >/dev/null 2>&1
+bounded 30 "$festo" --headless --size ${logicalW}x$logicalH --screenshot "$dir/reference.png" --trace "$dir/reference.csv" \
+    >/dev/null 2>&1 || fail "headless reference run failed"
+# The paced run's length on the virtual clock (its last row's time_ms): the window's run takes
+# as long in real time, and at most twice that and 30 s more on a loaded machine.
+runLength=$(tail -n 1 "$dir/reference.csv" | cut -d, -f8)
+fullRunLimit=$((2 * runLength / 1000 + 30))
+bounded 30 "$festo" --headless --size ${logicalW}x$logicalH --keys 0:break --screenshot "$dir/start.png" >/dev/null 2>&1
 frameRed=$(colourCount "$dir/start.png" $red)
 
 # Each case in a subshell of its own, which its first failure ends.

@@ -78,18 +78,28 @@ expectExit() {
 
 # The reference: the same run headless, its screenshot and the length of its trace.
 testCase=reference
-"$festo" --headless --size $size --screenshot "$dir/reference.png" --trace "$dir/reference.csv" >/dev/null 2>&1 ||
+bounded 30 "$festo" --headless --size $size --screenshot "$dir/reference.png" --trace "$dir/reference.csv" >/dev/null 2>&1 ||
     fail "the headless reference run failed"
 allRows=$(traceRows "$dir/reference.csv")
 
 # runToTheEnd WHAT ARGS...: a run that is at its final wait (its trace complete, the picture
-# settled), shot into $dir/$testCase.png.
+# settled), shot into $dir/$testCase.png. At the speeds used here a run takes a few seconds.
 runToTheEnd() {
     local trace=$dir/$testCase.csv
     startFesto --size $size --trace "$trace" "${fast[@]}" "$@"
-    waitFor 600 traceComplete "$trace" "$allRows" || fail "the run did not finish within 600 s"
-    sleep 1  # the final picture is shown within a frame; the title with it
+    waitFor 60 traceComplete "$trace" "$allRows" || fail "the run did not finish within 60 s: $(traceRows "$trace") rows"
+    # The final picture is shown within a frame of the last row, and the title with it.
+    if [ ${#fast[@]} -gt 0 ] && [[ " $* " != *" --plain "* ]]; then
+        waitFor 10 titleIs "Festô program - done" || fail "title 10 s after the last row: '$(title)', not '... - done'"
+    fi
+    waitFor 10 settledShot || fail "the window's picture still changes 10 s after the run's last row"
+}
+# settledShot: two shots of the window 0.3 s apart are alike; the first is $dir/$testCase.png.
+settledShot() {
     windowShot "$dir/$testCase.png"
+    sleep 0.3
+    windowShot "$dir/$testCase.again.png"
+    [ "$(differing "$dir/$testCase.png" "$dir/$testCase.again.png")" = 0 ]
 }
 
 testCase=picture
@@ -184,7 +194,8 @@ if [ ${#fast[@]} -gt 0 ]; then
     say "title '$(title)'"
 fi
 released=$(tail -n 1 "$trace" | cut -d, -f8)
-sleep 1.5
+secondAfter() { [ "$(tail -n 1 "$trace" | cut -d, -f8)" -gt $((released + 1000)) ]; }
+waitFor 10 secondAfter || fail "no trace row more than a second after the key was released, 10 s later"
 steps=$(awk -F, -v from="$released" 'NR > 1 && $8 > from && $8 <= from + 1000' "$trace" | wc -l)
 say "$steps trace rows in the second after the key was released"
 [ "$steps" -ge 30 ] || fail "only $steps rows in the second after a held key: its repeats were taken as presses"
@@ -212,15 +223,18 @@ expectExit 20 255
 # fits: the whole window, frame included, lies on the screen.
 testCase=fits
 startFesto --size 1024x768 --plain
-sleep 1
-clientArea
-say "window ${W}x$H at $X,$Y"
-if [ "$X" -lt 1 ] || [ "$((X + W))" -gt 1023 ]; then
-    fail "the window (columns $X..$((X + W - 1))) leaves no frame column on the screen"
-fi
-if [ "$Y" -lt 0 ] || [ "$((Y + H))" -gt 768 ]; then
+# The window manager places the window after it appears.
+fitsOnScreen() {
+    clientArea
+    [ "$X" -ge 1 ] && [ "$((X + W))" -le 1023 ] && [ "$Y" -ge 0 ] && [ "$((Y + H))" -le 768 ]
+}
+if ! waitFor 5 fitsOnScreen; then
+    if [ "$X" -lt 1 ] || [ "$((X + W))" -gt 1023 ]; then
+        fail "the window (columns $X..$((X + W - 1))) leaves no frame column on the screen"
+    fi
     fail "the window (rows $Y..$((Y + H - 1))) is not within the screen's rows"
 fi
+say "window ${W}x$H at $X,$Y"
 kill -TERM "$festoPid"
 expectExit 20 255
 say "all cases passed"

@@ -1,25 +1,18 @@
 # xdriver.sh: helpers shared by the window tests for driving the real program on an X server
-# with xdotool. Sourced, not run, beside lib.sh; the caller sets festoPid and window.
+# with xdotool. Sourced, not run, after lib.sh (whose waitFor it uses); the caller sets festoPid
+# and window.
 # shellcheck shell=bash
 # shellcheck disable=SC2154 # festoPid is set by the caller
-
-# waitFor SECONDS COMMAND...: true as soon as COMMAND succeeds, false after SECONDS.
-waitFor() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -ge "$deadline" ] && return 1
-        sleep 0.1
-    done
-}
 
 # startX WIDTHxHEIGHT [NAME]: an X server of its own on a free display (Xvfb picks it), ended on
 # exit, its log in $work/NAME.log (default xvfb); sets and exports DISPLAY, without Wayland or a
 # chosen SDL video driver, so the program opens its window there. Fails the test when the
-# server does not start.
+# server does not start. Without -noreset, Xvfb starts itself afresh whenever its last client
+# leaves, and a client that connects in that moment is refused ("cannot open the display"):
+# about 1 in 75 connections when four clients come and go at once.
 startX() {
     local name=${2:-xvfb}
-    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$work/$name.display" >"$work/$name.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/$name.display" >"$work/$name.log" 2>&1 &
     track $!
     waitFor 20 test -s "$work/$name.display" || fail "Xvfb did not start: $(tail -n 3 "$work/$name.log")"
     DISPLAY=:$(head -n 1 "$work/$name.display")
@@ -40,8 +33,7 @@ windowOf() {
     [ -n "$window" ]
 }
 
-# processEnded PID: the process is gone (for waitFor); festoEnded: the program under test is.
-processEnded() { ! kill -0 "$1" 2>/dev/null; }
+# festoEnded: the program under test is gone (for waitFor).
 festoEnded() { processEnded "$festoPid"; }
 
 # closeWindow: Alt+F4 as a real key (XTEST) to the activated window, which openbox turns into

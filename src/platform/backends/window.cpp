@@ -326,18 +326,16 @@ private:
 // then left as it is, never closed.
 struct XLoss {
     SdlPresenter* presenter = nullptr;  // the open presenter on X11, which the handlers mark
-    bool displayLost = false;
-    std::string windowLostReason;  // a window destroyed by another client, said at the next poll
+    bool displayLost = false;           // set once, as the program ends for it
+    std::string windowLostReason;       // a window destroyed by another client, said at the next poll
     XErrorHandler earlierErrorHandler = nullptr;
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): Xlib's handlers take no argument of ours
 XLoss xLoss;
 
 [[noreturn]] void endForLostDisplay(const std::string& why) {
-    static bool ending = false;
     // Something that talks to the display while the outputs are finished: nothing more.
-    if (ending) _exit(exitNoGraphics);
-    ending = true;
+    if (xLoss.displayLost) _exit(exitNoGraphics);
     xLoss.displayLost = true;
     reportLine(why);
     reportGraphicsNotOpen();
