@@ -12,9 +12,12 @@
 # about 1 in 75 connections when four clients come and go at once.
 startX() {
     local name=${2:-xvfb}
+    # The number is read only once Xvfb has written it whole: a file left by an earlier server
+    # of the same name, or one truncated but not yet written, would give a wrong display.
+    rm -f "$work/$name.display"
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/$name.display" >"$work/$name.log" 2>&1 &
     track $!
-    waitFor 20 test -s "$work/$name.display" || fail "Xvfb did not start: $(tail -n 3 "$work/$name.log")"
+    waitFor 20 grep -qx "[0-9][0-9]*" "$work/$name.display" || fail "Xvfb did not start: $(tail -n 3 "$work/$name.log")"
     DISPLAY=:$(head -n 1 "$work/$name.display")
     export DISPLAY
     unset WAYLAND_DISPLAY SDL_VIDEODRIVER
