@@ -71,13 +71,4 @@ ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict) {
     return {state, true};
 }
 
-ConsoleState consoleKeys(ConsoleState state) {
-    const bool keysCostTime = state == ConsoleState::running;
-    for (;;) {
-        // With no key waiting, this read holds the fill until the next key press: the pause.
-        const ConsoleMove move = actOn(state, readConsoleKey());
-        if (keysCostTime && move.state != ConsoleState::stepping) laneWaitThenKeyPressed(paceKeyReadMs);
-        if (move.ends) return move.state;
-        state = move.state;
-    }
-}
+ConsoleState consoleKeys(ConsoleState state) { return paceReadKeys(KeyRules{readConsoleKey, actOn, nullptr}, state); }

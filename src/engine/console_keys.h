@@ -53,10 +53,10 @@ struct ConsoleMove {
 };
 ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict);
 
-// The one loop that reads the console's keys: from `state`, keys until one that ends the wait;
-// the state it leaves. Each key costs its 100 ms of the fill's time when the loop began running
-// (pace, after a step's wait with a key waiting), unless it entered step mode; in step mode the
-// key is the wait, and when done no fill is held.
+// The console's keys, read by pace's one key loop (paceReadKeys, pixel_access.h): from `state`,
+// keys until one that ends the wait; the state it leaves. Each key costs its 100 ms of the fill's
+// time when the loop began running (pace, after a step's wait with a key waiting), unless it
+// entered step mode; in step mode the key is the wait, and when done no fill is held.
 ConsoleState consoleKeys(ConsoleState state);
 // pace, after a step's wait with a key waiting: keys until one that goes on.
 inline void consoleKeysWaiting() { consoleKeys(ConsoleState::running); }

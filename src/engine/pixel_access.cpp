@@ -160,20 +160,35 @@ void actOnKey(std::uint8_t key) {
     }
 }
 
-// Every key read costs its wait; a space holds the fill until the next key that is not one.
+// The specified keys: every key read costs its wait; a space holds the fill until the next key
+// that is not one. One code a read: a key without a character ends the wait with its first.
+int readSpecifiedKey() { return readKeyHolding(); }
+ConsoleMove actOnSpecifiedKey(ConsoleState /*state*/, int key) {
+    progressPaused(key == spaceKey);
+    showSpeedAhead(static_cast<std::uint8_t>(key));
+    return key == spaceKey ? ConsoleMove{ConsoleState::paused, false} : ConsoleMove{ConsoleState::running, true};
+}
+void afterSpecifiedKey(int key) { actOnKey(static_cast<std::uint8_t>(key)); }
+constexpr KeyRules specifiedKeys{readSpecifiedKey, actOnSpecifiedKey, afterSpecifiedKey};
+
 [[gnu::noinline]] void readKeysWaiting() {
     if (paceConsole()) return consoleKeysWaiting();
-    std::uint8_t key = 0;
-    do {
-        // With no key waiting, this read holds the fill until the next key press: the pause.
-        key = readKeyHolding();
-        progressPaused(key == spaceKey);
-        showSpeedAhead(key);
-        laneWaitThenKeyPressed(paceKeyReadMs);
-        actOnKey(key);
-    } while (key == spaceKey);
+    paceReadKeys(specifiedKeys, ConsoleState::running);
 }
 }  // namespace
+
+ConsoleState paceReadKeys(const KeyRules& rules, ConsoleState state) {
+    const bool keysCostTime = state == ConsoleState::running;
+    for (;;) {
+        // With no key waiting, this read holds the fill until the next key press: the pause.
+        const int key = rules.read();
+        const ConsoleMove move = rules.act(state, key);
+        if (keysCostTime && move.state != ConsoleState::stepping) laneWaitThenKeyPressed(paceKeyReadMs);
+        if (rules.afterWait) rules.afterWait(key);
+        if (move.ends) return move.state;
+        state = move.state;
+    }
+}
 
 std::uint64_t paceScaledUs(unsigned ms) {
     // Never another speed since paceConfigure: factor 1, whole microseconds, nothing owed.
