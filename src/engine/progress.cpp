@@ -9,7 +9,9 @@
 #include "viewer.h"
 
 namespace {
-// Each panel's numbers outlive the run that made them: the stats read them at whatever end.
+// Each panel's numbers outlive the run that made them: the stats read them at whatever end. While
+// a panel's fill runs, its record is the run's own (FillRun::progress), and the panel's entry here
+// points at that run.
 struct ProgressState {
     std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
     bool recording = false;
@@ -18,6 +20,9 @@ struct ProgressState {
 ProgressState progress;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): read at every end
 
 FillProgress& panelRecord(int panel) { return progress.panels.at(static_cast<std::size_t>(panel)); }
+
+// The record the run counts into: its own while it runs in a panel, panel 0's otherwise.
+FillProgress& recordOf(FillRun& run) { return run.panel > 0 ? run.progress : panelRecord(0); }
 
 // The run's counts since the panel began, into the panel's record.
 void count(FillProgress& p, const FillRun& run) {
@@ -43,21 +48,35 @@ void decideEveryStep(FillRun& run) {
 
 // ... and to the viewer.
 void refresh(FillRun& run) {
-    FillProgress& p = panelRecord(run.panel);
+    FillProgress& p = recordOf(run);
     count(p, run);
     if (run.panel > 0 && progress.watcher.panelChanged) progress.watcher.panelChanged(run.panel, p.status);
 }
 
-void sample(const FillRun& run) {
-    FillProgress& p = panelRecord(run.panel);
+void sample(FillRun& run) {
+    FillProgress& p = recordOf(run);
     if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.observed.now});
 }
 
 // The run that counts into panel: its own, or for panel 0 the running one when it has none.
-const FillRun* runOf(int panel) {
-    const FillProgress& p = panelRecord(panel);
-    if (p.run) return p.run;
+FillRun* runOf(int panel) {
+    if (FillRun* run = panelRecord(panel).run) return run;
     return panel == 0 && fillRun().panel == 0 ? &fillRun() : nullptr;
+}
+
+// The panel's record as it is now: counted from its run's counts while one counts into it.
+FillProgress& countedRecord(int panel) {
+    FillRun* run = runOf(panel);
+    if (!run) return panelRecord(panel);
+    FillProgress& p = panel > 0 ? run->progress : panelRecord(panel);
+    count(p, *run);
+    return p;
+}
+
+// The run's record becomes the panel's own: it no longer counts into it.
+void keepRecord(FillRun& run) {
+    run.progress.run = nullptr;
+    panelRecord(run.panel) = run.progress;
 }
 }  // namespace
 
@@ -77,8 +96,8 @@ const RunWatcher& progressWatcher() { return progress.watcher; }
 void progressBeginPanel(int panel) {
     FillRun& run = fillRun();
     if (run.panel > 0) {  // a run that goes on to another panel: the one before keeps its counts
-        count(panelRecord(run.panel), run);
-        panelRecord(run.panel).run = nullptr;
+        count(run.progress, run);
+        keepRecord(run);
     }
     run.panel = panel;
     run.atStart = run.counts;
@@ -91,24 +110,26 @@ void progressBeginPanel(int panel) {
     run.nesting = Nesting{};  // a panel's levels are its own fill's, not those of a fill before it
     run.timer = StepTimer{};
     decideEveryStep(run);
-    FillProgress& p = panelRecord(panel);
-    const PanelStatus named = p.status;
+    const PanelStatus named = panelRecord(panel).status;
+    FillProgress& p = run.progress;
     p = FillProgress{};
     p.status.shortName = named.shortName;
     p.status.name = named.name;
     p.status.state = FillState::running;
     p.started = true;
     p.run = &run;
+    panelRecord(panel).run = &run;
     refresh(run);
 }
 
 void progressEndPanel() {
     FillRun& run = fillRun();
-    FillProgress& p = panelRecord(run.panel);
+    FillProgress& p = recordOf(run);
     p.status.state = FillState::done;
     refresh(run);
     sample(run);
     p.run = nullptr;
+    if (run.panel > 0) keepRecord(run);
     codeViewRunEnds(run);
     // Panel 0 becomes the run's again, with a timer of its own steps.
     run.panel = 0;
@@ -119,18 +140,20 @@ void progressEndPanel() {
 
 void progressRunsAbandoned() {
     for (int panel = 1; panel <= 4; ++panel) {
-        FillProgress& p = panelRecord(panel);
-        if (!p.run) continue;
-        count(p, *p.run);  // the paced time of the steps finished
+        FillRun* run = panelRecord(panel).run;
+        if (!run) continue;
+        count(run->progress, *run);  // the paced time of the steps finished
         // Its record goes away with its lane: the code pane lets go of it too.
-        codeViewRunGivenUp(*p.run);
-        p.run = nullptr;
+        codeViewRunGivenUp(*run);
+        keepRecord(*run);
     }
 }
 
 ProgressRecords progressRecords() {
-    for (int panel = 1; panel <= 4; ++panel) progressOfPanel(panel);  // counted up to now
-    return progress.panels;
+    ProgressRecords records = progress.panels;
+    for (int panel = 1; panel <= 4; ++panel)
+        records.at(static_cast<std::size_t>(panel)) = countedRecord(panel);  // counted up to now
+    return records;
 }
 
 void progressRestore(const ProgressRecords& records) {
@@ -154,17 +177,17 @@ void progressRecordWaiting(bool on) {
     FillRun& run = fillRun();
     // Made at every step only for a viewer that shows the counts as they change, or a waiting
     // series.
+    FillProgress& p = recordOf(run);
     if (run.waiting.marking) refresh(run);
-    else count(panelRecord(run.panel), run);
+    else count(p, run);
     // Before this step's wait: the steps so far are those before it.
-    FillProgress& p = panelRecord(run.panel);
     if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.observed.now});
     if (codeViewShown()) codeViewAtWait(run);
 }
 
 void progressPaused(bool paused) {
     FillRun& run = fillRun();
-    FillProgress& p = panelRecord(run.panel);
+    FillProgress& p = recordOf(run);
     const FillState state = paused ? FillState::paused : FillState::running;
     if (p.status.state == state || run.panel == 0) return;
     p.status.state = state;
@@ -174,9 +197,7 @@ void progressPaused(bool paused) {
 const FillProgress& progressOfPanel(int panel) {
     // The fill in progress has painted and read since its last step (a run ended by 202 or 203,
     // or a lane waiting for its turn).
-    FillProgress& p = panelRecord(panel);
-    if (const FillRun* run = runOf(panel)) count(p, *run);
-    return p;
+    return countedRecord(panel);
 }
 
 std::uint64_t progressPacedUs(int panel) {
