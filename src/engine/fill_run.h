@@ -21,12 +21,12 @@
 #include "panel_record.h"
 
 // How often each pixel operation has been called in this run (never reset by the operations
-// themselves): the trace numbers its steps by `paces`, tests count calls by them.
+// themselves): the trace numbers its steps by `steps`, tests count calls by them.
 struct PixelCounts {
     long plots = 0;
-    long fillableTests = 0;
-    long columns = 0;
-    long paces = 0;
+    long reads = 0;
+    long spans = 0;
+    long steps = 0;
     long long bandPixels = 0;  // pixels covered by the drawn columns' bands (lineThickness wide)
 };
 
@@ -96,7 +96,7 @@ struct FillRun {
     PixelCounts atStart;
     FillProgress progress;
     StepTimer timer;
-    // The trace's cursor: the panel its rows name, and the paces before that panel began.
+    // The trace's cursor: the panel its rows name, and the steps before that panel began.
     int tracePanel = 0;
     long traceStepBase = 0;
     Nesting nesting;

@@ -68,7 +68,7 @@ namespace {
 [[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
-    ++run.counts.fillableTests;
+    ++run.counts.reads;
     return getpixel(x, y) != static_cast<unsigned>(fillColour);
 }
 
@@ -76,7 +76,7 @@ namespace {
 [[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
-    ++run.counts.columns;
+    ++run.counts.spans;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
     line(x1, y1, x2, y2);
     const OpenMark band{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true};
@@ -247,7 +247,7 @@ namespace {
 // recursive level's frame holds none of its registers.
 [[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
-    ++run.counts.paces;
+    ++run.counts.steps;
     run.waitPlace = at;  // the code pane reads it at progressCountStep, when shown
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.

@@ -29,11 +29,11 @@ void count(FillProgress& p, const FillRun& run) {
     const PixelCounts& now = run.counts;
     const PixelCounts& atStart = run.atStart;
     p.plots = now.plots - atStart.plots;
-    p.spans = now.columns - atStart.columns;
+    p.spans = now.spans - atStart.spans;
     p.bandPixels = now.bandPixels - atStart.bandPixels;
-    p.status.steps = now.paces - atStart.paces;
+    p.status.steps = now.steps - atStart.steps;
     p.status.painted = p.plots + p.spans;
-    p.status.reads = now.fillableTests - atStart.fillableTests;
+    p.status.reads = now.reads - atStart.reads;
     p.status.waiting = run.observed.now;
     p.status.peakWaiting = run.observed.peak;
     p.pacedUs = run.timer.pacedUs;
