@@ -94,9 +94,9 @@ PanelRegion recordRun(int panel) {
     r.stackBytes = usesDeepStack(f) ? deepest : 0;
     const FillProgress& counted = progressOfPanel(panel);
     r.plots = counted.plots;
-    r.fillableTests = counted.status.reads;
-    r.columns = counted.spans;
-    r.paces = counted.status.steps;
+    r.reads = counted.status.reads;
+    r.spans = counted.spans;
+    r.steps = counted.status.steps;
     r.painted = changedPixels(r.view);
     restorePanel(r);
     r.problem = checkRun(r, f, r.view);

@@ -45,7 +45,7 @@ struct PanelRegion {
     Point seed{};
     ViewPortType view{};               // the panel's viewport, absolute and inclusive
     std::vector<PixelChange> painted;  // the pixels it changed, row by row
-    long plots = 0, fillableTests = 0, columns = 0, paces = 0;
+    long plots = 0, reads = 0, spans = 0, steps = 0;
     HeapPeak heap;               // heap above the level before the fill
     std::size_t stackBytes = 0;  // deep stack used at the deepest level (deepStackUsed)
     std::size_t levelBytes = 0;  // stack one recursive level takes (deepStackBytesPerLevel)

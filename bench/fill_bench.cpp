@@ -28,7 +28,7 @@ void benchmarkFill(benchmark::State& state, int panel, ScreenSize size) {
     const auto peak = static_cast<double>(region.peakBytes());
     state.counters["painted"] = painted;
     state.counters["pixels/s"] = benchmark::Counter(painted, benchmark::Counter::kIsIterationInvariantRate);
-    state.counters["reads/px"] = static_cast<double>(region.fillableTests) / painted;
+    state.counters["reads/px"] = static_cast<double>(region.reads) / painted;
     state.counters["stack/level"] = static_cast<double>(region.levelBytes);
     state.counters["peak_bytes"] = peak;
     state.counters["bytes/px"] = peak / painted;

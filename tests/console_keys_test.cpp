@@ -19,8 +19,9 @@ struct KeyCase {
 };
 
 constexpr ConsoleState running = ConsoleState::running, paused = ConsoleState::paused,
-                       stepping = ConsoleState::stepping;
-constexpr ConsoleVerdict ignored = ConsoleVerdict::ignored, handled = ConsoleVerdict::handled;
+                       stepping = ConsoleState::stepping, done = ConsoleState::done;
+constexpr ConsoleVerdict ignored = ConsoleVerdict::ignored, handled = ConsoleVerdict::handled,
+                         endRun = ConsoleVerdict::endRun;
 
 TEST(ConsoleKeys, EachKeyMovesTheStateAsTheTableSays) {
     const KeyCase cases[] = {
@@ -49,6 +50,15 @@ TEST(ConsoleKeys, EachKeyMovesTheStateAsTheTableSays) {
         {stepping, 'G', ignored, running, true},
         {stepping, '+', ignored, stepping, false},
         {stepping, '?', handled, stepping, false},
+        // At the done picture pace has no keys: only the program's verdict ends the wait.
+        {done, ' ', ignored, done, false},
+        {done, 's', ignored, done, false},
+        {done, '+', ignored, done, false},
+        {done, 'g', ignored, done, false},
+        {done, consoleRightKey, ignored, done, false},
+        {done, '?', handled, done, false},
+        {done, 'r', endRun, done, true},
+        {done, 13, endRun, done, true},
     };
     for (const KeyCase& c : cases) {
         const ConsoleMove move = consoleMove(c.state, c.key, c.verdict);
@@ -62,6 +72,8 @@ TEST(ConsoleKeys, PaceKeepsItsOwnKeysAndHandsTheRestOver) {
         EXPECT_TRUE(consoleKeyIsPace(running, key)) << key;
     for (const int key : {'g', 'r', 'q', '?', '1', 'c', '\x1b'}) EXPECT_FALSE(consoleKeyIsPace(running, key)) << key;
     EXPECT_TRUE(consoleKeyIsPace(stepping, 'g')) << "g leaves step mode";
+    for (const int key : {int{' '}, int{'s'}, int{'n'}, consoleRightKey, int{'+'}, int{'-'}, int{'g'}})
+        EXPECT_FALSE(consoleKeyIsPace(done, key)) << key << ": no fill is held when done";
 }
 
 std::string textOf(const std::vector<ViewItem>& lines) {

@@ -93,10 +93,10 @@ TEST_P(DeepFills, EachLevelFitsTheReserveWithRoomToSpare) {
 // 4 million levels: every pixel of the square one level deeper than the one before.
 TEST_F(DeepFill, RecursiveFillsAnOpenSquareOf2000x2000) {
     openFramed(2006, 2006);
-    const long pacesBefore = pixelCounts().paces;
+    const long stepsBefore = pixelCounts().steps;
     fillRecursive(1000, 1000);
     EXPECT_EQ(countPainted(3, 3, 2002, 2002), 2000L * 2000);
-    EXPECT_EQ(pixelCounts().paces - pacesBefore, 2000L * 2000);
+    EXPECT_EQ(pixelCounts().steps - stepsBefore, 2000L * 2000);
     // At least a return address and its 16-byte alignment a level, counted from the seed's level.
     EXPECT_GE(deepStackUsed(), (std::size_t{2000} * 2000 - 1) * 16) << "a level per pixel";
 }
@@ -134,9 +134,9 @@ TEST_F(DeepFill, SpansThroughASerpentine) {
         }
     }
     const long centres = (lastCentre - firstCentre) / 3 + 1;
-    const long pacesBefore = pixelCounts().paces;
+    const long stepsBefore = pixelCounts().steps;
     fillSpans(firstCentre, 3);
-    const long spans = pixelCounts().paces - pacesBefore;
+    const long spans = pixelCounts().steps - stepsBefore;
     EXPECT_EQ(spans, corridors * centres - (corridors - 1)) << "spans drawn";
     for (int y = 3; y <= h - 4; y += 2)
         for (int x = firstCentre; x <= lastCentre; x += 3)

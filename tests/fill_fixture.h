@@ -98,7 +98,7 @@ inline std::string tracePathFor(const char* tag) {
 
 struct FillOutcome {
     std::vector<TraceRow> rows;
-    long plots = 0, fillableTests = 0, columns = 0, paces = 0;
+    long plots = 0, reads = 0, spans = 0, steps = 0;
     std::uint64_t elapsedMs = 0;
     long nodesAfter = 0;
 
@@ -188,9 +188,9 @@ inline FillOutcome runFill(FillFunction fill, int seedX, int seedY, const char* 
     fill(static_cast<std::int16_t>(seedX), static_cast<std::int16_t>(seedY));
     run.elapsedMs = clockMs() - start;
     run.plots = pixelCounts().plots - before.plots;
-    run.fillableTests = pixelCounts().fillableTests - before.fillableTests;
-    run.columns = pixelCounts().columns - before.columns;
-    run.paces = pixelCounts().paces - before.paces;
+    run.reads = pixelCounts().reads - before.reads;
+    run.spans = pixelCounts().spans - before.spans;
+    run.steps = pixelCounts().steps - before.steps;
     run.nodesAfter = nodesInUse();
     traceClose();
     run.rows = readTrace(path);

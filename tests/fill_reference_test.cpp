@@ -214,8 +214,8 @@ TEST_P(PixelFillReference, PaintsTheComponentInItsOwnOrder) {
         ASSERT_EQ(painted(s), regionOffWalls) << s.text();
         expectWallUntouched(s);
         const long n = static_cast<long>(region.size());
-        EXPECT_EQ(run.paces, n) << s.text();
-        EXPECT_EQ(run.fillableTests, 4 * n) << s.text();
+        EXPECT_EQ(run.steps, n) << s.text();
+        EXPECT_EQ(run.reads, 4 * n) << s.text();
         EXPECT_EQ(run.nodesAfter, 0);
         if (reference != orderReferences.end()) {
             ASSERT_EQ(order, reference->second(s)) << s.text();
@@ -304,7 +304,7 @@ TEST_F(Reference, SpanFillStaysInsideAndDrawsEachSpanOnce) {
             }
             ASSERT_TRUE(s.wall(r.x, r.top - 1) && s.wall(r.x, r.bottom + 1)) << "span ends at the walls" << s.text();
         }
-        EXPECT_EQ(run.paces, static_cast<long>(run.rows.size()));
+        EXPECT_EQ(run.steps, static_cast<long>(run.rows.size()));
     }
 }
 

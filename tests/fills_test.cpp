@@ -47,9 +47,9 @@ TEST_P(PixelFill, HoleOf3x3PaintsInTheWorkedOrderWithNineWaitsAnd36Tests) {
     for (const TraceRow& r : run.rows) steps.push_back(r.step);
     EXPECT_EQ(steps, c.steps);
     EXPECT_EQ(run.maxDepth(), c.waitingOrDepthMax);
-    EXPECT_EQ(run.paces, 9);
+    EXPECT_EQ(run.steps, 9);
     EXPECT_EQ(run.elapsedMs, 9u * 15u);
-    EXPECT_EQ(run.fillableTests, 36);
+    EXPECT_EQ(run.reads, 36);
     EXPECT_EQ(run.plots, 9);
     EXPECT_EQ(run.nodesAfter, 0) << "every node released when the fill returns";
     EXPECT_EQ(joined(readPicture(5, 5, -1, -1)), joined({"#####", "#####", "#####", "#####", "#####"}));
@@ -64,9 +64,9 @@ TEST_P(PixelFill, SinglePixelRegionCostsOnePlotOneWaitFourTests) {
     drawHole(1, 1);
     const FillOutcome run = runFill(fill(), 0, 0);
     EXPECT_EQ(run.plots, 1);
-    EXPECT_EQ(run.paces, 1);
+    EXPECT_EQ(run.steps, 1);
     EXPECT_EQ(run.elapsedMs, 15u);
-    EXPECT_EQ(run.fillableTests, 4);
+    EXPECT_EQ(run.reads, 4);
     EXPECT_EQ(run.order(), (std::vector<Xy>{{0, 0}}));
 }
 
@@ -83,7 +83,7 @@ TEST_F(FillTest, RecursiveSnakesThroughTheSquareOf10x10WithoutBackingUp) {
             << "paint " << i << " at " << run.rows[i].x << "," << run.rows[i].y;
     EXPECT_EQ(order.back(), Xy(9, 8));
     EXPECT_EQ(run.elapsedMs, 1500u);
-    EXPECT_EQ(run.fillableTests, 400);
+    EXPECT_EQ(run.reads, 400);
 }
 
 // A corridor one pixel wide, seeded at its left end, with n = 19 further pixels.
@@ -93,7 +93,7 @@ TEST_P(ContainerFill, RunsAlongACorridorOnePixelPerWait) {
     std::vector<Xy> expected;
     for (int x = 0; x < 20; ++x) expected.push_back({x, 0});
     EXPECT_EQ(run.order(), expected);
-    EXPECT_EQ(run.paces, 20);
+    EXPECT_EQ(run.steps, 20);
     EXPECT_EQ(run.maxDepth(), 1) << "never more than one point waiting";
 }
 
@@ -183,9 +183,9 @@ TEST_F(FillTest, SpansHoleOf3x3IsOneSpanTenTestsOneWait) {
     drawHole(3, 3);
     const FillOutcome run = runFill(fillSpans, 1, 1);
     EXPECT_EQ(spansOf(run), (std::vector<Span>{{1, 0, 2, 1}}));
-    EXPECT_EQ(run.fillableTests, 10);
+    EXPECT_EQ(run.reads, 10);
     EXPECT_EQ(run.elapsedMs, 75u);
-    EXPECT_EQ(run.columns, 1);
+    EXPECT_EQ(run.spans, 1);
     EXPECT_EQ(run.plots, 0);
     EXPECT_EQ(joined(readPicture(3, 3)), joined({"###", "###", "###"}));
 }
@@ -223,7 +223,7 @@ TEST_F(FillTest, SpansHoleOf60x40) {
         EXPECT_EQ(picture[y], std::string(59, '#') + ".") << "row " << y << ": only column 59 unpainted";
     }
     // Every span of 40 rows: 41 reads in its scans and 80 looks sideways.
-    EXPECT_EQ(run.fillableTests, 20 * (41 + 80));
+    EXPECT_EQ(run.reads, 20 * (41 + 80));
 }
 
 TEST_F(FillTest, SpansStepOverAWallThinnerThanTheLine) {

@@ -114,9 +114,9 @@ TEST_F(FillTest, IsFillableComparesTheReportedColourWithFillColour) {
     for (const Case& c : cases) {
         putpixel(10, 10, c.pixel);
         fillColour = c.fill;
-        const long before = pixelCounts().fillableTests;
+        const long before = pixelCounts().reads;
         EXPECT_EQ(isFillable(10, 10), c.fillable) << "pixel " << c.pixel << ", fillColour " << c.fill;
-        EXPECT_EQ(pixelCounts().fillableTests, before + 1);
+        EXPECT_EQ(pixelCounts().reads, before + 1);
     }
 }
 

@@ -47,11 +47,11 @@ TEST_P(Progress, CountsWhatTheFillDidAndItsWaitingPointsStepByStep) {
     const FillProgress& p = progressOfPanel(panel);
     EXPECT_EQ(p.status.state, FillState::done);
     EXPECT_TRUE(p.started);
-    EXPECT_EQ(p.status.steps, run.paces);
-    EXPECT_EQ(p.status.reads, run.fillableTests);
+    EXPECT_EQ(p.status.steps, run.steps);
+    EXPECT_EQ(p.status.reads, run.reads);
     EXPECT_EQ(p.plots, run.plots);
-    EXPECT_EQ(p.spans, run.columns);
-    EXPECT_EQ(p.status.painted, run.plots + run.columns) << "pixels, or spans for the span fill";
+    EXPECT_EQ(p.spans, run.spans);
+    EXPECT_EQ(p.status.painted, run.plots + run.spans) << "pixels, or spans for the span fill";
     EXPECT_EQ(p.bandPixels, c.bandPixels);
     EXPECT_EQ(p.status.waiting, 0) << "nothing waits once the fill has returned";
     EXPECT_EQ(p.status.peakWaiting, run.maxDepth()) << "the trace's depth: container size or nesting";

@@ -271,7 +271,7 @@ TEST(RaceKeys, StepModeTakesTheLanesInRaceOrderOneKeyEach) {
     }
 }
 
-// Panel p after a break read at `atUs` with every lane still running: its paces begun, and
+// Panel p after a break read at `atUs` with every lane still running: its steps begun, and
 // the stats CSV row's steps, pixels, spans and plots agree with its rows in the trace.
 TEST(RaceKeys, ABreakEndsTheRaceWith255AndTheTraceAndStatsAreCompleteUpToIt) {
     const ProgramRun plain = raceWith("");

@@ -112,10 +112,11 @@ NextRun chooseNext(Console& c, int key) {
 bool isHelpKey(int key) { return key == '?' || key == consoleF1Key; }
 bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C'; }
 
-// pace's hook: a key that is not pace's own, in the middle of a run.
+// The console's hook: a key that is not pace's own, in the middle of a run or at its done
+// picture, where Enter ends the session too.
 ConsoleVerdict runKey(void* owner, int key) {
     Console& c = *static_cast<Console*>(owner);
-    c.next = chooseNext(c, key);
+    c.next = c.mode == ConsoleMode::done && key == enterKey ? NextRun::quit : chooseNext(c, key);
     if (c.next != NextRun::none) return ConsoleVerdict::endRun;
     return isViewKey(key) ? ConsoleVerdict::handled : ConsoleVerdict::ignored;
 }
@@ -134,14 +135,12 @@ bool editorKey(void* owner, int key) {
     return key == escKey;
 }
 
-// The picture stays until a key chooses the next run or the end.
+// The picture stays until a key chooses the next run or the end, read by the same loop as the
+// keys of a run (a break request ends the program there).
 NextRun awaitEndKey(Console& c) {
-    for (;;) {
-        const std::uint8_t code = readKey();  // a break request ends the program here
-        const int key = code != 0 ? code : (keyPressed() ? consoleExtended + readKey() : consoleExtended);
-        if (key == enterKey) return NextRun::quit;
-        if (const NextRun next = chooseNext(c, key); next != NextRun::none) return next;
-    }
+    c.next = NextRun::none;
+    consoleKeys(ConsoleState::done);
+    return c.next;
 }
 
 // Whether the scene is a picture of another size than the largest panel's scene area, whose

@@ -1,4 +1,4 @@
-// console_keys.cpp - the console's keys beneath pace: the table of states and the key loops.
+// console_keys.cpp - the console's keys beneath pace: the table of states and the key loop.
 #include "console_keys.h"
 
 #include "keyboard.h"
@@ -27,10 +27,14 @@ ConsoleMove actOn(ConsoleState state, int key) {
         verdict = hook.key ? hook.key(hook.owner, key) : ConsoleVerdict::ignored;
         if (verdict == ConsoleVerdict::endRun) laneStopSchedule();
     }
-    if (key == plusKey || key == minusKey) paceSpeedKey(static_cast<std::uint8_t>(key));
     const ConsoleMove move = consoleMove(state, key, verdict);
-    if ((move.state == ConsoleState::stepping) != paceStepMode()) paceSetStepMode(move.state == ConsoleState::stepping);
-    progressPaused(move.state == ConsoleState::paused);
+    // When done, no fill is held: the speed and step mode stay as the run left them for the next.
+    if (state != ConsoleState::done) {
+        if (key == plusKey || key == minusKey) paceSpeedKey(static_cast<std::uint8_t>(key));
+        if ((move.state == ConsoleState::stepping) != paceStepMode())
+            paceSetStepMode(move.state == ConsoleState::stepping);
+        progressPaused(move.state == ConsoleState::paused);
+    }
     const ConsoleHook& hook = schedulePolicy().console;
     if (move.state != state && hook.stateChanged) hook.stateChanged(hook.owner, move.state);
     return move;
@@ -41,6 +45,7 @@ void paceSetConsole(const ConsoleHook& hook) { schedulePolicy().console = hook; 
 bool paceConsole() { return schedulePolicy().console.key != nullptr; }
 
 bool consoleKeyIsPace(ConsoleState state, int key) {
+    if (state == ConsoleState::done) return false;
     if (key == spaceKey || key == plusKey || key == minusKey || isStepKey(key) || isStepModeKey(key)) return true;
     return state == ConsoleState::stepping && isGoKey(key);
 }
@@ -48,6 +53,7 @@ bool consoleKeyIsPace(ConsoleState state, int key) {
 ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict) {
     const bool pace = consoleKeyIsPace(state, key);
     const bool speed = key == plusKey || key == minusKey;
+    if (state == ConsoleState::done) return {state, verdict == ConsoleVerdict::endRun};
     if (speed || (!pace && verdict != ConsoleVerdict::ignored)) return {state, state == ConsoleState::running};
     switch (state) {
         case ConsoleState::running:
@@ -60,24 +66,9 @@ ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict) {
         case ConsoleState::stepping:
             if (key == spaceKey || isStepModeKey(key) || isGoKey(key)) return {ConsoleState::running, true};
             return {state, true};
+        case ConsoleState::done: break;
     }
     return {state, true};
 }
 
-void consoleKeysWaiting() {
-    ConsoleState state = ConsoleState::running;
-    for (;;) {
-        // With no key waiting, this read holds the fill until the next key press: the pause.
-        const ConsoleMove move = actOn(state, readConsoleKey());
-        if (move.state != ConsoleState::stepping) laneWaitThenKeyPressed(paceKeyReadMs);
-        if (move.ends) return;
-        state = move.state;
-    }
-}
-
-bool consoleStepKey() {
-    for (;;) {
-        const ConsoleMove move = actOn(ConsoleState::stepping, readConsoleKey());
-        if (move.ends) return move.state == ConsoleState::running;
-    }
-}
+ConsoleState consoleKeys(ConsoleState state) { return paceReadKeys(KeyRules{readConsoleKey, actOn, nullptr}, state); }

@@ -7,12 +7,15 @@
 // the table itself). Without a hook the keys are exactly those of pixel_access.h.
 //
 // The states: running (each step waits its time), paused (held in the step until a key goes
-// on), stepping (step mode: every step waits for a key). What a key does:
+// on), stepping (step mode: every step waits for a key), done (the run's fills have all ended:
+// no fill is held, every key is the program's). What a key does:
 //   running   space: paused; s, n, Right: stepping (this step is taken); + and -: the speed
 //   paused    space: running; s, n, Right: stepping, one step taken; + and -: the speed, still
 //             paused; a key the program knows nothing of: running, as the specified pause ends
 //   stepping  space, s, g: running; n, Right and a key the program knows nothing of: one step;
 //             + and -: the speed, no step
+//   done      every key is handed to the program; one that ends the run (a restart, the end)
+//             ends the wait
 // A key the program handles (a help overlay) leaves the state as it is; one that ends the run
 // (a restart) ends it at once, in the middle of the fill (laneStopSchedule). Every key read
 // costs the specified 100 ms of the fill's time, but in step mode, where the key is the wait.
@@ -22,7 +25,7 @@
 
 #include "keyboard.h"
 
-enum class ConsoleState { running, paused, stepping };
+enum class ConsoleState { running, paused, stepping, done };
 // What the program makes of a key that is not pace's own.
 enum class ConsoleVerdict { ignored, handled, endRun };
 
@@ -50,8 +53,13 @@ struct ConsoleMove {
 };
 ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict);
 
+// The console's keys, read by pace's one key loop (paceReadKeys, pixel_access.h): from `state`,
+// keys until one that ends the wait; the state it leaves. Each key costs its 100 ms of the fill's
+// time when the loop began running (pace, after a step's wait with a key waiting), unless it
+// entered step mode; in step mode the key is the wait, and when done no fill is held.
+ConsoleState consoleKeys(ConsoleState state);
 // pace, after a step's wait with a key waiting: keys until one that goes on.
-void consoleKeysWaiting();
+inline void consoleKeysWaiting() { consoleKeys(ConsoleState::running); }
 // The step wait in step mode: keys until one that takes the step (false) or leaves step mode
 // (true: the step's timed wait follows).
-bool consoleStepKey();
+inline bool consoleStepKey() { return consoleKeys(ConsoleState::stepping) == ConsoleState::running; }

@@ -3,7 +3,7 @@
 // Who calls it: the scheduler (scheduler.h), which keeps one record per lane and makes it
 // current before each turn; beneath the fills, the operations that keep it: pixel access and
 // pace (counts, clock), the progress record (status, step timer), the trace (its cursor), the
-// deep stacks (nesting), and the containers' observer (container_observer.h: the points waiting,
+// deep stacks (nesting), the panel's record (panel_record.h), and the containers' observer (container_observer.h: the points waiting,
 // the line of the last call), which the scheduler points at the current run's. The fills
 // themselves never name it.
 //
@@ -18,14 +18,15 @@
 #include <vector>
 
 #include "container_observer.h"
+#include "panel_record.h"
 
 // How often each pixel operation has been called in this run (never reset by the operations
-// themselves): the trace numbers its steps by `paces`, tests count calls by them.
+// themselves): the trace numbers its steps by `steps`, tests count calls by them.
 struct PixelCounts {
     long plots = 0;
-    long fillableTests = 0;
-    long columns = 0;
-    long paces = 0;
+    long reads = 0;
+    long spans = 0;
+    long steps = 0;
     long long bandPixels = 0;  // pixels covered by the drawn columns' bands (lineThickness wide)
 };
 
@@ -88,11 +89,14 @@ struct FillRun {
     int lane = 0;                  // its place among the schedule's lanes
 
     PixelCounts counts;
-    // The progress record's: the panel counted into (0: none begun), the counts as it began.
+    // The progress record's: the panel counted into (0: none begun), the counts as it began, and
+    // that panel's record while the run counts into it (progress.h), made the panel's own as
+    // its fill ends or is given up.
     int panel = 0;
     PixelCounts atStart;
+    FillProgress progress;
     StepTimer timer;
-    // The trace's cursor: the panel its rows name, and the paces before that panel began.
+    // The trace's cursor: the panel its rows name, and the steps before that panel began.
     int tracePanel = 0;
     long traceStepBase = 0;
     Nesting nesting;

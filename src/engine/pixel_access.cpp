@@ -68,7 +68,7 @@ namespace {
 [[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
-    ++run.counts.fillableTests;
+    ++run.counts.reads;
     return getpixel(x, y) != static_cast<unsigned>(fillColour);
 }
 
@@ -76,7 +76,7 @@ namespace {
 [[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
-    ++run.counts.columns;
+    ++run.counts.spans;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
     line(x1, y1, x2, y2);
     const OpenMark band{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true};
@@ -160,20 +160,35 @@ void actOnKey(std::uint8_t key) {
     }
 }
 
-// Every key read costs its wait; a space holds the fill until the next key that is not one.
+// The specified keys: every key read costs its wait; a space holds the fill until the next key
+// that is not one. One code a read: a key without a character ends the wait with its first.
+int readSpecifiedKey() { return readKeyHolding(); }
+ConsoleMove actOnSpecifiedKey(ConsoleState /*state*/, int key) {
+    progressPaused(key == spaceKey);
+    showSpeedAhead(static_cast<std::uint8_t>(key));
+    return key == spaceKey ? ConsoleMove{ConsoleState::paused, false} : ConsoleMove{ConsoleState::running, true};
+}
+void afterSpecifiedKey(int key) { actOnKey(static_cast<std::uint8_t>(key)); }
+constexpr KeyRules specifiedKeys{readSpecifiedKey, actOnSpecifiedKey, afterSpecifiedKey};
+
 [[gnu::noinline]] void readKeysWaiting() {
     if (paceConsole()) return consoleKeysWaiting();
-    std::uint8_t key = 0;
-    do {
-        // With no key waiting, this read holds the fill until the next key press: the pause.
-        key = readKeyHolding();
-        progressPaused(key == spaceKey);
-        showSpeedAhead(key);
-        laneWaitThenKeyPressed(paceKeyReadMs);
-        actOnKey(key);
-    } while (key == spaceKey);
+    paceReadKeys(specifiedKeys, ConsoleState::running);
 }
 }  // namespace
+
+ConsoleState paceReadKeys(const KeyRules& rules, ConsoleState state) {
+    const bool keysCostTime = state == ConsoleState::running;
+    for (;;) {
+        // With no key waiting, this read holds the fill until the next key press: the pause.
+        const int key = rules.read();
+        const ConsoleMove move = rules.act(state, key);
+        if (keysCostTime && move.state != ConsoleState::stepping) laneWaitThenKeyPressed(paceKeyReadMs);
+        if (rules.afterWait) rules.afterWait(key);
+        if (move.ends) return move.state;
+        state = move.state;
+    }
+}
 
 std::uint64_t paceScaledUs(unsigned ms) {
     // Never another speed since paceConfigure: factor 1, whole microseconds, nothing owed.
@@ -232,7 +247,7 @@ namespace {
 // recursive level's frame holds none of its registers.
 [[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
-    ++run.counts.paces;
+    ++run.counts.steps;
     run.waitPlace = at;  // the code pane reads it at progressCountStep, when shown
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.

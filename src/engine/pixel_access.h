@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 
+#include "console_keys.h"
 #include "fill_calls.h"
 #include "fill_run.h"
 
@@ -61,6 +62,16 @@ constexpr unsigned paceKeyReadMs = 100;
 std::uint8_t paceReadKeyHolding();
 void paceSpeedKey(std::uint8_t key);
 void paceSetStepMode(bool on);
+// The one key loop beneath pace, for the specified keys and the console's (console_keys.h): from
+// `state`, keys read one at a time until one ends the wait; the state it leaves. Each key costs
+// its 100 ms of the fill's time, between its effect and what follows its wait, when the loop
+// began running, unless the key entered step mode. The specified keys know running and paused.
+struct KeyRules {
+    int (*read)();                                    // one key
+    ConsoleMove (*act)(ConsoleState state, int key);  // its effect, before its wait
+    void (*afterWait)(int key);                       // after its wait; may be null
+};
+ConsoleState paceReadKeys(const KeyRules& rules, ConsoleState state);
 // Whether the clock may hold fractions of a millisecond: the speed has been other than 1
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();

@@ -11,7 +11,9 @@
 #include "viewer.h"
 
 namespace {
-// Each panel's numbers outlive the run that made them: the stats read them at whatever end.
+// Each panel's numbers outlive the run that made them: the stats read them at whatever end. While
+// a panel's fill runs, its record is the run's own (FillRun::progress), and the panel's entry here
+// points at that run.
 struct ProgressState {
     std::array<FillProgress, 5> panels{};     // by panel number; 0: fills run with no panel begun
     std::array<FillProgress, 5> lastBegun{};  // the last run before this one that began a fill
@@ -22,16 +24,19 @@ ProgressState progress;  // NOLINT(cppcoreguidelines-avoid-non-const-global-vari
 
 FillProgress& panelRecord(int panel) { return progress.panels.at(static_cast<std::size_t>(panel)); }
 
+// The record the run counts into: its own while it runs in a panel, panel 0's otherwise.
+FillProgress& recordOf(FillRun& run) { return run.panel > 0 ? run.progress : panelRecord(0); }
+
 // The run's counts since the panel began, into the panel's record.
 void count(FillProgress& p, const FillRun& run) {
     const PixelCounts& now = run.counts;
     const PixelCounts& atStart = run.atStart;
     p.plots = now.plots - atStart.plots;
-    p.spans = now.columns - atStart.columns;
+    p.spans = now.spans - atStart.spans;
     p.bandPixels = now.bandPixels - atStart.bandPixels;
-    p.status.steps = now.paces - atStart.paces;
+    p.status.steps = now.steps - atStart.steps;
     p.status.painted = p.plots + p.spans;
-    p.status.reads = now.fillableTests - atStart.fillableTests;
+    p.status.reads = now.reads - atStart.reads;
     p.status.waiting = run.observed.now;
     p.status.peakWaiting = run.observed.peak;
     p.pacedUs = run.timer.pacedUs;
@@ -46,25 +51,40 @@ void decideEveryStep(FillRun& run) {
 
 // ... and to the viewer.
 void refresh(FillRun& run) {
-    FillProgress& p = panelRecord(run.panel);
+    FillProgress& p = recordOf(run);
     count(p, run);
     if (run.panel > 0 && progress.watcher.panelChanged) progress.watcher.panelChanged(run.panel, p.status);
 }
 
-void sample(const FillRun& run) {
-    FillProgress& p = panelRecord(run.panel);
+void sample(FillRun& run) {
+    FillProgress& p = recordOf(run);
     if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.observed.now});
 }
 
 // The run that counts into panel: its own, or for panel 0 the running one when it has none.
-const FillRun* runOf(int panel) {
-    const FillProgress& p = panelRecord(panel);
-    if (p.run) return p.run;
+FillRun* runOf(int panel) {
+    if (FillRun* run = panelRecord(panel).run) return run;
     return panel == 0 && fillRun().panel == 0 ? &fillRun() : nullptr;
 }
 
+// Whether a fill of the run began: a panel's record that began, or one a running fill counts into.
 bool anyBegun(const std::array<FillProgress, 5>& panels) {
-    return std::any_of(panels.begin() + 1, panels.end(), [](const FillProgress& p) { return p.started; });
+    return std::any_of(panels.begin() + 1, panels.end(), [](const FillProgress& p) { return p.started || p.run; });
+}
+
+// The panel's record as it is now: counted from its run's counts while one counts into it.
+FillProgress& countedRecord(int panel) {
+    FillRun* run = runOf(panel);
+    if (!run) return panelRecord(panel);
+    FillProgress& p = panel > 0 ? run->progress : panelRecord(panel);
+    count(p, *run);
+    return p;
+}
+
+// The run's record becomes the panel's own: it no longer counts into it.
+void keepRecord(FillRun& run) {
+    run.progress.run = nullptr;
+    panelRecord(run.panel) = run.progress;
 }
 }  // namespace
 
@@ -72,10 +92,11 @@ void progressStartRun(const std::array<PanelNames, 4>& names) {
     // The run before is kept as it is now, its counts made and no record pointing at a run.
     if (anyBegun(progress.panels))
         for (int panel = 1; panel <= 4; ++panel) {
-            FillProgress& p = panelRecord(panel);
-            if (p.run) count(p, *p.run);
-            p.run = nullptr;
-            progress.lastBegun.at(static_cast<std::size_t>(panel)) = std::move(p);
+            if (FillRun* run = panelRecord(panel).run) {
+                count(run->progress, *run);
+                keepRecord(*run);
+            }
+            progress.lastBegun.at(static_cast<std::size_t>(panel)) = std::move(panelRecord(panel));
         }
     for (int panel = 1; panel <= 4; ++panel) {
         FillProgress& p = panelRecord(panel);
@@ -92,8 +113,8 @@ const RunWatcher& progressWatcher() { return progress.watcher; }
 void progressBeginPanel(int panel) {
     FillRun& run = fillRun();
     if (run.panel > 0) {  // a run that goes on to another panel: the one before keeps its counts
-        count(panelRecord(run.panel), run);
-        panelRecord(run.panel).run = nullptr;
+        count(run.progress, run);
+        keepRecord(run);
     }
     run.panel = panel;
     run.atStart = run.counts;
@@ -106,24 +127,26 @@ void progressBeginPanel(int panel) {
     run.nesting = Nesting{};  // a panel's levels are its own fill's, not those of a fill before it
     run.timer = StepTimer{};
     decideEveryStep(run);
-    FillProgress& p = panelRecord(panel);
-    const PanelStatus named = p.status;
+    const PanelStatus named = panelRecord(panel).status;
+    FillProgress& p = run.progress;
     p = FillProgress{};
     p.status.shortName = named.shortName;
     p.status.name = named.name;
     p.status.state = FillState::running;
     p.started = true;
     p.run = &run;
+    panelRecord(panel).run = &run;
     refresh(run);
 }
 
 void progressEndPanel() {
     FillRun& run = fillRun();
-    FillProgress& p = panelRecord(run.panel);
+    FillProgress& p = recordOf(run);
     p.status.state = FillState::done;
     refresh(run);
     sample(run);
     p.run = nullptr;
+    if (run.panel > 0) keepRecord(run);
     codeViewRunEnds(run);
     // Panel 0 becomes the run's again, with a timer of its own steps.
     run.panel = 0;
@@ -134,18 +157,20 @@ void progressEndPanel() {
 
 void progressRunsAbandoned() {
     for (int panel = 1; panel <= 4; ++panel) {
-        FillProgress& p = panelRecord(panel);
-        if (!p.run) continue;
-        count(p, *p.run);  // the paced time of the steps finished
+        FillRun* run = panelRecord(panel).run;
+        if (!run) continue;
+        count(run->progress, *run);  // the paced time of the steps finished
         // Its record goes away with its lane: the code pane lets go of it too.
-        codeViewRunGivenUp(*p.run);
-        p.run = nullptr;
+        codeViewRunGivenUp(*run);
+        keepRecord(*run);
     }
 }
 
 ProgressRecords progressRecords() {
-    for (int panel = 1; panel <= 4; ++panel) progressOfPanel(panel);  // counted up to now
-    return progress.panels;
+    ProgressRecords records = progress.panels;
+    for (int panel = 1; panel <= 4; ++panel)
+        records.at(static_cast<std::size_t>(panel)) = countedRecord(panel);  // counted up to now
+    return records;
 }
 
 void progressRestore(const ProgressRecords& records) {
@@ -169,17 +194,17 @@ void progressRecordWaiting(bool on) {
     FillRun& run = fillRun();
     // Made at every step only for a viewer that shows the counts as they change, or a waiting
     // series.
+    FillProgress& p = recordOf(run);
     if (run.waiting.marking) refresh(run);
-    else count(panelRecord(run.panel), run);
+    else count(p, run);
     // Before this step's wait: the steps so far are those before it.
-    FillProgress& p = panelRecord(run.panel);
     if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.observed.now});
     if (codeViewShown()) codeViewAtWait(run);
 }
 
 void progressPaused(bool paused) {
     FillRun& run = fillRun();
-    FillProgress& p = panelRecord(run.panel);
+    FillProgress& p = recordOf(run);
     const FillState state = paused ? FillState::paused : FillState::running;
     if (p.status.state == state || run.panel == 0) return;
     p.status.state = state;
@@ -195,9 +220,7 @@ void progressRecallLastBegun() {
 const FillProgress& progressOfPanel(int panel) {
     // The fill in progress has painted and read since its last step (a run ended by 202 or 203,
     // or a lane waiting for its turn).
-    FillProgress& p = panelRecord(panel);
-    if (const FillRun* run = runOf(panel)) count(p, *run);
-    return p;
+    return countedRecord(panel);
 }
 
 std::uint64_t progressPacedUs(int panel) {

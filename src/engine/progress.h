@@ -18,23 +18,7 @@
 #include <vector>
 
 #include "fill_run.h"
-
-// How far a panel's fill is. A fill that has not begun is `waiting` for its turn; the strip
-// says "not started".
-enum class FillState { waiting, running, paused, done };
-
-// One panel's status, as the strip shows it.
-struct PanelStatus {
-    const char* shortName = "";  // "recursive", "queue", "stack", "spans": the strip's words set it
-    FillState state = FillState::waiting;
-    long steps = 0;    // pace calls of this fill
-    long painted = 0;  // pixels painted; spans drawn for the span fill
-    long reads = 0;    // isFillable calls
-    long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
-    long peakWaiting = 0;
-    double pacedMs = 0;     // this fill's paced time so far
-    const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
-};
+#include "panel_record.h"
 
 // Who is told of the run's news: the program's words for the strip and the title. Each call may
 // be null (nobody told).
@@ -44,25 +28,6 @@ struct RunWatcher {
 };
 void progressSetWatcher(const RunWatcher& watcher);
 const RunWatcher& progressWatcher();
-
-// After `step` waits of a fill, `waiting` points waited.
-struct WaitingSample {
-    long long step;
-    long long waiting;
-    bool operator==(const WaitingSample&) const = default;
-};
-
-struct FillProgress {
-    PanelStatus status;         // as the viewer was last told
-    long plots = 0;             // plot calls
-    long spans = 0;             // drawColumn calls: spans drawn
-    long long bandPixels = 0;   // pixels covered by the drawn spans' bands
-    std::uint64_t pacedUs = 0;  // time spent in pace, steps finished so far
-    bool started = false;
-    std::size_t stackPerLevel = 0;             // the recursive fills: stack bytes one level takes (0: none)
-    std::vector<WaitingSample> waitingSeries;  // only with progressRecordWaiting(true)
-    const FillRun* run = nullptr;              // the run counting into it, until its fill ends
-};
 
 // The names a panel's status carries: its fill's, from whoever starts the run.
 struct PanelNames {

@@ -63,14 +63,14 @@ std::string traceOpen(const std::string& path) {
     traceOutput = output;
     FillRun& run = fillRun();
     run.tracePanel = 0;
-    run.traceStepBase = run.counts.paces;
+    run.traceStepBase = run.counts.steps;
     return "";
 }
 
 void traceBeginPanel(int panel) {
     FillRun& run = fillRun();
     run.tracePanel = panel;
-    run.traceStepBase = run.counts.paces;
+    run.traceStepBase = run.counts.steps;
 }
 
 void traceBeginRun() {
@@ -93,7 +93,7 @@ long depthOf(const FillRun& run) { return run.nesting.depth > 0 ? run.nesting.de
 void startRow(RowText& row, const FillRun& run, int x, int y) {
     row.number(run.tracePanel);
     row.put(',');
-    row.number(run.counts.paces - run.traceStepBase);
+    row.number(run.counts.steps - run.traceStepBase);
     row.put(',');
     row.number(x);
     row.put(',');
