@@ -455,7 +455,8 @@ async function embedRow(browser) {
     await host.focus('#before');
     const frameHandle = await host.$('#lesson');
     const frame = await frameHandle.contentFrame();
-    await frame.waitForFunction(() => globalThis.festoPage && festoPage.pictures > 0, { timeout: 20000 }).catch(() => {});
+    const shown = await frame.waitForFunction(() => globalThis.festoPage && festoPage.pictures > 0, { timeout: 20000 }).then(() => true, () => false);
+    check('embed', shown, `the embedded page shows nothing: ${await frame.evaluate(() => festoPage.state)}`);
     await sleep(300);
     const focusOnLoad = await host.evaluate(() => document.activeElement.id);
     check('embed', focusOnLoad === 'before', `the embedded page took the focus on load (${focusOnLoad} has it)`);
@@ -537,8 +538,8 @@ async function loadingRow(browser) {
     check('loading', progress.length >= 2 && lines[lines.length - 1] === '(hidden)', `loading lines ${JSON.stringify(lines.slice(0, 3))} ... ${JSON.stringify(lines.slice(-2))}`);
     const head = await page.evaluate(async () => {
         const icon = document.querySelector('link[rel=icon]');
-        const response = await fetch(icon.href);
-        return { icon: response.ok && response.headers.get('Content-Type'), description: document.querySelector('meta[name=description]').content };
+        const response = await fetch(icon ? icon.href : 'favicon.ico');
+        return { icon: response.ok && response.headers.get('Content-Type'), description: document.querySelector('meta[name=description]')?.content || '' };
     });
     check('loading', head.icon === 'image/png' && head.description.length > 20, `favicon and description: ${JSON.stringify(head)}`);
     await page.close();
