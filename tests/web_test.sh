@@ -34,6 +34,25 @@ for file in index.html page.js festo.js festo.wasm sw.js manifest.webmanifest ic
     [ -f "$stage/$file" ] || fail "the staged page has no $file"
 done
 
+# The service worker's version is the files' own: staged again with one file changed, it is
+# another (so the browser installs the new files), and unchanged it is the same.
+versionOf() { grep -o "^const version = '[0-9a-f]\{16\}';" "$1/sw.js"; }
+version=$(versionOf "$stage") || fail "the staged sw.js holds no version: $(grep -m 1 'const version' "$stage/sw.js")"
+for change in none page.js; do
+    mkdir -p "$work/source-$change/web"
+    cp "$root"/web/* "$work/source-$change/web/"
+    [ "$change" = none ] || echo "// changed" >>"$work/source-$change/web/$change"
+    cmake -DSOURCE_DIR="$work/source-$change" -DBUILD_DIR="$webBuild" -DSTAGE_DIR="$work/stage-$change" \
+        -P "$root/cmake/stage_page.cmake" || fail "staging the page again failed"
+    again=$(versionOf "$work/stage-$change")
+    if [ "$change" = none ]; then
+        [ "$again" = "$version" ] || fail "staged again unchanged, the worker's version changed: $again, not $version"
+    else
+        [ "$again" != "$version" ] || fail "with $change changed, the worker's version stayed $version"
+    fi
+done
+say "the service worker's version follows the files"
+
 # puppeteer-core as the lock file pins it, under the page's build tree.
 driver=$webBuild/browser-test
 if ! cmp -s "$root/tests/web/package-lock.json" "$driver/package-lock.json" || [ ! -d "$driver/node_modules/puppeteer-core" ]; then
