@@ -1,12 +1,15 @@
 // page.js - the page's side of festo in the browser: the URL's options as the program's
-// arguments, the canvas, the key and mouse events, the state attribute, the downloads.
+// arguments, loading the program, the canvas, the key and mouse events, the state attribute,
+// the downloads.
 //
 // The program (festo.js, festo.wasm) calls in through globalThis.festoPage (backends/web.cpp,
 // system/png_web.cpp, view/recording_web.cpp). Options are URL parameters, each one the
 // program's option of that name: ?size=320x200&speed=4&scene=maze:3&race&step. The outputs
-// trace, stats, screenshot and record take a file name, or none for the usual one
-// (trace=1 or trace: trace.csv), and are offered as downloads at the end; the stats are shown
-// on the page too. The canvas's data-state says where the run is, ended:CODE at its end.
+// trace, stats, screenshot and record take a file name, the download's name, or none for the
+// usual one (trace, trace=1: trace.csv; trace=0: none), and are offered as downloads at the
+// end; the stats are shown on the page too. embed is the page's own: no focus until clicked or
+// tabbed into. The canvas's data-state says where the run is, ended:CODE at its end, failed
+// when the page cannot run the program at all (the reason is on the page).
 'use strict';
 
 const canvas = document.getElementById('screen');
