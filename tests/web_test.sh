@@ -8,7 +8,7 @@
 # nesting, the editor's mouse, the console (interactive).
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
 # chromium; skipped (77) only when chromium cannot start or the npm registry cannot be reached.
-# FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,parameters,embed,loading,offline,
+# FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,parameters,embed,loading,offline,update,
 # keys,editor,speed,console,paced,exact,full,deep picks rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl
@@ -120,6 +120,15 @@ for file in CMakeCache.txt compile_commands.json build.ninja page.stamp ../CMake
     [ "$got" = 404 ] || fail "the server gives /$file ($got): only the page's own files are served"
 done
 say "served: the page's 7 files with their types, the build's files refused"
+
+# A second server, whose folder the update row changes under it: first the page as built, then
+# the page staged again with page.js changed.
+livePort=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+cp -r "$work/stage-none" "$work/live"
+python3 "$root/scripts/serve_page.py" "$work/live" "$livePort" >"$work/live-server.log" 2>&1 &
+track $!
+for _ in $(seq 1 50); do curl -fs "http://127.0.0.1:$livePort/index.html" >/dev/null && break; sleep 0.1; done
+export FESTO_WEB_UPDATE="http://127.0.0.1:$livePort/index.html $work/live $work/stage-page.js"
 
 status=0
 (cd "$driver" && NODE_PATH=$driver/node_modules node "$root/tests/web/web_test.js" "http://127.0.0.1:$port/index.html" "$references" "file://$stage/index.html") ||

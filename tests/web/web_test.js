@@ -510,6 +510,37 @@ async function offlineRow(browser) {
     await page.close();
 }
 
+// A new build reaches a visitor: with the folder's files staged again (page.js changed), the
+// next visit installs the new worker, the one after runs the new files, and only the new
+// version's files are kept. FESTO_WEB_UPDATE: the page's address on a server of a folder of
+// its own, that folder, and the changed files to put there.
+async function updateRow(browser) {
+    const [liveUrl, liveFolder, changed] = process.env.FESTO_WEB_UPDATE.split(' ');
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 500 });
+    const pageJs = () => page.evaluate(async () => (await (await fetch('page.js')).text()).endsWith('// changed\n'));
+    const visit = async (when) => {
+        await page.goto(liveUrl + '?size=320x200&speed=max');
+        check('update', await waitForState(page, 'done', 60000), `${when}: never done: ${await stateOf(page)}`);
+        return page.evaluate(() => navigator.serviceWorker.ready.then((r) => r.active.scriptURL));
+    };
+    await visit('first visit');
+    check('update', !(await pageJs()), 'page.js is the changed one before the change');
+    for (const file of fs.readdirSync(changed)) fs.copyFileSync(path.join(changed, file), path.join(liveFolder, file));
+    await visit('the visit after the change');
+    // The new worker installs and takes over in the background of that visit.
+    await page.waitForFunction(async () => (await caches.keys()).length === 1 && navigator.serviceWorker.controller &&
+        (await (await fetch('sw.js', { cache: 'no-store' })).text()).includes((await caches.keys())[0].slice('festo-'.length)),
+    { timeout: 20000, polling: 200 }).catch(() => {});
+    await visit('the next visit');
+    check('update', await pageJs(), 'the next visit still runs the old page.js');
+    const kept = await page.evaluate(() => caches.keys());
+    check('update', kept.length === 1, `the caches kept: ${JSON.stringify(kept)}`);
+    console.log(`update: the changed page.js runs from the next visit on, caches ${JSON.stringify(kept)}`);
+    ++rowsRun;
+    await page.close();
+}
+
 // Loading: a line with progress until the first picture, a favicon and a description; where
 // the page cannot run, a clear line on the page instead of a black page or the engine's text.
 const loadFailures = [
@@ -591,6 +622,7 @@ async function loadingRow(browser) {
         if (wanted('embed')) await embedRow(browser);
         if (wanted('loading')) await loadingRow(browser);
         if (wanted('offline')) await offlineRow(browser);
+        if (wanted('update')) await updateRow(browser);
         if (wanted('keys')) await keysRow(browser);
         if (wanted('editor')) await editorRow(browser);
         if (wanted('speed')) await speedKeysRow(browser);
