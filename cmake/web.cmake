@@ -1,5 +1,5 @@
-# web.cmake - the browser page: festo compiled by emscripten into index.html, festo.js and
-# festo.wasm in the build tree (cmake --preset web; scripts/festo.sh web).
+# web.cmake - the browser page: festo compiled by emscripten into festo.js and festo.wasm,
+# staged with the page's own files in build-web/page/ (cmake --preset web; scripts/festo.sh web).
 #
 # Included from CMakeLists.txt when the compiler is emscripten's. The platform keeps its rooms;
 # the parts that need a library the page has no build of are replaced by a file of the same
@@ -75,12 +75,15 @@ target_link_options(festo PRIVATE -fexceptions -sASYNCIFY -sASYNCIFY_IMPORTS=[en
                     -sEXPORTED_RUNTIME_METHODS=callMain,FS -sENVIRONMENT=web -sMODULARIZE=0)
 set_target_properties(festo PROPERTIES SUFFIX ".js")
 
-# The page's own files beside the program.
-set(pageFiles "")
-foreach(file index.html page.js)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/${file}
-    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/${file} ${CMAKE_BINARY_DIR}/${file}
-    DEPENDS ${CMAKE_SOURCE_DIR}/web/${file} VERBATIM)
-  list(APPEND pageFiles ${CMAKE_BINARY_DIR}/${file})
-endforeach()
-add_custom_target(festo_page ALL DEPENDS ${pageFiles})
+# The page's own files and the program's, alone in build-web/page/ (stage_page.cmake): what
+# scripts/festo.sh web serves and what is published.
+set(pageSources index.html page.js sw.js manifest.webmanifest icon.png)
+list(TRANSFORM pageSources PREPEND ${CMAKE_SOURCE_DIR}/web/)
+set(pageStamp ${CMAKE_BINARY_DIR}/page.stamp)
+add_custom_command(OUTPUT ${pageStamp}
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DBUILD_DIR=${CMAKE_BINARY_DIR}
+          -DSTAGE_DIR=${CMAKE_BINARY_DIR}/page -P ${CMAKE_SOURCE_DIR}/cmake/stage_page.cmake
+  COMMAND ${CMAKE_COMMAND} -E touch ${pageStamp}
+  DEPENDS festo ${pageSources} ${CMAKE_SOURCE_DIR}/cmake/stage_page.cmake
+  COMMENT "Staging the page in page/" VERBATIM)
+add_custom_target(festo_page ALL DEPENDS ${pageStamp})

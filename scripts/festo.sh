@@ -5,7 +5,8 @@
 #   scripts/festo.sh test                     check the house style (scripts/check-style.sh), then build
 #                                             build/ and build-asan/ (sanitizers) and run ctest in both
 #   scripts/festo.sh web [PORT]               build the browser page into build-web/ (emscripten) and
-#                                             serve it on 127.0.0.1:PORT (default 8000)
+#                                             serve its files alone (build-web/page/) on
+#                                             127.0.0.1:PORT (default 8000)
 #
 # Missing Debian packages are installed first with apt-get (as root, or through sudo); only what
 # dpkg does not list as installed is installed, and the package lists are updated only then.
@@ -159,7 +160,7 @@ web)
     buildWebPage || exit 1
     echo "festo.sh: serving the page at http://127.0.0.1:$port/ (Ctrl+C stops it)"
     echo "festo.sh: options as URL parameters, e.g. http://127.0.0.1:$port/?size=320x200&speed=4&scene=maze:3&race"
-    exec python3 -m http.server "$port" --bind 127.0.0.1 --directory "$root/build-web"
+    exec python3 "$root/scripts/serve_page.py" "$root/build-web/page" "$port"
     ;;
 *)
     usage

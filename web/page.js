@@ -1,28 +1,61 @@
 // page.js - the page's side of festo in the browser: the URL's options as the program's
-// arguments, the canvas, the key and mouse events, the state attribute, the downloads.
+// arguments, loading the program, the canvas, the key and mouse events, the state attribute,
+// the downloads.
 //
 // The program (festo.js, festo.wasm) calls in through globalThis.festoPage (backends/web.cpp,
 // system/png_web.cpp, view/recording_web.cpp). Options are URL parameters, each one the
 // program's option of that name: ?size=320x200&speed=4&scene=maze:3&race&step. The outputs
-// trace, stats, screenshot and record take a file name, or none for the usual one
-// (trace=1 or trace: trace.csv), and are offered as downloads at the end; the stats are shown
-// on the page too. The canvas's data-state says where the run is, ended:CODE at its end.
+// trace, stats, screenshot and record take a file name, the download's name, or none for the
+// usual one (trace, trace=1: trace.csv; trace=0: none), and are offered as downloads at the
+// end; the stats are shown on the page too. embed is the page's own: no focus until clicked or
+// tabbed into. The canvas's data-state says where the run is, ended:CODE at its end, failed
+// when the page cannot run the program at all (the reason is on the page).
 'use strict';
 
 const canvas = document.getElementById('screen');
 const messages = document.getElementById('messages');
+const loading = document.getElementById('loading');
 const outputNames = { trace: 'trace.csv', stats: 'stats.csv', screenshot: 'screenshot.png', record: 'recording.webm' };
 const outputFolder = '/out';
+// The page's own parameters, read here and not handed to the program.
+const pageParameters = ['embed'];
+// A parameter's value as a switch, as the program reads its flags: none, 1, true, yes, or 0,
+// false, no; null for any other value.
+function switchValue(value) {
+    if (['', '1', 'true', 'yes'].includes(value.toLowerCase())) return true;
+    if (['0', 'false', 'no'].includes(value.toLowerCase())) return false;
+    return null;
+}
 
-// The arguments for the program, from the URL's parameters.
+// The arguments for the program, from the URL's parameters, and the page's own settings; or the
+// line that refuses them. Each parameter is handed over as --name=value (--name alone when it
+// has no value), so the program's own parser says which options are flags and reads their
+// values (1, true, yes, 0, false, no) and refuses what it does not know, inherited names of
+// JavaScript objects (toString, __proto__) among them. The page refuses only what cannot
+// reach the program as given: a NUL, which would cut an argument short, and control
+// characters in a download's name.
 function argumentsFromUrl(search) {
-    const args = [];
+    const args = [], settings = { embed: false, names: {} };
     for (const [name, value] of new URLSearchParams(search)) {
-        args.push('--' + name);
-        if (name in outputNames) args.push(outputFolder + '/' + (value === '' || value === '1' ? outputNames[name] : value));
-        else if (value !== '') args.push(value);
+        if (name.includes('\0') || value.includes('\0'))
+            return { refused: `--${name.replace(/\0/g, '%00')}: a parameter holds a NUL (%00)` };
+        if (pageParameters.includes(name)) {
+            const on = switchValue(value);
+            if (on === null) return { refused: `--${name} ${value}: expected no value, 1, true, yes, 0, false or no` };
+            settings[name] = on;
+        } else if (Object.hasOwn(outputNames, name)) {
+            // A file name, or a switch: none, 1, true or yes for the usual name, 0, false or no for none.
+            const on = switchValue(value);
+            if (on === false) continue;
+            const file = on ? outputNames[name] : value.split('/').pop();
+            if (/[\u0000-\u001f\u007f-\u009f]/.test(file))
+                return { refused: `--${name} ${JSON.stringify(file)}: a download's name holds a control character` };
+            if (file === '' || file === '.' || file === '..') return { refused: `--${name} ${value}: no file name given` };
+            settings.names[name] = file;
+            args.push(`--${name}=${outputFolder}/${file}`);
+        } else args.push(value === '' ? `--${name}` : `--${name}=${value}`);
     }
-    return args;
+    return { args, settings };
 }
 
 // Code page 437's upper half, for characters typed beyond ASCII.
@@ -78,7 +111,8 @@ const page = {
         page.context.fillStyle = '#000';
         page.context.fillRect(0, 0, width, height);
         page.fit();
-        canvas.focus();
+        // Embedded, the page takes the keyboard only when clicked or tabbed into.
+        if (!settings.embed) canvas.focus();
     },
     // Square pixels, as large as the page allows; CSS does the scaling, the canvas keeps its pixels.
     fit() {
@@ -89,6 +123,7 @@ const page = {
     canvasDraw(rgba, x, y, w, h) {
         const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, w * h * 4), w, h);
         page.context.putImageData(pixels, x, y);
+        if (!page.pictures) loading.hidden = true;
         ++page.pictures;
     },
 
@@ -97,13 +132,13 @@ const page = {
         picture.width = width;
         picture.height = height;
         picture.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), width, height), 0, 0);
-        picture.toBlob((blob) => page.offer(page.screenshotName || outputNames.screenshot, blob), 'image/png');
+        picture.toBlob((blob) => page.offer(settings.names.screenshot, blob), 'image/png');
     },
     recordingStart() {
         if (!window.MediaRecorder || !canvas.captureStream) return;
         page.recorder = new MediaRecorder(canvas.captureStream(60), { mimeType: 'video/webm' });
         page.recorder.ondataavailable = (e) => page.recorded.push(e.data);
-        page.recorder.onstop = () => page.offer(outputNames.record, new Blob(page.recorded, { type: 'video/webm' }));
+        page.recorder.onstop = () => page.offer(settings.names.record, new Blob(page.recorded, { type: 'video/webm' }));
         page.recorder.start();
     },
     recordingFinish() {
@@ -114,43 +149,67 @@ const page = {
     offer(name, blob) {
         const link = document.createElement('a');
         link.href = URL.createObjectURL(blob);
-        link.download = name.split('/').pop();
+        link.download = name;
         link.textContent = link.download;
         document.getElementById('downloads').appendChild(link);
     },
     say(line) { messages.textContent += line + '\n'; },
 
     // The run's outputs, read from the program's files once it has ended.
-    offerOutputs(args) {
-        for (let i = 0; i + 1 < args.length; ++i) {
-            const option = args[i].replace(/^--/, '');
-            if (!(option in outputNames) || option === 'screenshot' || option === 'record') continue;
+    offerOutputs() {
+        for (const option of ['trace', 'stats']) {
+            const name = settings.names[option];
+            if (name === undefined) continue;
             let bytes = null;
             try {
                 // The program gives its files the mode its umask leaves, which the page's file
                 // system makes none at all.
-                Module.FS.chmod(args[i + 1], 0o644);
-                bytes = Module.FS.readFile(args[i + 1]);
+                Module.FS.chmod(`${outputFolder}/${name}`, 0o644);
+                bytes = Module.FS.readFile(`${outputFolder}/${name}`);
             } catch (e) {
                 continue;
             }
-            page.offer(args[i + 1], new Blob([bytes], { type: 'text/csv' }));
+            page.offer(name, new Blob([bytes], { type: 'text/csv' }));
             if (option === 'stats') document.getElementById('stats').textContent = new TextDecoder().decode(bytes);
         }
     },
     ended(code) {
         if (page.state.startsWith('ended:')) return;
         page.recordingFinish();
+        loading.hidden = true;
         // Ended before it showed anything (a bad parameter): its message is the page.
         if (!page.context) document.body.classList.add('unopened');
         page.setState('ended:' + code);
     },
+    // The page cannot run the program at all: why, large in the middle of the page.
+    failed(line) {
+        loading.hidden = true;
+        page.say(line);
+        document.body.classList.add('unopened');
+        page.setState('failed');
+    },
+    // The loading line, until the first picture.
+    loading(text) { loading.textContent = text; },
 };
 globalThis.festoPage = page;
+
+// The browser's own keys, never taken from it: reload, developer tools, the address, find,
+// print, save, the zoom, Tab (out of the page), and every key with the system's own modifier.
+function browsersKey(e) {
+    if (e.metaKey || e.key === 'F5' || e.key === 'F12' || e.key === 'Tab') return true;
+    return e.ctrlKey && /^[rlfps0=+\-_]$/i.test(e.key);
+}
+// Whether the program takes the keys now: while it runs (not before, nor once it has ended),
+// and embedded only while the canvas has the focus.
+function programTakesKeys() {
+    if (page.state === 'loading' || page.state === 'failed' || page.state.startsWith('ended:')) return false;
+    return !settings.embed || document.activeElement === canvas;
+}
 
 // Keys with the window's rules: a held key's repeats are no new presses; Ctrl+C and Ctrl+Break
 // (Pause) are breaks; F11 is the browser's full screen and gives the program its code too.
 window.addEventListener('keydown', (e) => {
+    if (!programTakesKeys() || browsersKey(e)) return;
     if (e.altKey && !e.ctrlKey) return;  // the browser's own menus
     e.preventDefault();
     if (e.repeat) return;
@@ -182,15 +241,27 @@ canvas.addEventListener('mousemove', (e) => pointer(2, e));
 canvas.addEventListener('contextmenu', (e) => e.preventDefault());
 window.addEventListener('resize', () => page.fit());
 
-const programArguments = argumentsFromUrl(location.search);
-for (let i = 0; i + 1 < programArguments.length; ++i)
-    if (programArguments[i] === '--screenshot') page.screenshotName = programArguments[i + 1];
 
+const parsed = argumentsFromUrl(location.search);
+const programArguments = parsed.args || [];
+const settings = parsed.settings || { embed: false, names: {} };
+
+// The program's module: the wasm fetched here, for the loading line's progress and a plain
+// message when it cannot be had.
 var Module = {
     noInitialRun: true,
     canvas,
     print: (line) => page.say(line),
     printErr: (line) => page.say(line),
+    instantiateWasm(imports, receive) {
+        fetchProgram().then((bytes) => {
+            page.loading('festo: starting');
+            return WebAssembly.instantiate(bytes, imports).catch((e) => {
+                throw new Error(`festo: festo.wasm cannot be compiled by this browser (${e.message})`);
+            });
+        }).then((result) => receive(result.instance, result.module)).catch((e) => page.failed(e.message));
+        return {};
+    },
     // Every end of the program is an exit(code) (haltProgram), which comes here while the
     // runtime is kept alive for its waits.
     // The first is the implicit one of callMain as main first gives the browser its turn
@@ -199,11 +270,12 @@ var Module = {
     // no exception is thrown through the page.
     quit: (code) => {
         if (Asyncify.currData) return;
-        page.offerOutputs(programArguments);
+        page.offerOutputs();
         page.ended(code);
         Asyncify.handleSleep(() => {});
     },
     onAbort: (what) => {
+        if (page.state === 'failed') return;
         page.say('festo: the page stopped: ' + what);
         page.ended('abort');
     },
@@ -213,3 +285,62 @@ var Module = {
         Module.callMain(programArguments);
     },
 };
+
+// festo.wasm's bytes, the loading line counting them.
+async function fetchProgram() {
+    let response;
+    try {
+        response = await fetch('festo.wasm');
+    } catch (e) {
+        throw new Error(`festo: festo.wasm cannot be fetched (${e.message}): the page needs its server, or a copy kept from an earlier visit`);
+    }
+    if (!response.ok) throw new Error(`festo: festo.wasm cannot be fetched: ${response.status} ${response.statusText}`.trim());
+    const total = Number(response.headers.get('Content-Length')) || 0;
+    if (!response.body || !total) return response.arrayBuffer();
+    const reader = response.body.getReader(), parts = [];
+    let got = 0;
+    for (;;) {
+        const { done, value } = await reader.read();
+        if (done) break;
+        parts.push(value);
+        got += value.length;
+        page.loading(`festo: loading ${Math.min(100, Math.floor(100 * got / total))} % of ${(total / 1e6).toFixed(1)} MB`);
+    }
+    const bytes = new Uint8Array(got);
+    let at = 0;
+    for (const part of parts) {
+        bytes.set(part, at);
+        at += part.length;
+    }
+    return bytes;
+}
+
+// What the page needs of the browser, or the first thing it lacks.
+function browserLacks() {
+    if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') return 'WebAssembly';
+    if (typeof Promise !== 'function' || typeof fetch !== 'function') return 'fetch';
+    if (!canvas.getContext || !window.ImageData) return 'a canvas';
+    return null;
+}
+
+// Refused, or the page cannot run here: the reason is the page. Otherwise the program is
+// loaded, and from now on the page also works offline (sw.js, where the browser runs one).
+function start() {
+    if (parsed.refused) {
+        page.say('festo: ' + parsed.refused);
+        page.ended(2);
+        return;
+    }
+    if (location.protocol === 'file:')
+        return page.failed('festo: the page cannot run from a file: serve its folder over http (scripts/festo.sh web) or publish it on a web server');
+    const lacking = browserLacks();
+    if (lacking) return page.failed(`festo: this browser cannot run the page: it lacks ${lacking}`);
+    if ('serviceWorker' in navigator && window.isSecureContext)
+        navigator.serviceWorker.register('sw.js').catch(() => { /* online only, then */ });
+    page.loading('festo: loading');
+    const script = document.createElement('script');
+    script.src = 'festo.js';
+    script.onerror = () => page.failed('festo: festo.js cannot be fetched: the page needs its server, or a copy kept from an earlier visit');
+    document.body.appendChild(script);
+}
+start();

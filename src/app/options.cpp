@@ -344,6 +344,10 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     if (std::string reason = fileOptionsRefused(app, options); !reason.empty()) return failure(reason);
     if (app.count("--save-scene") > 0)
         if (std::string reason = saveSceneNameCheck(options.edit.savePath); !reason.empty()) return failure(reason);
+#if defined(__EMSCRIPTEN__)
+    // The browser page is its own display: a run without one would end at once on a blank page.
+    if (headlessFlag) return failure("--headless: the page is the display; a run without one is the desktop program's");
+#endif
     options.screen.backend = headlessFlag ? Backend::headless : Backend::window;
     options.screen.windowed = windowedFlag;
     return ParseOutcome{};

@@ -13,7 +13,7 @@ const fs = require('fs');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
-const [pageUrl, references] = process.argv.slice(2);
+const [pageUrl, references, fileUrl] = process.argv.slice(2);
 const failures = [];
 let rowsRun = 0;
 
@@ -368,6 +368,246 @@ async function editorRow(browser) {
     await page.close();
 }
 
+
+// URL parameters as the program's options: a flag takes 1, true, yes, 0, false, no or no value
+// (the pictures are the native runs with and without --race); what the program refuses ends
+// with its own message, and what cannot reach it as given (a NUL, control characters in a
+// download's name) and --headless with a message of the page's; the outputs' downloads bear
+// the names given.
+const acceptedFlags = [['race', 'race'], ['race=1', 'race'], ['race=true', 'race'], ['race=yes', 'race'],
+    ['race=0', 'plain'], ['race=false', 'plain'], ['race=no', 'plain'], ['race=YES', 'race']];
+// [parameters, the native run's message file or the text the page's line holds]
+const refusedParameters = [
+    ['race=maybe', { native: 'race-maybe.err' }], ['toString', { native: 'toString.err' }],
+    ['__proto__', { native: 'proto.err' }], ['constructor=1', { native: 'constructor.err' }],
+    ['headless', { holds: '--headless: the page is the display' }],
+    ['size=320x200%00x', { holds: 'a parameter holds a NUL (%00)' }],
+    ['scene%00=maze', { holds: 'a parameter holds a NUL (%00)' }],
+    ['trace=a%0Ab.csv', { holds: "--trace \"a\\nb.csv\": a download's name holds a control character" }],
+    ['screenshot=a%09b.png', { holds: "a download's name holds a control character" }],
+    ['record=a%7Fb.webm', { holds: "a download's name holds a control character" }],
+    ['embed=maybe', { holds: '--embed maybe: expected no value, 1, true, yes, 0, false or no' }],
+];
+async function parametersRow(browser) {
+    for (const [parameter, reference] of acceptedFlags) {
+        const page = await openPage(browser, `?size=320x200&speed=max&plain&${parameter}`);
+        if (!(await waitForState(page, 'done', 60000))) check(`parameters ${parameter}`, false, `never done: ${await stateOf(page)}`);
+        else {
+            const picture = await comparePicture(page, fs.readFileSync(path.join(references, `320x200-${reference}.png`)));
+            check(`parameters ${parameter}`, picture.differing === 0, `not the native ${reference} run: ${picture.differing} pixels differ`);
+        }
+        await page.close();
+    }
+    for (const [parameters, want] of refusedParameters) {
+        const page = await openPage(browser, `?size=320x200&${parameters}`);
+        check(`parameters ${parameters}`, await waitForState(page, 'ended:2', 20000), `state ${await stateOf(page)}`);
+        const shown = await page.$eval('#messages', (e) => e.textContent);
+        if (want.native) {
+            const said = fs.readFileSync(path.join(references, want.native), 'utf8');
+            check(`parameters ${parameters}`, shown === said, `page says ${JSON.stringify(shown)}, the program ${JSON.stringify(said)}`);
+        } else check(`parameters ${parameters}`, shown.startsWith('festo: ') && shown.includes(want.holds) && shown.split('\n').length === 2,
+            `page says ${JSON.stringify(shown)}, not one line with ${JSON.stringify(want.holds)}`);
+        await page.close();
+    }
+    // The downloads' names as given; 0 for an output is none.
+    const page = await openPage(browser, '?size=320x200&speed=max&plain&trace=lesson%201.csv&stats=numbers.csv&screenshot=end.png&record=run.webm');
+    check('parameters names', await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
+    await page.keyboard.press('Enter');
+    check('parameters names', await waitForState(page, 'ended:0', 10000), `Enter at the end: ${await stateOf(page)}`);
+    await page.waitForFunction(() => document.querySelectorAll('#downloads a').length >= 4, { timeout: 5000 }).catch(() => {});
+    const names = await page.$$eval('#downloads a', (links) => links.map((a) => a.download).sort().join(' '));
+    check('parameters names', names === 'end.png lesson 1.csv numbers.csv run.webm', `downloads named ${JSON.stringify(names)}`);
+    const trace = await download(page, 'lesson 1.csv');
+    check('parameters names', trace === fs.readFileSync(path.join(references, '320x200-plain.csv'), 'utf8'), 'the named trace is not the native one');
+    await page.close();
+    const none = await openPage(browser, '?size=320x200&speed=max&plain&trace=0&stats=no&screenshot=false');
+    check('parameters none', await waitForState(none, 'done', 60000), `never done: ${await stateOf(none)}`);
+    await none.keyboard.press('Enter');
+    check('parameters none', await waitForState(none, 'ended:0', 10000), `Enter at the end: ${await stateOf(none)}`);
+    const offered = await none.$$eval('#downloads a', (links) => links.length);
+    check('parameters none', offered === 0, `${offered} downloads offered for outputs given as 0, no, false`);
+    await none.close();
+    console.log(`parameters: ${acceptedFlags.length} flag values taken, ${refusedParameters.length} refusals, the downloads' names`);
+    ++rowsRun;
+}
+
+// The browser's own keys are never the page's to block, and the program takes no key before
+// its run or after its end; a key of the program's is blocked while it runs (the control).
+// Synthetic key events: the page's own listener decides, the browser does nothing with them.
+const browsersKeys = [['F5'], ['F12'], ['Tab'], ['Tab', { shiftKey: true }], ['r', { ctrlKey: true }], ['R', { ctrlKey: true, shiftKey: true }],
+    ['l', { ctrlKey: true }], ['f', { ctrlKey: true }], ['p', { ctrlKey: true }], ['s', { ctrlKey: true }],
+    ['+', { ctrlKey: true }], ['=', { ctrlKey: true }], ['-', { ctrlKey: true }], ['0', { ctrlKey: true }], ['q', { metaKey: true }]];
+function blockedKeys(target, keys) {
+    return target.evaluate((list) => list.filter(([key, modifiers]) => {
+        const event = new KeyboardEvent('keydown', { key, cancelable: true, bubbles: true, ...(modifiers || {}) });
+        return !(document.activeElement || document.body).dispatchEvent(event);
+    }).map(([key, modifiers]) => `${Object.keys(modifiers || {}).join('+')}${modifiers ? '+' : ''}${key}`), keys);
+}
+
+// Embedded: the page takes no focus on load, is tabbed into (and then takes the keys), and Tab
+// leaves it; the browser's keys pass, embedded or not, running or ended.
+async function embedRow(browser) {
+    const host = await browser.newPage();
+    await host.setViewport({ width: 1000, height: 700 });
+    const pageOrigin = new URL(pageUrl).origin;
+    await host.goto(pageOrigin + '/nothing-here');  // a document of the same origin to host the frame
+    await host.setContent(`<input id="before" autofocus><iframe id="lesson" src="${pageUrl}?embed&size=320x200&speed=1" width="640" height="400"></iframe><input id="after">`);
+    await host.focus('#before');
+    const frameHandle = await host.$('#lesson');
+    const frame = await frameHandle.contentFrame();
+    const shown = await frame.waitForFunction(() => globalThis.festoPage && festoPage.pictures > 0, { timeout: 20000 }).then(() => true, () => false);
+    check('embed', shown, `the embedded page shows nothing: ${await frame.evaluate(() => festoPage.state)}`);
+    await sleep(300);
+    const focusOnLoad = await host.evaluate(() => document.activeElement.id);
+    check('embed', focusOnLoad === 'before', `the embedded page took the focus on load (${focusOnLoad} has it)`);
+    await host.keyboard.press('x');
+    check('embed', (await host.$eval('#before', (e) => e.value)) === 'x', 'a key typed on the host did not reach its field');
+    await host.keyboard.press('Tab');
+    const inFrame = await frame.evaluate(() => document.activeElement.id);
+    check('embed', inFrame === 'screen', `Tab did not move into the canvas (${inFrame})`);
+    await host.keyboard.press('Space');
+    const paused = await frame.waitForFunction(() => festoPage.state === 'paused', { timeout: 2000 }).then(() => true, () => false);
+    check('embed', paused, `space in the tabbed-into page: ${await frame.evaluate(() => festoPage.state)}`);
+    const blockedEmbedded = await blockedKeys(frame, browsersKeys);
+    check('embed', blockedEmbedded.length === 0, `embedded, the page blocks ${blockedEmbedded.join(' ')}`);
+    const ownKey = await blockedKeys(frame, [['a']]);
+    check('embed', ownKey.length === 1, 'a key of the program\'s is not taken while the canvas has the focus');
+    await host.keyboard.press('Tab');
+    const after = await host.evaluate(() => document.activeElement.id);
+    check('embed', after === 'after', `Tab did not leave the page (${after} has the focus)`);
+    await host.close();
+
+    const page = await openPage(browser, '?size=320x200&speed=max');
+    check('embed', await waitForState(page, 'done', 60000), `not embedded, never done: ${await stateOf(page)}`);
+    const blockedRunning = await blockedKeys(page, browsersKeys);
+    check('embed', blockedRunning.length === 0, `not embedded, the page blocks ${blockedRunning.join(' ')}`);
+    check('embed', (await blockedKeys(page, [['a']])).length === 1, 'not embedded, a key of the program\'s is not taken');
+    await page.keyboard.press('Enter');
+    check('embed', await waitForState(page, 'ended:0', 10000), `Enter at the end: ${await stateOf(page)}`);
+    const blockedEnded = await blockedKeys(page, [...browsersKeys, ['a'], [' '], ['c', { ctrlKey: true }]]);
+    check('embed', blockedEnded.length === 0, `after the end, the page blocks ${blockedEnded.join(' ')}`);
+    console.log(`embed: no focus on load, tabbed in and out, ${browsersKeys.length} browser keys pass`);
+    ++rowsRun;
+    await page.close();
+}
+
+// After one visit the page runs offline, the same run as the native one.
+async function offlineRow(browser) {
+    const query = '?size=320x200&speed=max&plain';
+    const page = await openPage(browser, query);
+    check('offline', await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
+    const kept = await page.evaluate(() => navigator.serviceWorker.ready.then(() => true, () => false));
+    check('offline', kept, 'no service worker');
+    await page.setOfflineMode(true);
+    await page.reload();
+    check('offline', await waitForState(page, 'done', 60000), `offline, never done: ${await stateOf(page)}`);
+    const picture = await comparePicture(page, fs.readFileSync(path.join(references, '320x200-plain.png')));
+    check('offline', picture.differing === 0, `offline, the canvas differs from the native screenshot: ${picture.differing} pixels`);
+    const served = await page.evaluate(() => navigator.serviceWorker.controller !== null);
+    check('offline', served, 'the reload was not served by the service worker');
+    console.log('offline: reloaded without the network, the same picture');
+    ++rowsRun;
+    await page.close();
+}
+
+// A new build reaches a visitor: with the folder's files staged again (page.js changed), the
+// next visit installs the new worker, the one after runs the new files, and only the new
+// version's files are kept. FESTO_WEB_UPDATE: the page's address on a server of a folder of
+// its own, that folder, and the changed files to put there.
+async function updateRow(browser) {
+    const [liveUrl, liveFolder, changed] = process.env.FESTO_WEB_UPDATE.split(' ');
+    const page = await browser.newPage();
+    await page.setViewport({ width: 800, height: 500 });
+    const pageJs = () => page.evaluate(async () => (await (await fetch('page.js')).text()).endsWith('// changed\n'));
+    const visit = async (when) => {
+        await page.goto(liveUrl + '?size=320x200&speed=max');
+        check('update', await waitForState(page, 'done', 60000), `${when}: never done: ${await stateOf(page)}`);
+        return page.evaluate(() => navigator.serviceWorker.ready.then((r) => r.active.scriptURL));
+    };
+    await visit('first visit');
+    check('update', !(await pageJs()), 'page.js is the changed one before the change');
+    for (const file of fs.readdirSync(changed)) fs.copyFileSync(path.join(changed, file), path.join(liveFolder, file));
+    await visit('the visit after the change');
+    // The new worker installs and takes over in the background of that visit.
+    await page.waitForFunction(async () => (await caches.keys()).length === 1 && navigator.serviceWorker.controller &&
+        (await (await fetch('sw.js', { cache: 'no-store' })).text()).includes((await caches.keys())[0].slice('festo-'.length)),
+    { timeout: 20000, polling: 200 }).catch(() => {});
+    await visit('the next visit');
+    check('update', await pageJs(), 'the next visit still runs the old page.js');
+    const kept = await page.evaluate(() => caches.keys());
+    check('update', kept.length === 1, `the caches kept: ${JSON.stringify(kept)}`);
+    console.log(`update: the changed page.js runs from the next visit on, caches ${JSON.stringify(kept)}`);
+    ++rowsRun;
+    await page.close();
+}
+
+// Loading: a line with progress until the first picture, a favicon and a description; where
+// the page cannot run, a clear line on the page instead of a black page or the engine's text.
+const loadFailures = [
+    ['no wasm', { wasm: 404 }, 'festo: festo.wasm cannot be fetched: 404'],
+    ['wasm unreachable', { wasm: 'abort' }, 'festo: festo.wasm cannot be fetched ('],
+    ['wasm garbage', { wasm: 'garbage' }, 'festo: festo.wasm cannot be compiled by this browser'],
+    ['no festo.js', { js: 404 }, 'festo: festo.js cannot be fetched'],
+    ['no WebAssembly', { lacks: 'WebAssembly' }, 'festo: this browser cannot run the page: it lacks WebAssembly'],
+];
+async function loadingRow(browser) {
+    let page = await browser.newPage();
+    await page.setBypassServiceWorker(true);
+    await page.setCacheEnabled(false);
+    await page.evaluateOnNewDocument(() => {
+        window.loadingLines = [];
+        document.addEventListener('DOMContentLoaded', () => {
+            const line = document.getElementById('loading');
+            new MutationObserver(() => loadingLines.push(line.hidden ? '(hidden)' : line.textContent))
+                .observe(line, { attributes: true, childList: true, characterData: true, subtree: true });
+        });
+    });
+    await page.emulateNetworkConditions({ download: 300e3, upload: 300e3, latency: 20 });  // bytes a second: 4 s for the program
+    await page.goto(pageUrl + '?size=320x200&speed=max');
+    check('loading', await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
+    const lines = await page.evaluate(() => loadingLines);
+    const progress = lines.filter((line) => /^festo: loading \d+ % of \d+\.\d MB$/.test(line));
+    // How many lines depends on how the network hands over its chunks; one at least.
+    check('loading', progress.length >= 1 && lines[lines.length - 1] === '(hidden)', `loading lines ${JSON.stringify(lines.slice(0, 3))} ... ${JSON.stringify(lines.slice(-2))}`);
+    const head = await page.evaluate(async () => {
+        const icon = document.querySelector('link[rel=icon]');
+        const response = await fetch(icon ? icon.href : 'favicon.ico');
+        return { icon: response.ok && response.headers.get('Content-Type'), description: document.querySelector('meta[name=description]')?.content || '' };
+    });
+    check('loading', head.icon === 'image/png' && head.description.length > 20, `favicon and description: ${JSON.stringify(head)}`);
+    await page.close();
+
+    for (const [name, fault, said] of loadFailures) {
+        page = await browser.newPage();
+        await page.setBypassServiceWorker(true);  // the network's answers, not a visit's copies
+        if (fault.lacks) await page.evaluateOnNewDocument((what) => { delete window[what]; }, fault.lacks);
+        await page.setRequestInterception(true);
+        page.on('request', (request) => {
+            const file = new URL(request.url()).pathname.split('/').pop();
+            const wanted = file === 'festo.wasm' ? fault.wasm : file === 'festo.js' ? fault.js : undefined;
+            if (wanted === 404) request.respond({ status: 404, contentType: 'text/plain', body: 'not found' });
+            else if (wanted === 'abort') request.abort('connectionrefused');
+            else if (wanted === 'garbage') request.respond({ status: 200, contentType: 'application/wasm', body: 'this is no program' });
+            else request.continue();
+        });
+        await page.goto(pageUrl + '?size=320x200');
+        check(`loading ${name}`, await waitForState(page, 'failed', 20000), `state ${await stateOf(page)}`);
+        const shown = await page.$eval('#messages', (e) => e.textContent);
+        check(`loading ${name}`, shown.startsWith(said) && shown.split('\n').length === 2, `page says ${JSON.stringify(shown)}`);
+        const size = await page.$eval('#messages', (e) => parseFloat(getComputedStyle(e).fontSize));
+        check(`loading ${name}`, size >= 20, `the message is small (${size} px)`);
+        await page.close();
+    }
+    page = await browser.newPage();
+    await page.goto(fileUrl);
+    check('loading from a file', await waitForState(page, 'failed', 20000), `state ${await stateOf(page)}`);
+    const shown = await page.$eval('#messages', (e) => e.textContent);
+    check('loading from a file', shown.startsWith('festo: the page cannot run from a file'), `page says ${JSON.stringify(shown)}`);
+    await page.close();
+    console.log(`loading: progress ${progress.length} lines, favicon, description, ${loadFailures.length + 1} failures explained`);
+    ++rowsRun;
+}
+
 (async () => {
     let browser;
     try {
@@ -380,6 +620,11 @@ async function editorRow(browser) {
         const only = process.env.FESTO_WEB_ROWS ? process.env.FESTO_WEB_ROWS.split(',') : null;
         const wanted = (row) => !only || only.includes(row);
         if (wanted('bad')) await badParameterRow(browser);
+        if (wanted('parameters')) await parametersRow(browser);
+        if (wanted('embed')) await embedRow(browser);
+        if (wanted('loading')) await loadingRow(browser);
+        if (wanted('offline')) await offlineRow(browser);
+        if (wanted('update')) await updateRow(browser);
         if (wanted('keys')) await keysRow(browser);
         if (wanted('editor')) await editorRow(browser);
         if (wanted('speed')) await speedKeysRow(browser);
