@@ -10,7 +10,7 @@
 # `apt purge festo` (and the dependencies' autoremove) holds the same files as before.
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/lib.sh"
-requireTools cpack dpkg-deb dpkg-shlibdeps desktop-file-validate man identify
+requireTools cpack dpkg-deb dpkg-shlibdeps file help2man convert desktop-file-validate man identify
 
 build=$(dirname "$festo")
 [ -f "$build/CPackConfig.cmake" ] || fail "$build has no CPackConfig.cmake"
@@ -70,17 +70,19 @@ testCase=desktop
 entry=$root/usr/share/applications/festo.desktop
 desktop-file-validate "$entry" >"$work/validate.log" 2>&1 || fail "desktop-file-validate: $(cat "$work/validate.log")"
 [ -s "$work/validate.log" ] && fail "desktop-file-validate warns: $(cat "$work/validate.log")"
-exec=$(sed -n 's/^Exec=//p' "$entry")
 icon=$(sed -n 's/^Icon=//p' "$entry")
-[ -x "$root/usr/bin/${exec%% *}" ] || fail "Exec=$exec names no program of the package"
 [ -f "$root/usr/share/icons/hicolor/128x128/apps/$icon.png" ] || fail "Icon=$icon is not the package's icon"
-# The entry's options are the program's own: it starts with them (a headless run in place of the
-# window, which needs a display), ending at once by a key script.
-arguments=${exec#* }
-[ "$arguments" != "$exec" ] || arguments=""
-# shellcheck disable=SC2086 # the entry's arguments, split as the desktop splits them
-"$festo" ${arguments//--windowed/--headless} --keys 0:q >"$work/entry.log" 2>&1 ||
-    fail "the entry's options are refused: $(cat "$work/entry.log")"
+# Every command of the entry (the main one and each action) is the package's program with options
+# of its own: it starts with them (a headless run in place of the window, which needs a
+# display), ending at the first key.
+sed -n 's/^Exec=//p' "$entry" >"$work/commands"
+[ "$(wc -l <"$work/commands")" -ge 1 ] || fail "the entry has no Exec"
+while read -r program arguments; do
+    [ -x "$root/usr/bin/$program" ] || fail "Exec=$program names no program of the package"
+    # shellcheck disable=SC2086 # the entry's arguments, split as the desktop splits them
+    "$festo" ${arguments//--windowed/} --headless --keys 0:q </dev/null >"$work/entry.log" 2>&1 ||
+        fail "Exec=$program $arguments is refused: $(cat "$work/entry.log")"
+done <"$work/commands"
 rows=$((rows + 1))
 
 testCase="man"
