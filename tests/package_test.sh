@@ -139,7 +139,10 @@ chrootRow() {
             -o -path ./var/log -o -path ./var/lib/apt -o -path ./var/lib/dpkg -o -path ./root \) -prune \
             -o ! -path './etc/*-' -print | sort)
     }
-    inRoot apt-get update -qq >"$work/apt.log" 2>&1 || fail "apt-get update: $(tail -5 "$work/apt.log")"
+    if ! inRoot apt-get update -qq >"$work/apt.log" 2>&1; then
+        skipRow chroot "Debian's archive is out of reach: $(tail -1 "$work/apt.log")"
+        return
+    fi
     listFiles >"$work/before"
     say "apt install ./$(basename "$deb")"
     inRoot apt-get install -y -qq "/root/$(basename "$deb")" >>"$work/apt.log" 2>&1 ||
