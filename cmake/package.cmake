@@ -66,14 +66,19 @@ install(FILES ${CMAKE_SOURCE_DIR}/packaging/festo.desktop DESTINATION ${CMAKE_IN
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME festo)
 set(CPACK_PACKAGE_VENDOR "festo")
-set(CPACK_PACKAGE_CONTACT "festo <festo@localhost>")
+# Who answers for the package where it is installed: a lab sets its own.
+set(FESTO_PACKAGE_MAINTAINER "festo <festo@localhost>" CACHE STRING
+    "The Debian package's Maintainer field, NAME <MAIL>")
+set(CPACK_PACKAGE_CONTACT "${FESTO_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "four boundary-fill algorithms race on a 16-colour screen")
 # The long description, below the summary line.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-       "festo shows four boundary-fill algorithms in four panels of a 16-colour screen: recursively\n"
-       "pixel by pixel, from a queue, from a stack and by vertical spans. Each waits after every step,\n"
-       "so that the order in which the pixels are reached can be watched; a run can be stepped, raced,\n"
-       "traced, recorded as an animated GIF and charted, and a scene can be drawn with the mouse.")
+       "festo shows four boundary-fill algorithms in four panels of a 16-colour\n"
+       "screen: recursively pixel by pixel, from a queue, from a stack and by\n"
+       "vertical spans. Each waits after every step, so that the order in which the\n"
+       "pixels are reached can be watched; a run can be stepped, raced, traced,\n"
+       "recorded as an animated GIF and charted, and a scene can be drawn with the\n"
+       "mouse.")
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
