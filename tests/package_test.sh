@@ -54,6 +54,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version), the program says $version"
 [ "$(field Architecture)" = "$architecture" ] || fail "Architecture: $(field Architecture)"
 if [ -z "$(field Maintainer)" ] || [ -z "$(field Description)" ]; then fail "no Maintainer or Description"; fi
+# A summary line and a long description below it, each line within the 80 columns dpkg shows.
+[ "$(field Description | wc -l)" -ge 2 ] || fail "the description has no long part: $(field Description)"
+long=$(field Description | awk 'length > 80')
+[ -z "$long" ] || fail "description lines wider than 80 columns: $long"
 # The libraries the program and its modules are linked with, each named by its Debian package
 # (dpkg-shlibdeps); the program alone maps none of SDL2, X11 and cairo, its modules do.
 depends=$(field Depends)
