@@ -7,6 +7,8 @@
 #   scripts/festo.sh web [PORT]               build the browser page into build-web/ (emscripten) and
 #                                             serve its files alone (build-web/page/) on
 #                                             127.0.0.1:PORT (default 8000)
+#   scripts/festo.sh package                  build build/ and the Debian package festo_VERSION_ARCH.deb
+#                                             in it (cpack), for `apt install ./festo_*.deb`
 #
 # Missing Debian packages are installed first with apt-get (as root, or through sudo); only what
 # dpkg does not list as installed is installed, and the package lists are updated only then.
@@ -14,7 +16,7 @@
 set -euo pipefail
 
 usage() {
-    echo "usage: $0 run [FESTO OPTIONS...] | $0 test | $0 web [PORT]" >&2
+    echo "usage: $0 run [FESTO OPTIONS...] | $0 test | $0 web [PORT] | $0 package" >&2
     exit 2
 }
 
@@ -36,6 +38,12 @@ webPackages=(emscripten python3 curl)
 webTestPackages=(chromium)
 # npm from Debian only where there is none: a Node.js installed otherwise brings its own.
 command -v npm >/dev/null || webTestPackages+=(npm)
+# What the Debian package needs (cmake/package.cmake), and its test on top (tests/package_test.sh):
+# the man page rendered from --help (help2man), the icon cut from a screenshot (imagemagick), the
+# dependencies found by dpkg-shlibdeps (dpkg-dev, which looks at the files with `file`); the
+# desktop entry's check (desktop-file-utils) and the man page read back (man-db).
+packagePackages=(help2man imagemagick dpkg-dev file)
+packageTestPackages=(desktop-file-utils man-db)
 # What the style check needs: the formatter, the static checks, the shell linter, and git, which
 # lists the files to check.
 stylePackages=(clang-format clang-tidy shellcheck git)
@@ -132,7 +140,7 @@ run)
 test)
     [ $# -eq 0 ] || usage
     installPackages "${buildPackages[@]}" "${testPackages[@]}" "${stylePackages[@]}" "${webPackages[@]}" \
-        "${webTestPackages[@]}"
+        "${webTestPackages[@]}" "${packagePackages[@]}" "${packageTestPackages[@]}"
     # Font caches brought up to date first: a cache that fontconfig finds stale is rewritten by
     # whoever reads it next, and a run under a memory limit (the fault tests' --plot sweeps) can
     # leave it written in part, so that later charts find no font at all.
@@ -151,6 +159,14 @@ test)
         exit 1
     fi
     echo "festo.sh: style clean, all tests passed in build and build-asan"
+    ;;
+package)
+    [ $# -eq 0 ] || usage
+    installPackages "${buildPackages[@]}" "${packagePackages[@]}"
+    # The whole tree: cpack installs every target's files first.
+    configureAndBuild normal || exit 1
+    (cd "$root/build" && cpack -G DEB) || exit 1
+    echo "festo.sh: built $(ls "$root"/build/festo_*.deb); install it with: sudo apt install ./build/festo_*.deb"
     ;;
 web)
     [ $# -le 1 ] || usage
