@@ -1,8 +1,10 @@
 // window.cpp - the SDL2 window back end: a real window, real time, keyboard events.
 //
-// The only file that includes SDL. It is built as the module festo-window.so, which initgraph
-// loads when a window is to open (headless runs never map SDL); as it loads, it registers
-// itself as the program's display back end (registerDisplayBackend, presenter.h).
+// With its window_*.cpp, the only code that includes SDL. They are built as the module
+// festo-window.so, which initgraph loads when a window is to open (headless runs never map
+// SDL); its entry (festoDisplayBackend, at the end) gets the table of the program's calls it
+// makes (DisplayModuleCalls, presenter.h) and answers with the opener. The frame step
+// (frame_step.h) paces, composes, titles and records the pictures; this file draws them.
 //
 //   - Shows the composed canvas (composer.h: the screen, the waiting points over it, the status
 //     strip below or beside it; with --plain the screen alone) full screen on the desktop,
@@ -70,15 +72,14 @@
 #include <vector>
 
 #include "composer.h"
+#include "frame_step.h"
 #include "graphics_state.h"
 #include "key_codes.h"
 #include "keyboard.h"
-#include "output_file.h"
 #include "pointer.h"
 #include "presenter.h"
 #include "process.h"
 #include "program_end.h"
-#include "recording.h"
 #include "scaling.h"
 #include "viewer.h"
 
@@ -87,6 +88,10 @@
 #endif
 
 namespace {
+
+// The program's calls, handed to the module's entry as it loads (presenter.h).
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once, by the entry
+const DisplayModuleCalls* program = nullptr;
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
@@ -202,7 +207,7 @@ bool windowManagerRunning(Display* display) {
     return named;
 }
 
-class SdlPresenter : public Presenter {
+class SdlPresenter : public Presenter, FrameShow {
 public:
     explicit SdlPresenter(KeyBuffer& keyBuffer) : keys(keyBuffer) {}
     ~SdlPresenter() override;
@@ -261,19 +266,23 @@ private:
     void settleKeypad(bool typedText);
     bool nothingToPump(Clock::time_point at) const;
 
-    bool pictureDue(Clock::time_point at) const;
-    bool pictureMayWait(Clock::time_point until) const;
-    void showPicture(Clock::time_point at);
-    void updateTitle();
+    std::uint64_t sinceOpen(Clock::time_point at) const {
+        return static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(std::max(at - openedAt, Clock::duration{})).count());
+    }
+    void showPicture(Clock::time_point at) { program->framePicture(frames, sinceOpen(at), now()); }
+    void showCanvas(const CanvasChange& change) override;
+    void showTitle(const std::string& text) override { SDL_SetWindowTitle(window, text.c_str()); }
     SDL_Rect draw(const PixelBox& box);
     template <int bytes>
     void drawRows(const PixelRect& rect);
     void redraw();
 
     KeyBuffer& keys;
-    Composer& composer = programComposer();
-    int width = 0, height = 0;     // the screen
-    int canvasW = 0, canvasH = 0;  // what the window shows: the screen and the strip
+    Composer& composer = program->programComposer();
+    FrameStep frames{composer, *this};  // paces, composes, titles and records the pictures
+    int width = 0, height = 0;          // the screen
+    int canvasW = 0, canvasH = 0;       // what the window shows: the screen and the strip
     bool plain = false;
     bool fullScreen = true;
     SDL_Window* window = nullptr;
@@ -285,10 +294,6 @@ private:
     AxisScale columns, rows;               // the canvas on the current surface
     std::vector<std::uint8_t> scaled;      // a box of the canvas as the surface shows it
     std::array<PixelBytes, 16> colours{};  // the palette in the surface's format
-    // The framebuffer of the last present. The graphics layer keeps it alive and at one size for as long
-    // as the presenter is open.
-    Framebuffer* shown = nullptr;
-    std::string title;  // as shown; the window opens with the program's title (windowTitleText)
     bool videoStarted = false;
     Clock::time_point openedAt = Clock::now();
     bool redrawPending = false;            // the window needs drawing whole again
@@ -298,9 +303,6 @@ private:
     Clock::time_point lastDeadline;  // where the last wait ended
     bool justPresented = false;      // nothing but present() since the last wait or poll
     Clock::duration frameTime = std::chrono::microseconds(16667);
-    Clock::time_point nextPictureAt;  // a picture before this would be a second one in a frame
-    bool pictureWaiting = false;      // a present() has not been shown yet
-    Clock::time_point waitingSince;   // the first present() not shown yet
     Clock::time_point lastPump;       // when poll() last asked SDL for events
     Clock::time_point lastWholePump;  // when SDL last pumped the display's events itself
     bool cursorShown = true;
@@ -339,9 +341,10 @@ XLoss xLoss;
     if (ending) _exit(exitNoGraphics);
     ending = true;
     xLoss.displayLost = true;
-    reportLine(why);
-    reportGraphicsNotOpen();
-    haltProgram(exitNoGraphics);
+    program->reportLine(why);
+    program->reportGraphicsNotOpen();
+    program->haltProgram(exitNoGraphics);
+    __builtin_unreachable();
 }
 
 // Xlib calls it when the connection breaks; returning would let Xlib exit the process.
@@ -359,7 +362,7 @@ int onXError(Display* display, XErrorEvent* error) {
 }
 
 SdlPresenter::~SdlPresenter() {
-    composerClose(composer);
+    program->composerClose(composer);
     if (xLoss.presenter == this) xLoss.presenter = nullptr;
     if (xLoss.displayLost) return;  // SDL would talk to the broken connection
     unwrapSurface();
@@ -382,7 +385,7 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     const CanvasLayout layout = chooseCanvas(options);
     canvasW = layout.width;
     canvasH = layout.height;
-    composerOpen(composer, width, height, layout);
+    program->composerOpen(composer, width, height, layout);
     if (!attachSurface()) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         return displayFailure("cannot show a " + size + " screen in a window on");
@@ -390,6 +393,8 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     showCursorWhenEditing();  // hidden full screen
     if (!fullScreen) placeWindow();
     measureFrameRate();
+    frames.pace(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(frameTime).count()),
+                !plain);
     SDL_StartTextInput();
     SDL_RaiseWindow(window);
     watchX11();
@@ -401,11 +406,11 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
 // Full screen: the desktop, glyphs 16 pixels high. A window: the room its frame leaves in the
 // usable area, at a whole scale.
 CanvasLayout SdlPresenter::chooseCanvas(const ScreenOptions& options) {
-    if (options.plain) return plainLayout(width, height);
-    if (options.windowed) return chooseLayout(width, height, windowRoom().size, true, 8);
+    if (options.plain) return program->plainLayout(width, height);
+    if (options.windowed) return program->chooseLayout(width, height, windowRoom().size, true, 8);
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 1920, desktop.h = 1080;
-    return chooseLayout(width, height, {desktop.w, desktop.h}, false, 16);
+    return program->chooseLayout(width, height, {desktop.w, desktop.h}, false, 16);
 }
 
 std::string SdlPresenter::startVideo() {
@@ -449,8 +454,8 @@ std::string SdlPresenter::createWindow() {
         SDL_GetDisplayUsableBounds(display, &usable);
         size = windowedSize(canvasW, canvasH, {usable.w, usable.h});
     }
-    title = windowTitleText(composer.view);  // the program's title as it stands (plain: for good)
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+    // The program's title as it stands (plain: for good).
+    window = SDL_CreateWindow(program->frameOpeningTitle(frames).c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.w, size.h, flags);
     if (!window) return displayFailure("cannot open a window on");
     findX11();
@@ -557,7 +562,8 @@ bool SdlPresenter::attachSurface() {
     const PixelRect picture = pictureRect(canvasW, canvasH, surfaceW, surfaceH);
     columns = axisScale(canvasW, picture.x, picture.w);
     rows = axisScale(canvasH, picture.y, picture.h);
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = pixelBytes(current->format, defaultPalette()[i]);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = pixelBytes(current->format, program->defaultPalette()[i]);
     wrapSurface();
     redrawPending = true;
     return true;
@@ -615,59 +621,32 @@ void SdlPresenter::flushPuts() {
 void SdlPresenter::present(Framebuffer& screen) {
     presentStartedAt = Clock::now();
     assert(screen.width == width && screen.height == height && "the screen is not the window's size");
-    shown = &screen;
     justPresented = true;
-    if (!pictureWaiting) waitingSince = presentStartedAt;
-    pictureWaiting = true;
-    if (pictureDue(presentStartedAt)) showPicture(presentStartedAt);
+    const std::uint64_t at = sinceOpen(presentStartedAt);
+    program->framePresent(frames, screen, at);
+    if (program->frameDue(frames, at)) showPicture(presentStartedAt);
 }
 
-bool SdlPresenter::pictureDue(Clock::time_point at) const {
-    return shown && at >= nextPictureAt && (pictureWaiting || composerPending(composer, *shown));
-}
-
-// Whether a present's picture that waits may go on waiting until `until` for the next present:
-// it is then still within a frame of its own present.
-bool SdlPresenter::pictureMayWait(Clock::time_point until) const {
-    return pictureWaiting && until < waitingSince + frameTime;
-}
-
-// Composes the canvas and draws what changed (all of it after an expose or a resize).
-void SdlPresenter::showPicture(Clock::time_point at) {
-    pictureWaiting = false;
-    // The next display frame, frames counted from the opening.
-    nextPictureAt = openedAt + ((at - openedAt) / frameTime + 1) * frameTime;
-    updateTitle();
-    const CanvasChange change = composeCanvas(composer, *shown, now());
-    recordingPicture(composer.canvas, now());
+// Draws what the frame step composed (all of it after an expose or a resize).
+void SdlPresenter::showCanvas(const CanvasChange& change) {
     if (!attachSurface()) return;  // no surface (a minimised window): drawn whole once back
     if (redrawPending) {
         redraw();
-    } else {
-        std::array<SDL_Rect, boxSetMost + 2> rects{};
-        int count = 0;
-        const auto add = [&](const PixelBox& box) {
-            if (box.empty()) return;
-            const SDL_Rect rect = draw(box);
-            if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;
-        };
-        for (const PixelBox& box : change.screenParts) add(box);  // a race's panels apart
-        add(change.strip);
-        add(change.code);
-        // Fails when SDL has just dropped the surface for a new size: redraw on that event.
-        if (count > 0 && !pushRects(rects.data(), count) &&
-            SDL_UpdateWindowSurfaceRects(window, rects.data(), count) != 0)
-            redrawPending = true;
+        return;
     }
-    composer.canvas.markClean();
-}
-
-void SdlPresenter::updateTitle() {
-    if (plain || !composer.viewChanged) return;
-    std::string text = windowTitleText(composer.view);
-    if (text == title) return;
-    title = std::move(text);
-    SDL_SetWindowTitle(window, title.c_str());
+    std::array<SDL_Rect, boxSetMost + 2> rects{};
+    int count = 0;
+    const auto add = [&](const PixelBox& box) {
+        if (box.empty()) return;
+        const SDL_Rect rect = draw(box);
+        if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;
+    };
+    for (const PixelBox& box : change.screenParts) add(box);  // a race's panels apart
+    add(change.strip);
+    add(change.code);
+    // Fails when SDL has just dropped the surface for a new size: redraw on that event.
+    if (count > 0 && !pushRects(rects.data(), count) && SDL_UpdateWindowSurfaceRects(window, rects.data(), count) != 0)
+        redrawPending = true;
 }
 
 // Scales the canvas box into the surface; returns the surface rectangle it covers.
@@ -715,7 +694,7 @@ void SdlPresenter::poll() {
 }
 
 void SdlPresenter::pollEvents() {
-    outputFlushStreams();  // every real wait starts here: a trace's reader gets its rows first
+    program->frameBeforeWait();  // every real wait starts here: a trace's reader gets its rows first
     lastPump = Clock::now();
     SDL_Event event;
     if (nothingToPump(lastPump)) {
@@ -726,7 +705,7 @@ void SdlPresenter::pollEvents() {
     }
     if (!xLoss.windowLostReason.empty()) endForLostDisplay(xLoss.windowLostReason);
     settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
-    if (breakSignalled()) keys.breakRequested = true;
+    if (program->breakSignalled()) keys.breakRequested = true;
     showCursorWhenEditing();
     if (redrawPending) redraw();
 }
@@ -743,13 +722,13 @@ bool SdlPresenter::nothingToPump(Clock::time_point at) const {
 
 // What pollEvents does besides asking SDL: the streams flushed, a break signal noted.
 void SdlPresenter::lookWithoutAsking() {
-    outputFlushStreams();
-    if (breakSignalled()) keys.breakRequested = true;
+    program->frameBeforeWait();
+    if (program->breakSignalled()) keys.breakRequested = true;
 }
 
 // A window always shows the cursor; full screen only while the scene editor runs.
 void SdlPresenter::showCursorWhenEditing() {
-    const bool wanted = !fullScreen || viewCursorShown();
+    const bool wanted = !fullScreen || program->viewCursorShown();
     if (wanted == cursorShown) return;
     SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
     cursorShown = wanted;
@@ -784,23 +763,11 @@ bool SdlPresenter::sleepUntil(Clock::time_point until) {
     return true;
 }
 
-// When a wait or poll that ends at `until` is to show the picture that waits: never when none
-// waits, or when a present's picture may wait for the present after it. When only the strip's
-// words changed, once the composer's interval for them has passed, so that no picture is spent
-// on a strip that stays as it was (a new state, drawn at once, comes with a present), and not
-// by itself when the wait ends within a frame of it.
+// When a wait or poll that ends at `until` is to show the picture that waits (the frame step's
+// rule); max when not in it.
 Clock::time_point SdlPresenter::pictureAt(Clock::time_point until) const {
-    const Clock::time_point never = Clock::time_point::max();
-    if (!shown) return never;
-    if (pictureWaiting) return pictureMayWait(until) ? never : nextPictureAt;
-    if (!composerPending(composer, *shown)) return never;
-    if (composer.fresh || shown->isDirty() || !composer.markBox.empty()) return nextPictureAt;
-    const Clock::time_point stripDue =
-        std::max(nextPictureAt, openedAt + std::chrono::microseconds(composer.stripDrawnUs + stripIntervalUs));
-    // Counts that fall due within a frame of the wait's end come with the present after it (a
-    // paced step's), rather than waking for a picture of their own.
-    if (stripDue <= until && until - stripDue < frameTime) return never;
-    return stripDue;
+    const std::uint64_t at = program->framePictureAt(frames, sinceOpen(until));
+    return at == UINT64_MAX ? Clock::time_point::max() : openedAt + std::chrono::microseconds(at);
 }
 
 // A wait right after a present counts from the start of that present: showing the screen
@@ -846,7 +813,7 @@ void SdlPresenter::waitForInput() { waitForInputs(true); }
 // longest block only looks.
 void SdlPresenter::waitForInputs(bool pointerToo) {
     justPresented = false;
-    if (shown && (pictureWaiting || composerPending(composer, *shown))) showPicture(Clock::now());
+    if (program->framePending(frames)) showPicture(Clock::now());
     bool ask = true;
     for (;;) {
         if (ask) pollEvents();
@@ -916,7 +883,7 @@ void SdlPresenter::handleKeyDown(const SDL_KeyboardEvent& event) {
     if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) toggleFullScreen();
     // With Ctrl held SDL sends no text, so the control codes 1..26 are made here.
     if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
-        keyBufferPush(keys, static_cast<std::uint8_t>(key - SDLK_a + 1));
+        program->keyBufferPush(keys, static_cast<std::uint8_t>(key - SDLK_a + 1), false);
         return;
     }
     if (const PcKey* pc = pcKeyOf(namedKeys, key)) {
@@ -928,7 +895,7 @@ void SdlPresenter::handleKeyDown(const SDL_KeyboardEvent& event) {
     keypadPending = pcKeyOf(keypadKeys, key);
 }
 
-void SdlPresenter::pushKey(const PcKey& key) { keyBufferPush(keys, key.code, key.extended); }
+void SdlPresenter::pushKey(const PcKey& key) { program->keyBufferPush(keys, key.code, key.extended); }
 
 void SdlPresenter::settleKeypad(bool typedText) {
     if (keypadPending && !typedText) pushKey(*keypadPending);
@@ -945,13 +912,13 @@ void SdlPresenter::handleText(const char* utf8) {
     }
     const std::size_t length = std::strlen(utf8);
     if (char* cp437 = SDL_iconv_string("CP437", "UTF-8", utf8, length + 1)) {
-        for (const char* c = cp437; *c; ++c) keyBufferPush(keys, static_cast<std::uint8_t>(*c));
+        for (const char* c = cp437; *c; ++c) program->keyBufferPush(keys, static_cast<std::uint8_t>(*c), false);
         SDL_free(cp437);
         return;
     }
     for (std::size_t i = 0; i < length; ++i) {
         const auto byte = static_cast<std::uint8_t>(utf8[i]);
-        if (byte < 0x80) keyBufferPush(keys, byte);
+        if (byte < 0x80) program->keyBufferPush(keys, byte, false);
     }
 }
 
@@ -995,5 +962,11 @@ std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuf
     return presenter;
 }
 
-const bool registered = registerDisplayBackend("window", openSdlPresenter);
 }  // namespace
+
+// The module's entry (presenter.h): keeps the program's calls, answers with the opener.
+extern "C" [[gnu::visibility("default")]] PresenterOpener festoDisplayBackend(const DisplayModuleCalls* calls) {
+    if (!calls || calls->interface != displayModuleInterface) return nullptr;
+    program = calls;
+    return openSdlPresenter;
+}
