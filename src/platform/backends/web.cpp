@@ -8,8 +8,9 @@
 //   - The canvas element holds the composed canvas one pixel for one (composer.h; with --plain
 //     the screen alone), laid out as a window is for the page's size; CSS scales it with
 //     square pixels (page.js). At most one picture in every third display frame, and while
-//     paced one in every fifth, fewer on a large canvas (pacedPictureMsPerMegapixel): present() draws only when
-//     that time has passed since the last picture; otherwise the next wait, poll or present
+//     paced one in every fifth, fewer on a large canvas (pacedPictureMsPerMegapixel): present()
+//     has the frame step (frame_step.h) compose and title a picture only when that time has
+//     passed since the last one; otherwise the next wait, poll or present
 //     after it shows it.
 //   - Waits keep absolute deadlines, as the window's do. A wait whose deadline is less than a
 //     paced picture's time away does not sleep: the schedule runs up to that far

@@ -21,14 +21,16 @@
 //     through SDL (MIT-SHM when it can). Canvas pixel x covers surface columns
 //     [left + x*W/w, left + (x+1)*W/w), W the picture's width, so a fractional full-screen
 //     scale leaves no gaps and no overlaps; rows likewise. An exposed, resized or restored window is drawn whole again, bars included.
-//   - At most one picture a display frame (frames counted from the window's opening): present()
-//     composes and draws only when the frame has had no picture yet; otherwise the picture
+//   - At most one picture a display frame (frames counted from the window's opening; the frame
+//     step's rule, frame_step.h): present() has the frame step compose it and draws it only
+//     when the frame has had no picture yet; otherwise the picture
 //     waits, never more than a frame past its present. A wait that ends within that frame
 //     leaves it to the present that follows (with that step's change in it), so paced steps
 //     shorter than a frame (15 ms against 16.7) cost no wake of their own for the picture;
 //     a longer wait shows it as the next frame begins. However fast the steps come (waits of
 //     0), the window costs a picture a frame.
-//   - The title is the one the program hands the viewer ("Festô program - fillByQueue: running").
+//   - The title is the one the program hands the viewer ("Festô program - fillByQueue: running"),
+//     which the frame step hands on when it changes.
 //   - Waits sleep against absolute steady_clock deadlines (relative sleeps drift), at most
 //     20 ms at a time so a signal is noticed; on X11 in one ppoll on the display's connection
 //     to the deadline or the next picture, elsewhere in SDL_WaitEventTimeout and a precise
