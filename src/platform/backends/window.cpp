@@ -72,6 +72,8 @@
 #include "scaling.h"
 #include "window_presenter.h"
 
+using std::chrono::milliseconds;
+
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif

@@ -25,7 +25,6 @@
 extern const DisplayModuleCalls* program;
 
 using Clock = std::chrono::steady_clock;
-using milliseconds = std::chrono::milliseconds;
 // A colour as the surface stores it (pixelBytes, window.cpp).
 using PixelBytes = std::array<Uint8, 4>;
 
@@ -81,7 +80,7 @@ public:
     Window xWindowId() const { return xWindow; }
 
 private:
-    void block(milliseconds timeout);
+    void block(std::chrono::milliseconds timeout);
     bool sleepUntil(Clock::time_point until);
     Clock::time_point pictureAt(Clock::time_point until) const;
     void handle(const SDL_Event& event);

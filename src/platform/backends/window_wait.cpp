@@ -11,6 +11,8 @@
 #include "process.h"
 #include "window_presenter.h"
 
+using std::chrono::milliseconds;
+
 namespace {
 // Longest single block in SDL_WaitEventTimeout, so a signal's flag is seen soon enough.
 constexpr milliseconds longestBlock{20};

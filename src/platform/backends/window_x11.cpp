@@ -16,10 +16,13 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <string>
 
 #include "program_end.h"
 #include "window_presenter.h"
+
+using std::chrono::milliseconds;
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): Xlib's handlers take no argument of ours
 XLoss xLoss;
