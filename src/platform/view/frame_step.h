@@ -6,10 +6,11 @@
 // between two), composing the canvas (composer.h), the title, the recording's frame
 // (recording.h) and the flush of streamed outputs before the back end really waits.
 //
-// Who calls it: the back ends (window.cpp, web.cpp, headless.cpp), where they present, wait and
-// poll; display.cpp for the last picture of a recording. Times are microseconds on the clock
-// the back end paces by: the window's and the page's real time since they opened, the headless
-// back end's virtual clock.
+// Who calls it: the back ends, where they present, wait and poll (the window's module through
+// the table of the program's calls, DisplayModuleCalls; web.cpp and headless.cpp directly);
+// display.cpp for the last picture of a recording. Times are microseconds on the clock the
+// back end paces by: the window's real time since it opened, the page's since it loaded, the
+// headless back end's virtual clock.
 #pragma once
 
 #include <cstdint>
@@ -75,10 +76,6 @@ public:
     void showTitle();
     // Before the back end really waits: streamed outputs (a trace) get their rows first.
     static void beforeWait();
-
-    // The screen of the last present, null before the first.
-    Framebuffer* shown() const { return shown_; }
-    std::uint64_t frameUs() const { return frameUs_; }
 
 private:
     Composer& composer_;
