@@ -8,6 +8,8 @@
 
 #include "backend_state.h"
 #include "clock.h"
+#include "composer.h"
+#include "frame_step.h"
 #include "graphics_state.h"
 #include "key_script.h"
 #include "modules.h"
@@ -15,8 +17,10 @@
 #include "output_file.h"
 #include "outputs.h"
 #include "png_codec.h"
+#include "process.h"
 #include "program_end.h"
 #include "recording.h"
+#include "viewer.h"
 
 namespace {
 // Never destroyed. When the X server goes away, Xlib ends the program with exit(1) from inside
@@ -26,18 +30,48 @@ namespace {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one back end, read in place by every wait
 NeverDestroyed<BackendState> theBackend;
 
-// The window back end's opener, its module loaded the first time (it registers as it loads);
-// null with `error` set when it cannot be had.
+// What the window module may call in the program (presenter.h).
+const DisplayModuleCalls programCalls{
+    .interface = displayModuleInterface,
+    .reportLine = reportLine,
+    .reportGraphicsNotOpen = reportGraphicsNotOpen,
+    .haltProgram = haltProgram,
+    .breakSignalled = breakSignalled,
+    .keyBufferPush = keyBufferPush,
+    .programComposer = programComposer,
+    .composerOpen = composerOpen,
+    .composerClose = composerClose,
+    .plainLayout = plainLayout,
+    .chooseLayout = chooseLayout,
+    .defaultPalette = defaultPalette,
+    .viewCursorShown = viewCursorShown,
+    .framePresent = [](FrameStep& frames, Framebuffer& screen, std::uint64_t atUs) { frames.present(screen, atUs); },
+    .frameDue = [](const FrameStep& frames, std::uint64_t atUs) { return frames.due(atUs); },
+    .framePending = [](const FrameStep& frames) { return frames.pending(); },
+    .framePictureAt = [](const FrameStep& frames, std::uint64_t untilUs) { return frames.pictureAt(untilUs); },
+    .framePicture = [](FrameStep& frames, std::uint64_t atUs, std::uint64_t nowUs) { frames.picture(atUs, nowUs); },
+    .frameOpeningTitle = [](FrameStep& frames) -> const std::string& { return frames.openingTitle(); },
+    .frameBeforeWait = FrameStep::beforeWait,
+};
+
+// The window back end's opener, its module loaded the first time and handed the program's
+// calls; null with `error` set when it cannot be had.
 PresenterOpener displayWindowBackend(std::string& error) {
-    const BackendState& b = backendState();
+    BackendState& b = backendState();
     if (!b.displayOpen) {
         ModuleFailure failure = ModuleFailure::none;
-        if (!moduleLoad(windowModuleName, failure, error)) {
+        void* entry = moduleEntry(windowModuleName, displayModuleEntry, failure, error);
+        if (!entry) {
             error = "no window back end: " + error;
             return nullptr;
         }
+        const PresenterOpener open = reinterpret_cast<DisplayModuleEntry>(entry)(&programCalls);
+        if (!open) {
+            error = std::string("no window back end: ") + windowModuleName + " is from another version of festo";
+            return nullptr;
+        }
+        registerDisplayBackend("window", open);
     }
-    if (!b.displayOpen) error = std::string("no window back end: ") + windowModuleName + " registered none";
     return b.displayOpen;
 }
 
@@ -185,7 +219,7 @@ std::string finishRequestedRecording() {
     GraphicsState& g = graphicsState();
     if (!g.open || !recordingActive()) return "";
     const std::uint64_t now = clockUs();
-    recordingCompose(g.screen, now);
+    frameRecordOnly(programComposer(), g.screen, now);
     std::string error = recordingFinish(now);
     if (!error.empty()) backendState().outputFailed = true;
     return error;

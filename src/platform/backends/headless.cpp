@@ -1,8 +1,9 @@
 // headless.cpp - the back end without a window: a virtual clock and scripted keys.
 //
 // Nothing is shown; the screen lives only in the framebuffer (and in the screenshot, if one
-// is asked for). With a recording (--record), each present, wait and key wait composes the
-// canvas and records it at the virtual clock's time; without one nothing is composed. Time is virtual (in microseconds): it starts at 0 and moves only when the program waits, so a
+// is asked for). With a recording (--record), each present, wait and key wait hands the frame
+// step (frame_step.h) the screen to compose and record at the virtual clock's time; without one
+// nothing is composed. Time is virtual (in microseconds): it starts at 0 and moves only when the program waits, so a
 // run takes as long as the computer needs, and the same script gives the same run every time.
 // A scripted key becomes waiting once the clock has reached its time. When the program waits
 // for a key and the script has none left, an Enter (13) is pressed, so a run never hangs.
@@ -14,10 +15,10 @@
 #include <vector>
 
 #include "composer.h"
+#include "frame_step.h"
 #include "key_script.h"
 #include "presenter.h"
 #include "process.h"
-#include "recording.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ public:
     // (virtualClock).
     void present(Framebuffer& screen) override {
         shown_ = &screen;
-        if (recordingActive()) recordingCompose(screen, clock_.now);
+        frameRecordOnly(programComposer(), screen, clock_.now);
         if (!programComposer().open) screen.markClean();
     }
 
@@ -93,7 +94,7 @@ private:
     void noteNextKey() { clock_.nextKeyDue = next_ < script_.size() ? microseconds(script_[next_].time) : UINT64_MAX; }
 
     void record() {
-        if (shown_ && recordingActive()) recordingCompose(*shown_, clock_.now);
+        if (shown_) frameRecordOnly(programComposer(), *shown_, clock_.now);
     }
 
     Framebuffer* shown_ = nullptr;  // the screen of the last present

@@ -6,11 +6,15 @@
 // waits, the clock) are the only callers.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "composer.h"
+#include "frame_step.h"
 #include "framebuffer.h"
 #include "pointer.h"
 #include "screen_config.h"
@@ -74,13 +78,49 @@ public:
 using PresenterOpener = std::unique_ptr<Presenter> (*)(const ScreenOptions& options, KeyBuffer& keys,
                                                        std::string& error);
 std::unique_ptr<Presenter> openHeadlessPresenter(const ScreenOptions& options, KeyBuffer& keys, std::string& error);
-// The back end that shows the screen to a person (Backend::window): a file of its own, built
-// as the module festo-<name>.so (one CMake line, festo_display_backend), which initgraph loads
-// only when a window is to open, so a headless run never maps its libraries. The file
-// registers its opener from a namespace-scope initialiser, which runs as the module loads:
-//     const bool registered = registerDisplayBackend("window", openWindowPresenter);
+// The back end that shows the screen to a person (Backend::window): built as the module
+// festo-<name>.so (CMakeLists.txt, festo_display_backend), which initgraph loads only when a
+// window is to open, so a headless run never maps its libraries. The module binds to nothing of
+// the program: initgraph hands its entry (displayModuleEntry) the table of the calls it may
+// make, and the entry answers with its opener. The page's back end, linked into the page's
+// program, registers its opener from a namespace-scope initialiser instead:
+//     const bool registered = registerDisplayBackend("web", openWebPresenter);
 // At most one registers; the unit tests load none, and initgraph then says that there is no
 // window back end. Returns true.
 bool registerDisplayBackend(const char* name, PresenterOpener open);
 // The module of the window back end, as the build lays it beside the program (modules.h).
 constexpr const char* windowModuleName = "festo-window.so";
+
+// Every call a display module makes into the program, besides its own libraries and the C and
+// C++ libraries: a table filled by display.cpp, handed to the module's entry as it loads.
+struct DisplayModuleCalls {
+    int interface;  // displayModuleInterface
+    // The program's ends (program_end.h) and its signals (process.h).
+    void (*reportLine)(std::string_view line);
+    void (*reportGraphicsNotOpen)();
+    void (*haltProgram)(int code);  // never returns
+    bool (*breakSignalled)();
+    // The type-ahead (above).
+    bool (*keyBufferPush)(KeyBuffer& buffer, std::uint8_t code, bool extended);
+    // The view (composer.h, viewer.h, the palette of framebuffer.h).
+    Composer& (*programComposer)();
+    void (*composerOpen)(Composer& composer, int screenW, int screenH, const CanvasLayout& layout);
+    void (*composerClose)(Composer& composer);
+    CanvasLayout (*plainLayout)(int screenW, int screenH);
+    CanvasLayout (*chooseLayout)(int screenW, int screenH, PixelSize area, bool wholeScale, int minGlyph);
+    const std::array<Rgb, 16>& (*defaultPalette)();
+    bool (*viewCursorShown)();
+    // The frame step (frame_step.h), by its calls of the same names.
+    void (*framePresent)(FrameStep& frames, Framebuffer& screen, std::uint64_t atUs);
+    bool (*frameDue)(const FrameStep& frames, std::uint64_t atUs);
+    bool (*framePending)(const FrameStep& frames);
+    std::uint64_t (*framePictureAt)(const FrameStep& frames, std::uint64_t untilUs);
+    void (*framePicture)(FrameStep& frames, std::uint64_t atUs, std::uint64_t nowUs);
+    const std::string& (*frameOpeningTitle)(FrameStep& frames);
+    void (*frameBeforeWait)();
+};
+// Changes whenever DisplayModuleCalls does: a module built for another table refuses it.
+constexpr int displayModuleInterface = 1;
+// The module's one exported symbol: its opener, or null for a table of another interface.
+constexpr const char* displayModuleEntry = "festoDisplayBackend";
+using DisplayModuleEntry = PresenterOpener (*)(const DisplayModuleCalls* calls);

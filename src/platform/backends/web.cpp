@@ -8,8 +8,9 @@
 //   - The canvas element holds the composed canvas one pixel for one (composer.h; with --plain
 //     the screen alone), laid out as a window is for the page's size; CSS scales it with
 //     square pixels (page.js). At most one picture in every third display frame, and while
-//     paced one in every fifth, fewer on a large canvas (pacedPictureMsPerMegapixel): present() draws only when
-//     that time has passed since the last picture; otherwise the next wait, poll or present
+//     paced one in every fifth, fewer on a large canvas (pacedPictureMsPerMegapixel): present()
+//     has the frame step (frame_step.h) compose and title a picture only when that time has
+//     passed since the last one; otherwise the next wait, poll or present
 //     after it shows it.
 //   - Waits keep absolute deadlines, as the window's do. A wait whose deadline is less than a
 //     paced picture's time away does not sleep: the schedule runs up to that far
@@ -42,8 +43,8 @@
 #include <vector>
 
 #include "composer.h"
+#include "frame_step.h"
 #include "key_codes.h"
-#include "output_file.h"
 #include "pointer.h"
 #include "presenter.h"
 #include "process.h"
@@ -88,7 +89,7 @@ constexpr double yieldEveryMs = 25;
 // Longest gap between a wait's deadline and the next wait that still continues its schedule.
 constexpr double scheduleSlackMs = 5;
 
-class WebPresenter final : public Presenter {
+class WebPresenter final : public Presenter, FrameShow {
 public:
     WebPresenter(const ScreenOptions& options, KeyBuffer& keys);
     ~WebPresenter() override { composerClose(composer_); }
@@ -103,10 +104,11 @@ public:
     std::uint64_t now() override { return clockUs_; }
 
 private:
-    bool pictureDue(double at, double every = pictureEveryMs) const {
-        return shown_ && at - lastPictureAt_ >= every && (pictureWaiting_ || composerPending(composer_, *shown_));
-    }
-    void showPicture(double at);
+    static std::uint64_t us(double ms) { return static_cast<std::uint64_t>(std::max(0.0, ms) * 1000); }
+    bool pictureDue(double at, double every = pictureEveryMs) const { return frame_.dueAfter(us(at), us(every)); }
+    void showPicture(double at) { frame_.picture(us(at), now()); }
+    void showCanvas(const CanvasChange& change) override;
+    void showTitle(const std::string& title) override { festoSetTitle(title.c_str()); }
     void draw(const PixelBox& box);
     void updateState();
     void sleepMs(double ms);
@@ -119,17 +121,15 @@ private:
 
     KeyBuffer& keys_;
     Composer& composer_ = programComposer();
+    FrameStep frame_{composer_, *this};  // paces, composes, titles the pictures
     int width_, height_;
-    Framebuffer* shown_ = nullptr;
-    bool pictureWaiting_ = false;
     std::uint64_t clockUs_ = 0;  // the page's clock: its waits, and the time spent awaiting input
     double pacedPictureEveryMs_ = pictureEveryMs;
-    double lastPictureAt_ = -1e9;
     double lastYieldAt_ = emscripten_get_now();
     double lastDeadline_ = 0;
     double presentStartedAt_ = 0;
     bool justPresented_ = false;
-    std::string state_, title_;
+    std::string state_;
     std::array<std::array<std::uint8_t, 4>, 16> colours_{};
     std::vector<std::uint8_t> rgba_;
 };
@@ -155,22 +155,18 @@ WebPresenter::WebPresenter(const ScreenOptions& options, KeyBuffer& keys)
 
 void WebPresenter::present(Framebuffer& screen) {
     presentStartedAt_ = emscripten_get_now();
-    shown_ = &screen;
     justPresented_ = true;
-    pictureWaiting_ = true;
+    frame_.present(screen, us(presentStartedAt_));
     if (pictureDue(presentStartedAt_)) showPicture(presentStartedAt_);
 }
 
-void WebPresenter::showPicture(double at) {
-    pictureWaiting_ = false;
-    lastPictureAt_ = at;
-    const CanvasChange change = composeCanvas(composer_, *shown_, now());
+// Draws what the frame step composed.
+void WebPresenter::showCanvas(const CanvasChange& change) {
     // The screen's parts apart: in a race the box around the four panels' steps covers most of
     // the screen, and converting and uploading it whole was most of a paced picture's cost.
     for (const PixelBox& box : change.screenParts) draw(box);
     for (const PixelBox& box : {change.strip, change.code})
         if (!box.empty()) draw(box);
-    composer_.canvas.markClean();
     updateState();
 }
 
@@ -196,15 +192,12 @@ void WebPresenter::updateState() {
         state_ = composer_.view.content.phase;
         festoSetState(state_.c_str());
     }
-    if (std::string title = windowTitleText(composer_.view); title != title_) {
-        title_ = std::move(title);
-        festoSetTitle(title_.c_str());
-    }
+    frame_.showTitle();
 }
 
 // Hands the browser its turn for `ms` (a timer), then takes what input came meanwhile.
 void WebPresenter::sleepMs(double ms) {
-    outputFlushStreams();
+    FrameStep::beforeWait();
     emscripten_sleep(static_cast<unsigned>(std::max(0.0, ms)));
     lastYieldAt_ = emscripten_get_now();
     takeInput();
@@ -249,11 +242,11 @@ template <typename Ready>
 void WebPresenter::waitUntil(Ready ready) {
     justPresented_ = false;
     const double began = emscripten_get_now();
-    if (shown_ && (pictureWaiting_ || composerPending(composer_, *shown_))) showPicture(emscripten_get_now());
+    if (frame_.pending()) showPicture(emscripten_get_now());
     takeInput();
     while (!ready()) {
-        const bool waiting = shown_ && (pictureWaiting_ || composerPending(composer_, *shown_));
-        outputFlushStreams();
+        const bool waiting = frame_.pending();
+        FrameStep::beforeWait();
         festoSleepUntilInput(waiting ? static_cast<int>(frameMs) : 1000);
         lastYieldAt_ = emscripten_get_now();
         takeInput();

@@ -1,8 +1,10 @@
 // window.cpp - the SDL2 window back end: a real window, real time, keyboard events.
 //
-// The only file that includes SDL. It is built as the module festo-window.so, which initgraph
-// loads when a window is to open (headless runs never map SDL); as it loads, it registers
-// itself as the program's display back end (registerDisplayBackend, presenter.h).
+// With its window_*.cpp, the only code that includes SDL. They are built as the module
+// festo-window.so, which initgraph loads when a window is to open (headless runs never map
+// SDL); its entry (festoDisplayBackend, at the end) gets the table of the program's calls it
+// makes (DisplayModuleCalls, presenter.h) and answers with the opener. The frame step
+// (frame_step.h) paces, composes, titles and records the pictures; this file draws them.
 //
 //   - Shows the composed canvas (composer.h: the screen, the waiting points over it, the status
 //     strip below or beside it; with --plain the screen alone) full screen on the desktop,
@@ -19,14 +21,16 @@
 //     through SDL (MIT-SHM when it can). Canvas pixel x covers surface columns
 //     [left + x*W/w, left + (x+1)*W/w), W the picture's width, so a fractional full-screen
 //     scale leaves no gaps and no overlaps; rows likewise. An exposed, resized or restored window is drawn whole again, bars included.
-//   - At most one picture a display frame (frames counted from the window's opening): present()
-//     composes and draws only when the frame has had no picture yet; otherwise the picture
+//   - At most one picture a display frame (frames counted from the window's opening; the frame
+//     step's rule, frame_step.h): present() has the frame step compose it and draws it only
+//     when the frame has had no picture yet; otherwise the picture
 //     waits, never more than a frame past its present. A wait that ends within that frame
 //     leaves it to the present that follows (with that step's change in it), so paced steps
 //     shorter than a frame (15 ms against 16.7) cost no wake of their own for the picture;
 //     a longer wait shows it as the next frame begins. However fast the steps come (waits of
 //     0), the window costs a picture a frame.
-//   - The title is the one the program hands the viewer ("Festô program - fillByQueue: running").
+//   - The title is the one the program hands the viewer ("Festô program - fillByQueue: running"),
+//     which the frame step hands on when it changes.
 //   - Waits sleep against absolute steady_clock deadlines (relative sleeps drift), at most
 //     20 ms at a time so a signal is noticed; on X11 in one ppoll on the display's connection
 //     to the deadline or the next picture, elsewhere in SDL_WaitEventTimeout and a precise
@@ -52,11 +56,6 @@
 //     neither watched nor ended with a key.
 #include <SDL.h>
 #include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <poll.h>
 
 #include <algorithm>
 #include <array>
@@ -64,86 +63,28 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
-#include <string_view>
-#include <thread>
-#include <vector>
 
 #include "composer.h"
-#include "graphics_state.h"
-#include "key_codes.h"
-#include "keyboard.h"
-#include "output_file.h"
-#include "pointer.h"
+#include "frame_step.h"
 #include "presenter.h"
-#include "process.h"
-#include "program_end.h"
-#include "recording.h"
 #include "scaling.h"
-#include "viewer.h"
+#include "window_presenter.h"
+
+using std::chrono::milliseconds;
 
 #if defined(FESTO_SANITIZE) || defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 #endif
 
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once, by the entry
+const DisplayModuleCalls* program = nullptr;
+
 namespace {
-
-using Clock = std::chrono::steady_clock;
-using std::chrono::milliseconds;
-
-// Longest single block in SDL_WaitEventTimeout, so a signal's flag is seen soon enough.
-constexpr milliseconds longestBlock{20};
-// Longest gap between one wait's deadline and the next wait that still continues its schedule.
-constexpr std::chrono::microseconds scheduleSlack{5000};
-// Longest time between two of SDL's whole pumps on X11: what it does there besides reading the
-// connection (a focus change it holds back for a moment, the screensaver's reset) waits no longer.
-constexpr milliseconds wholePumpEvery{50};
-
-// The window's keys by their names in the one table of PC key codes (key_codes.h).
-struct NamedSdlKey {
-    SDL_Keycode key;
-    std::string_view name;
-};
-// Keys without a character, and keys with a control character, which SDL never sends as text.
-constexpr NamedSdlKey namedKeys[] = {
-    {SDLK_UP, "up"},        {SDLK_DOWN, "down"},
-    {SDLK_LEFT, "left"},    {SDLK_RIGHT, "right"},
-    {SDLK_HOME, "home"},    {SDLK_END, "end"},
-    {SDLK_PAGEUP, "pgup"},  {SDLK_PAGEDOWN, "pgdn"},
-    {SDLK_INSERT, "ins"},   {SDLK_DELETE, "del"},
-    {SDLK_F1, "f1"},        {SDLK_F2, "f2"},
-    {SDLK_F3, "f3"},        {SDLK_F4, "f4"},
-    {SDLK_F5, "f5"},        {SDLK_F6, "f6"},
-    {SDLK_F7, "f7"},        {SDLK_F8, "f8"},
-    {SDLK_F9, "f9"},        {SDLK_F10, "f10"},
-    {SDLK_F11, "f11"},      {SDLK_F12, "f12"},
-    {SDLK_RETURN, "enter"}, {SDLK_KP_ENTER, "enter"},
-    {SDLK_ESCAPE, "esc"},   {SDLK_BACKSPACE, "backspace"},
-    {SDLK_TAB, "tab"},
-};
-// The keypad acts as the cursor block when it types no digit (Num Lock off).
-constexpr NamedSdlKey keypadKeys[] = {
-    {SDLK_KP_8, "up"},  {SDLK_KP_2, "down"}, {SDLK_KP_4, "left"}, {SDLK_KP_6, "right"}, {SDLK_KP_7, "home"},
-    {SDLK_KP_1, "end"}, {SDLK_KP_9, "pgup"}, {SDLK_KP_3, "pgdn"}, {SDLK_KP_0, "ins"},   {SDLK_KP_PERIOD, "del"},
-};
-
-template <std::size_t n>
-const PcKey* pcKeyOf(const NamedSdlKey (&table)[n], SDL_Keycode key) {
-    for (const NamedSdlKey& entry : table)
-        if (entry.key == key) return findPcKey(entry.name);
-    return nullptr;
-}
-
 bool envSet(const char* name) {
     const char* value = std::getenv(name);
     return value && *value;
-}
-
-// The display the user meant, for error lines: X11's, else Wayland's; "" when neither is set.
-std::string displayName() {
-    if (envSet("DISPLAY")) return std::getenv("DISPLAY");
-    if (envSet("WAYLAND_DISPLAY")) return std::getenv("WAYLAND_DISPLAY");
-    return "";
 }
 
 // "<what> the display :0: <SDL's reason>", or "... (no DISPLAY set)" when there is none.
@@ -157,7 +98,6 @@ std::string displayFailure(const std::string& what) {
 
 // A colour as the surface stores it: SDL keeps a pixel of n bytes as the low n bytes of the
 // mapped value, in memory order on little-endian machines and the last n bytes on big-endian.
-using PixelBytes = std::array<Uint8, 4>;
 PixelBytes pixelBytes(const SDL_PixelFormat* format, Rgb colour) {
     const Uint32 value = SDL_MapRGB(format, colour.r, colour.g, colour.b);
     std::array<Uint8, 4> memory{};
@@ -185,179 +125,17 @@ void checkLeaks(bool check) {
     (void)check;
 #endif
 }
+}  // namespace
 
-// Whether a window manager runs on the X display: an EWMH manager names its check window on
-// the root window. Without one no frame ever comes, so none is waited for.
-bool windowManagerRunning(Display* display) {
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
-    if (check == None) return false;
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    const bool named = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
-                                          &format, &count, &after, &data) == Success &&
-                       type == XA_WINDOW && count == 1;
-    if (data) XFree(data);
-    return named;
-}
-
-class SdlPresenter : public Presenter {
-public:
-    explicit SdlPresenter(KeyBuffer& keyBuffer) : keys(keyBuffer) {}
-    ~SdlPresenter() override;
-    SdlPresenter(const SdlPresenter&) = delete;
-    SdlPresenter& operator=(const SdlPresenter&) = delete;
-
-    std::string open(const ScreenOptions& options);  // "" or the reason it failed
-
-    void present(Framebuffer& screen) override;
-    void wait(std::uint64_t us) override;
-    void poll() override;
-    void waitForKey() override;
-    void waitForInput() override;
-    void waitForInputs(bool pointerToo);
-    std::uint64_t now() override;
-
-private:
-    std::string startVideo();
-    CanvasLayout chooseCanvas(const ScreenOptions& options);
-    std::string createWindow();
-    struct Room {
-        int x, y;  // where the room begins, frame excluded
-        PixelSize size;
-    };
-    Room windowRoom();
-    void learnFrame();
-    void findX11();
-    void placeWindow();
-    void toggleFullScreen();
-    bool attachSurface();
-    void wrapSurface();
-    void unwrapSurface();
-    bool pushRects(const SDL_Rect* rects, int count);
-    void flushPuts();
-    void measureFrameRate();
-
-    void watchX11();
-    void pollEvents();
-    void lookWithoutAsking();
-
-public:
-    Window xWindowId() const { return xWindow; }
-
-private:
-    void block(milliseconds timeout);
-    bool sleepUntil(Clock::time_point until);
-    Clock::time_point pictureAt(Clock::time_point until) const;
-    void handle(const SDL_Event& event);
-    void handleWindowEvent(const SDL_WindowEvent& event);
-    void handleX11Event(const SDL_SysWMmsg& message) const;
-    void handleKeyDown(const SDL_KeyboardEvent& event);
-    void handleText(const char* utf8);
-    void handlePointer(PointerAction action, int button, int x, int y);
-    void showCursorWhenEditing();
-    void pushKey(const PcKey& key);
-    void settleKeypad(bool typedText);
-    bool nothingToPump(Clock::time_point at) const;
-
-    bool pictureDue(Clock::time_point at) const;
-    bool pictureMayWait(Clock::time_point until) const;
-    void showPicture(Clock::time_point at);
-    void updateTitle();
-    SDL_Rect draw(const PixelBox& box);
-    template <int bytes>
-    void drawRows(const PixelRect& rect);
-    void redraw();
-
-    KeyBuffer& keys;
-    Composer& composer = programComposer();
-    int width = 0, height = 0;     // the screen
-    int canvasW = 0, canvasH = 0;  // what the window shows: the screen and the strip
-    bool plain = false;
-    bool fullScreen = true;
-    SDL_Window* window = nullptr;
-    // The window's surface as last fetched; SDL replaces it when the window changes size.
-    SDL_Surface* surface = nullptr;
-    void* surfacePixels = nullptr;
-    int surfaceW = 0, surfaceH = 0;
-    Uint32 surfaceFormat = SDL_PIXELFORMAT_UNKNOWN;
-    AxisScale columns, rows;               // the canvas on the current surface
-    std::vector<std::uint8_t> scaled;      // a box of the canvas as the surface shows it
-    std::array<PixelBytes, 16> colours{};  // the palette in the surface's format
-    // The framebuffer of the last present. The graphics layer keeps it alive and at one size for as long
-    // as the presenter is open.
-    Framebuffer* shown = nullptr;
-    std::string title;  // as shown; the window opens with the program's title (windowTitleText)
-    bool videoStarted = false;
-    Clock::time_point openedAt = Clock::now();
-    bool redrawPending = false;            // the window needs drawing whole again
-    const PcKey* keypadPending = nullptr;  // a keypad key's cursor key, unless text follows it
-    bool repeatedKey = false;              // the last key event was an auto-repeat: its text is dropped too
-    Clock::time_point presentStartedAt;
-    Clock::time_point lastDeadline;  // where the last wait ended
-    bool justPresented = false;      // nothing but present() since the last wait or poll
-    Clock::duration frameTime = std::chrono::microseconds(16667);
-    Clock::time_point nextPictureAt;  // a picture before this would be a second one in a frame
-    bool pictureWaiting = false;      // a present() has not been shown yet
-    Clock::time_point waitingSince;   // the first present() not shown yet
-    Clock::time_point lastPump;       // when poll() last asked SDL for events
-    Clock::time_point lastWholePump;  // when SDL last pumped the display's events itself
-    bool cursorShown = true;
-    Window xWindow = 0;           // the X11 window, 0 on other video drivers
-    Display* xDisplay = nullptr;  // its display
-    // On X11: a plain XImage header over the surface's own pixels (the data stays SDL's), and
-    // a GC, for pushing small changes without SDL's round trip (pushRects).
-    XImage* xImage = nullptr;
-    GC xGc = nullptr;
-    bool putsUnflushed = false;  // pushRects' requests may still be in Xlib's buffer
-    struct Frame {
-        int top = 0, left = 0, bottom = 0, right = 0;
-    } frame;  // what the window manager puts around the window
-    bool frameKnown = false;
-};
-
-// The display going away in the middle of a run: the X server ended, or another client closed
-// the program's connection (xkill) or destroyed its window. Xlib's own handlers print several
-// lines and exit at once, leaving the run's outputs unwritten. Here the run ends as a display
-// that cannot be opened does (exit 1: the display failed; the person did not ask to stop,
-// which a break, 255, would say), with one line saying why and the classic BGI line, and its
-// outputs written as at a break. The lost connection cannot be used again: the presenter is
-// then left as it is, never closed.
-struct XLoss {
-    SdlPresenter* presenter = nullptr;  // the open presenter on X11, which the handlers mark
-    bool displayLost = false;           // set once, as the program ends for it
-    std::string windowLostReason;       // a window destroyed by another client, said at the next poll
-    XErrorHandler earlierErrorHandler = nullptr;
-};
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): Xlib's handlers take no argument of ours
-XLoss xLoss;
-
-[[noreturn]] void endForLostDisplay(const std::string& why) {
-    // Something that talks to the display while the outputs are finished: nothing more.
-    if (xLoss.displayLost) _exit(exitNoGraphics);
-    xLoss.displayLost = true;
-    reportLine(why);
-    reportGraphicsNotOpen();
-    haltProgram(exitNoGraphics);
-}
-
-// Xlib calls it when the connection breaks; returning would let Xlib exit the process.
-int onXConnectionLost(Display*) { endForLostDisplay("lost the display " + displayName() + ": the connection broke"); }
-
-// Requests on the program's window after another client destroyed it fail; any other error is
-// what it was before (SDL's handler, or Xlib's, which ends the program).
-int onXError(Display* display, XErrorEvent* error) {
-    const bool ownWindow = xLoss.presenter && error->resourceid == xLoss.presenter->xWindowId();
-    if (ownWindow && (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        xLoss.windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
-        return 0;
-    }
-    return xLoss.earlierErrorHandler ? xLoss.earlierErrorHandler(display, error) : 0;
+// The display the user meant, for error lines: X11's, else Wayland's; "" when neither is set.
+std::string displayName() {
+    if (envSet("DISPLAY")) return std::getenv("DISPLAY");
+    if (envSet("WAYLAND_DISPLAY")) return std::getenv("WAYLAND_DISPLAY");
+    return "";
 }
 
 SdlPresenter::~SdlPresenter() {
-    composerClose(composer);
+    program->composerClose(composer);
     if (xLoss.presenter == this) xLoss.presenter = nullptr;
     if (xLoss.displayLost) return;  // SDL would talk to the broken connection
     unwrapSurface();
@@ -380,7 +158,7 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     const CanvasLayout layout = chooseCanvas(options);
     canvasW = layout.width;
     canvasH = layout.height;
-    composerOpen(composer, width, height, layout);
+    program->composerOpen(composer, width, height, layout);
     if (!attachSurface()) {
         const std::string size = std::to_string(width) + "x" + std::to_string(height);
         return displayFailure("cannot show a " + size + " screen in a window on");
@@ -388,6 +166,8 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
     showCursorWhenEditing();  // hidden full screen
     if (!fullScreen) placeWindow();
     measureFrameRate();
+    frames.pace(static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(frameTime).count()),
+                !plain);
     SDL_StartTextInput();
     SDL_RaiseWindow(window);
     watchX11();
@@ -399,11 +179,11 @@ std::string SdlPresenter::open(const ScreenOptions& options) {
 // Full screen: the desktop, glyphs 16 pixels high. A window: the room its frame leaves in the
 // usable area, at a whole scale.
 CanvasLayout SdlPresenter::chooseCanvas(const ScreenOptions& options) {
-    if (options.plain) return plainLayout(width, height);
-    if (options.windowed) return chooseLayout(width, height, windowRoom().size, true, 8);
+    if (options.plain) return program->plainLayout(width, height);
+    if (options.windowed) return program->chooseLayout(width, height, windowRoom().size, true, 8);
     SDL_DisplayMode desktop{};
     if (SDL_GetDesktopDisplayMode(0, &desktop) != 0) desktop.w = 1920, desktop.h = 1080;
-    return chooseLayout(width, height, {desktop.w, desktop.h}, false, 16);
+    return program->chooseLayout(width, height, {desktop.w, desktop.h}, false, 16);
 }
 
 std::string SdlPresenter::startVideo() {
@@ -447,8 +227,8 @@ std::string SdlPresenter::createWindow() {
         SDL_GetDisplayUsableBounds(display, &usable);
         size = windowedSize(canvasW, canvasH, {usable.w, usable.h});
     }
-    title = windowTitleText(composer.view);  // the program's title as it stands (plain: for good)
-    window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+    // The program's title as it stands (plain: for good).
+    window = SDL_CreateWindow(program->frameOpeningTitle(frames).c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
                               SDL_WINDOWPOS_CENTERED_DISPLAY(display), size.w, size.h, flags);
     if (!window) return displayFailure("cannot open a window on");
     findX11();
@@ -508,27 +288,6 @@ void SdlPresenter::toggleFullScreen() {
     redrawPending = true;
 }
 
-// On X11: the handlers of a lost display (above), and the window's own X events, so that its
-// destruction by another client shows even while nothing is drawn (a pause).
-void SdlPresenter::watchX11() {
-    if (!xDisplay) return;
-    xLoss.presenter = this;
-    xLoss.windowLostReason.clear();
-    XSetIOErrorHandler(onXConnectionLost);
-    if (const XErrorHandler earlier = XSetErrorHandler(onXError); earlier != onXError)
-        xLoss.earlierErrorHandler = earlier;
-    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-}
-
-// The X11 display and window behind the SDL window; none on other drivers.
-void SdlPresenter::findX11() {
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
-    xDisplay = info.info.x11.display;
-    xWindow = info.info.x11.window;
-}
-
 // One picture a display frame; 60 a second when the display does not say its rate.
 void SdlPresenter::measureFrameRate() {
     SDL_DisplayMode mode{};
@@ -555,57 +314,11 @@ bool SdlPresenter::attachSurface() {
     const PixelRect picture = pictureRect(canvasW, canvasH, surfaceW, surfaceH);
     columns = axisScale(canvasW, picture.x, picture.w);
     rows = axisScale(canvasH, picture.y, picture.h);
-    for (std::size_t i = 0; i < colours.size(); ++i) colours[i] = pixelBytes(current->format, defaultPalette()[i]);
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        colours[i] = pixelBytes(current->format, program->defaultPalette()[i]);
     wrapSurface();
     redrawPending = true;
     return true;
-}
-
-// On X11, an XImage header over the new surface's pixels, laid out as SDL's own image of it:
-// the window's visual and depth, the surface's pitch. None when the layouts would differ.
-void SdlPresenter::wrapSurface() {
-    unwrapSurface();
-    XWindowAttributes attributes{};
-    if (!xDisplay || !XGetWindowAttributes(xDisplay, xWindow, &attributes)) return;
-    if (!xGc) xGc = XCreateGC(xDisplay, xWindow, 0, nullptr);
-    xImage = XCreateImage(xDisplay, attributes.visual, static_cast<unsigned>(attributes.depth), ZPixmap, 0,
-                          static_cast<char*>(surface->pixels), static_cast<unsigned>(surfaceW),
-                          static_cast<unsigned>(surfaceH), 32, surface->pitch);
-    if (xImage && xImage->bits_per_pixel != surface->format->BitsPerPixel) unwrapSurface();
-}
-
-void SdlPresenter::unwrapSurface() {
-    if (!xImage) return;
-    xImage->data = nullptr;  // the pixels are the surface's
-    XDestroyImage(xImage);
-    xImage = nullptr;
-}
-
-// Pushes small changes to X11 as PutImage requests from the surface's memory, with no round
-// trip; they are sent with the next flush. SDL's update waits for the server after every push
-// (XSync): at a paced step's picture a frame, a wake more each time. False for large changes,
-// which SDL's update pushes through shared memory (MIT-SHM) rather than the socket.
-bool SdlPresenter::pushRects(const SDL_Rect* rects, int count) {
-    constexpr long mostPixels = 64L * 1024;
-    if (!xImage || !xGc) return false;
-    long pixels = 0;
-    for (int i = 0; i < count; ++i) pixels += long(rects[i].w) * rects[i].h;
-    if (pixels > mostPixels) return false;
-    for (int i = 0; i < count; ++i) {
-        const SDL_Rect& r = rects[i];
-        XPutImage(xDisplay, xWindow, xGc, xImage, r.x, r.y, r.x, r.y, static_cast<unsigned>(r.w),
-                  static_cast<unsigned>(r.h));
-    }
-    putsUnflushed = true;
-    return true;
-}
-
-// Sends the pushes that Xlib holds. A wait that sleeps flushes as it begins (sleepUntil); this
-// is for the paths that return without sleeping.
-void SdlPresenter::flushPuts() {
-    if (!putsUnflushed) return;
-    putsUnflushed = false;
-    XFlush(xDisplay);
 }
 
 // Shows the screen now if this display frame has had no picture yet; otherwise the next
@@ -613,59 +326,32 @@ void SdlPresenter::flushPuts() {
 void SdlPresenter::present(Framebuffer& screen) {
     presentStartedAt = Clock::now();
     assert(screen.width == width && screen.height == height && "the screen is not the window's size");
-    shown = &screen;
     justPresented = true;
-    if (!pictureWaiting) waitingSince = presentStartedAt;
-    pictureWaiting = true;
-    if (pictureDue(presentStartedAt)) showPicture(presentStartedAt);
+    const std::uint64_t at = sinceOpen(presentStartedAt);
+    program->framePresent(frames, screen, at);
+    if (program->frameDue(frames, at)) showPicture(presentStartedAt);
 }
 
-bool SdlPresenter::pictureDue(Clock::time_point at) const {
-    return shown && at >= nextPictureAt && (pictureWaiting || composerPending(composer, *shown));
-}
-
-// Whether a present's picture that waits may go on waiting until `until` for the next present:
-// it is then still within a frame of its own present.
-bool SdlPresenter::pictureMayWait(Clock::time_point until) const {
-    return pictureWaiting && until < waitingSince + frameTime;
-}
-
-// Composes the canvas and draws what changed (all of it after an expose or a resize).
-void SdlPresenter::showPicture(Clock::time_point at) {
-    pictureWaiting = false;
-    // The next display frame, frames counted from the opening.
-    nextPictureAt = openedAt + ((at - openedAt) / frameTime + 1) * frameTime;
-    updateTitle();
-    const CanvasChange change = composeCanvas(composer, *shown, now());
-    recordingPicture(composer.canvas, now());
+// Draws what the frame step composed (all of it after an expose or a resize).
+void SdlPresenter::showCanvas(const CanvasChange& change) {
     if (!attachSurface()) return;  // no surface (a minimised window): drawn whole once back
     if (redrawPending) {
         redraw();
-    } else {
-        std::array<SDL_Rect, boxSetMost + 2> rects{};
-        int count = 0;
-        const auto add = [&](const PixelBox& box) {
-            if (box.empty()) return;
-            const SDL_Rect rect = draw(box);
-            if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;
-        };
-        for (const PixelBox& box : change.screenParts) add(box);  // a race's panels apart
-        add(change.strip);
-        add(change.code);
-        // Fails when SDL has just dropped the surface for a new size: redraw on that event.
-        if (count > 0 && !pushRects(rects.data(), count) &&
-            SDL_UpdateWindowSurfaceRects(window, rects.data(), count) != 0)
-            redrawPending = true;
+        return;
     }
-    composer.canvas.markClean();
-}
-
-void SdlPresenter::updateTitle() {
-    if (plain || !composer.viewChanged) return;
-    std::string text = windowTitleText(composer.view);
-    if (text == title) return;
-    title = std::move(text);
-    SDL_SetWindowTitle(window, title.c_str());
+    std::array<SDL_Rect, boxSetMost + 2> rects{};
+    int count = 0;
+    const auto add = [&](const PixelBox& box) {
+        if (box.empty()) return;
+        const SDL_Rect rect = draw(box);
+        if (rect.w > 0 && rect.h > 0) rects[static_cast<std::size_t>(count++)] = rect;
+    };
+    for (const PixelBox& box : change.screenParts) add(box);  // a race's panels apart
+    add(change.strip);
+    add(change.code);
+    // Fails when SDL has just dropped the surface for a new size: redraw on that event.
+    if (count > 0 && !pushRects(rects.data(), count) && SDL_UpdateWindowSurfaceRects(window, rects.data(), count) != 0)
+        redrawPending = true;
 }
 
 // Scales the canvas box into the surface; returns the surface rectangle it covers.
@@ -702,288 +388,7 @@ void SdlPresenter::redraw() {
     if (SDL_UpdateWindowSurface(window) != 0) redrawPending = true;
 }
 
-// Asks SDL for events at most once a millisecond: a fill that polls at every step (waits of 0)
-// would otherwise spend its time in the X connection.
-void SdlPresenter::poll() {
-    justPresented = false;
-    const Clock::time_point at = Clock::now();
-    if (at - lastPump >= milliseconds(1)) pollEvents();
-    if (at >= pictureAt(at)) showPicture(at);
-    flushPuts();
-}
-
-void SdlPresenter::pollEvents() {
-    outputFlushStreams();  // every real wait starts here: a trace's reader gets its rows first
-    lastPump = Clock::now();
-    SDL_Event event;
-    if (nothingToPump(lastPump)) {
-        while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) handle(event);
-    } else {
-        lastWholePump = lastPump;
-        while (SDL_PollEvent(&event)) handle(event);
-    }
-    if (!xLoss.windowLostReason.empty()) endForLostDisplay(xLoss.windowLostReason);
-    settleKeypad(false);  // a keypad key's text comes in the same batch as its key event
-    if (breakSignalled()) keys.breakRequested = true;
-    showCursorWhenEditing();
-    if (redrawPending) redraw();
-}
-
-// On X11, whether SDL's pump would only find that nothing came: Xlib holds no event read
-// already and nothing waits on the connection, and SDL pumped itself a moment ago. The pump
-// reads the connection three or four times to find that out (at every step of a paced fill);
-// one poll does it here. A key, an expose or a broken connection makes it readable.
-bool SdlPresenter::nothingToPump(Clock::time_point at) const {
-    if (!xDisplay || at - lastWholePump >= wholePumpEvery || XEventsQueued(xDisplay, QueuedAlready) > 0) return false;
-    pollfd connection{ConnectionNumber(xDisplay), POLLIN, 0};
-    return ::poll(&connection, 1, 0) == 0;
-}
-
-// What pollEvents does besides asking SDL: the streams flushed, a break signal noted.
-void SdlPresenter::lookWithoutAsking() {
-    outputFlushStreams();
-    if (breakSignalled()) keys.breakRequested = true;
-}
-
-// A window always shows the cursor; full screen only while the scene editor runs.
-void SdlPresenter::showCursorWhenEditing() {
-    const bool wanted = !fullScreen || viewCursorShown();
-    if (wanted == cursorShown) return;
-    SDL_ShowCursor(wanted ? SDL_ENABLE : SDL_DISABLE);
-    cursorShown = wanted;
-}
-
-// Sleeps until an event arrives or the timeout passes, and handles that one event.
-void SdlPresenter::block(milliseconds timeout) {
-    SDL_Event event;
-    if (SDL_WaitEventTimeout(&event, int(std::max(timeout, milliseconds(1)).count()))) handle(event);
-}
-
-// Sleeps until `until`, or until the display sends something, or a signal comes. True when
-// events may wait for pollEvents. On X11 one ppoll on the connection, to the microsecond: SDL's
-// own wait counts whole milliseconds, so it would wake early and sleep again for the rest, and
-// asks the display at every wake. Elsewhere SDL's wait, a millisecond early, then a precise
-// sleep.
-bool SdlPresenter::sleepUntil(Clock::time_point until) {
-    if (xDisplay) {
-        putsUnflushed = false;
-        XFlush(xDisplay);
-        if (XEventsQueued(xDisplay, QueuedAlready) > 0) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(until - Clock::now());
-        if (left.count() <= 0) return false;
-        const timespec timeout{static_cast<time_t>(left.count() / 1000000000),
-                               static_cast<long>(left.count() % 1000000000)};
-        pollfd connection{ConnectionNumber(xDisplay), POLLIN, 0};
-        return ppoll(&connection, 1, &timeout, nullptr) != 0;  // an event, or a signal's flag to see
-    }
-    const auto blockFor = std::chrono::duration_cast<milliseconds>(until - Clock::now()) - milliseconds(1);
-    if (blockFor >= milliseconds(1)) block(blockFor);
-    else std::this_thread::sleep_until(until);
-    return true;
-}
-
-// When a wait or poll that ends at `until` is to show the picture that waits: never when none
-// waits, or when a present's picture may wait for the present after it. When only the strip's
-// words changed, once the composer's interval for them has passed, so that no picture is spent
-// on a strip that stays as it was (a new state, drawn at once, comes with a present), and not
-// by itself when the wait ends within a frame of it.
-Clock::time_point SdlPresenter::pictureAt(Clock::time_point until) const {
-    const Clock::time_point never = Clock::time_point::max();
-    if (!shown) return never;
-    if (pictureWaiting) return pictureMayWait(until) ? never : nextPictureAt;
-    if (!composerPending(composer, *shown)) return never;
-    if (composer.fresh || shown->isDirty() || !composer.markBox.empty()) return nextPictureAt;
-    const Clock::time_point stripDue =
-        std::max(nextPictureAt, openedAt + std::chrono::microseconds(composer.stripDrawnUs + stripIntervalUs));
-    // Counts that fall due within a frame of the wait's end come with the present after it (a
-    // paced step's), rather than waking for a picture of their own.
-    if (stripDue <= until && until - stripDue < frameTime) return never;
-    return stripDue;
-}
-
-// A wait right after a present counts from the start of that present: showing the screen
-// (a whole redraw of a large window takes a millisecond or more) is part of the wait, not
-// added to it. A wait that starts within a moment of the previous one's deadline continues
-// that schedule, so the steps of a fill do not add up the little work between their waits.
-// A wait that is over before it begins (a wait of 0) only polls.
-void SdlPresenter::wait(std::uint64_t us) {
-    const Clock::time_point at = Clock::now();
-    Clock::time_point start = justPresented ? presentStartedAt : at;
-    if (start >= lastDeadline && start - lastDeadline <= scheduleSlack) start = lastDeadline;
-    const Clock::time_point deadline = start + std::chrono::microseconds(us);
-    lastDeadline = deadline;
-    if (deadline <= at) {
-        poll();
-        return;
-    }
-    justPresented = false;
-    // The display is asked at the start (unless it was a moment ago), after a wake that it or a
-    // signal caused, and at the end; a wake for a picture or the longest block only looks.
-    bool ask = at - lastPump >= milliseconds(1);
-    for (;;) {
-        if (ask) pollEvents();
-        else lookWithoutAsking();
-        const Clock::time_point now = Clock::now();
-        if (now >= pictureAt(deadline)) showPicture(now);
-        if (now >= deadline) {
-            if (!ask) pollEvents();
-            flushPuts();
-            return;
-        }
-        ask = sleepUntil(std::min({deadline, now + longestBlock, pictureAt(deadline)}));
-    }
-}
-
-// The screen as it is now is shown before the wait for a key begins.
-void SdlPresenter::waitForKey() { waitForInputs(false); }
-
-// As waitForKey, and a pointer event ends the wait too.
-void SdlPresenter::waitForInput() { waitForInputs(true); }
-
-// The display is asked after a wake that it or a signal caused; a wake for a picture or the
-// longest block only looks.
-void SdlPresenter::waitForInputs(bool pointerToo) {
-    justPresented = false;
-    if (shown && (pictureWaiting || composerPending(composer, *shown))) showPicture(Clock::now());
-    bool ask = true;
-    for (;;) {
-        if (ask) pollEvents();
-        else lookWithoutAsking();
-        if (keys.waiting() || (pointerToo && !keys.pointer.empty())) return;
-        const Clock::time_point now = Clock::now();
-        const Clock::time_point until = now + longestBlock;
-        if (now >= pictureAt(until)) showPicture(now);
-        ask = sleepUntil(std::min(until, pictureAt(until)));
-    }
-}
-
-std::uint64_t SdlPresenter::now() {
-    return static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - openedAt).count());
-}
-
-void SdlPresenter::handle(const SDL_Event& event) {
-    settleKeypad(event.type == SDL_TEXTINPUT);
-    switch (event.type) {
-        case SDL_QUIT: keys.breakRequested = true; break;
-        case SDL_SYSWMEVENT: handleX11Event(*event.syswm.msg); break;
-        case SDL_WINDOWEVENT: handleWindowEvent(event.window); break;
-        case SDL_KEYDOWN: handleKeyDown(event.key); break;
-        case SDL_TEXTINPUT: handleText(event.text.text); break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-            handlePointer(event.type == SDL_MOUSEBUTTONDOWN ? PointerAction::press : PointerAction::release,
-                          event.button.button, event.button.x, event.button.y);
-            break;
-        case SDL_MOUSEMOTION: handlePointer(PointerAction::move, 0, event.motion.x, event.motion.y); break;
-        // SDL's texture behind a surface on drivers without their own (see startVideo).
-        case SDL_RENDER_TARGETS_RESET:
-        case SDL_RENDER_DEVICE_RESET: redrawPending = true; break;
-        default: break;
-    }
-}
-
-void SdlPresenter::handleX11Event(const SDL_SysWMmsg& message) const {
-    if (message.subsystem != SDL_SYSWM_X11) return;
-    const XEvent& event = message.msg.x11.event;
-    if (event.type == DestroyNotify && event.xdestroywindow.window == xWindow && xWindow != 0)
-        xLoss.windowLostReason = "lost the window on the display " + displayName() + ": another client destroyed it";
-}
-
-void SdlPresenter::handleWindowEvent(const SDL_WindowEvent& event) {
-    switch (event.event) {
-        case SDL_WINDOWEVENT_CLOSE: keys.breakRequested = true; break;
-        case SDL_WINDOWEVENT_SHOWN:
-        case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_RESTORED: redrawPending = true; break;
-        default: break;
-    }
-}
-
-void SdlPresenter::handleKeyDown(const SDL_KeyboardEvent& event) {
-    const SDL_Keycode key = event.keysym.sym;
-    const bool ctrl = event.keysym.mod & KMOD_CTRL, alt = event.keysym.mod & KMOD_ALT;
-    // A held key repeats: neither the repeat nor the text that comes with it is a new press.
-    repeatedKey = event.repeat != 0;
-    if (repeatedKey) return;
-    if (ctrl && (key == SDLK_PAUSE || key == SDLK_c)) {
-        keys.breakRequested = true;
-        return;
-    }
-    if (key == SDLK_F11 || (alt && (key == SDLK_RETURN || key == SDLK_KP_ENTER))) toggleFullScreen();
-    // With Ctrl held SDL sends no text, so the control codes 1..26 are made here.
-    if (ctrl && !alt && key >= SDLK_a && key <= SDLK_z) {
-        keyBufferPush(keys, static_cast<std::uint8_t>(key - SDLK_a + 1));
-        return;
-    }
-    if (const PcKey* pc = pcKeyOf(namedKeys, key)) {
-        pushKey(*pc);
-        return;
-    }
-    // Whether a keypad key types a digit shows only in the TEXTINPUT that follows it: SDL's
-    // Num Lock modifier can disagree with the X server's after a lock change while unfocused.
-    keypadPending = pcKeyOf(keypadKeys, key);
-}
-
-void SdlPresenter::pushKey(const PcKey& key) { keyBufferPush(keys, key.code, key.extended); }
-
-void SdlPresenter::settleKeypad(bool typedText) {
-    if (keypadPending && !typedText) pushKey(*keypadPending);
-    keypadPending = nullptr;
-}
-
-// One TEXTINPUT may carry several characters; each becomes its code page 437 byte. SDL's
-// iconv skips what code page 437 cannot hold; without iconv only ASCII gets through. The text
-// of a repeated key event is dropped with it.
-void SdlPresenter::handleText(const char* utf8) {
-    if (repeatedKey) {
-        repeatedKey = false;
-        return;
-    }
-    const std::size_t length = std::strlen(utf8);
-    if (char* cp437 = SDL_iconv_string("CP437", "UTF-8", utf8, length + 1)) {
-        for (const char* c = cp437; *c; ++c) keyBufferPush(keys, static_cast<std::uint8_t>(*c));
-        SDL_free(cp437);
-        return;
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-        const auto byte = static_cast<std::uint8_t>(utf8[i]);
-        if (byte < 0x80) keyBufferPush(keys, byte);
-    }
-}
-
-// The screen pixel (one axis) that the surface position shows: the canvas pixel there (the
-// first of those it shows when the canvas is scaled down), less where the screen starts in the
-// canvas; -1 before the screen, `size` after it.
-int screenPixelAt(const AxisScale& axis, int at, int screenFirst, int size) {
-    if (axis.span <= 0 || at < axis.first) return -1;
-    if (at >= axis.first + axis.span) return size;
-    const int pixel = axis.sources[static_cast<std::size_t>(at - axis.first)] - screenFirst;
-    return std::clamp(pixel, -1, size);
-}
-
-// SDL numbers the buttons left 1, middle 2, right 3, as PointerEvent does; others are dropped.
-// Window coordinates become surface pixels by the ratio of their sizes (equal but on high-DPI
-// screens).
-void SdlPresenter::handlePointer(PointerAction action, int button, int x, int y) {
-    if (action != PointerAction::move && (button < 1 || button > 3)) return;
-    int windowW = 0, windowH = 0;
-    SDL_GetWindowSize(window, &windowW, &windowH);
-    if (windowW > 0 && windowH > 0 && surfaceW > 0 && surfaceH > 0) {
-        x = static_cast<int>(std::int64_t{x} * surfaceW / windowW);
-        y = static_cast<int>(std::int64_t{y} * surfaceH / windowH);
-    }
-    PointerEvent event;
-    event.action = action;
-    event.button = action == PointerAction::move ? 0 : button;
-    const PixelRect& screen = composer.layout.screen;
-    event.x = screenPixelAt(columns, x, screen.x, width);
-    event.y = screenPixelAt(rows, y, screen.y, height);
-    event.shift = (SDL_GetModState() & KMOD_SHIFT) != 0;
-    pointerPush(keys, event);
-}
-
+namespace {
 std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuffer& keys, std::string& error) {
     auto presenter = std::make_unique<SdlPresenter>(keys);
     checkLeaks(false);
@@ -992,6 +397,11 @@ std::unique_ptr<Presenter> openSdlPresenter(const ScreenOptions& options, KeyBuf
     if (!error.empty()) return nullptr;
     return presenter;
 }
-
-const bool registered = registerDisplayBackend("window", openSdlPresenter);
 }  // namespace
+
+// The module's entry (presenter.h): keeps the program's calls, answers with the opener.
+extern "C" [[gnu::visibility("default")]] PresenterOpener festoDisplayBackend(const DisplayModuleCalls* calls) {
+    if (!calls || calls->interface != displayModuleInterface) return nullptr;
+    program = calls;
+    return openSdlPresenter;
+}

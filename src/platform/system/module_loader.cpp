@@ -1,10 +1,9 @@
 // module_loader.cpp - the program's modules (modules.h): shared objects found beside the
 // program and loaded with dlopen only when a run needs them.
 //
-// A module binds to the program's own functions when it loads (the executable exports them),
-// so a module from another build of festo fails to load with a missing symbol rather than
-// running against the wrong code; the entries take an interface number for what the symbol
-// names cannot say (the layout of the records passed).
+// A module binds to nothing of the program (which exports nothing): what it may call there is
+// a table handed to its one entry, with an interface number, so that a module from another
+// build of festo refuses the table rather than running against the wrong code.
 #include "modules.h"
 
 #include <dlfcn.h>

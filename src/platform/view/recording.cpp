@@ -91,33 +91,21 @@ void recordingStart(int screenW, int screenH, bool plain) {
     if (!error.empty()) haltOnFailure(error);
 }
 
-void recordingCompose(Framebuffer& screen, std::uint64_t nowUs) {
-    if (!recordingActive() || !recording.started) return;
-    Composer& composer = programComposer();
-    if (!composerPending(composer, screen)) return;
-    const CanvasChange change = composeCanvas(composer, screen, nowUs);
-    // The recording is the canvas's one consumer, so its dirty box holds only this composition's
-    // changes; should it hold more, the whole box is looked at.
-    const Framebuffer& canvas = composer.canvas;
+void recordingPicture(const Framebuffer& canvas, const CanvasChange& change, std::uint64_t nowUs) {
+    if (!recordingActive() || !recording.started || !canvas.isDirty()) return;
+    // When the canvas's dirty box holds only this composition's changes (its consumers mark it
+    // clean after each), the recorder looks only inside the parts; otherwise at the whole box.
     const PixelBox dirty = canvas.dirty;
-    const bool covered = dirty == change.bounds();
     std::array<PixelBox, boxSetMost + 2> hints{};
     std::size_t count = 0;
-    if (covered) {
+    if (dirty == change.bounds()) {
         for (const PixelBox& part : change.screenParts) hints[count++] = part;  // a race's panels apart
         hints[count++] = change.strip;
         hints[count++] = change.code;
     } else {
         hints[count++] = dirty;
     }
-    if (canvas.isDirty()) recordCanvas(canvas, nowUs, hints.data(), count);
-    composer.canvas.markClean();
-}
-
-void recordingPicture(const Framebuffer& canvas, std::uint64_t nowUs) {
-    if (!recordingActive() || !recording.started || !canvas.isDirty()) return;
-    const PixelBox hint = canvas.dirty;
-    recordCanvas(canvas, nowUs, &hint, 1);
+    recordCanvas(canvas, nowUs, hints.data(), count);
 }
 
 std::string recordingFinish(std::uint64_t endUs) {

@@ -3,8 +3,8 @@
 //
 // Who calls it: configureScreen (recordingConfigure: the output is opened before anything is
 // drawn), display.cpp as the back end opens (recordingStart: a headless run opens the composer in
-// headlessLayout, since no window composes), the back ends at each picture (the headless one
-// through recordingCompose, the window after its own composition through recordingPicture),
+// headlessLayout, since no window composes), the frame step at each picture (frame_step.h: the
+// one place a picture is composed and recorded, for every back end and for the last picture),
 // closegraph and haltProgram (recordingFinish, before the outputs are committed, so that after a
 // break, 202 or 203 the file is a complete GIF of the run so far).
 //
@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <string>
 
+#include "composer.h"
 #include "framebuffer.h"
 
 // Opens the recording's output (path empty: no recording). "" or the failure line; a failure
@@ -29,10 +30,8 @@ bool recordingEmpty();
 // The back end is open: starts the GIF at the canvas's size, opening the program's composer in
 // headlessLayout first when no back end did (plain: the screen alone).
 void recordingStart(int screenW, int screenH, bool plain);
-// Composes the canvas if anything changed and records it at nowUs (the headless back end, and
-// the final picture at the end).
-void recordingCompose(Framebuffer& screen, std::uint64_t nowUs);
-// The canvas as just composed, shown from nowUs on; hint: its dirty box.
-void recordingPicture(const Framebuffer& canvas, std::uint64_t nowUs);
+// The canvas as just composed (change: what that composition changed), shown from nowUs on.
+// Nothing when the canvas is clean.
+void recordingPicture(const Framebuffer& canvas, const CanvasChange& change, std::uint64_t nowUs);
 // Ends the GIF at endUs and commits the output. "" or the failure line; later calls do nothing.
 std::string recordingFinish(std::uint64_t endUs);

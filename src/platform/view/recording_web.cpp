@@ -32,9 +32,7 @@ void recordingStart(int /*screenW*/, int /*screenH*/, bool /*plain*/) {
     if (recordingAsked) festoRecordingStart();
 }
 
-void recordingCompose(Framebuffer& /*screen*/, std::uint64_t /*nowUs*/) {}
-
-void recordingPicture(const Framebuffer& /*canvas*/, std::uint64_t /*nowUs*/) {}
+void recordingPicture(const Framebuffer& /*canvas*/, const CanvasChange& /*change*/, std::uint64_t /*nowUs*/) {}
 
 std::string recordingFinish(std::uint64_t /*endUs*/) {
     if (recordingAsked) festoRecordingFinish();
