@@ -78,15 +78,26 @@ checkEnd() {
     line=$("$decoder" "$o/p.png") || fail "$what: the chart does not decode: $line"
 }
 
+# catchesSigterm PID: whether the process has its own handler for SIGTERM (bit 15 of the caught
+# signals' mask), so that a signal from here is the program's break, not the default end that
+# comes before the program has started to listen (slow in a sanitizer build).
+catchesSigterm() {
+    local mask
+    mask=$(awk '/^SigCgt:/ { print $2 }' "/proc/$1/status" 2>/dev/null)
+    [ -n "$mask" ] && [ $((0x$mask & 0x4000)) -ne 0 ]
+}
+
 # session ARGS...: festo as a console at 3840x2160 with every output into $work/o, in the
-# background ($pid), once its program runs (not bash's copy of itself before the exec).
+# background ($pid), once its program runs (not bash's copy of itself before the exec) and
+# listens for signals.
 session() {
     "$festo" --headless --interactive --trace "$work/o/t.csv" --stats "$work/o/st.csv" --plot "$work/o/p.png" \
         --screenshot "$work/o/s.png" --record "$work/o/r.gif" "$@" </dev/null >"$work/out" 2>"$work/err" &
     pid=$!
     track "$pid"
-    while [ ! /proc/$pid/exe -ef "$festo" ] && kill -0 "$pid" 2>/dev/null; do :; done
+    waitFor 30 programListens || fail "the program did not start to listen for signals within 30 s"
 }
+programListens() { processEnded "$pid" || { [ /proc/$pid/exe -ef "$festo" ] && catchesSigterm "$pid"; }; }
 
 # endOf WHAT CODES: waits for the session (at most 60 s), its code among CODES, stderr empty.
 endOf() {
