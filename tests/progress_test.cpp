@@ -8,7 +8,9 @@
 #include "progress.h"
 
 // Found by gtest's printer beside the type (the global namespace).
-void PrintTo(const WaitingSample& s, std::ostream* out) { *out << '(' << s.step << ',' << s.waiting << ')'; }
+void PrintTo(const WaitingSample& s, std::ostream* out) {
+    *out << '(' << s.step << ',' << s.waiting << ',' << s.painted << ')';
+}
 
 namespace {
 
@@ -58,7 +60,17 @@ TEST_P(Progress, CountsWhatTheFillDidAndItsWaitingPointsStepByStep) {
     EXPECT_EQ(p.pacedUs, run.elapsedMs * 1000);
     EXPECT_EQ(progressPacedUs(panel), p.pacedUs);
     EXPECT_DOUBLE_EQ(p.status.pacedMs, static_cast<double>(run.elapsedMs));
-    EXPECT_EQ(progressWaitingSeries(panel), c.series);
+    // The series' steps and waiting points; the pixels painted by each sample only grow, from
+    // the first step's to the fill's whole.
+    std::vector<WaitingSample> stepsAndWaiting;
+    long long paintedBefore = 0;
+    for (const WaitingSample& s : progressWaitingSeries(panel)) {
+        stepsAndWaiting.push_back({s.step, s.waiting});
+        EXPECT_GE(s.painted, std::max(paintedBefore, 1LL)) << "at step " << s.step;
+        paintedBefore = s.painted;
+    }
+    EXPECT_EQ(stepsAndWaiting, c.series);
+    EXPECT_EQ(paintedBefore, p.plots + p.bandPixels) << "the last sample has the fill's whole";
     EXPECT_EQ(progressOfPanel(panel % 4 + 1).status.state, FillState::waiting) << "the others untouched";
 }
 

@@ -289,10 +289,16 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("FILE.csv");
     PaceTexts paceTexts;
     addPaceOptions(app, paceTexts, options);
-    app.add_option("--plot", options.plotPath,
-                   "After the run (or at a break), a PNG chart of the points waiting in each fill "
-                   "against the step number, one line per fill in its panel's colour; - is stdout")
-        ->type_name("FILE.png");
+    std::string plotAxis;
+    CLI::Option* plot = app.add_option("--plot", options.plotPath,
+                                       "After the run (or at a break), a PNG chart of the points waiting in each "
+                                       "fill against the share of its region painted, one line per fill in its "
+                                       "panel's colour; - is stdout")
+                            ->type_name("FILE.png");
+    app.add_option("--plot-axis", plotAxis,
+                   "The chart's x axis: share (of the region painted, 0 to 100 %; default) or steps (the step number)")
+        ->type_name("AXIS")
+        ->needs(plot);
     std::string scene, start;
     app.add_option("--scene", scene,
                    "What every panel holds instead of the figure: figure (default), square, "
@@ -333,6 +339,11 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             return failure(reason);
     }
     if (std::string reason = readPaceOptions(app, paceTexts, options); !reason.empty()) return failure(reason);
+    if (app.count("--plot-axis") > 0) {
+        if (plotAxis != "share" && plotAxis != "steps")
+            return failure("--plot-axis " + plotAxis + ": expected share or steps");
+        options.plotAxis = plotAxis == "steps" ? ChartXAxis::steps : ChartXAxis::share;
+    }
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;
         const char* text = failNodeAfter.c_str();
@@ -375,7 +386,8 @@ std::string configureRun(const Options& options) {
     if (!editOptions.savePath.empty())
         if (std::string reason = sceneSaveOpen(editOptions.savePath); !reason.empty()) return "--save-scene: " + reason;
     if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
-    if (std::string reason = plotConfigure(options.plotPath); !reason.empty()) return "--plot: " + reason;
+    if (std::string reason = plotConfigure(options.plotPath, options.plotAxis); !reason.empty())
+        return "--plot: " + reason;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
     paceConfigure(options.speed, options.stepMode);

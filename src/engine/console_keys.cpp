@@ -69,7 +69,7 @@ void consoleKeysWaiting() {
     for (;;) {
         // With no key waiting, this read holds the fill until the next key press: the pause.
         const ConsoleMove move = actOn(state, readConsoleKey());
-        if (move.state != ConsoleState::stepping) laneWaitThenKeyPressed(paceKeyReadMs);
+        if (move.state != ConsoleState::stepping) paceKeyReadWait();
         if (move.ends) return;
         state = move.state;
     }

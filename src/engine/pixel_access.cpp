@@ -128,8 +128,11 @@ void setSpeed(int speed) {
 // moves on by the time it took.
 std::uint8_t readKeyHolding() {
     const std::uint64_t before = clockUs();
+    progressHoldBegins(before);
     const std::uint8_t key = readKey();
-    lanesHold(clockUs() - before);
+    const std::uint64_t after = clockUs();
+    progressHoldEnds(after);
+    lanesHold(after - before);
     return key;
 }
 
@@ -169,11 +172,20 @@ void actOnKey(std::uint8_t key) {
         key = readKeyHolding();
         progressPaused(key == spaceKey);
         showSpeedAhead(key);
-        laneWaitThenKeyPressed(paceKeyReadMs);
+        paceKeyReadWait();
         actOnKey(key);
     } while (key == spaceKey);
 }
 }  // namespace
+
+bool paceKeyReadWait() {
+    FillRun& run = fillRun();
+    if (paceStepMode()) return laneStepWait(run, paceKeyReadMs);
+    const std::uint64_t us = paceScaledUs(paceKeyReadMs);
+    run.dueUs += us;
+    progressKeyReadHeld(run, us);
+    return laneWaitScaledThenKeyPressed(run, us);
+}
 
 std::uint64_t paceScaledUs(unsigned ms) {
     // Never another speed since paceConfigure: factor 1, whole microseconds, nothing owed.
@@ -219,10 +231,13 @@ namespace {
 // already (unused in step mode).
 [[gnu::noinline]] void paceWaiting(FillRun& run, unsigned ms, std::uint64_t us) {
     progressStepBegins(run, clockUs());
-    const bool keyWaiting = paceStepMode() ? laneStepWait(run, ms) : laneWaitScaledThenKeyPressed(run, us);
+    const bool stepping = paceStepMode();
+    const StepStart start = stepping ? progressStepModeBegins(run) : StepStart{};
+    const bool keyWaiting = stepping ? laneStepWait(run, ms) : laneWaitScaledThenKeyPressed(run, us);
     if (keyWaiting) readKeysWaiting();
     run.stepPaintCount = 0;
     progressStepEnds(run, clockUs());
+    if (stepping) progressStepModeEnds(run, ms, start);
 }
 }  // namespace
 

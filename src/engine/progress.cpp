@@ -1,6 +1,7 @@
 // progress.cpp - each panel's fill status, counted from its run's counts at the panel's start.
 #include "progress.h"
 
+#include <algorithm>
 #include <array>
 
 #include "clock.h"
@@ -13,11 +14,32 @@ namespace {
 struct ProgressState {
     std::array<FillProgress, 5> panels{};  // by panel number; 0: fills run with no panel begun
     bool recording = false;
-    RunWatcher watcher;  // told of each panel's change
+    RunWatcher watcher;                // told of each panel's change
+    bool holding = false;              // a key read waits for a key: the fills under way are held
+    std::uint64_t holdingSinceUs = 0;  // clockUs() as it began
 };
 ProgressState progress;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): read at every end
 
 FillProgress& panelRecord(int panel) { return progress.panels.at(static_cast<std::size_t>(panel)); }
+
+// The paced time and the time held up to now: a step under way (a run read at a break, a lane
+// waiting for its turn, a pause shown) counts up to now, and so does a hold under way.
+struct PacedNow {
+    std::uint64_t paced = 0;
+    std::uint64_t held = 0;
+};
+PacedNow pacedNow(const FillProgress& p, const FillRun* run) {
+    PacedNow t{p.pacedUs, p.heldUs};
+    if (!run || !run->timer.inPace) return t;
+    const std::uint64_t now = clockUs();
+    t.paced += now - run->timer.enteredUs;
+    if (progress.holding) t.held += now - progress.holdingSinceUs;
+    return t;
+}
+
+std::uint64_t ownUs(const FillProgress& p, const PacedNow& t) {
+    return t.paced - std::min(t.paced, t.held) + p.keyStepsUs;
+}
 
 // The run's counts since the panel began, into the panel's record.
 void count(FillProgress& p, const FillRun& run) {
@@ -33,6 +55,9 @@ void count(FillProgress& p, const FillRun& run) {
     p.status.peakWaiting = run.observed.peak;
     p.pacedUs = run.timer.pacedUs;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
+    const PacedNow t = pacedNow(p, &run);
+    p.status.ownMs = static_cast<double>(ownUs(p, t)) / 1000.0;
+    p.status.heldMs = static_cast<double>(t.held) / 1000.0;
     p.stackPerLevel = run.nesting.levelBytes;
 }
 
@@ -50,7 +75,7 @@ void refresh(FillRun& run) {
 
 void sample(const FillRun& run) {
     FillProgress& p = panelRecord(run.panel);
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.observed.now});
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.observed.now, p.plots + p.bandPixels});
 }
 
 // The run that counts into panel: its own, or for panel 0 the running one when it has none.
@@ -158,7 +183,7 @@ void progressRecordWaiting(bool on) {
     else count(panelRecord(run.panel), run);
     // Before this step's wait: the steps so far are those before it.
     FillProgress& p = panelRecord(run.panel);
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.observed.now});
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.observed.now, p.plots + p.bandPixels});
     if (codeViewShown()) codeViewAtWait(run);
 }
 
@@ -171,6 +196,37 @@ void progressPaused(bool paused) {
     refresh(run);
 }
 
+void progressHoldBegins(std::uint64_t nowUs) {
+    progress.holding = true;
+    progress.holdingSinceUs = nowUs;
+}
+
+void progressHoldEnds(std::uint64_t nowUs) {
+    if (!progress.holding) return;
+    progress.holding = false;
+    const std::uint64_t us = nowUs - progress.holdingSinceUs;
+    // Every fill whose step is under way was held: in a race the others wait inside theirs.
+    for (int panel = 0; panel <= 4; ++panel)
+        if (const FillRun* run = runOf(panel); run && run->timer.inPace) panelRecord(panel).heldUs += us;
+}
+
+void progressKeyReadHeld(const FillRun& run, std::uint64_t us) { panelRecord(run.panel).heldUs += us; }
+
+StepStart progressStepModeBegins(const FillRun& run) { return {run.timer.pacedUs, panelRecord(run.panel).heldUs}; }
+
+void progressStepModeEnds(const FillRun& run, unsigned ms, const StepStart& start) {
+    // The step's wait as pace would scale it, without the fractions it carries from step to step.
+    const int speed = paceSpeed();
+    std::uint64_t wait = std::uint64_t{ms} * 1000;
+    if (speed == maxSpeed) wait = 0;
+    else if (paceClockFractional()) wait = wait << (6 - speed) >> 6;
+    // What of the step's time the keys did not hold: the wait where it was waited, else nothing.
+    FillProgress& p = panelRecord(run.panel);
+    const std::uint64_t paced = run.timer.pacedUs - start.pacedUs, held = p.heldUs - start.heldUs;
+    const std::uint64_t waited = paced - std::min(paced, held);
+    p.keyStepsUs += wait - std::min(wait, waited);
+}
+
 const FillProgress& progressOfPanel(int panel) {
     // The fill in progress has painted and read since its last step (a run ended by 202 or 203,
     // or a lane waiting for its turn).
@@ -179,11 +235,12 @@ const FillProgress& progressOfPanel(int panel) {
     return p;
 }
 
-std::uint64_t progressPacedUs(int panel) {
-    std::uint64_t us = progressOfPanel(panel).pacedUs;
-    // Every panel whose step is under way: in a race the others wait inside theirs.
-    if (const FillRun* run = runOf(panel); run && run->timer.inPace) us += clockUs() - run->timer.enteredUs;
-    return us;
+// Every panel whose step is under way counts it up to now: in a race the others wait inside theirs.
+std::uint64_t progressPacedUs(int panel) { return pacedNow(progressOfPanel(panel), runOf(panel)).paced; }
+std::uint64_t progressHeldUs(int panel) { return pacedNow(progressOfPanel(panel), runOf(panel)).held; }
+std::uint64_t progressOwnUs(int panel) {
+    const FillProgress& p = progressOfPanel(panel);
+    return ownUs(p, pacedNow(p, runOf(panel)));
 }
 
 const std::vector<WaitingSample>& progressWaitingSeries(int panel) { return progressOfPanel(panel).waitingSeries; }

@@ -32,7 +32,9 @@ struct PanelStatus {
     long reads = 0;    // isFillable calls
     long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
     long peakWaiting = 0;
-    double pacedMs = 0;     // this fill's paced time so far
+    double pacedMs = 0;     // this fill's paced time so far, the time keys held it included
+    double ownMs = 0;       // its own paced time: its steps' waits, without what keys held
+    double heldMs = 0;      // the time keys held it: pauses, step keys, key reads' waits
     const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
 };
 
@@ -45,19 +47,23 @@ struct RunWatcher {
 void progressSetWatcher(const RunWatcher& watcher);
 const RunWatcher& progressWatcher();
 
-// After `step` waits of a fill, `waiting` points waited.
+// After `step` waits of a fill, `waiting` points waited, and `painted` pixels were painted (for
+// the span fill, those its bands cover).
 struct WaitingSample {
     long long step;
     long long waiting;
+    long long painted = 0;
     bool operator==(const WaitingSample&) const = default;
 };
 
 struct FillProgress {
-    PanelStatus status;         // as the viewer was last told
-    long plots = 0;             // plot calls
-    long spans = 0;             // drawColumn calls: spans drawn
-    long long bandPixels = 0;   // pixels covered by the drawn spans' bands
-    std::uint64_t pacedUs = 0;  // time spent in pace, steps finished so far
+    PanelStatus status;            // as the viewer was last told
+    long plots = 0;                // plot calls
+    long spans = 0;                // drawColumn calls: spans drawn
+    long long bandPixels = 0;      // pixels covered by the drawn spans' bands
+    std::uint64_t pacedUs = 0;     // time spent in pace, steps finished so far
+    std::uint64_t heldUs = 0;      // of the time in pace, what keys held it (not its own time)
+    std::uint64_t keyStepsUs = 0;  // the waits of the steps that a step key took in place of them
     bool started = false;
     std::size_t stackPerLevel = 0;             // the recursive fills: stack bytes one level takes (0: none)
     std::vector<WaitingSample> waitingSeries;  // only with progressRecordWaiting(true)
@@ -104,9 +110,31 @@ inline void progressStepEnds(FillRun& run, std::uint64_t nowUs) {
     run.timer.inPace = false;
 }
 
+// Keys hold the fills, and that time is not a fill's own. A key read that finds no key waiting
+// holds every fill whose step is under way (a pause, a step key; in a race all four) from
+// progressHoldBegins to progressHoldEnds; the wait that a key's read costs holds the fill that
+// read it (progressKeyReadHeld). In step mode a step key takes the place of the step's wait
+// (one after another: unless it is "g"; in a race always, the scheduler waiting no time): the
+// fill's own time counts a step begun in step mode as its wait at the speed in force, from
+// progressStepModeBegins to progressStepModeEnds, so that its own time is that of the same steps
+// paced.
+void progressHoldBegins(std::uint64_t nowUs);
+void progressHoldEnds(std::uint64_t nowUs);
+void progressKeyReadHeld(const FillRun& run, std::uint64_t us);
+struct StepStart {
+    std::uint64_t pacedUs = 0;  // the run's paced time, steps finished
+    std::uint64_t heldUs = 0;   // the time keys held it
+};
+StepStart progressStepModeBegins(const FillRun& run);
+void progressStepModeEnds(const FillRun& run, unsigned ms, const StepStart& start);
+
 // Panel 0 to 4 as it is now, each counted from its own run. The paced time of a step still
 // under way (a run ended by a break inside pace, or a lane waiting for its turn) is counted up
 // to now by progressPacedUs.
 const FillProgress& progressOfPanel(int panel);
 std::uint64_t progressPacedUs(int panel);
+// Of that, the time keys held it, up to now; and its own time (paced, less held, with the waits
+// that step keys took).
+std::uint64_t progressHeldUs(int panel);
+std::uint64_t progressOwnUs(int panel);
 const std::vector<WaitingSample>& progressWaitingSeries(int panel);
