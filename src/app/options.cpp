@@ -159,6 +159,14 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
     return "";
 }
 
+// --plot-axis: "" or the reason its text is refused.
+std::string readPlotAxis(const CLI::App& app, const std::string& text, Options& options) {
+    if (app.count("--plot-axis") == 0) return "";
+    if (text != "share" && text != "steps") return "--plot-axis " + text + ": expected share or steps";
+    options.plotAxis = text == "steps" ? ChartXAxis::steps : ChartXAxis::share;
+    return "";
+}
+
 ParseOutcome failure(const std::string& reason) { return ParseOutcome{false, exitBadCommandLine, "", reason}; }
 
 // The options whose value names a file to write; for them any separate value that begins with
@@ -339,11 +347,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             return failure(reason);
     }
     if (std::string reason = readPaceOptions(app, paceTexts, options); !reason.empty()) return failure(reason);
-    if (app.count("--plot-axis") > 0) {
-        if (plotAxis != "share" && plotAxis != "steps")
-            return failure("--plot-axis " + plotAxis + ": expected share or steps");
-        options.plotAxis = plotAxis == "steps" ? ChartXAxis::steps : ChartXAxis::share;
-    }
+    if (std::string reason = readPlotAxis(app, plotAxis, options); !reason.empty()) return failure(reason);
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;
         const char* text = failNodeAfter.c_str();
