@@ -11,9 +11,12 @@
 #include <map>
 #include <sstream>
 
+#include "app_screen.h"
+#include "demo.h"
 #include "fill_fixture.h"
 #include "pixel_access.h"
 #include "progress.h"
+#include "race.h"
 #include "run_program.h"
 
 namespace {
@@ -78,6 +81,57 @@ INSTANTIATE_TEST_SUITE_P(
                       // 715 ms (after its read) to 2000 ms.
                       HeldCase{"step mode, then a pause", "500:a 600:g 610:space 2000:b", normalSpeed, true,
                                500000 + 100000 + 100000 + 1285000 + 100000, 2205000}),
+    [](const auto& p) {
+        std::string name = p.param.what;
+        for (char& ch : name)
+            if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+        return name;
+    });
+
+// ---- the four fills, in turn and as a race, in-process ----
+
+struct FourFillsCase {
+    const char* what;
+    const char* keys;
+    bool race, stepMode;
+};
+void PrintTo(const FourFillsCase& c, std::ostream* out) { *out << c.what; }
+
+class HeldTimeOfFourFills : public ::testing::TestWithParam<FourFillsCase> {};
+
+// At 320x200 the four fills' own times are 5190, 5295, 6000 and 1125 ms, in turn or as a race,
+// whatever held them: a pause, step mode all through or for a few keys and then "g" (in a race
+// the scheduler waits no time for a step in step mode, and "g" leaves it in the middle of the
+// others' steps).
+TEST_P(HeldTimeOfFourFills, EachFillsOwnTimeIsThatOfItsStepsPaced) {
+    const FourFillsCase& c = GetParam();
+    LaidOutScreen screen(320, 200, c.keys);
+    paceConfigure(normalSpeed, c.stepMode);
+    progressStartRun();
+    if (c.race) raceFills(false);
+    else runFills(false);
+    const std::uint64_t own[] = {5190000, 5295000, 6000000, 1125000};
+    std::uint64_t held = 0;
+    for (int panel = 1; panel <= 4; ++panel) {
+        EXPECT_EQ(progressOwnUs(panel), own[panel - 1]) << "panel " << panel;
+        held += progressHeldUs(panel);
+    }
+    // Without a script the virtual clock's keys come at once: step mode all through holds nothing.
+    EXPECT_EQ(held > 0, *c.keys != '\0') << "keys hold the fills they come in";
+    paceConfigure(normalSpeed, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, HeldTimeOfFourFills,
+    ::testing::Values(FourFillsCase{"in turn", "", false, false}, FourFillsCase{"a race", "", true, false},
+                      FourFillsCase{"in turn, a pause", "1000:space 61000:a", false, false},
+                      FourFillsCase{"a race, a pause", "1000:space 61000:a", true, false},
+                      FourFillsCase{"in turn, step mode all through", "", false, true},
+                      FourFillsCase{"a race, step mode all through", "", true, true},
+                      FourFillsCase{"in turn, three steps by key", "1000:a 2000:b 3000:g", false, true},
+                      FourFillsCase{"a race, three steps by key, then a pause",
+                                    "1000:a 2000:b 3000:g 4000:space 5000:c", true, true},
+                      FourFillsCase{"in turn, a key read and a pause", "100:x 7000:space 8000:y", false, false}),
     [](const auto& p) {
         std::string name = p.param.what;
         for (char& ch : name)
