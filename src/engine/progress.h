@@ -3,7 +3,7 @@
 //
 // Who calls it: the main sequence (progressStartRun, progressBeginPanel, progressEndPanel
 // around each fill, in the fill's own run; progressOfPanel at the end, or at a break), pace
-// (one call per step, and the pause). The counts are the run's own (fill_run.h), taken as the
+// (one call per step, and the pause; the key reads, which hold the fills). The counts are the run's own (fill_run.h), taken as the
 // panel began, so a step costs a few loads and stores; they are made into the panel's record
 // when it is shown or read. Fills run with no panel begun (by the tests, the benchmarks) count
 // into panel 0.
