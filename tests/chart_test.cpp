@@ -150,6 +150,50 @@ TEST(Chart, AxesEndAtRoundNumbers) {
     }
 }
 
+// The share axis runs from 0 to 100 % of the region painted whatever the steps: a fill of 40
+// steps and one of 2500 both end at its right edge, where the step axis squeezes the short one
+// into its left 2 %.
+TEST(Chart, TheShareAxisSpreadsEveryFillAcrossThePlot) {
+    const long long shortSteps = 40, longSteps = 2500;
+    std::vector<ChartSeries> bySteps{chartSeriesOfPanel(4), chartSeriesOfPanel(1)};
+    std::vector<ChartSeries> byShare = bySteps;
+    for (long long s = 0; s <= shortSteps; ++s) {
+        bySteps[0].samples.push_back({s, 10});
+        byShare[0].samples.push_back({s * chartShareAxisEnd / shortSteps, 10});
+    }
+    for (long long s = 0; s <= longSteps; ++s) {
+        bySteps[1].samples.push_back({s, 100});
+        byShare[1].samples.push_back({s * chartShareAxisEnd / longSteps, 100});
+    }
+    struct Case {
+        ChartXAxis axis;
+        const std::vector<ChartSeries>* series;
+        double xMax;
+        bool shortReachesTheRightHalf;
+    };
+    for (const Case& c : {Case{ChartXAxis::share, &byShare, static_cast<double>(chartShareAxisEnd), true},
+                          Case{ChartXAxis::steps, &bySteps, static_cast<double>(longSteps), false}}) {
+        ChartOptions options;
+        options.xAxis = c.axis;
+        options.stepScale = ChartScale::logarithmic;  // the share axis is linear all the same
+        if (c.axis == ChartXAxis::steps) options.stepScale = ChartScale::linear;
+        const ChartFrame f = chartFrameOf(*c.series, options);
+        EXPECT_EQ(f.stepMax, c.xMax);
+        EXPECT_EQ(f.stepScale, ChartScale::linear);
+        EXPECT_DOUBLE_EQ(chartX(f, c.xMax / 2), (f.left + f.right) / 2) << "the axis's middle is its half";
+        const Image image = render(*c.series, options);
+        ASSERT_GT(image.width, 0);
+        ChartFrame rightHalf = f;
+        rightHalf.left = std::round((f.left + f.right) / 2);
+        rightHalf.right -= 2;  // the end marks aside
+        ChartFrame leftPart = f;
+        leftPart.right = std::round(f.left + (f.right - f.left) * 0.03);
+        EXPECT_EQ(countInPlot(image, rightHalf, (*c.series)[0].colour) > 0, c.shortReachesTheRightHalf);
+        EXPECT_GT(countInPlot(image, leftPart, (*c.series)[0].colour), 0);
+        EXPECT_GT(countInPlot(image, rightHalf, (*c.series)[1].colour), 0) << "the long fill reaches the right";
+    }
+}
+
 // A plateau at `peak` in the middle of each series: the drawn line's top in that column lies at
 // the row of the peak's value, on both kinds of waiting axis.
 TEST(Chart, PeaksAreDrawnAtTheHeightOfTheirValue) {

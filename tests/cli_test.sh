@@ -54,6 +54,9 @@ expect_error "festo: --headless excludes --windowed" --headless --windowed
 expect_error "festo: The following argument was not expected: --colour" --colour
 expect_error "festo: The following argument was not expected: extra" extra
 expect_error "festo: --fail-node-after -5: expected a count, 0 or more" --fail-node-after -5
+expect_error "festo: --plot-axis step: expected share or steps" --headless --plot "$work/p.png" --plot-axis step
+expect_error "festo: --plot-axis : expected share or steps" --headless --plot "$work/p.png" --plot-axis ""
+expect_error "festo: --plot-axis requires --plot" --headless --plot-axis steps
 expect_error "" --headless --keys "soon:a"
 expect_error "" --headless --keys "10:nosuchkey"
 expect_error "" --headless --screenshot "$work/missing/shot.png"

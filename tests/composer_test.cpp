@@ -60,7 +60,9 @@ StatusBoard sampleView() {
         s.waiting = 10 * p + 4;
         s.peakWaiting = 10 * p + 5;
         s.pacedMs = 1500.0 * p;
+        s.ownMs = 1500.0 * p;
     }
+    view.panels[1].heldMs = 370000.0;  // a pause held the recursive fill
     view.activePanel = 2;
     return view;
 }
@@ -79,13 +81,13 @@ TEST(Strip, EachPanelRowSaysNameStateAndCounts) {
         view.panels[2].state = c.state;
         const std::vector<std::string> text = lines(view, 78);
         ASSERT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(78)));
-        EXPECT_EQ(text[0], "  fill       state         steps    painted   reads  waiting    peak      time");
+        EXPECT_EQ(text[0], "  fill       state        steps    painted   reads  waiting   peak   time+held");
         const std::string state = c.word + std::string(11 - std::string(c.word).size(), ' ');
-        EXPECT_EQ(text[2], "\x10 queue      " + state + "    2001     202 px   20003       24      25     3.0 s")
+        EXPECT_EQ(text[2], "\x10 queue      " + state + "   2001     202 px   20003       24     25       3.0 s")
             << "the active panel is marked\n"
             << joined(text);
-        EXPECT_EQ(text[1], "  recursive  done           1001     102 px   10003       14      15     1.5 s");
-        EXPECT_EQ(text[4], "  spans      not started    4001  402 spans   40003       44      45     6.0 s")
+        EXPECT_EQ(text[1], "  recursive  done          1001     102 px   10003       14     15   1.5+370 s");
+        EXPECT_EQ(text[4], "  spans      not started   4001  402 spans   40003       44     45       6.0 s")
             << "the span fill counts spans";
     }
 }
@@ -183,8 +185,9 @@ TEST(Strip, NarrowStripsShowCardsWithoutLosingAnything) {
             EXPECT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(columns))) << columns;
             const std::string all = joined(text);
             for (const std::string& line : text) EXPECT_LE(line.size(), static_cast<std::size_t>(columns)) << all;
-            for (const char* word : {"recursive", "20003", "402 spans", "25", "6.0 s", "peak", "reads", "speed 1/64",
-                                     "walls edged dark grey", "open spans", "pixel by pixel, with a stack"})
+            for (const char* word :
+                 {"recursive", "20003", "402 spans", "25", "6.0 s", "1.5+370 s", "peak", "reads", "speed 1/64",
+                  "walls edged dark grey", "open spans", "pixel by pixel, with a stack"})
                 EXPECT_NE(all.find(word), std::string::npos) << word << " at " << columns << ":\n" << all;
             EXPECT_NE(all.find(finished ? "any key leave" : "g go on"), std::string::npos) << all;
         }
@@ -195,7 +198,7 @@ TEST(Strip, ACardHoldsOnePanelDownItsRows) {
     const std::vector<std::string> oneCard = lines(sampleView(), 30);
     const std::vector<std::string> expected = {
         "\x10 queue      running",  "  steps             2001", "  painted         202 px", "  reads            20003",
-        "  waiting             24", "  peak                25", "  time             3.0 s"};
+        "  waiting             24", "  peak                25", "  time+held        3.0 s"};
     for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(oneCard[8 + i], expected[i]) << joined(oneCard);
     const std::vector<std::string> twoCards = lines(sampleView(), 50);
     EXPECT_EQ(twoCards[0], "  recursive  done         \x10 queue      running") << joined(twoCards);
@@ -215,8 +218,8 @@ TEST(Strip, TheEditorsButtonsReplaceTheKeys) {
     fresh.keys = keyHelp();
     fresh.editing = true;
     const std::vector<std::string> before = lines(fresh, 78);
-    EXPECT_EQ(before[1], "  recursive  not started       0       0 px       0        0       0     0.0 s");
-    EXPECT_EQ(before[4], "  spans      not started       0    0 spans       0        0       0     0.0 s");
+    EXPECT_EQ(before[1], "  recursive  not started      0       0 px       0        0      0       0.0 s");
+    EXPECT_EQ(before[4], "  spans      not started      0    0 spans       0        0      0       0.0 s");
     for (const int columns : {78, 50, 40, 30, 20}) {
         const std::vector<std::string> text = lines(view, columns);
         EXPECT_EQ(text.size(), static_cast<std::size_t>(stripRowCount(columns))) << columns;

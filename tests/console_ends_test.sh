@@ -46,7 +46,7 @@ rowsOfLastRun() {
 # paintsOfStats CSV: "n1 n2 n3 n4", each panel's plots and spans (a trace row each) in a --stats
 # CSV, which must be whole.
 paintsOfStats() {
-    awk -F, 'NR == 1 && !/^panel,fill,steps,pixels,spans,fillable_reads,plots,/ { exit 1 } NR > 1 && NF != 10 { exit 1 }
+    awk -F, 'NR == 1 && !/^panel,fill,steps,pixels,spans,fillable_reads,plots,/ { exit 1 } NR == 1 { n = NF } NR > 1 && NF != n { exit 1 }
              NR > 1 { s[$1] = $5 + $7 } END { if (NR != 5) exit 1; printf "%d %d %d %d", s[1], s[2], s[3], s[4] }' "$1"
 }
 

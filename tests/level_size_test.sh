@@ -10,7 +10,9 @@ limit=64
 
 bounded 30 "$festo" --headless --speed max --stats >"$work/table" 2>"$work/err" || fail "the run failed: $(head -n 2 "$work/err")"
 for fill in fillRecursive fillSpans; do
-    bytes=$(awk -v fill="$fill" '$2 == fill { print $NF }' "$work/table")
+    # The table's "stack/level (B)" column: the one that ends where that header ends.
+    bytes=$(awk -v fill="$fill" 'NR == 1 { end = index($0, "stack/level (B)") + length("stack/level (B)") - 1 }
+        NR > 1 && $2 == fill { print substr($0, 1, end) }' "$work/table" | awk '{ print $NF }')
     [ -n "$bytes" ] || fail "no row for $fill in the stats: $(head -n 6 "$work/table")"
     say "$fill: $bytes bytes a level"
     if [ "$bytes" -le 0 ] || [ "$bytes" -gt $limit ]; then fail "$fill takes $bytes bytes a level, more than $limit"; fi

@@ -3,12 +3,18 @@
 // from waiting through running to done.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "fill_fixture.h"
 #include "panel_status.h"
 #include "progress.h"
+#include "run_plot.h"
 
 // Found by gtest's printer beside the type (the global namespace).
-void PrintTo(const WaitingSample& s, std::ostream* out) { *out << '(' << s.step << ',' << s.waiting << ')'; }
+void PrintTo(const WaitingSample& s, std::ostream* out) {
+    *out << '(' << s.step << ',' << s.waiting << ',' << s.painted << ')';
+}
 
 namespace {
 
@@ -58,7 +64,17 @@ TEST_P(Progress, CountsWhatTheFillDidAndItsWaitingPointsStepByStep) {
     EXPECT_EQ(p.pacedUs, run.elapsedMs * 1000);
     EXPECT_EQ(progressPacedUs(panel), p.pacedUs);
     EXPECT_DOUBLE_EQ(p.status.pacedMs, static_cast<double>(run.elapsedMs));
-    EXPECT_EQ(progressWaitingSeries(panel), c.series);
+    // The series' steps and waiting points; the pixels painted by each sample only grow, from
+    // the first step's to the fill's whole.
+    std::vector<WaitingSample> stepsAndWaiting;
+    long long paintedBefore = 0;
+    for (const WaitingSample& s : progressWaitingSeries(panel)) {
+        stepsAndWaiting.push_back({s.step, s.waiting});
+        EXPECT_GE(s.painted, std::max(paintedBefore, 1LL)) << "at step " << s.step;
+        paintedBefore = s.painted;
+    }
+    EXPECT_EQ(stepsAndWaiting, c.series);
+    EXPECT_EQ(paintedBefore, p.plots + p.bandPixels) << "the last sample has the fill's whole";
     EXPECT_EQ(progressOfPanel(panel % 4 + 1).status.state, FillState::waiting) << "the others untouched";
 }
 
@@ -85,6 +101,46 @@ TEST_F(FillTest, WaitingSeriesIsKeptOnlyWhenAsked) {
     progressEndPanel();
     EXPECT_TRUE(progressWaitingSeries(2).empty());
     EXPECT_EQ(progressOfPanel(2).status.steps, 9);
+}
+
+// The chart's samples from a run's series: at the step, or at the share of the pixels the fill
+// painted that it had painted then, to the whole (chartShareAxisEnd) at its end, whatever its
+// count of steps.
+TEST_F(FillTest, ThePlotsSamplesRunToTheWholeOfWhatEachFillPainted) {
+    progressStartRun(fillNames());
+    progressRecordWaiting(true);
+    for (int panel = 1; panel <= 4; ++panel) {
+        drawHole(9, 5);
+        progressBeginPanel(panel);
+        fillOfPanel(panel).fill(4, 2);
+        progressEndPanel();
+    }
+    const std::vector<ChartSeries> share = plotSeriesOfRun(ChartXAxis::share);
+    const std::vector<ChartSeries> steps = plotSeriesOfRun(ChartXAxis::steps);
+    progressRecordWaiting(false);
+    ASSERT_EQ(share.size(), 4u);
+    for (int panel = 1; panel <= 4; ++panel) {
+        const std::vector<ChartSample>& s = share.at(static_cast<std::size_t>(panel - 1)).samples;
+        const std::vector<ChartSample>& t = steps.at(static_cast<std::size_t>(panel - 1)).samples;
+        const std::vector<WaitingSample>& kept = progressWaitingSeries(panel);
+        ASSERT_EQ(s.size(), kept.size());
+        ASSERT_EQ(t.size(), kept.size());
+        ASSERT_FALSE(s.empty());
+        EXPECT_EQ(s.back().step, chartShareAxisEnd) << fillOfPanel(panel).name << " ends with the whole painted";
+        EXPECT_EQ(t.back().step, progressOfPanel(panel).status.steps) << "the step axis: its steps";
+        for (std::size_t i = 0; i < s.size(); ++i) {
+            EXPECT_EQ(t[i].step, kept[i].step);
+            EXPECT_EQ(s[i].waiting, kept[i].waiting);
+            EXPECT_EQ(t[i].waiting, kept[i].waiting);
+            if (i > 0) {
+                EXPECT_GE(s[i].step, s[i - 1].step) << "the share only grows";
+            }
+        }
+        // The span fill's first span paints a column of its region at once.
+        const FillProgress& p = progressOfPanel(panel);
+        EXPECT_EQ(s.front().step, std::llround(static_cast<double>(kept.front().painted) * chartShareAxisEnd /
+                                               static_cast<double>(p.plots + p.bandPixels)));
+    }
 }
 
 // A pause holds the step in pace: its time, the key reads' included, is the panel's paced time.

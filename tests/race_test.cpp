@@ -288,7 +288,8 @@ TEST(RaceKeys, ABreakEndsTheRaceWith255AndTheTraceAndStatsAreCompleteUpToIt) {
     for (int panel = 1; panel <= 4; ++panel) {
         ASSERT_TRUE(std::getline(stats, line));
         const std::vector<std::string> f = splitCsv(line);
-        ASSERT_EQ(f.size(), 10u) << line;
+        ASSERT_EQ(f.size(), 11u) << line;
+        EXPECT_EQ(f[10], "0") << "nothing held the lanes: " << line;
         const std::uint64_t wait = waitUsOfPanel(panel);
         EXPECT_EQ(std::stol(f[2]), static_cast<long>((reader.atUs + wait - 1) / wait)) << "steps begun: " << line;
         long pixelRows = 0, spanRows = 0;

@@ -57,11 +57,12 @@ TEST_F(RunStatsDeathTest, AfterABreakTheFileHoldsThePanelsSoFar) {
     EXPECT_EQ(rows[0][0], "panel");
     // The seventh wait reads the break (at 105 ms): seven pixels painted, going left from
     // (5, 5) one read each, then up from (0, 5) after the wall on its left.
-    ASSERT_EQ(rows[1].size(), 10u);
-    EXPECT_EQ(std::vector<std::string>(rows[1].begin(), rows[1].end() - 1),
+    ASSERT_EQ(rows[1].size(), 11u);
+    EXPECT_EQ(rows[1][10], "0") << "a break that a step read held nothing";
+    EXPECT_EQ(std::vector<std::string>(rows[1].begin(), rows[1].begin() + 9),
               (std::vector<std::string>{"1", "fillRecursive", "7", "7", "0", "7", "7", "7", "105"}));
-    EXPECT_GT(std::stol(rows[1].back()), 0) << "the stack one level takes, as this build has it";
-    EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "fillByQueue", "0", "0", "0", "0", "0", "0", "0", "0"}));
+    EXPECT_GT(std::stol(rows[1][9]), 0) << "the stack one level takes, as this build has it";
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "fillByQueue", "0", "0", "0", "0", "0", "0", "0", "0", "0"}));
 }
 
 TEST_F(RunStatsDeathTest, AfterExhaustedMemoryTheFileHoldsTheCountsUpToThePush) {
@@ -76,7 +77,7 @@ TEST_F(RunStatsDeathTest, AfterExhaustedMemoryTheFileHoldsTheCountsUpToThePush) 
     // more than one point waited at once.
     const auto rows = csvRows(path);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[3], (std::vector<std::string>{"3", "fillByStack", "1", "3", "0", "2", "3", "1", "15", "0"}));
+    EXPECT_EQ(rows[3], (std::vector<std::string>{"3", "fillByStack", "1", "3", "0", "2", "3", "1", "15", "0", "0"}));
 }
 
 TEST_F(RunStatsDeathTest, AfterAnOpenRegionTheFileHoldsTheSpansDrawn) {
@@ -125,7 +126,7 @@ TEST_F(RunStats, TheFileIsReplacedWholeAndWrittenOnce) {
     EXPECT_EQ(statsReport(), "");
     auto rows = csvRows(path);
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "fillByQueue", "9", "9", "0", "36", "9", "5", "135", "0"}));
+    EXPECT_EQ(rows[2], (std::vector<std::string>{"2", "fillByQueue", "9", "9", "0", "36", "9", "5", "135", "0", "0"}));
     std::remove(path.c_str());
     EXPECT_EQ(statsReport(), "");
     EXPECT_FALSE(exists(path)) << "a second report does nothing";

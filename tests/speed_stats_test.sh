@@ -76,9 +76,10 @@ halved=$(echo "$plainTimes" | awk '{ t = $1 / 2; printf "%s ", (t == int(t) ? t 
     fail "--step with keys: times $(times --step --keys "100:a 200:b 300:g" | cut -d' ' -f1-6)"
 run --step --keys "100:a 200:break" --trace "$work/t.csv" --stats
 [ "$code" -eq 255 ] || fail "a break in step mode: exit code expected 255, got $code"
-# The seed, the step of "a", then the break at the second step's key.
+# The seed, the step of "a", then the break at the second step's key. The keys held the fill
+# all of its 200 ms: the wait for "a", and the wait the break ended.
 [ "$(wc -l <"$work/t.csv")" -eq 3 ] || fail "a break in step mode: trace rows $(($(wc -l <"$work/t.csv") - 1)), expected 2"
-[ "$(sed -n 2p "$work/out" | awk '{ print $1, $2, $3, $(NF - 1) }')" = "1 fillRecursive 2 200" ] ||
+[ "$(sed -n 2p "$work/out" | awk '{ print $1, $2, $3, $(NF - 2), $NF }')" = "1 fillRecursive 2 200 200" ] ||
     fail "a break in step mode: stats $(sed -n 2p "$work/out")"
 
 # ---- --stats against the trace
@@ -87,10 +88,12 @@ run --step --keys "100:a 200:break" --trace "$work/t.csv" --stats
 # four reads; a span of n rows is one step, n + 1 reads in its scans and 2n in its looks, and
 # a band 3 pixels wide; the most points waiting is the trace's depth. A panel's paced time is
 # the time from its first row to the next panel's (the clock moves only in pace); the last
-# panel's ends one wait of 75 ms (scaled) after its last row, when no key is read there.
+# panel's ends one wait of 75 ms (scaled) after its last row, when no key is read there. The
+# time keys held a panel (its last column) is taken from the stats file, as the stack is: it is
+# checked on its own below.
 expectedStats() {
     awk -F, -v spanWait="$2" '
-        FNR == NR { if (FNR > 1) stack[$1] = $10; next }
+        FNR == NR { if (FNR > 1) { stack[$1] = $10; held[$1] = $11 }; next }
         FNR == 1 { next }
         {
             p = $1; ++rows[p]; if ($7 > peak[p]) peak[p] = $7
@@ -99,14 +102,14 @@ expectedStats() {
             if ($5 != "") { n = $6 - $5 + 1; band[p] += 3 * n; spanReads[p] += 3 * n + 1 }
         }
         END {
-            print "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms,stack_per_level"
+            print "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms,stack_per_level,held_ms"
             split("fillRecursive fillByQueue fillByStack fillSpans", name, " ")
             for (p = 1; p <= 4; ++p) {
                 end = p < 4 ? first[p + 1] : last[p] + spanWait
                 t = sprintf("%.3f", end - first[p]); sub(/0+$/, "", t); sub(/\.$/, "", t)
                 # The stack a level takes depends on the build: taken from the stats file itself.
-                if (p < 4) printf "%d,%s,%d,%d,0,%d,%d,%d,%s,%s\n", p, name[p], rows[p], rows[p], 4 * rows[p], rows[p], peak[p], t, stack[p]
-                else printf "%d,%s,%d,%d,%d,%d,0,%d,%s,%s\n", p, name[p], rows[p], band[p], rows[p], spanReads[p], peak[p], t, stack[p]
+                if (p < 4) printf "%d,%s,%d,%d,0,%d,%d,%d,%s,%s,%s\n", p, name[p], rows[p], rows[p], 4 * rows[p], rows[p], peak[p], t, stack[p], held[p]
+                else printf "%d,%s,%d,%d,%d,%d,0,%d,%s,%s,%s\n", p, name[p], rows[p], band[p], rows[p], spanReads[p], peak[p], t, stack[p], held[p]
             }
         }' "$3" "$1"
 }
@@ -123,6 +126,11 @@ for args in "" "--speed|2" "--speed|1/4" "--speed|8" "--keys|100:a 3000:space 50
     # The recursive fills measure the stack a level takes; the container fills have none.
     [ "$(cut -d, -f10 "$work/stats.csv" | tail -n +2 | awk '{ print ($1 > 0) }' | tr -d '\n')" = 1001 ] ||
         fail "--stats $args: stack per level $(cut -d, -f10 "$work/stats.csv" | tr '\n' ' ')"
+    # Keys hold the panels that read them (the letters' and the speed keys' reads, the pause):
+    # panels 1 to 3 here; without keys nothing is held.
+    case "$args" in *keys*) heldPanels=1110 ;; *) heldPanels=0000 ;; esac
+    [ "$(cut -d, -f11 "$work/stats.csv" | tail -n +2 | awk '{ print ($1 > 0) }' | tr -d '\n')" = "$heldPanels" ] ||
+        fail "--stats $args: held $(cut -d, -f11 "$work/stats.csv" | tr '\n' ' ')"
     if ! cmp -s "$work/expected.csv" "$work/stats.csv"; then
         fail "--stats $args: the CSV disagrees with the trace: $(diff "$work/expected.csv" "$work/stats.csv" | head -n 4 | tr '\n' ' ')"
     fi
@@ -143,10 +151,10 @@ first2=$(grep -m 1 '^2,' "$work/t.csv" | cut -d, -f8)
 # The last step of panel 2 reads the break as its wait ends: its paint came just before.
 lastStep2=$(grep '^2,' "$work/t.csv" | tail -n 1 | cut -d, -f2)
 case "$panel2" in
-    "2,fillByQueue,$((lastStep2 + 1)),$rows2,0,$((4 * lastStep2)),$rows2,"*",$((6000 - first2)),0") ;;
+    "2,fillByQueue,$((lastStep2 + 1)),$rows2,0,$((4 * lastStep2)),$rows2,"*",$((6000 - first2)),0,0") ;;
     *) fail "after a break, panel 2: $panel2 (rows $rows2, last step $lastStep2, first at $first2)" ;;
 esac
-[ "$(sed -n 4,5p "$work/stats.csv" | cut -d, -f3- | sort -u)" = "0,0,0,0,0,0,0,0" ] || fail "after a break, panels 3 and 4 not 0"
+[ "$(sed -n 4,5p "$work/stats.csv" | cut -d, -f3- | sort -u)" = "0,0,0,0,0,0,0,0,0" ] || fail "after a break, panels 3 and 4 not 0"
 
 # The table after a break goes to stdout; an unwritable CSV is refused before anything runs.
 run --keys "100:break" --stats

@@ -201,6 +201,19 @@ double widestTickLabel(cairo_t* cr, const Type& type, ChartScale scale, double m
     return widest;
 }
 
+// An x tick's label: the step, or the share in percent.
+std::string xTickLabel(const ChartFrame& f, double t) {
+    if (f.xAxis == ChartXAxis::share) return groupedCount(t * 100.0 / static_cast<double>(chartShareAxisEnd));
+    return groupedCount(t);
+}
+
+double widestXTickLabel(cairo_t* cr, const Type& type, const ChartFrame& f) {
+    useFont(cr, type.tick, false);
+    double widest = 0.0;
+    for (double t : majorTicks(f.stepScale, f.stepMax)) widest = std::max(widest, textWidth(cr, xTickLabel(f, t)));
+    return widest;
+}
+
 Layout layoutFor(cairo_t* cr, const std::vector<ChartSeries>& series, const ChartOptions& options) {
     Layout layout{};
     layout.type = typeFor(options);
@@ -208,17 +221,19 @@ Layout layoutFor(cairo_t* cr, const std::vector<ChartSeries>& series, const Char
     layout.margin = 18.0 * type.unit;
     layout.titleBaseline = layout.margin + 0.8 * type.title;
     ChartFrame& f = layout.frame;
-    f.stepScale = options.stepScale;
+    f.xAxis = options.xAxis;
+    f.stepScale = f.xAxis == ChartXAxis::share ? ChartScale::linear : options.stepScale;
     f.waitingScale = options.waitingScale;
     double stepData = 0.0, waitingData = 0.0;
     dataMaxima(series, stepData, waitingData);
-    f.stepMax = axisMax(f.stepScale, stepData, false);
+    f.stepMax =
+        f.xAxis == ChartXAxis::share ? static_cast<double>(chartShareAxisEnd) : axisMax(f.stepScale, stepData, false);
     f.waitingMax = axisMax(f.waitingScale, waitingData, true);
     const double tickLength = 6.0 * type.unit, labelGap = 8.0 * type.unit;
     f.top = placeLegend(cr, series, options, layout) + 0.5 * type.tick + 8.0 * type.unit;
     f.left = layout.margin + type.label + labelGap + widestTickLabel(cr, type, f.waitingScale, f.waitingMax) +
              labelGap + tickLength;
-    f.right = options.width - layout.margin - widestTickLabel(cr, type, f.stepScale, f.stepMax) / 2.0;
+    f.right = options.width - layout.margin - widestXTickLabel(cr, type, f) / 2.0;
     f.bottom = options.height - layout.margin - type.label - labelGap - type.tick - labelGap - tickLength;
     f.left = std::round(f.left);
     f.right = std::round(f.right);
@@ -338,7 +353,7 @@ void drawAxes(cairo_t* cr, const Layout& layout) {
         drawText(cr, label, f.left - tickLength - labelGap - textWidth(cr, label), chartY(f, t) + 0.36 * type.tick);
     }
     for (double t : majorTicks(f.stepScale, f.stepMax)) {
-        const std::string label = groupedCount(t);
+        const std::string label = xTickLabel(f, t);
         drawText(cr, label, chartX(f, t) - textWidth(cr, label) / 2.0,
                  f.bottom + tickLength + labelGap + 0.75 * type.tick);
     }
@@ -349,7 +364,8 @@ void drawAxisLabels(cairo_t* cr, const ChartOptions& options, const Layout& layo
     const Type& type = layout.type;
     useFont(cr, type.label, false);
     setColour(cr, textColour);
-    drawText(cr, "step", (f.left + f.right - textWidth(cr, "step")) / 2.0, options.height - layout.margin);
+    const char* xLabel = f.xAxis == ChartXAxis::share ? "share of the region painted (%)" : "step";
+    drawText(cr, xLabel, (f.left + f.right - textWidth(cr, xLabel)) / 2.0, options.height - layout.margin);
     cairo_save(cr);
     cairo_translate(cr, layout.margin + 0.8 * type.label, (f.top + f.bottom + textWidth(cr, "waiting points")) / 2.0);
     cairo_rotate(cr, -std::numbers::pi / 2.0);

@@ -1,5 +1,6 @@
-// chart.h - a PNG chart of the points each fill keeps waiting, step by step: one line per fill
-// in its panel's colour, on round-numbered axes, with a title and a legend.
+// chart.h - a PNG chart of the points each fill keeps waiting as it goes (across the share of its
+// region painted, or step by step): one line per fill in its panel's colour, on round-numbered
+// axes, with a title and a legend.
 //
 // Who calls it: the program at the end of a run asked for a plot, with the samples it gathered
 // during the fills (through the module below); it decides where the returned bytes go. The chart is drawn with cairo in
@@ -19,11 +20,17 @@ struct ChartColour {
     std::uint8_t r, g, b;
 };
 
-// One step of a fill: the waits it has had so far and the points waiting after it.
+// One step of a fill: where it is on the x axis (the waits it has had so far, or the share of
+// its region painted, chartShareAxisEnd for the whole) and the points waiting after it.
 struct ChartSample {
     long long step;
     long long waiting;
 };
+
+// The x axis: the step, from 0 to the longest fill's last; or the share of its region each fill
+// has painted, in hundredths of a percent (0 to chartShareAxisEnd), labelled 0 to 100 %.
+enum class ChartXAxis { steps, share };
+constexpr long long chartShareAxisEnd = 10000;
 
 struct ChartSeries {
     std::string name;  // legend text
@@ -39,7 +46,8 @@ struct ChartOptions {
     int width = 1280;  // pixels, chartMinWidth to chartMaxSide
     int height = 720;  // pixels, chartMinHeight to chartMaxSide
     std::string title = "Points waiting in each fill, step by step";
-    ChartScale stepScale = ChartScale::linear;
+    ChartXAxis xAxis = ChartXAxis::steps;
+    ChartScale stepScale = ChartScale::linear;  // the share axis is always linear
     ChartScale waitingScale = ChartScale::logarithmic;
 };
 
@@ -53,6 +61,7 @@ struct ChartFrame {
     double left, top, right, bottom;
     double stepMax, waitingMax;
     ChartScale stepScale, waitingScale;
+    ChartXAxis xAxis = ChartXAxis::steps;
 };
 
 // Panel 1 to 4's series with no samples yet: the legend text names the panel's fill and what
@@ -80,5 +89,5 @@ using ChartRenderer = std::string (*)(const std::vector<ChartSeries>&, const Cha
                                       std::vector<unsigned char>&);
 constexpr const char* chartModuleName = "festo-chart.so";
 constexpr const char* chartModuleEntry = "festoChartRenderer";
-constexpr int chartModuleInterface = 1;
+constexpr int chartModuleInterface = 2;
 using ChartModuleEntry = ChartRenderer (*)(int interface);

@@ -160,6 +160,14 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
     return "";
 }
 
+// --plot-axis: "" or the reason its text is refused.
+std::string readPlotAxis(const CLI::App& app, const std::string& text, Options& options) {
+    if (app.count("--plot-axis") == 0) return "";
+    if (text != "share" && text != "steps") return "--plot-axis " + text + ": expected share or steps";
+    options.plotAxis = text == "steps" ? ChartXAxis::steps : ChartXAxis::share;
+    return "";
+}
+
 ParseOutcome failure(const std::string& reason) { return ParseOutcome{false, exitBadCommandLine, "", reason}; }
 
 // The options whose value names a file to write; for them any separate value that begins with
@@ -290,10 +298,16 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("FILE.csv");
     PaceTexts paceTexts;
     addPaceOptions(app, paceTexts, options);
-    app.add_option("--plot", options.plotPath,
-                   "After the run (or at a break), a PNG chart of the points waiting in each fill "
-                   "against the step number, one line per fill in its panel's colour; - is stdout")
-        ->type_name("FILE.png");
+    std::string plotAxis;
+    CLI::Option* plot = app.add_option("--plot", options.plotPath,
+                                       "After the run (or at a break), a PNG chart of the points waiting in each "
+                                       "fill against the share of its region painted, one line per fill in its "
+                                       "panel's colour; - is stdout")
+                            ->type_name("FILE.png");
+    app.add_option("--plot-axis", plotAxis,
+                   "The chart's x axis: share (of the region painted, 0 to 100 %; default) or steps (the step number)")
+        ->type_name("AXIS")
+        ->needs(plot);
     std::string scene, start;
     app.add_option("--scene", scene,
                    "What every panel holds instead of the figure: figure (default), square, "
@@ -334,6 +348,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             return failure(reason);
     }
     if (std::string reason = readPaceOptions(app, paceTexts, options); !reason.empty()) return failure(reason);
+    if (std::string reason = readPlotAxis(app, plotAxis, options); !reason.empty()) return failure(reason);
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;
         const char* text = failNodeAfter.c_str();
@@ -380,7 +395,8 @@ std::string configureRun(const Options& options) {
     if (!editOptions.savePath.empty())
         if (std::string reason = sceneSaveOpen(editOptions.savePath); !reason.empty()) return "--save-scene: " + reason;
     if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
-    if (std::string reason = plotConfigure(options.plotPath); !reason.empty()) return "--plot: " + reason;
+    if (std::string reason = plotConfigure(options.plotPath, options.plotAxis); !reason.empty())
+        return "--plot: " + reason;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
     paceConfigure(options.speed, options.stepMode);

@@ -8,25 +8,27 @@
 
 #include <string>
 
+#include "chart.h"
 #include "editor.h"
 #include "run_stats.h"
 #include "scene.h"
 #include "screen_config.h"
 
 struct Options {
-    ScreenOptions screen;          // size, back end, window mode, key script, screenshot path
-    std::string tracePath;         // CSV of the fills' steps (empty: no trace)
-    int speed = 0;                 // the waits' speed factor 2^speed (pixel_access.h), maxSpeed: none
-    bool stepMode = false;         // every wait a wait for a key
-    bool race = false;             // the four fills at the same time (race.h)
-    bool interactive = false;      // festo as a console: runs again and again (console.h)
-    bool code = false;             // the running fill's source beside the screen (code_view.h)
-    StatsRequest stats;            // --stats: the table on stdout, or a CSV file
-    std::string plotPath;          // --plot: PNG chart of the waiting points (empty: none)
-    Scene scene;                   // what the panels hold instead of the figure (--scene)
-    StartOption start;             // where the fills start instead of the seed rule (--start)
-    EditOptions edit;              // the scene drawn with the mouse first (--edit, --save-scene)
-    long long failNodeAfter = -1;  // hidden test hook: node requests after which memory runs out
+    ScreenOptions screen;                     // size, back end, window mode, key script, screenshot path
+    std::string tracePath;                    // CSV of the fills' steps (empty: no trace)
+    int speed = 0;                            // the waits' speed factor 2^speed (pixel_access.h), maxSpeed: none
+    bool stepMode = false;                    // every wait a wait for a key
+    bool race = false;                        // the four fills at the same time (race.h)
+    bool interactive = false;                 // festo as a console: runs again and again (console.h)
+    bool code = false;                        // the running fill's source beside the screen (code_view.h)
+    StatsRequest stats;                       // --stats: the table on stdout, or a CSV file
+    std::string plotPath;                     // --plot: PNG chart of the waiting points (empty: none)
+    ChartXAxis plotAxis = ChartXAxis::share;  // --plot-axis: its x axis
+    Scene scene;                              // what the panels hold instead of the figure (--scene)
+    StartOption start;                        // where the fills start instead of the seed rule (--start)
+    EditOptions edit;                         // the scene drawn with the mouse first (--edit, --save-scene)
+    long long failNodeAfter = -1;             // hidden test hook: node requests after which memory runs out
 };
 
 // What parsing decided. When run is false, print output to stdout and error (one line, no

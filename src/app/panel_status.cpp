@@ -20,9 +20,9 @@ constexpr std::uint8_t cyan = 3, grey = 7, lightMagenta = 13, yellow = 14, white
 // state's change, which shows at once, redraws it with the rest.
 std::vector<ViewColumn> statusColumns() {
     return {
-        {{"  fill", cyan}, 13, false, true}, {{"state", cyan}, 12, false, false}, {{"steps", cyan}, 8, true, true},
-        {{"painted", cyan}, 11, true, true}, {{"reads", cyan}, 8, true, true},    {{"waiting", cyan}, 9, true, true},
-        {{"peak", cyan}, 8, true, true},     {{"time", cyan}, 10, true, true},
+        {{"  fill", cyan}, 13, false, true}, {{"state", cyan}, 12, false, false},   {{"steps", cyan}, 7, true, true},
+        {{"painted", cyan}, 11, true, true}, {{"reads", cyan}, 8, true, true},      {{"waiting", cyan}, 9, true, true},
+        {{"peak", cyan}, 7, true, true},     {{"time+held", cyan}, 12, true, true},
     };
 }
 
@@ -52,6 +52,16 @@ std::string seconds(double ms) {
     return text;
 }
 
+// The fill's own time, and what keys held it after a "+" where they did: "5.2 s", "5.2+370 s".
+// A 4-hour fill held for hours still fits the column: "15300+9000 s".
+std::string timeAndHeld(double ownMs, double heldMs) {
+    if (heldMs < 50.0) return seconds(ownMs);
+    char text[48];
+    const double own = ownMs / 1000.0, held = heldMs / 1000.0;
+    std::snprintf(text, sizeof text, "%.*f+%.*f s", own < 1000.0 ? 1 : 0, own, held < 100.0 ? 1 : 0, held);
+    return text;
+}
+
 // The colour of a panel's numbers: the active panel's stand out.
 std::uint8_t valueColour(const StatusBoard& board, int panel) { return panel == board.activePanel ? white : grey; }
 
@@ -76,7 +86,7 @@ ViewRow rowOf(const StatusBoard& board, int panel) {
         {std::to_string(s.reads), value},
         {std::to_string(s.waiting), value},
         {std::to_string(s.peakWaiting), value},
-        {seconds(s.pacedMs), value},
+        {timeAndHeld(s.ownMs, s.heldMs), value},
     };
     return row;
 }

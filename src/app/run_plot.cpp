@@ -1,7 +1,9 @@
 // run_plot.cpp - the fills' waiting series into a chart, the chart into an output.
 #include "run_plot.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 #include "fills.h"
 #include "modules.h"
@@ -17,14 +19,24 @@ struct PlotState {
     int output = -1;  // outputOpen's id, -1 for none
     bool reported = false;
     ChartRenderer render = nullptr;  // from the chart's module, loaded when a plot is asked for
+    ChartXAxis axis = ChartXAxis::share;
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an output of the run, written at its end
 PlotState plotState;
 
-std::vector<ChartSample> samplesOf(const std::vector<WaitingSample>& series) {
+// Each sample at its step, or at the share of the pixels the fill has painted by the end (by
+// now, after a break) that it had painted then.
+std::vector<ChartSample> samplesOf(const std::vector<WaitingSample>& series, ChartXAxis axis, long long painted) {
     std::vector<ChartSample> samples;
     samples.reserve(series.size());
-    for (const WaitingSample& s : series) samples.push_back({s.step, s.waiting});
+    const double whole = static_cast<double>(std::max(painted, 1LL));
+    for (const WaitingSample& s : series) {
+        const long long x =
+            axis == ChartXAxis::share
+                ? std::llround(static_cast<double>(s.painted) * static_cast<double>(chartShareAxisEnd) / whole)
+                : s.step;
+        samples.push_back({x, s.waiting});
+    }
     return samples;
 }
 
@@ -53,9 +65,10 @@ std::string loadRenderer() {
 }
 }  // namespace
 
-std::string plotConfigure(const std::string& path) {
+std::string plotConfigure(const std::string& path, ChartXAxis axis) {
     outputAbandon(plotState.output);
     plotState = PlotState{};
+    plotState.axis = axis;
     addEndReport(plotAtEnd);
     progressRecordWaiting(!path.empty());
     if (path.empty()) return "";
@@ -76,11 +89,12 @@ ChartSeries chartSeriesOfPanel(int panel) {
     return {std::string(fill.name) + ": " + fill.waitingWhat, {colour.red, colour.green, colour.blue}, {}};
 }
 
-std::vector<ChartSeries> plotSeriesOfRun() {
+std::vector<ChartSeries> plotSeriesOfRun(ChartXAxis axis) {
     std::vector<ChartSeries> series;
     for (const FillEntry& entry : fillTable) {
         ChartSeries s = chartSeriesOfPanel(entry.panel);
-        s.samples = samplesOf(progressWaitingSeries(entry.panel));
+        const FillProgress& p = progressOfPanel(entry.panel);
+        s.samples = samplesOf(progressWaitingSeries(entry.panel), axis, p.plots + p.bandPixels);
         series.push_back(std::move(s));
     }
     return series;
@@ -91,7 +105,10 @@ std::string plotReport() {
     plotState.reported = true;
     std::vector<unsigned char> png;
     setRuntimePlace("chartRenderPng");
-    const std::string why = plotState.render(plotSeriesOfRun(), ChartOptions{}, png);
+    ChartOptions options;
+    options.xAxis = plotState.axis;
+    if (options.xAxis == ChartXAxis::share) options.title = "Points waiting in each fill as it paints its region";
+    const std::string why = plotState.render(plotSeriesOfRun(options.xAxis), options, png);
     if (why == chartNoMemory) {
         outputAbandon(plotState.output);
         runtimeError(exitOutOfMemory, "chartRenderPng");

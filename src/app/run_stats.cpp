@@ -46,10 +46,10 @@ std::vector<PanelStats> statsOfRun() {
     std::vector<PanelStats> stats;
     for (const FillEntry& entry : fillTable) {
         const FillProgress& p = progressOfPanel(entry.panel);
-        stats.push_back(PanelStats{entry.panel, entry.name, p.status.steps, p.plots + p.bandPixels, p.spans,
-                                   p.status.reads, p.plots, p.status.peakWaiting,
-                                   static_cast<double>(progressPacedUs(entry.panel)) / 1000.0,
-                                   static_cast<long long>(p.stackPerLevel)});
+        stats.push_back(PanelStats{
+            entry.panel, entry.name, p.status.steps, p.plots + p.bandPixels, p.spans, p.status.reads, p.plots,
+            p.status.peakWaiting, static_cast<double>(progressPacedUs(entry.panel)) / 1000.0,
+            static_cast<long long>(p.stackPerLevel), static_cast<double>(progressHeldUs(entry.panel)) / 1000.0});
     }
     return stats;
 }

@@ -7,17 +7,17 @@
 
 namespace {
 
-constexpr std::size_t columnCount = 10;
+constexpr std::size_t columnCount = 11;
 using Row = std::array<std::string, columnCount>;
 
 // The header rows, made when a table is: the words live in the program's read-only data.
 Row tableHeader() {
-    return {"panel",          "fill",  "steps",        "pixels",    "spans",
-            "fillable reads", "plots", "peak waiting", "time (ms)", "stack/level (B)"};
+    return {"panel", "fill",         "steps",     "pixels",          "spans",    "fillable reads",
+            "plots", "peak waiting", "time (ms)", "stack/level (B)", "held (ms)"};
 }
 Row csvHeader() {
-    return {"panel",          "fill",  "steps",        "pixels",  "spans",
-            "fillable_reads", "plots", "peak_waiting", "time_ms", "stack_per_level"};
+    return {"panel", "fill",         "steps",   "pixels",          "spans",  "fillable_reads",
+            "plots", "peak_waiting", "time_ms", "stack_per_level", "held_ms"};
 }
 constexpr std::size_t nameColumn = 1;  // the one column of text; the others hold numbers
 
@@ -26,7 +26,8 @@ Row cellsOf(const PanelStats& s) {
             std::to_string(s.steps),      std::to_string(s.pixels),
             std::to_string(s.spans),      std::to_string(s.fillableReads),
             std::to_string(s.plots),      std::to_string(s.peakWaiting),
-            formatMilliseconds(s.timeMs), std::to_string(s.stackPerLevel)};
+            formatMilliseconds(s.timeMs), std::to_string(s.stackPerLevel),
+            formatMilliseconds(s.heldMs)};
 }
 
 std::string padded(const std::string& text, std::size_t width, bool leftAligned) {

@@ -19,6 +19,7 @@ struct PanelStats {
     long long peakWaiting = 0;    // most points waiting at once: nesting depth or container size
     double timeMs = 0.0;          // time spent in pace, in milliseconds
     long long stackPerLevel = 0;  // the recursive fills: stack bytes one level takes; 0 for the others
+    double heldMs = 0.0;          // of timeMs, what keys held the fill: pauses, step keys, key reads' waits
 };
 
 // Milliseconds with up to three decimals and no trailing zeros: 1500 -> "1500", 37.5 -> "37.5",
@@ -30,6 +31,6 @@ std::string formatMilliseconds(double ms);
 std::string formatStatsTable(const std::vector<PanelStats>& stats);
 
 // The header "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms,
-// stack_per_level", then
+// stack_per_level,held_ms", then
 // one row per record; a fill name holding a comma, a quote or a line break is quoted.
 std::string formatStatsCsv(const std::vector<PanelStats>& stats);

@@ -25,25 +25,31 @@ struct PanelStatus {
     long reads = 0;    // isFillable calls
     long waiting = 0;  // points waiting now: queue or stack size, nesting depth, open spans
     long peakWaiting = 0;
-    double pacedMs = 0;     // this fill's paced time so far
+    double pacedMs = 0;     // this fill's paced time so far, the time keys held it included
+    double ownMs = 0;       // its own paced time: its steps' waits, without what keys held
+    double heldMs = 0;      // the time keys held it: pauses, step keys, key reads' waits
     const char* name = "";  // "fillByQueue": the window title's name (shortName when empty)
 };
 
-// After `step` waits of a fill, `waiting` points waited.
+// After `step` waits of a fill, `waiting` points waited, and `painted` pixels were painted (for
+// the span fill, those its bands cover).
 struct WaitingSample {
     long long step;
     long long waiting;
+    long long painted = 0;
     bool operator==(const WaitingSample&) const = default;
 };
 
 // A panel's record: while its fill runs, the run's own copy (FillRun::progress) is the one kept
 // up, and the panel's table entry points at that run.
 struct FillProgress {
-    PanelStatus status;         // as the viewer was last told
-    long plots = 0;             // plot calls
-    long spans = 0;             // drawColumn calls: spans drawn
-    long long bandPixels = 0;   // pixels covered by the drawn spans' bands
-    std::uint64_t pacedUs = 0;  // time spent in pace, steps finished so far
+    PanelStatus status;            // as the viewer was last told
+    long plots = 0;                // plot calls
+    long spans = 0;                // drawColumn calls: spans drawn
+    long long bandPixels = 0;      // pixels covered by the drawn spans' bands
+    std::uint64_t pacedUs = 0;     // time spent in pace, steps finished so far
+    std::uint64_t heldUs = 0;      // of the time in pace, what keys held it (not its own time)
+    std::uint64_t keyStepsUs = 0;  // the waits of the steps that a step key took in place of them
     bool started = false;
     std::size_t stackPerLevel = 0;             // the recursive fills: stack bytes one level takes (0: none)
     std::vector<WaitingSample> waitingSeries;  // only with progressRecordWaiting(true)

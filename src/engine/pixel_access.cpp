@@ -128,8 +128,11 @@ void setSpeed(int speed) {
 // moves on by the time it took.
 std::uint8_t readKeyHolding() {
     const std::uint64_t before = clockUs();
+    progressHoldBegins(before);
     const std::uint8_t key = readKey();
-    lanesHold(clockUs() - before);
+    const std::uint64_t after = clockUs();
+    progressHoldEnds(after);
+    lanesHold(after - before);
     return key;
 }
 
@@ -183,11 +186,20 @@ ConsoleState paceReadKeys(const KeyRules& rules, ConsoleState state) {
         // With no key waiting, this read holds the fill until the next key press: the pause.
         const int key = rules.read();
         const ConsoleMove move = rules.act(state, key);
-        if (keysCostTime && move.state != ConsoleState::stepping) laneWaitThenKeyPressed(paceKeyReadMs);
+        if (keysCostTime && move.state != ConsoleState::stepping) paceKeyReadWait();
         if (rules.afterWait) rules.afterWait(key);
         if (move.ends) return move.state;
         state = move.state;
     }
+}
+
+bool paceKeyReadWait() {
+    FillRun& run = fillRun();
+    if (paceStepMode()) return laneStepWait(run, paceKeyReadMs);
+    const std::uint64_t us = paceScaledUs(paceKeyReadMs);
+    run.dueUs += us;
+    progressKeyReadHeld(run, us);
+    return laneWaitScaledThenKeyPressed(run, us);
 }
 
 std::uint64_t paceScaledUs(unsigned ms) {
@@ -234,10 +246,13 @@ namespace {
 // already (unused in step mode).
 [[gnu::noinline]] void paceWaiting(FillRun& run, unsigned ms, std::uint64_t us) {
     progressStepBegins(run, clockUs());
-    const bool keyWaiting = paceStepMode() ? laneStepWait(run, ms) : laneWaitScaledThenKeyPressed(run, us);
+    const bool stepping = paceStepMode();
+    const StepStart start = stepping ? progressStepModeBegins(run) : StepStart{};
+    const bool keyWaiting = stepping ? laneStepWait(run, ms) : laneWaitScaledThenKeyPressed(run, us);
     if (keyWaiting) readKeysWaiting();
     run.stepPaintCount = 0;
     progressStepEnds(run, clockUs());
+    if (stepping) progressStepModeEnds(run, ms, start);
 }
 }  // namespace
 

@@ -60,6 +60,9 @@ void paceShowStep();
 // for a key; "+" or "-" as pace acts on them; step mode set, and the viewer told.
 constexpr unsigned paceKeyReadMs = 100;
 std::uint8_t paceReadKeyHolding();
+// The wait that a key's read costs (paceKeyReadMs at the speed in force), counted as time the
+// key held the fill that read it, not the fill's own; then whether a key is waiting.
+bool paceKeyReadWait();
 void paceSpeedKey(std::uint8_t key);
 void paceSetStepMode(bool on);
 // The one key loop beneath pace, for the specified keys and the console's (console_keys.h): from

@@ -18,7 +18,9 @@ struct ProgressState {
     std::array<FillProgress, 5> panels{};     // by panel number; 0: fills run with no panel begun
     std::array<FillProgress, 5> lastBegun{};  // the last run before this one that began a fill
     bool recording = false;
-    RunWatcher watcher;  // told of each panel's change
+    RunWatcher watcher;                // told of each panel's change
+    bool holding = false;              // a key read waits for a key: the fills under way are held
+    std::uint64_t holdingSinceUs = 0;  // clockUs() as it began
 };
 ProgressState progress;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): read at every end
 
@@ -26,6 +28,25 @@ FillProgress& panelRecord(int panel) { return progress.panels.at(static_cast<std
 
 // The record the run counts into: its own while it runs in a panel, panel 0's otherwise.
 FillProgress& recordOf(FillRun& run) { return run.panel > 0 ? run.progress : panelRecord(0); }
+
+// The paced time and the time held up to now: a step under way (a run read at a break, a lane
+// waiting for its turn, a pause shown) counts up to now, and so does a hold under way.
+struct PacedNow {
+    std::uint64_t paced = 0;
+    std::uint64_t held = 0;
+};
+PacedNow pacedNow(const FillProgress& p, const FillRun* run) {
+    PacedNow t{p.pacedUs, p.heldUs};
+    if (!run || !run->timer.inPace) return t;
+    const std::uint64_t now = clockUs();
+    t.paced += now - run->timer.enteredUs;
+    if (progress.holding) t.held += now - progress.holdingSinceUs;
+    return t;
+}
+
+std::uint64_t ownUs(const FillProgress& p, const PacedNow& t) {
+    return t.paced - std::min(t.paced, t.held) + p.keyStepsUs;
+}
 
 // The run's counts since the panel began, into the panel's record.
 void count(FillProgress& p, const FillRun& run) {
@@ -41,6 +62,9 @@ void count(FillProgress& p, const FillRun& run) {
     p.status.peakWaiting = run.observed.peak;
     p.pacedUs = run.timer.pacedUs;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
+    const PacedNow t = pacedNow(p, &run);
+    p.status.ownMs = static_cast<double>(ownUs(p, t)) / 1000.0;
+    p.status.heldMs = static_cast<double>(t.held) / 1000.0;
     p.stackPerLevel = run.nesting.levelBytes;
 }
 
@@ -58,7 +82,7 @@ void refresh(FillRun& run) {
 
 void sample(FillRun& run) {
     FillProgress& p = recordOf(run);
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.observed.now});
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps, run.observed.now, p.plots + p.bandPixels});
 }
 
 // The run that counts into panel: its own, or for panel 0 the running one when it has none.
@@ -198,7 +222,7 @@ void progressRecordWaiting(bool on) {
     if (run.waiting.marking) refresh(run);
     else count(p, run);
     // Before this step's wait: the steps so far are those before it.
-    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.observed.now});
+    if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.observed.now, p.plots + p.bandPixels});
     if (codeViewShown()) codeViewAtWait(run);
 }
 
@@ -217,17 +241,49 @@ void progressRecallLastBegun() {
         panelRecord(panel) = std::exchange(progress.lastBegun.at(static_cast<std::size_t>(panel)), FillProgress{});
 }
 
+void progressHoldBegins(std::uint64_t nowUs) {
+    progress.holding = true;
+    progress.holdingSinceUs = nowUs;
+}
+
+void progressHoldEnds(std::uint64_t nowUs) {
+    if (!progress.holding) return;
+    progress.holding = false;
+    const std::uint64_t us = nowUs - progress.holdingSinceUs;
+    // Every fill whose step is under way was held: in a race the others wait inside theirs.
+    for (int panel = 0; panel <= 4; ++panel)
+        if (FillRun* run = runOf(panel); run && run->timer.inPace) recordOf(*run).heldUs += us;
+}
+
+void progressKeyReadHeld(FillRun& run, std::uint64_t us) { recordOf(run).heldUs += us; }
+
+StepStart progressStepModeBegins(FillRun& run) { return {run.timer.pacedUs, recordOf(run).heldUs}; }
+
+void progressStepModeEnds(FillRun& run, unsigned ms, const StepStart& start) {
+    // The step's wait as pace would scale it, without the fractions it carries from step to step.
+    const int speed = paceSpeed();
+    std::uint64_t wait = std::uint64_t{ms} * 1000;
+    if (speed == maxSpeed) wait = 0;
+    else if (paceClockFractional()) wait = wait << (6 - speed) >> 6;
+    // What of the step's time the keys did not hold: the wait where it was waited, else nothing.
+    FillProgress& p = recordOf(run);
+    const std::uint64_t paced = run.timer.pacedUs - start.pacedUs, held = p.heldUs - start.heldUs;
+    const std::uint64_t waited = paced - std::min(paced, held);
+    p.keyStepsUs += wait - std::min(wait, waited);
+}
+
 const FillProgress& progressOfPanel(int panel) {
     // The fill in progress has painted and read since its last step (a run ended by 202 or 203,
     // or a lane waiting for its turn).
     return countedRecord(panel);
 }
 
-std::uint64_t progressPacedUs(int panel) {
-    std::uint64_t us = progressOfPanel(panel).pacedUs;
-    // Every panel whose step is under way: in a race the others wait inside theirs.
-    if (const FillRun* run = runOf(panel); run && run->timer.inPace) us += clockUs() - run->timer.enteredUs;
-    return us;
+// Every panel whose step is under way counts it up to now: in a race the others wait inside theirs.
+std::uint64_t progressPacedUs(int panel) { return pacedNow(progressOfPanel(panel), runOf(panel)).paced; }
+std::uint64_t progressHeldUs(int panel) { return pacedNow(progressOfPanel(panel), runOf(panel)).held; }
+std::uint64_t progressOwnUs(int panel) {
+    const FillProgress& p = progressOfPanel(panel);
+    return ownUs(p, pacedNow(p, runOf(panel)));
 }
 
 const std::vector<WaitingSample>& progressWaitingSeries(int panel) { return progressOfPanel(panel).waitingSeries; }

@@ -3,7 +3,7 @@
 //
 // Who calls it: the main sequence (progressStartRun, progressBeginPanel, progressEndPanel
 // around each fill, in the fill's own run; progressOfPanel at the end, or at a break), pace
-// (one call per step, and the pause). The counts are the run's own (fill_run.h), taken as the
+// (one call per step, and the pause; the key reads, which hold the fills). The counts are the run's own (fill_run.h), taken as the
 // panel began, so a step costs a few loads and stores; they are made into the panel's record
 // when it is shown or read. Fills run with no panel begun (by the tests, the benchmarks) count
 // into panel 0.
@@ -74,9 +74,31 @@ inline void progressStepEnds(FillRun& run, std::uint64_t nowUs) {
     run.timer.inPace = false;
 }
 
+// Keys hold the fills, and that time is not a fill's own. A key read that finds no key waiting
+// holds every fill whose step is under way (a pause, a step key; in a race all four) from
+// progressHoldBegins to progressHoldEnds; the wait that a key's read costs holds the fill that
+// read it (progressKeyReadHeld). In step mode a step key takes the place of the step's wait
+// (one after another: unless it is "g"; in a race always, the scheduler waiting no time): the
+// fill's own time counts a step begun in step mode as its wait at the speed in force, from
+// progressStepModeBegins to progressStepModeEnds, so that its own time is that of the same steps
+// paced.
+void progressHoldBegins(std::uint64_t nowUs);
+void progressHoldEnds(std::uint64_t nowUs);
+void progressKeyReadHeld(FillRun& run, std::uint64_t us);
+struct StepStart {
+    std::uint64_t pacedUs = 0;  // the run's paced time, steps finished
+    std::uint64_t heldUs = 0;   // the time keys held it
+};
+StepStart progressStepModeBegins(FillRun& run);
+void progressStepModeEnds(FillRun& run, unsigned ms, const StepStart& start);
+
 // Panel 0 to 4 as it is now, each counted from its own run. The paced time of a step still
 // under way (a run ended by a break inside pace, or a lane waiting for its turn) is counted up
 // to now by progressPacedUs.
 const FillProgress& progressOfPanel(int panel);
 std::uint64_t progressPacedUs(int panel);
+// Of that, the time keys held it, up to now; and its own time (paced, less held, with the waits
+// that step keys took).
+std::uint64_t progressHeldUs(int panel);
+std::uint64_t progressOwnUs(int panel);
 const std::vector<WaitingSample>& progressWaitingSeries(int panel);
