@@ -121,6 +121,7 @@ void tellViewer() { tellSpeed(paceSpeedName(schedulePolicy().speed)); }
 void setSpeed(int speed) {
     schedulePolicy().speed = speed;
     if (speed != normalSpeed) schedulePolicy().fractional = true;
+    refreshPlainSteps(fillRun());
     tellViewer();
 }
 
@@ -198,6 +199,7 @@ bool paceReadStepKey() {
     }
     if (key != stepModeExitKey && key != std::uint8_t{'G'}) return false;
     schedulePolicy().stepMode = false;
+    refreshPlainSteps(fillRun());
     viewClearStep();
     tellViewer();
     return true;
@@ -226,11 +228,11 @@ namespace {
 }
 }  // namespace
 
-// The fills call this once a pixel. The common step, without step mode, a key or anything
-// else that can happen during its wait, is a few loads and stores on a virtual clock: the
-// clock moves by exactly the wait, which is the step's paced time. Out of line, so that a
-// recursive level's frame holds none of its registers.
-[[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
+// pace's every step but the plain quiet one (fill_calls.h). A step without step mode, a key or
+// anything else that can happen during its wait is still a few loads and stores on a virtual
+// clock: the clock moves by exactly the wait, which is the step's paced time. Out of line, so
+// that a recursive level's frame holds none of its registers.
+[[gnu::noinline]] void paceStep(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
     ++run.counts.paces;
     run.waitPlace = at;  // the code pane reads it at progressCountStep, when shown
@@ -253,6 +255,7 @@ std::uint8_t paceReadKeyHolding() { return readKeyHolding(); }
 void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
 void paceSetStepMode(bool on) {
     schedulePolicy().stepMode = on;
+    refreshPlainSteps(fillRun());
     if (!on) viewClearStep();
     tellViewer();
 }
@@ -266,6 +269,10 @@ void paceConfigure(int speed, bool stepMode) {
     schedulePolicy().showCode = showCode;
     fillRun().owedSixtyFourths = 0;
     setSpeed(speed);
+}
+
+void refreshPlainSteps(FillRun& run) {
+    run.timer.plain = !run.timer.everyStep && !schedulePolicy().stepMode && !schedulePolicy().fractional;
 }
 
 int paceSpeed() { return schedulePolicy().speed; }

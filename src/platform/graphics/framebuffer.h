@@ -80,9 +80,10 @@ struct Framebuffer {
         settled = {};
         ++version;
     }
+    // At every quiet wait of the headless back end: a few stores, the boxes past the count unread.
     void markClean() {
         dirty.x1 = 0, dirty.y1 = 0, dirty.x2 = -1, dirty.y2 = -1;
-        settled = {};
+        settled.count = 0;
     }
     // The changed box is put by: what changes from now on starts a box of its own.
     void settleDirty() {
