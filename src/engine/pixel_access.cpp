@@ -86,10 +86,18 @@ namespace {
 }
 
 // Out of line: the loop's registers stay out of the frame of every level of the span fill.
+// isFillable row by row, its call line and count kept once for the whole scan: nothing stores
+// in the loop, so the screen's measures are read once rather than on every row.
 [[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
-    fillRun().scanStartY = y;
-    edge = y;
-    while (isFillable(x, edge + direction, at)) edge += direction;
+    FillRun& run = fillRun();
+    run.scanStartY = y;
+    run.observed.callLine = at.line;
+    const auto colour = static_cast<unsigned>(fillColour);
+    long reads = 1;
+    int last = y;
+    while (getpixel(x, last + direction) != colour) last += direction, ++reads;
+    run.counts.fillableTests += reads;
+    edge = last;
 }
 
 void markWaitingPoint(Point p, bool on) { viewMarkWaiting(p.x, p.y, fillRun().waiting.colour, on); }

@@ -53,7 +53,7 @@ void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
 [[gnu::always_inline]] inline bool waitedQuietly(BackendState& s, std::uint64_t us) {
     VirtualClock* clock = s.virtualClock;
     // The clock counts microseconds from 0 and stays far below 2^63, so now + us cannot wrap.
-    if (!clock || clock->now + us >= clock->nextKeyDue || breakSignalled() || programComposer().open) return false;
+    if (!clock || clock->now + us >= clock->nextKeyDue || breakSignalled() || programComposerOpen()) return false;
     graphicsState().screen.markClean();
     clock->now += us;
     return true;
