@@ -87,8 +87,9 @@ namespace {
 
 // Out of line: the loop's registers stay out of the frame of every level of the span fill.
 // isFillable row by row, its call line and count kept once for the whole scan: nothing stores
-// in the loop, so the screen's measures are read once rather than on every row.
-[[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
+// in the loop, so the screen's measures are read once rather than on every row. Flattened: the
+// read is made here, and getpixel stays inlined into the other fills' isFillable.
+[[gnu::noinline, gnu::flatten]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
     FillRun& run = fillRun();
     run.scanStartY = y;
     run.observed.callLine = at.line;
