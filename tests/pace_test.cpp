@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <tuple>
 
 #include "fill_fixture.h"
 #include "keyboard.h"
+#include "progress.h"
 
 namespace {
 
@@ -138,5 +140,53 @@ TEST_F(FillTest, DrawColumnCoversThreeColumnsFromTopToBottom) {
     EXPECT_EQ(joined(readPicture(5, 9, 8, 1)),
               joined({".....", ".....", ".###.", ".###.", ".###.", ".###.", ".....", ".....", "....."}));
 }
+
+// A step that only waits takes pace's short path inline; a step whose counts are wanted at every
+// step (here the waiting series) takes the whole one. Both leave the same record behind: the
+// trace (painting order, steps, depths, times), the counts, the clock and the paced time.
+class PlainSteps : public EachFill {};
+
+TEST_P(PlainSteps, KeepTheRecordThatTheWholeStepKeeps) {
+    struct Record {
+        FillOutcome outcome;
+        std::uint64_t pacedUs = 0;
+        std::int16_t delay = 0;
+        bool plain = false;
+    };
+    auto runWith = [&](bool everyStep) {
+        open();
+        drawHole(40, 30);
+        progressRecordWaiting(everyStep);
+        Record r;
+        r.plain = fillRun().timer.plain;
+        const std::uint64_t pacedBefore = progressPacedUs(0);
+        r.outcome = runFill(fill(), 20, 15);
+        r.pacedUs = progressPacedUs(0) - pacedBefore;
+        r.delay = paceDelay;
+        progressRecordWaiting(false);
+        return r;
+    };
+    const Record plain = runWith(false), whole = runWith(true);
+    ASSERT_TRUE(plain.plain) << "the plain run's steps take the short path";
+    ASSERT_FALSE(whole.plain);
+    EXPECT_GT(plain.outcome.paces, 10);
+    EXPECT_EQ(plain.outcome.paces, whole.outcome.paces);
+    EXPECT_EQ(plain.outcome.plots, whole.outcome.plots);
+    EXPECT_EQ(plain.outcome.fillableTests, whole.outcome.fillableTests);
+    EXPECT_EQ(plain.outcome.columns, whole.outcome.columns);
+    EXPECT_EQ(plain.outcome.elapsedMs, whole.outcome.elapsedMs);
+    EXPECT_EQ(plain.pacedUs, whole.pacedUs);
+    EXPECT_EQ(plain.pacedUs, plain.outcome.elapsedMs * 1000);
+    EXPECT_EQ(plain.delay, whole.delay);
+    ASSERT_EQ(plain.outcome.rows.size(), whole.outcome.rows.size());
+    for (std::size_t i = 0; i < plain.outcome.rows.size(); ++i) {
+        const TraceRow &a = plain.outcome.rows[i], &b = whole.outcome.rows[i];
+        EXPECT_EQ(std::tie(a.step, a.x, a.y, a.top, a.bottom, a.depth, a.time),
+                  std::tie(b.step, b.x, b.y, b.top, b.bottom, b.depth, b.time))
+            << "row " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFill, PlainSteps, ::testing::ValuesIn(fillTable), fillCaseName);
 
 }  // namespace

@@ -162,9 +162,10 @@ TEST(DirtyBox, FillBoxIsSetOnEveryPixelOfItsBox) {
         int x1, y1, x2, y2;
     };
     // 3 columns and 1 (the span fill's bands and single columns), any other width, more than
-    // the 64 columns that are done at once, and none.
-    const Box boxes[] = {{4, 2, 6, 9},  {0, 0, 15, 11}, {3, 3, 3, 3},   {5, 5, 4, 5},
-                         {2, 0, 14, 0}, {7, 1, 7, 11},  {1, 2, 140, 7}, {60, 0, 149, 11}};
+    // the 64 columns that are done at once, and none; 3 columns whose first row, last row or
+    // every row is in the colour already.
+    const Box boxes[] = {{4, 2, 6, 9},   {0, 0, 15, 11},   {3, 3, 3, 3}, {5, 5, 4, 5}, {2, 0, 14, 0}, {7, 1, 7, 11},
+                         {1, 2, 140, 7}, {60, 0, 149, 11}, {4, 5, 6, 7}, {4, 3, 6, 5}, {2, 5, 4, 5},  {4, 5, 5, 5}};
     for (const Box& b : boxes) {
         Framebuffer filled, set;
         for (Framebuffer* screen : {&filled, &set}) {

@@ -133,6 +133,7 @@ void codeViewToggle() {
     // The key may come while the fill is held (paused, stepping) or after it: the pane shows at
     // once where the fill is, or where the last one ended, not only from the next wait on.
     fillRun().timer.everyStep = true;  // pace tells progress, which tells the pane
+    refreshPlainSteps(fillRun());
     const FillRun* run = board.run != nullptr ? board.run : fillRun().panel > 0 ? &fillRun() : nullptr;
     if (run != nullptr) {
         board.told = CodeFocus{};

@@ -15,6 +15,8 @@
 
 #include "container_observer.h"
 #include "deep_stack.h"
+#include "fill_run.h"
+#include "keyboard.h"
 #include "neighbours.h"
 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
@@ -38,4 +40,28 @@ void scanColumn(int direction, int x, int y, int& edge, CallSite at = {});
 // most one other key is consumed; every key read costs 100 ms more. Every wait is divided by
 // the speed factor; in step mode the wait is a wait for a key instead (see below). While the
 // fill's code is shown (code_view.h), the pane is told where the fill is before the wait.
-void pace(std::uint16_t ms, SourcePlace at = SourcePlace::current());
+inline void pace(std::uint16_t ms, SourcePlace at = SourcePlace::current());
+
+// Beneath pace: every step but the plain quiet one, out of line.
+void paceStep(std::uint16_t ms, SourcePlace at);
+
+// The common step inline: a run that wants nothing of its step but the wait (run.timer.plain),
+// whose wait goes on in place without a turn of another lane, and which the back end can wait
+// quietly (delayUsQuietly: a virtual clock, no key, no break, nobody composing). It does what
+// paceStep does on that path: the count, the place, paceDelay, the run's clock and paced time.
+// The levels at depths 2 and 3 take paceStep, whose frame measures a recursive level.
+inline void pace(std::uint16_t ms, SourcePlace at) {
+    FillRun& run = fillRun();
+    const std::uint64_t us = std::uint64_t{ms} * 1000;
+    if (run.timer.plain && static_cast<unsigned long>(run.nesting.depth - 2) > 1 && run.dueUs + us < run.turnEndsUs &&
+        delayUsQuietly(us)) {
+        ++run.counts.paces;
+        run.waitPlace = at;
+        paceDelay = static_cast<std::int16_t>(ms);
+        run.dueUs += us;
+        run.timer.pacedUs += us;
+        run.stepPaintCount = 0;
+        return;
+    }
+    paceStep(ms, at);
+}

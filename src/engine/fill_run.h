@@ -32,7 +32,10 @@ struct PixelCounts {
 
 // The timing of the run's steps: pace reads it at every step.
 struct StepTimer {
-    bool everyStep = false;       // the counts are wanted at every step (marking or a waiting series)
+    bool everyStep = false;  // the counts are wanted at every step (marking or a waiting series)
+    // Nothing but the wait itself is wanted of a step: not everyStep, not step mode, the speed
+    // never other than 1 (refreshPlainSteps). pace then takes a quiet wait inline.
+    bool plain = false;
     bool inPace = false;          // a step's wait is under way
     std::uint64_t enteredUs = 0;  // clockUs() as it began
     std::uint64_t pacedUs = 0;    // time spent in pace, steps finished so far

@@ -86,10 +86,19 @@ namespace {
 }
 
 // Out of line: the loop's registers stay out of the frame of every level of the span fill.
-[[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
-    fillRun().scanStartY = y;
-    edge = y;
-    while (isFillable(x, edge + direction, at)) edge += direction;
+// isFillable row by row, its call line and count kept once for the whole scan: nothing stores
+// in the loop, so the screen's measures are read once rather than on every row. Flattened: the
+// read is made here, and getpixel stays inlined into the other fills' isFillable.
+[[gnu::noinline, gnu::flatten]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
+    FillRun& run = fillRun();
+    run.scanStartY = y;
+    run.observed.callLine = at.line;
+    const auto colour = static_cast<unsigned>(fillColour);
+    long reads = 1;
+    int last = y;
+    while (getpixel(x, last + direction) != colour) last += direction, ++reads;
+    run.counts.fillableTests += reads;
+    edge = last;
 }
 
 void markWaitingPoint(Point p, bool on) { viewMarkWaiting(p.x, p.y, fillRun().waiting.colour, on); }
@@ -121,6 +130,7 @@ void tellViewer() { tellSpeed(paceSpeedName(schedulePolicy().speed)); }
 void setSpeed(int speed) {
     schedulePolicy().speed = speed;
     if (speed != normalSpeed) schedulePolicy().fractional = true;
+    refreshPlainSteps(fillRun());
     tellViewer();
 }
 
@@ -225,6 +235,7 @@ bool paceReadStepKey() {
     }
     if (key != stepModeExitKey && key != std::uint8_t{'G'}) return false;
     schedulePolicy().stepMode = false;
+    refreshPlainSteps(fillRun());
     viewClearStep();
     tellViewer();
     return true;
@@ -256,11 +267,11 @@ namespace {
 }
 }  // namespace
 
-// The fills call this once a pixel. The common step, without step mode, a key or anything
-// else that can happen during its wait, is a few loads and stores on a virtual clock: the
-// clock moves by exactly the wait, which is the step's paced time. Out of line, so that a
-// recursive level's frame holds none of its registers.
-[[gnu::noinline]] void pace(std::uint16_t ms, SourcePlace at) {
+// pace's every step but the plain quiet one (fill_calls.h). A step without step mode, a key or
+// anything else that can happen during its wait is still a few loads and stores on a virtual
+// clock: the clock moves by exactly the wait, which is the step's paced time. Out of line, so
+// that a recursive level's frame holds none of its registers.
+[[gnu::noinline]] void paceStep(std::uint16_t ms, SourcePlace at) {
     FillRun& run = fillRun();
     ++run.counts.steps;
     run.waitPlace = at;  // the code pane reads it at progressCountStep, when shown
@@ -283,6 +294,7 @@ std::uint8_t paceReadKeyHolding() { return readKeyHolding(); }
 void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
 void paceSetStepMode(bool on) {
     schedulePolicy().stepMode = on;
+    refreshPlainSteps(fillRun());
     if (!on) viewClearStep();
     tellViewer();
 }
@@ -296,6 +308,10 @@ void paceConfigure(int speed, bool stepMode) {
     schedulePolicy().showCode = showCode;
     fillRun().owedSixtyFourths = 0;
     setSpeed(speed);
+}
+
+void refreshPlainSteps(FillRun& run) {
+    run.timer.plain = !run.timer.everyStep && !schedulePolicy().stepMode && !schedulePolicy().fractional;
 }
 
 int paceSpeed() { return schedulePolicy().speed; }

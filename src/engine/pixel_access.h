@@ -79,5 +79,9 @@ ConsoleState paceReadKeys(const KeyRules& rules, ConsoleState state);
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();
 
+// run.timer.plain anew, from its everyStep and the policy: wherever either changes (for the
+// current run), and as a run is made current.
+void refreshPlainSteps(FillRun& run);
+
 // The running fill's counts of these operations (fill_run.h).
 inline const PixelCounts& pixelCounts() { return fillRun().counts; }

@@ -71,6 +71,7 @@ void count(FillProgress& p, const FillRun& run) {
 // Whether the run's counts are made at every step.
 void decideEveryStep(FillRun& run) {
     run.timer.everyStep = run.waiting.marking || progress.recording || codeViewShown();
+    refreshPlainSteps(run);
 }
 
 // ... and to the viewer.

@@ -46,6 +46,7 @@ namespace {
 void makeCurrent(FillRun& run) {
     currentRun = &run;
     containerObserver = &run.observed;
+    refreshPlainSteps(run);
 }
 // The program's own run is the current one from the start.
 [[maybe_unused]] const bool programRunInstalled = (makeCurrent(scheduler.programsOwn), true);

@@ -52,10 +52,10 @@ void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
 // A virtual clock that no key falls due on before the wait ends, no break signal, and no
 // recording composing the pictures: presenting would only mark the screen clean, and the wait
 // only move the clock (nowhere near its end). Then the wait is done here, and true returned.
-bool waitedQuietly(BackendState& s, std::uint64_t us) {
+[[gnu::always_inline]] inline bool waitedQuietly(BackendState& s, std::uint64_t us) {
     VirtualClock* clock = s.virtualClock;
     // The clock counts microseconds from 0 and stays far below 2^63, so now + us cannot wrap.
-    if (!clock || clock->now + us >= clock->nextKeyDue || breakSignalled() || programComposer().open) return false;
+    if (!clock || clock->now + us >= clock->nextKeyDue || breakSignalled() || programComposerOpen()) return false;
     graphicsState().screen.markClean();
     s.pictureShown = true;
     clock->now += us;

@@ -80,9 +80,10 @@ struct Framebuffer {
         settled = {};
         ++version;
     }
+    // At every quiet wait of the headless back end: a few stores, the boxes past the count unread.
     void markClean() {
         dirty.x1 = 0, dirty.y1 = 0, dirty.x2 = -1, dirty.y2 = -1;
-        settled = {};
+        settled.count = 0;
     }
     // The changed box is put by: what changes from now on starts a box of its own.
     void settleDirty() {
@@ -107,34 +108,36 @@ private:
             default: return fillStripOf<0>(x1, y1, y2, colour, x2 - x1 + 1);
         }
     }
-    // Fixed 0 means `columns` wide.
+    // Fixed 0 means `columns` wide. The first and the last row that change are found by
+    // comparing alone; the rows between them are painted, their changes counted, without a
+    // branch per row (rows outside them are in the colour already and stay as they are).
     template <int fixed>
     void fillStripOf(int x1, int y1, int y2, std::uint8_t colour, int columns = fixed) {
         if constexpr (fixed != 0) columns = fixed;
-        std::uint64_t changedColumns = 0, changedPixels = 0;
-        int changedY1 = -1, changedY2 = -1;
         // Locals, and version is added to once: the stores to the rows, bytes, might otherwise
         // change pitch or version for all the compiler knows, to be read again on every row.
         const std::size_t stride = pitch;
+        auto changesIn = [colour, columns](const std::uint8_t* row) {
+            std::uint64_t changes = 0;
+            for (int i = 0; i < columns; ++i) changes |= static_cast<std::uint64_t>(row[i] != colour) << i;
+            return changes;
+        };
         std::uint8_t* row = &pixels[index(x1, y1)];
-        for (int y = y1; y <= y2; ++y, row += stride) {
-            std::uint64_t rowChanges = 0, count = 0;
+        int top = y1;
+        while (top <= y2 && changesIn(row) == 0) ++top, row += stride;
+        if (top > y2) return;
+        int bottom = y2;
+        for (const std::uint8_t* last = &pixels[index(x1, y2)]; changesIn(last) == 0; last -= stride) --bottom;
+        std::uint64_t changedColumns = 0, changedPixels = 0;
+        for (int y = top; y <= bottom; ++y, row += stride)
             for (int i = 0; i < columns; ++i) {
                 const bool changes = row[i] != colour;
-                rowChanges |= static_cast<std::uint64_t>(changes) << i;
-                count += changes;
+                changedColumns |= static_cast<std::uint64_t>(changes) << i;
+                changedPixels += changes;
                 row[i] = colour;
             }
-            if (rowChanges == 0) continue;
-            changedColumns |= rowChanges;
-            changedPixels += count;
-            if (changedY1 < 0) changedY1 = y;
-            changedY2 = y;
-        }
-        if (changedColumns == 0) return;
         version += changedPixels;
-        markDirty(x1 + std::countr_zero(changedColumns), changedY1, x1 + 63 - std::countl_zero(changedColumns),
-                  changedY2);
+        markDirty(x1 + std::countr_zero(changedColumns), top, x1 + 63 - std::countl_zero(changedColumns), bottom);
     }
     // Grows the changed box to take in the (non-empty) box x1..x2, y1..y2.
     void markDirty(int x1, int y1, int x2, int y2) {

@@ -161,6 +161,9 @@ struct Composer {
 extern Composer* theProgramComposer;
 Composer& makeProgramComposer();
 inline Composer& programComposer() { return theProgramComposer ? *theProgramComposer : makeProgramComposer(); }
+// Whether the program's composer composes the pictures; one not made yet does not. For the waits,
+// which ask at every step and make nothing.
+inline bool programComposerOpen() { return theProgramComposer != nullptr && theProgramComposer->open; }
 
 // Starts composing a screen of screenW x screenH in `layout`; the first composition draws all.
 void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout);
