@@ -169,11 +169,11 @@ TEST_P(PlainSteps, KeepTheRecordThatTheWholeStepKeeps) {
     const Record plain = runWith(false), whole = runWith(true);
     ASSERT_TRUE(plain.plain) << "the plain run's steps take the short path";
     ASSERT_FALSE(whole.plain);
-    EXPECT_GT(plain.outcome.paces, 10);
-    EXPECT_EQ(plain.outcome.paces, whole.outcome.paces);
+    EXPECT_GT(plain.outcome.steps, 10);
+    EXPECT_EQ(plain.outcome.steps, whole.outcome.steps);
     EXPECT_EQ(plain.outcome.plots, whole.outcome.plots);
-    EXPECT_EQ(plain.outcome.fillableTests, whole.outcome.fillableTests);
-    EXPECT_EQ(plain.outcome.columns, whole.outcome.columns);
+    EXPECT_EQ(plain.outcome.reads, whole.outcome.reads);
+    EXPECT_EQ(plain.outcome.spans, whole.outcome.spans);
     EXPECT_EQ(plain.outcome.elapsedMs, whole.outcome.elapsedMs);
     EXPECT_EQ(plain.pacedUs, whole.pacedUs);
     EXPECT_EQ(plain.pacedUs, plain.outcome.elapsedMs * 1000);

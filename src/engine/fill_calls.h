@@ -55,7 +55,7 @@ inline void pace(std::uint16_t ms, SourcePlace at) {
     const std::uint64_t us = std::uint64_t{ms} * 1000;
     if (run.timer.plain && static_cast<unsigned long>(run.nesting.depth - 2) > 1 && run.dueUs + us < run.turnEndsUs &&
         delayUsQuietly(us)) {
-        ++run.counts.paces;
+        ++run.counts.steps;
         run.waitPlace = at;
         paceDelay = static_cast<std::int16_t>(ms);
         run.dueUs += us;

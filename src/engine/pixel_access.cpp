@@ -97,7 +97,7 @@ namespace {
     long reads = 1;
     int last = y;
     while (getpixel(x, last + direction) != colour) last += direction, ++reads;
-    run.counts.fillableTests += reads;
+    run.counts.reads += reads;
     edge = last;
 }
 
