@@ -55,13 +55,23 @@ const char* modeName(ConsoleMode mode) {
 void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
     switch (mode) {
         case ConsoleMode::running:
-            addLines(lines, {{"space", "pause"}, {"s", "step mode"}, {"n Right", "stop and take single steps"}});
+            addLines(lines, {{"space", "pause"},
+                             {"s", "step mode"},
+                             {"n Right", "stop and take single steps"},
+                             {"x", "run to the next fill, paused there"}});
             break;
         case ConsoleMode::paused:
-            addLines(lines, {{"space", "go on"}, {"n Right", "one step"}, {"s", "step mode"}, {"other keys", "go on"}});
+            addLines(lines, {{"space", "go on"},
+                             {"n Right", "one step"},
+                             {"s", "step mode"},
+                             {"x", "run to the next fill, paused there"},
+                             {"other keys", "go on"}});
             break;
         case ConsoleMode::stepping:
-            addLines(lines, {{"n Right", "one step"}, {"other keys", "one step"}, {"space s g", "go on"}});
+            addLines(lines, {{"n Right", "one step"},
+                             {"other keys", "one step"},
+                             {"space s g", "go on"},
+                             {"x", "run to the next fill, paused there"}});
             break;
         case ConsoleMode::done:
         case ConsoleMode::editing: return;
@@ -84,6 +94,7 @@ void addConsoleKeys(KeyWords& words) {
                                                      quit};
     words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
                                                     keyItem("n", " one step"),
+                                                    keyItem("x", " next fill"),
                                                     keyItem("+", " faster"),
                                                     keyItem("-", " slower"),
                                                     keyItem("r", " restart"),

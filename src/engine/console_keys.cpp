@@ -48,6 +48,7 @@ bool consoleKeyIsPace(ConsoleState state, int key) {
 ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict) {
     const bool pace = consoleKeyIsPace(state, key);
     const bool speed = key == plusKey || key == minusKey;
+    if (!pace && verdict == ConsoleVerdict::goOn) return {ConsoleState::running, true};
     if (speed || (!pace && verdict != ConsoleVerdict::ignored)) return {state, state == ConsoleState::running};
     switch (state) {
         case ConsoleState::running:
@@ -64,8 +65,9 @@ ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict) {
     return {state, true};
 }
 
-void consoleKeysWaiting() {
-    ConsoleState state = ConsoleState::running;
+namespace {
+// Keys from `state` on, until one that goes on.
+void keysFrom(ConsoleState state) {
     for (;;) {
         // With no key waiting, this read holds the fill until the next key press: the pause.
         const ConsoleMove move = actOn(state, readConsoleKey());
@@ -73,6 +75,25 @@ void consoleKeysWaiting() {
         if (move.ends) return;
         state = move.state;
     }
+}
+
+void tellState(ConsoleState state) {
+    const ConsoleHook& hook = schedulePolicy().console;
+    if (hook.stateChanged) hook.stateChanged(hook.owner, state);
+}
+}  // namespace
+
+void consoleKeysWaiting() { keysFrom(ConsoleState::running); }
+
+void consolePauseHere() {
+    progressPaused(true);
+    tellState(ConsoleState::paused);
+    keysFrom(ConsoleState::paused);
+}
+
+void consoleEnterStepping() {
+    paceSetStepMode(true);
+    tellState(ConsoleState::stepping);
 }
 
 bool consoleStepKey() {

@@ -14,6 +14,7 @@
 #include "progress.h"
 #include "scheduler.h"
 #include "trace.h"
+#include "until.h"
 #include "viewer.h"
 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
@@ -57,6 +58,7 @@ namespace {
     ++run.counts.plots;
     putpixel(x, y, fillColour);
     if (run.waiting.marking) notePaintedPixel(run, x, y);
+    if (run.watchPaints) untilPainted(run, x, y, x, y, false);
     if (run.nesting.depth > 0) {
         // openCallWaits, with the pixel's mark built only when it is kept.
         if (++run.observed.now > run.observed.peak) run.observed.peak = run.observed.now;
@@ -78,6 +80,7 @@ namespace {
     run.observed.callLine = at.line;
     ++run.counts.columns;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
+    if (run.watchPaints) untilPainted(run, x1, y1, x2, y2, true);  // before the band covers its walls
     line(x1, y1, x2, y2);
     const OpenMark band{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true};
     if (run.waiting.marking) notePaint(run, band);
@@ -237,7 +240,9 @@ namespace {
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);
+    if (run.dry) return;  // a run unseen (until.h): no wait, no key, no count shown
     if (run.timer.everyStep) progressCountStep();
+    if (untilWatch().armed) untilAtWait(run);
     if (paceStepMode()) return paceWaiting(run, ms, 0);
     const std::uint64_t us = paceScaledUs(ms);
     run.dueUs += us;
@@ -250,6 +255,25 @@ namespace {
 }
 
 std::uint8_t paceReadKeyHolding() { return readKeyHolding(); }
+
+void pacePauseHere() {
+    if (paceConsole()) return consolePauseHere();
+    // The space's pause, as if one had just been read: keys until one that is not a space.
+    progressPaused(true);
+    std::uint8_t key = 0;
+    do {
+        key = readKeyHolding();
+        progressPaused(key == spaceKey);
+        showSpeedAhead(key);
+        laneWaitThenKeyPressed(paceKeyReadMs);
+        actOnKey(key);
+    } while (key == spaceKey);
+}
+
+void paceEnterStepMode() {
+    if (paceConsole()) return consoleEnterStepping();
+    paceSetStepMode(true);
+}
 void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
 void paceSetStepMode(bool on) {
     schedulePolicy().stepMode = on;

@@ -61,6 +61,10 @@ constexpr unsigned paceKeyReadMs = 100;
 std::uint8_t paceReadKeyHolding();
 void paceSpeedKey(std::uint8_t key);
 void paceSetStepMode(bool on);
+// Where the run-until watch stops the run (until.h): the pause a space makes (the console's, with
+// its hook installed), held until a key that goes on; or step mode from here on.
+void pacePauseHere();
+void paceEnterStepMode();
 // Whether the clock may hold fractions of a millisecond: the speed has been other than 1
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();
