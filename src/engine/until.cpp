@@ -95,6 +95,7 @@ void untilArm(const UntilEvent& event, bool stepThere) {
     w.armed = event.kind != UntilKind::none;
     w.stepThere = stepThere;
     w.beganPanel = fillRun().panel;
+    if (!w.armed) fillRun().watchPaints = false;
 }
 
 void untilSetHooks(const UntilHooks& hooks) { untilWatch().hooks = hooks; }
