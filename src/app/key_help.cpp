@@ -95,8 +95,7 @@ void addConsoleKeys(KeyWords& words) {
     words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
                                                     keyItem("n", " one step"),
                                                     keyItem("x", " next fill"),
-                                                    keyItem("+", " faster"),
-                                                    keyItem("-", " slower"),
+                                                    keyItem("+ -", " speed"),
                                                     keyItem("r", " restart"),
                                                     help,
                                                     quit};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <limits>
 #include <utility>
 
 #include "console_keys.h"
@@ -23,7 +24,7 @@ bool readCount(const char* first, const char* last, long most, long& value) {
     return error == std::errc{} && end == last && value <= most;
 }
 
-constexpr long mostSteps = 999'999'999'999L;
+constexpr long mostSteps = std::numeric_limits<long>::max();
 constexpr long mostCoordinate = 32767;
 
 std::string pixelParse(const std::string& text, UntilEvent& event) {
