@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -11,10 +12,12 @@
 
 #include "fill_fixture.h"
 #include "fills.h"
+#include "layout.h"
 #include "options.h"
 #include "png_image.h"
 #include "progress.h"
 #include "run_program.h"
+#include "scene.h"
 #include "until.h"
 
 namespace {
@@ -281,6 +284,25 @@ TEST(UntilRuns, StepModeBeginsThere) {
     ASSERT_FALSE(run.rows.empty());
     EXPECT_EQ(run.rows.back().panel, 1);
     EXPECT_EQ(run.rows.back().step, 40);
+}
+
+// In step mode a left click on a pixel runs on until a fill paints it, then steps again: the
+// panel's own key script clicks a pixel of panel 1 some steps away from the seed, and the run is
+// broken long after by the next key, which the steps wait for.
+TEST(UntilRuns, AClickInStepModeRunsUntilThatPixelIsPainted) {
+    const std::array<Panel, 5> table = panelTableFor(639, 479, fontBlankHeight);
+    const Broken whole = runBroken({}, "999999999", "whole");
+    const TraceRow target = whole.rows.at(whole.rows.size() / 8);  // a pixel of panel 1, far on
+    ASSERT_EQ(target.panel, 1);
+    const std::string click = std::to_string(table[1].x1 + target.x) + "," + std::to_string(table[1].y1 + target.y);
+    for (const bool console : {false, true}) {
+        std::vector<std::string> args{"--step"};
+        if (console) args.push_back("--interactive");
+        const Broken run = runBroken(args, "0:click1@" + click + " 999999999", "click");
+        ASSERT_FALSE(run.rows.empty()) << console;
+        EXPECT_EQ(run.rows.back().panel, 1) << console;
+        EXPECT_EQ(run.rows.back().step, target.step) << console;
+    }
 }
 
 // The console's x: from the middle of the first fill, the run goes on to the next fill's first

@@ -97,6 +97,11 @@ void consoleEnterStepping() {
 }
 
 bool consoleStepKey() {
+    if (paceStepClicked()) {
+        paceSetStepMode(false);
+        tellState(ConsoleState::running);
+        return true;
+    }
     for (;;) {
         const ConsoleMove move = actOn(ConsoleState::stepping, readConsoleKey());
         if (move.ends) return move.state == ConsoleState::running;

@@ -11,6 +11,7 @@
 #include "deep_stack.h"
 #include "graph.h"
 #include "keyboard.h"
+#include "pointer.h"
 #include "progress.h"
 #include "scheduler.h"
 #include "trace.h"
@@ -192,8 +193,29 @@ std::uint64_t paceScaledUs(unsigned ms) {
     return us;
 }
 
+bool paceStepClicked() {
+    const std::uint64_t before = clockUs();
+    bool clicked = false;
+    while (!clicked && !keyPressed()) {
+        waitForInput();
+        PointerEvent event;
+        while (pointerEvent(event))
+            if (!clicked && event.action == PointerAction::press && event.button == 1 && event.x >= 0 && event.y >= 0 &&
+                event.x <= getmaxx() && event.y <= getmaxy()) {
+                untilClicked(event.x, event.y);
+                clicked = true;
+            }
+    }
+    lanesHold(clockUs() - before);
+    return clicked;
+}
+
 bool paceReadStepKey() {
     if (paceConsole()) return consoleStepKey();
+    if (paceStepClicked()) {
+        paceSetStepMode(false);  // as "g" leaves it, until the pixel is painted
+        return true;
+    }
     const std::uint8_t key = readKeyHolding();
     if (key == extendedKeyPrefix) {
         if (keyPressed()) readKeyHolding();

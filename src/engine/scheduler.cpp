@@ -152,6 +152,13 @@ FillRun& programRun() { return scheduler.programsOwn; }
 
 UntilWatch& untilWatch() { return scheduler.until; }
 
+void lanesWatchPaints(bool on) {
+    FillRun& run = fillRun();
+    run.watchPaints = on;
+    if (!run.schedule) return;
+    for (Lane& lane : run.schedule->lanes) lane.run.watchPaints = on;
+}
+
 void runAside(FillRun& aside, void (*fill)(std::int16_t, std::int16_t), std::int16_t x, std::int16_t y) {
     FillRun& current = fillRun();
     makeCurrent(aside);

@@ -101,6 +101,17 @@ void untilArm(const UntilEvent& event, bool stepThere) {
 
 void untilSetHooks(const UntilHooks& hooks) { untilWatch().hooks = hooks; }
 
+void untilClicked(int x, int y) {
+    UntilEvent event;
+    event.kind = UntilKind::pixel;
+    event.x = x;
+    event.y = y;
+    event.onScreen = true;
+    event.text = "a click at " + std::to_string(x) + "," + std::to_string(y);
+    untilArm(event, true);
+    lanesWatchPaints(true);
+}
+
 namespace {
 // The screen of the active viewport, row by row.
 struct ViewportPixels {
@@ -191,6 +202,7 @@ void untilPanelBegins(int panel, int x, int y, void (*fill)(std::int16_t, std::i
     if (!w.armed) return;
     const UntilKind kind = w.event.kind;
     run.watchPaints = kind == UntilKind::pixel || kind == UntilKind::overstep;
+    if (w.event.onScreen) return;
     w.pixelX[panel] = x;
     w.pixelY[panel] = y;
     if (kind == UntilKind::overstep) {
@@ -239,6 +251,12 @@ void untilPainted(FillRun& run, int x1, int y1, int x2, int y2, bool span) {
     }
     const int band = span ? lineThickness / 2 : 0;
     const auto p = static_cast<std::size_t>(run.panel);
-    const int x = w.pixelX[p], y = w.pixelY[p];
+    int x = w.pixelX[p], y = w.pixelY[p];
+    if (w.event.onScreen) {
+        ViewPortType view{};
+        getviewsettings(view);
+        x = w.event.x - view.left;
+        y = w.event.y - view.top;
+    }
     if (x >= x1 - band && x <= x2 + band && y >= y1 && y <= y2) w.due = true;
 }

@@ -47,7 +47,8 @@ struct UntilEvent {
     Moment at;  // step: the moment; peak: its panel
     int x = 0;  // pixel: the point of the scene (the caller maps it into each panel)
     int y = 0;
-    std::string text;  // as given, for the words about it
+    bool onScreen = false;  // pixel: x, y are the screen's own (a click in step mode), not the scene's
+    std::string text;       // as given, for the words about it
 };
 // "step:P:S", "pixel:X,Y", "peak:P", "next" or "overstep" into `event`. "" or the reason,
 // naming the text given. The pixel's range is the caller's to check (it knows the scene).
@@ -80,6 +81,9 @@ UntilWatch& untilWatch();
 // the running panel is the one a `next` waits to see end.
 void untilArm(const UntilEvent& event, bool stepThere = false);
 void untilSetHooks(const UntilHooks& hooks);
+// Step mode, a left click on the screen at x, y: the run goes on until a fill paints that pixel,
+// and steps again from there. Every running lane watches its paints from now on.
+void untilClicked(int x, int y);
 
 // Before a panel's fill begins, in its lane with the panel active: `x`, `y` are the event's pixel
 // in the panel's viewport (pixel events); for peak:P in panel P, `fill` is run unseen from the
