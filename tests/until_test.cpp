@@ -296,9 +296,15 @@ TEST(UntilRuns, AClickInStepModeRunsUntilThatPixelIsPainted) {
     ASSERT_EQ(target.panel, 1);
     const std::string click = std::to_string(table[1].x1 + target.x) + "," + std::to_string(table[1].y1 + target.y);
     for (const bool console : {false, true}) {
+        // A click from before the step waited (here at 0 ms, as the run begins) is not read.
+        std::vector<std::string> early{"--step"};
+        if (console) early.push_back("--interactive");
+        const Broken before = runBroken(early, "0:click1@" + click + " 999999999", "early");
+        ASSERT_FALSE(before.rows.empty()) << console;
+        EXPECT_EQ(before.rows.back().step, 0) << console;
         std::vector<std::string> args{"--step"};
         if (console) args.push_back("--interactive");
-        const Broken run = runBroken(args, "0:click1@" + click + " 999999999", "click");
+        const Broken run = runBroken(args, "1:click1@" + click + " 999999999", "click");
         ASSERT_FALSE(run.rows.empty()) << console;
         EXPECT_EQ(run.rows.back().panel, 1) << console;
         EXPECT_EQ(run.rows.back().step, target.step) << console;

@@ -71,7 +71,8 @@ void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
             addLines(lines, {{"n Right", "one step"},
                              {"other keys", "one step"},
                              {"space s g", "go on"},
-                             {"x", "run to the next fill, paused there"}});
+                             {"x", "run to the next fill, paused there"},
+                             {"click", "run until that pixel is painted"}});
             break;
         case ConsoleMode::done:
         case ConsoleMode::editing: return;

@@ -53,6 +53,8 @@ constexpr const char* footer =
     "  + and -               also double and halve the speed (1/8 to 64, then max)\n"
     "  in step mode (--step) any key advances one step and does nothing else;\n"
     "  g                     leaves step mode and goes on at the current speed\n"
+    "  a left click          in step mode: runs on until a fill paints that pixel,\n"
+    "                        then steps again from there\n"
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"

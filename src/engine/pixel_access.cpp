@@ -194,6 +194,10 @@ std::uint64_t paceScaledUs(unsigned ms) {
 }
 
 bool paceStepClicked() {
+    // Only a click made while the step waits counts: one from before, while the fills ran (the
+    // window keeps them while nobody reads them), is not meant for this step.
+    PointerEvent stale;
+    while (pointerEvent(stale)) {}
     const std::uint64_t before = clockUs();
     bool clicked = false;
     while (!clicked && !keyPressed()) {
