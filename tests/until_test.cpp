@@ -267,6 +267,23 @@ TEST(UntilRuns, EachEventStopsWhereItComes) {
     }
 }
 
+// In a race the run stops at that panel's step while the others are under way: the trace is the
+// whole race's up to the panel's last row of the step.
+TEST(UntilRuns, ARaceStopsAtThatPanelsStep) {
+    const Broken whole = runBroken({"--race"}, "999999999", "race");
+    for (const auto& [panel, step] : {std::pair{3, 615L}, std::pair{4, 20L}, std::pair{1, 900L}}) {
+        std::size_t last = 0;  // in a race the other panels' rows come between
+        for (std::size_t i = 0; i < whole.rows.size(); ++i)
+            if (whole.rows[i].panel == panel && whole.rows[i].step <= step) last = i;
+        ASSERT_GT(last, 0U);
+        const Broken stopped = runBroken(
+            {"--race", "--until", "step:" + std::to_string(panel) + ":" + std::to_string(step)}, "999999999", "raced");
+        ASSERT_EQ(stopped.lines.size(), last + 1) << panel << ":" << step;
+        EXPECT_TRUE(std::equal(stopped.lines.begin(), stopped.lines.end(), whole.lines.begin()));
+        EXPECT_EQ(stopped.rows.back().panel, panel);
+    }
+}
+
 // A point that no fill paints (outside the figure) never comes: the run ends as usual, every
 // row written, and the end's key is the one that breaks.
 TEST(UntilRuns, AnEventThatNeverComesLetsTheRunEnd) {
