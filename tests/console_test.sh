@@ -96,7 +96,7 @@ done
 testCase=keys
 # A pause from 1000 to 5000 ms with the help on and off in it (a second space ends it), an unknown
 # key, step mode (s), two single steps (n, Right) and back to running (g): no row changes.
-run --interactive --trace "$work/keys.csv" --keys "1000:space 3000:? 4000:f1 5000:space 6000:x 8000:s 9000:n 10000:right 11000:g 300000:q"
+run --interactive --trace "$work/keys.csv" --keys "1000:space 3000:? 4000:f1 5000:space 6000:z 8000:s 9000:n 10000:right 11000:g 300000:q"
 [ "$code" -eq 0 ] || fail "exit code $code: $(head -n 2 "$work/err")"
 [ "$(splitRuns "$work/keys.csv")" -eq 1 ] || fail "expected 1 run in the trace"
 sameRun "$work/keys.csv" 1 default

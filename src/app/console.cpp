@@ -18,6 +18,7 @@
 #include "scheduler.h"
 #include "screen_config.h"
 #include "trace.h"
+#include "until.h"
 #include "viewer.h"
 
 namespace {
@@ -116,6 +117,15 @@ bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C'; }
 // picture, where Enter ends the session too.
 ConsoleVerdict runKey(void* owner, int key) {
     Console& c = *static_cast<Console*>(owner);
+    if (c.mode != ConsoleMode::done && (key == 'x' || key == 'X')) {
+        // In a race every fill began at once: no fill is next.
+        if (c.race) return ConsoleVerdict::handled;
+        UntilEvent next;
+        next.kind = UntilKind::next;
+        next.text = "next";
+        untilArm(next);
+        return ConsoleVerdict::goOn;
+    }
     c.next = c.mode == ConsoleMode::done && key == enterKey ? NextRun::quit : chooseNext(c, key);
     if (c.next != NextRun::none) return ConsoleVerdict::endRun;
     return isViewKey(key) ? ConsoleVerdict::handled : ConsoleVerdict::ignored;
@@ -195,6 +205,7 @@ void freshScreen() {
 
 // One run and what comes after it.
 NextRun runOnce(Console& c) {
+    if (c.runsBegun > 0) untilArm(UntilEvent{});  // the command line's event is the first run's
     if (c.tracing && c.runsBegun > 0) traceBeginRun();
     ++c.runsBegun;
     c.finished = false;

@@ -44,6 +44,7 @@ void markWalls() {
 }
 
 void runDemonstration(bool tracing, bool race, bool interactive) {
+    viewTellUntil();
     if (interactive) return runConsole(tracing, race);
     setupScreen();
     if (editOptions.enabled) editScene();

@@ -55,13 +55,24 @@ const char* modeName(ConsoleMode mode) {
 void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
     switch (mode) {
         case ConsoleMode::running:
-            addLines(lines, {{"space", "pause"}, {"s", "step mode"}, {"n Right", "stop and take single steps"}});
+            addLines(lines, {{"space", "pause"},
+                             {"s", "step mode"},
+                             {"n Right", "stop and take single steps"},
+                             {"x", "run to the next fill, paused there"}});
             break;
         case ConsoleMode::paused:
-            addLines(lines, {{"space", "go on"}, {"n Right", "one step"}, {"s", "step mode"}, {"other keys", "go on"}});
+            addLines(lines, {{"space", "go on"},
+                             {"n Right", "one step"},
+                             {"s", "step mode"},
+                             {"x", "run to the next fill, paused there"},
+                             {"other keys", "go on"}});
             break;
         case ConsoleMode::stepping:
-            addLines(lines, {{"n Right", "one step"}, {"other keys", "one step"}, {"space s g", "go on"}});
+            addLines(lines, {{"n Right", "one step"},
+                             {"other keys", "one step"},
+                             {"space s g", "go on"},
+                             {"x", "run to the next fill, paused there"},
+                             {"click", "run until that pixel is painted"}});
             break;
         case ConsoleMode::done:
         case ConsoleMode::editing: return;
@@ -84,8 +95,8 @@ void addConsoleKeys(KeyWords& words) {
                                                      quit};
     words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
                                                     keyItem("n", " one step"),
-                                                    keyItem("+", " faster"),
-                                                    keyItem("-", " slower"),
+                                                    keyItem("x", " next fill"),
+                                                    keyItem("+ -", " speed"),
                                                     keyItem("r", " restart"),
                                                     help,
                                                     quit};

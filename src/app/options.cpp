@@ -54,6 +54,8 @@ constexpr const char* footer =
     "  in step mode (--step)\n"
     "                        any key advances one step and does nothing else;\n"
     "  g                     leaves step mode and goes on at the current speed\n"
+    "  a left click          in step mode: runs on until a fill paints that pixel,\n"
+    "                        then steps again from there\n"
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"
@@ -69,6 +71,7 @@ constexpr const char* footer =
     "                        with a new maze, with the named scene before or after\n"
     "  ? or F1               the key help over the screen\n"
     "  c                     shows or hides the fill's code beside the screen\n"
+    "  x                     runs on to the next fill and pauses as it begins (as --until next)\n"
     "  at the end            the picture stays: r replays; q, Esc or Enter leave (exit 0)\n"
     "\n"
     "With --edit, before the fills (in all four panels at once):\n"
@@ -122,7 +125,7 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath;
+    std::string speed, statsPath, until;
 };
 
 // --speed, --race, --step and --stats.
@@ -134,6 +137,13 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
     app.add_flag("--race", options.race,
                  "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
+    app.add_option("--until", texts.until,
+                   "Run until EVENT, then pause there as a space does (with --step: step from there): "
+                   "step:P:S (panel P's step S, counted from 0 as in --trace), pixel:X,Y (a fill paints "
+                   "that point of its scene, coordinates as --start), peak:P (panel P's waiting points "
+                   "reach their peak), next (the next fill begins), overstep (the span fill steps across "
+                   "a wall narrower than its step); an event that never comes lets the run end as usual")
+        ->type_name("EVENT");
     app.add_flag("--interactive", options.interactive,
                  "A console: the picture stays at the end, and keys replay, restart with one fill, "
                  "toggle the race, edit the scene, draw a new maze (see below)");
@@ -156,6 +166,11 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
     if (app.count("--stats") > 0) {
         if (texts.statsPath.empty()) return "--stats: no file name given";
         options.stats = StatsRequest{true, texts.statsPath == statsToStandardOutput ? "" : texts.statsPath};
+    }
+    if (app.count("--until") > 0) {
+        if (std::string reason = untilParse(texts.until, options.until); !reason.empty()) return reason;
+        if (options.until.kind == UntilKind::next && options.race)
+            return "--until next: with --race every fill begins at once, so no fill is next";
     }
     return "";
 }
@@ -261,6 +276,16 @@ std::string readSceneOptions(const CLI::App& app, const std::string& scene, cons
     if (options.scene.kind == SceneKind::picture && !options.edit.enabled) return "";
     return startCheck(options.scene, options.edit.enabled, options.screen.width, options.screen.height, options.start);
 }
+// The pixel of --until pixel:X,Y lies in the scene, as --start must; a picture's size is known
+// once it is read (configureRun, `later` here).
+std::string untilPixelCheck(const Options& options, const Scene& scene, bool later) {
+    if (options.until.kind != UntilKind::pixel || later) return "";
+    const StartOption point{true, static_cast<std::int16_t>(options.until.x),
+                            static_cast<std::int16_t>(options.until.y), options.until.text};
+    std::string reason = startCheck(scene, options.edit.enabled, options.screen.width, options.screen.height, point);
+    if (reason.starts_with("--start ")) reason.replace(0, 8, "--until ");
+    return reason;
+}
 }  // namespace
 
 ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) {
@@ -357,6 +382,10 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         options.failNodeAfter = count;
     }
     if (std::string reason = readSceneOptions(app, scene, start, options); !reason.empty()) return failure(reason);
+    if (std::string reason =
+            untilPixelCheck(options, options.scene, options.scene.kind == SceneKind::picture && !options.edit.enabled);
+        !reason.empty())
+        return failure(reason);
     if (std::string reason = fileOptionsRefused(app, options); !reason.empty()) return failure(reason);
     if (app.count("--save-scene") > 0)
         if (std::string reason = saveSceneNameCheck(options.edit.savePath); !reason.empty()) return failure(reason);
@@ -384,6 +413,7 @@ std::string configureRun(const Options& options) {
             startCheck(activeScene, options.edit.enabled, options.screen.width, options.screen.height, options.start);
         !reason.empty())
         return reason;
+    if (std::string reason = untilPixelCheck(options, activeScene, false); !reason.empty()) return reason;
     startOption = options.start;
     if (!startOption.given) {
         if (std::string reason = pictureStart(activeScene, options.edit.enabled, options.screen.width,
@@ -399,7 +429,10 @@ std::string configureRun(const Options& options) {
         return "--plot: " + reason;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
-    paceConfigure(options.speed, options.stepMode);
+    // With an event to run to, step mode begins there.
+    const bool untilGiven = options.until.kind != UntilKind::none;
+    paceConfigure(options.speed, options.stepMode && !untilGiven);
+    untilArm(options.until, options.stepMode);
     // The console's `c` shows the pane at any moment: its room is laid out with the screen.
     codeViewConfigure(options.code, options.code || options.interactive);
     // Armed last: nothing before the fills may use up the counted requests.

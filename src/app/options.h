@@ -13,6 +13,7 @@
 #include "run_stats.h"
 #include "scene.h"
 #include "screen_config.h"
+#include "until.h"
 
 struct Options {
     ScreenOptions screen;                     // size, back end, window mode, key script, screenshot path
@@ -28,6 +29,7 @@ struct Options {
     Scene scene;                              // what the panels hold instead of the figure (--scene)
     StartOption start;                        // where the fills start instead of the seed rule (--start)
     EditOptions edit;                         // the scene drawn with the mouse first (--edit, --save-scene)
+    UntilEvent until;                         // --until: the event the run stops at, paused
     long long failNodeAfter = -1;             // hidden test hook: node requests after which memory runs out
 };
 

@@ -6,6 +6,8 @@
 #include "panel_status.h"
 
 #include <cstdio>
+#include <string>
+#include <utility>
 
 #include "fills.h"
 #include "pixel_access.h"
@@ -253,6 +255,24 @@ void viewSetOverlay(const std::vector<ViewItem>& lines) {
     told.overlay = lines;
     handOver();
 }
+
+namespace {
+// A step asked beyond its fill's last: the box over the screen says where the run stopped instead.
+void untilReached(const UntilEvent& event, bool beyondEnd, long lastStep) {
+    if (!beyondEnd) return;
+    told.untilNote = true;
+    viewSetOverlay({{{"--until " + event.text + ": beyond the fill's end", yellow}},
+                    {{"panel " + std::to_string(event.at.panel) + "'s fill ended at step " + std::to_string(lastStep) +
+                          ": paused there",
+                      yellow}}});
+}
+void untilResumed() {
+    if (!std::exchange(told.untilNote, false)) return;
+    viewSetOverlay({});
+}
+}  // namespace
+
+void viewTellUntil() { untilSetHooks(UntilHooks{untilReached, untilResumed}); }
 
 void viewSetEditing(bool editing, const std::string& help) {
     told.editing = editing;

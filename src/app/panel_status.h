@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "progress.h"
+#include "until.h"
 #include "viewer.h"
 
 // What the program is doing, as the keys line and the title name it.
@@ -42,6 +43,7 @@ struct StatusBoard {
     std::string title;              // the program's title, code page 437
     KeyWords keys;                  // the keys line's words
     std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
+    bool untilNote = false;         // the box says that a step asked lies beyond its fill's end
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from
@@ -67,6 +69,9 @@ void viewSetSpeed(const char* factor, bool stepMode);
 void viewSetFinished(bool finished = true);
 // The lines of a box over the screen (the console's key help); none takes the box away.
 void viewSetOverlay(const std::vector<ViewItem>& lines);
+// The run-until watch tells the strip's words when it stops the run (until.h): a step asked beyond
+// its fill's end is said in the box over the screen until the pause ends.
+void viewTellUntil();
 // The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
 // full-screen window the mouse cursor.
 void viewSetEditing(bool editing, const std::string& help = "");

@@ -9,8 +9,10 @@
 #include "layout.h"
 #include "panel_status.h"
 #include "progress.h"
+#include "scene.h"
 #include "scheduler.h"
 #include "trace.h"
+#include "until.h"
 #include "viewer.h"
 
 namespace {
@@ -24,7 +26,15 @@ void runLane(Lane& lane) {
     chooseSeed(panels[lane.panel]);
     if (lane.tracing) traceBeginPanel(lane.panel);
     progressBeginPanel(lane.panel);
-    fillOfPanel(lane.panel).fill(seedX, seedY);
+    const FillEntry& fill = fillOfPanel(lane.panel);
+    if (untilWatch().armed) {
+        int x = 0, y = 0;
+        const UntilEvent& event = untilWatch().event;
+        if (event.kind == UntilKind::pixel) scenePointInPanel(panels[lane.panel], event.x, event.y, x, y);
+        untilPanelBegins(lane.panel, x, y, fill.fill, seedX, seedY);
+    }
+    fill.fill(seedX, seedY);
+    untilFillEnds();
     progressEndPanel();
 }
 

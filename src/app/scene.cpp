@@ -405,14 +405,16 @@ std::string pictureStart(const Scene& scene, bool edited, int screenWidth, int s
     return "";
 }
 
-void startInPanel(const Panel& panel, int& x, int& y) {
+void startInPanel(const Panel& panel, int& x, int& y) { scenePointInPanel(panel, startOption.x, startOption.y, x, y); }
+
+void scenePointInPanel(const Panel& panel, int sceneX, int sceneY, int& x, int& y) {
     int i = 1;
     while (i < 4 && !(panels[i].x1 == panel.x1 && panels[i].y1 == panel.y1)) ++i;
     AxisPlace alongX{}, alongY{};
     scenePlaces(activeScene, panels, i, alongX, alongY);
     const SceneArea area = sceneArea(panel);
-    x = placeOnAxis(alongX, area.left, area.width(), startOption.x);
-    y = placeOnAxis(alongY, area.top, area.height(), startOption.y);
+    x = placeOnAxis(alongX, area.left, area.width(), sceneX);
+    y = placeOnAxis(alongY, area.top, area.height(), sceneY);
 }
 
 void defaultStart(const Panel& panel, int& x, int& y) {

@@ -128,6 +128,8 @@ std::string startCheck(const Scene& scene, bool edited, int screenWidth, int scr
 std::string pictureStart(const Scene& scene, bool edited, int screenWidth, int screenHeight, StartOption& start);
 // Where startOption lies in the panel (a panel of the current table), viewport coordinates.
 void startInPanel(const Panel& panel, int& x, int& y);
+// Where the scene's point sceneX, sceneY lies in the panel, as startInPanel places the start.
+void scenePointInPanel(const Panel& panel, int sceneX, int sceneY, int& x, int& y);
 
 // The default start of a panel: the seed rule (seedOf, demo.h), two pixels left of and above
 // the figure's centre.

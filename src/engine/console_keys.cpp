@@ -54,6 +54,7 @@ ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict) {
     const bool pace = consoleKeyIsPace(state, key);
     const bool speed = key == plusKey || key == minusKey;
     if (state == ConsoleState::done) return {state, verdict == ConsoleVerdict::endRun};
+    if (!pace && verdict == ConsoleVerdict::goOn) return {ConsoleState::running, true};
     if (speed || (!pace && verdict != ConsoleVerdict::ignored)) return {state, state == ConsoleState::running};
     switch (state) {
         case ConsoleState::running:
@@ -72,3 +73,30 @@ ConsoleMove consoleMove(ConsoleState state, int key, ConsoleVerdict verdict) {
 }
 
 ConsoleState consoleKeys(ConsoleState state) { return paceReadKeys(KeyRules{readConsoleKey, actOn, nullptr}, state); }
+
+namespace {
+void tellState(ConsoleState state) {
+    const ConsoleHook& hook = schedulePolicy().console;
+    if (hook.stateChanged) hook.stateChanged(hook.owner, state);
+}
+}  // namespace
+
+void consolePauseHere() {
+    progressPaused(true);
+    tellState(ConsoleState::paused);
+    consoleKeys(ConsoleState::paused);
+}
+
+void consoleEnterStepping() {
+    paceSetStepMode(true);
+    tellState(ConsoleState::stepping);
+}
+
+bool consoleStepKey() {
+    if (paceStepClicked()) {
+        paceSetStepMode(false);
+        tellState(ConsoleState::running);
+        return true;
+    }
+    return consoleKeys(ConsoleState::stepping) == ConsoleState::running;
+}

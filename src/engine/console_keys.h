@@ -27,7 +27,8 @@
 
 enum class ConsoleState { running, paused, stepping, done };
 // What the program makes of a key that is not pace's own.
-enum class ConsoleVerdict { ignored, handled, endRun };
+// goOn: the key goes on running from any state (the run-until keys).
+enum class ConsoleVerdict { ignored, handled, endRun, goOn };
 
 // A key without a character is this plus its second code (Right: consoleExtended + 77).
 constexpr int consoleExtended = 256;
@@ -61,5 +62,10 @@ ConsoleState consoleKeys(ConsoleState state);
 // pace, after a step's wait with a key waiting: keys until one that goes on.
 inline void consoleKeysWaiting() { consoleKeys(ConsoleState::running); }
 // The step wait in step mode: keys until one that takes the step (false) or leaves step mode
-// (true: the step's timed wait follows).
-inline bool consoleStepKey() { return consoleKeys(ConsoleState::stepping) == ConsoleState::running; }
+// (true: the step's timed wait follows); a left click on the screen (the run-until watch armed
+// for its pixel) leaves step mode too.
+bool consoleStepKey();
+// The run-until watch's stop (until.h): the paused state, as a space makes it, keys until one that
+// goes on; or the stepping state from here on.
+void consolePauseHere();
+void consoleEnterStepping();

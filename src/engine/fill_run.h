@@ -108,7 +108,9 @@ struct FillRun {
     // A step of these fills paints at most four pixels (a point's neighbours) or one band.
     std::array<OpenMark, 4> stepPaints{};
     int stepPaintCount = 0;
-    int scanStartY = 0;  // the row the span fill's last scan began at: its span's y in the trace
+    int scanStartY = 0;        // the row the span fill's last scan began at: its span's y in the trace
+    bool watchPaints = false;  // plot and drawColumn tell the run-until watch (until.h)
+    bool dry = false;          // a run unseen: its waits are none, its keys unread (until.h)
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run, set by the scheduler

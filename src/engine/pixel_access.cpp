@@ -11,9 +11,11 @@
 #include "deep_stack.h"
 #include "graph.h"
 #include "keyboard.h"
+#include "pointer.h"
 #include "progress.h"
 #include "scheduler.h"
 #include "trace.h"
+#include "until.h"
 #include "viewer.h"
 
 // NOLINTBEGIN(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
@@ -57,6 +59,7 @@ namespace {
     ++run.counts.plots;
     putpixel(x, y, fillColour);
     if (run.waiting.marking) notePaintedPixel(run, x, y);
+    if (run.watchPaints) untilPainted(run, x, y, x, y, false);
     if (run.nesting.depth > 0) {
         // openCallWaits, with the pixel's mark built only when it is kept.
         if (++run.observed.now > run.observed.peak) run.observed.peak = run.observed.now;
@@ -78,6 +81,7 @@ namespace {
     run.observed.callLine = at.line;
     ++run.counts.spans;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
+    if (run.watchPaints) untilPainted(run, x1, y1, x2, y2, true);  // before the band covers its walls
     line(x1, y1, x2, y2);
     const OpenMark band{x1 - bandHalfWidth(), y1, x2 + bandHalfWidth(), y2, true};
     if (run.waiting.marking) notePaint(run, band);
@@ -226,8 +230,37 @@ std::uint64_t paceScaledUs(unsigned ms) {
     return us;
 }
 
+bool paceStepClicked() {
+    // Only a click made while the step waits counts: one from before, while the fills ran (the
+    // window keeps them while nobody reads them), is not meant for this step.
+    PointerEvent stale;
+    while (pointerEvent(stale)) {}
+    // The wait for the key or the click holds the fills, as a key read's does.
+    const std::uint64_t before = clockUs();
+    progressHoldBegins(before);
+    bool clicked = false;
+    while (!clicked && !keyPressed()) {
+        waitForInput();
+        PointerEvent event;
+        while (pointerEvent(event))
+            if (!clicked && event.action == PointerAction::press && event.button == 1 && event.x >= 0 && event.y >= 0 &&
+                event.x <= getmaxx() && event.y <= getmaxy()) {
+                untilClicked(event.x, event.y);
+                clicked = true;
+            }
+    }
+    const std::uint64_t after = clockUs();
+    progressHoldEnds(after);
+    lanesHold(after - before);
+    return clicked;
+}
+
 bool paceReadStepKey() {
     if (paceConsole()) return consoleStepKey();
+    if (paceStepClicked()) {
+        paceSetStepMode(false);  // as "g" leaves it, until the pixel is painted
+        return true;
+    }
     const std::uint8_t key = readKeyHolding();
     if (key == extendedKeyPrefix) {
         if (keyPressed()) readKeyHolding();
@@ -278,7 +311,9 @@ namespace {
     noteLevelFrame(run.nesting, reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)));
     // Every call sets paceDelay anew, so "+" and "-" have no lasting effect on paceDelay.
     paceDelay = static_cast<std::int16_t>(ms);
+    if (run.dry) return;  // a run unseen (until.h): no wait, no key, no count shown
     if (run.timer.everyStep) progressCountStep();
+    if (untilWatch().armed) untilAtWait(run);
     if (paceStepMode()) return paceWaiting(run, ms, 0);
     const std::uint64_t us = paceScaledUs(ms);
     run.dueUs += us;
@@ -291,6 +326,25 @@ namespace {
 }
 
 std::uint8_t paceReadKeyHolding() { return readKeyHolding(); }
+
+void pacePauseHere() {
+    if (paceConsole()) return consolePauseHere();
+    // The space's pause, as if one had just been read: keys until one that is not a space.
+    progressPaused(true);
+    std::uint8_t key = 0;
+    do {
+        key = readKeyHolding();
+        progressPaused(key == spaceKey);
+        showSpeedAhead(key);
+        laneWaitThenKeyPressed(paceKeyReadMs);
+        actOnKey(key);
+    } while (key == spaceKey);
+}
+
+void paceEnterStepMode() {
+    if (paceConsole()) return consoleEnterStepping();
+    paceSetStepMode(true);
+}
 void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
 void paceSetStepMode(bool on) {
     schedulePolicy().stepMode = on;
@@ -311,7 +365,9 @@ void paceConfigure(int speed, bool stepMode) {
 }
 
 void refreshPlainSteps(FillRun& run) {
-    run.timer.plain = !run.timer.everyStep && !schedulePolicy().stepMode && !schedulePolicy().fractional;
+    // A run unseen takes no wait at all, and a run-until watch looks at every wait.
+    run.timer.plain = !run.timer.everyStep && !schedulePolicy().stepMode && !schedulePolicy().fractional &&
+                      !run.dry && !untilWatch().armed;
 }
 
 int paceSpeed() { return schedulePolicy().speed; }

@@ -75,6 +75,13 @@ struct KeyRules {
     void (*afterWait)(int key);                       // after its wait; may be null
 };
 ConsoleState paceReadKeys(const KeyRules& rules, ConsoleState state);
+// Where the run-until watch stops the run (until.h): the pause a space makes (the console's, with
+// its hook installed), held until a key that goes on; or step mode from here on.
+void pacePauseHere();
+// Step mode, before its key: waits for a key or a left click on the screen. True for a click,
+// which has armed the watch for that pixel (untilClicked); the caller leaves step mode.
+bool paceStepClicked();
+void paceEnterStepMode();
 // Whether the clock may hold fractions of a millisecond: the speed has been other than 1
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();

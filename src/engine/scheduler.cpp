@@ -14,6 +14,7 @@
 #include "deep_stack.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "until.h"
 
 struct Schedule {
     std::span<Lane> lanes;
@@ -34,6 +35,7 @@ struct Scheduler {
     FillRun programsOwn;
     SchedulePolicy policy;
     CodeBoard code;
+    UntilWatch until;
 };
 Scheduler scheduler;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the one schedule
 }  // namespace
@@ -148,6 +150,22 @@ SchedulePolicy& schedulePolicy() { return scheduler.policy; }
 CodeBoard& codeBoard() { return scheduler.code; }
 
 FillRun& programRun() { return scheduler.programsOwn; }
+
+UntilWatch& untilWatch() { return scheduler.until; }
+
+void lanesWatchPaints(bool on) {
+    FillRun& run = fillRun();
+    run.watchPaints = on;
+    if (!run.schedule) return;
+    for (Lane& lane : run.schedule->lanes) lane.run.watchPaints = on;
+}
+
+void runAside(FillRun& aside, void (*fill)(std::int16_t, std::int16_t), std::int16_t x, std::int16_t y) {
+    FillRun& current = fillRun();
+    makeCurrent(aside);
+    fill(x, y);
+    makeCurrent(current);
+}
 
 void laneStopSchedule() {
     Schedule* s = fillRun().schedule;

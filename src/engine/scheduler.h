@@ -59,6 +59,12 @@ bool schedulerRun(std::span<Lane> lanes, LaneStart start);
 // From inside a lane: no lane takes another turn, and this one never goes on. Outside any
 // schedule (a fill called directly) it does nothing and returns.
 void laneStopSchedule();
+// Whether plot and drawColumn tell the run-until watch of their paints (until.h), in every lane
+// of the running schedule (or the program's own run).
+void lanesWatchPaints(bool on);
+// A fill run in `aside`'s record instead of the current one's, then the current one again; no
+// lane takes a turn meanwhile (a run unseen never waits, FillRun::dry).
+void runAside(FillRun& aside, void (*fill)(std::int16_t, std::int16_t), std::int16_t x, std::int16_t y);
 
 // The running lane waits `ms` of the fill's time (pace's scaling applies), then looks at the
 // keyboard: true when a key is waiting to be handled. In step mode the wait is a key instead,
