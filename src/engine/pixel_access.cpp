@@ -366,8 +366,8 @@ void paceConfigure(int speed, bool stepMode) {
 
 void refreshPlainSteps(FillRun& run) {
     // A run unseen takes no wait at all, and a run-until watch looks at every wait.
-    run.timer.plain = !run.timer.everyStep && !schedulePolicy().stepMode && !schedulePolicy().fractional &&
-                      !run.dry && !untilWatch().armed;
+    run.timer.plain = !run.timer.everyStep && !schedulePolicy().stepMode && !schedulePolicy().fractional && !run.dry &&
+                      !untilWatch().armed;
 }
 
 int paceSpeed() { return schedulePolicy().speed; }
