@@ -608,6 +608,181 @@ async function loadingRow(browser) {
     ++rowsRun;
 }
 
+// The sizes the page is laid out for: a phone and a tablet (touch), an embed and two desktops.
+const screens = [
+    { name: 'phone', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    { name: 'tablet', width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+    { name: 'embed', width: 640, height: 400, deviceScaleFactor: 1, isMobile: false, hasTouch: false },
+    { name: 'laptop', width: 1366, height: 768, deviceScaleFactor: 1, isMobile: false, hasTouch: false },
+    { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1, isMobile: false, hasTouch: false },
+];
+async function openSized(browser, screen, query) {
+    const page = await browser.newPage();
+    await page.setViewport(screen);
+    page.on('pageerror', (e) => failures.push(`${screen.name} ${query}: page error: ${e.message}`));
+    await page.goto(pageUrl + query);
+    return page;
+}
+const controlOf = (page, label) => page.$(`#controls button[data-control="${label}"]`);
+// The controls' enabled labels, to compare with what each state allows.
+const enabledControls = (page) => page.$$eval('#controls button', (all) => all.filter((b) => !b.disabled).map((b) => b.dataset.control));
+
+// Which controls work in which state of the console: [state reached by, enabled, disabled].
+const controlStates = [
+    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit'], ['draw', 'clear', 'done', 'step back', 'step into', 'narration', 'predict', 'be the fill']],
+    ['paused', ['play / pause', 'one step', 'restart', 'all four', 'scene after'], ['draw', 'undo', 'leave', 'step back']],
+    ['editing', ['draw', 'erase', 'start point', 'clear', 'undo', 'done', 'leave', 'help'], ['play / pause', 'one step', 'code', 'restart', 'race']],
+];
+// The page's layout at each size: the canvas whole and inside the page, the controls beside or
+// below it and never over it, the screen at a whole scale where one pixel a pixel fits, and
+// filling the room's binding side to 0.9 at least where it does not; touch targets 44 CSS px.
+async function layoutRow(browser) {
+    for (const screen of screens) {
+        const row = `layout ${screen.name}`;
+        const page = await openSized(browser, screen, '?speed=4');
+        check(row, await waitForState(page, 'running', 30000), `never running: ${await stateOf(page)}`);
+        await page.waitForFunction(() => festoPage.pictures > 2, { timeout: 20000 }).catch(() => {});
+        const seen = await page.evaluate(() => {
+            const box = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return { l: r.left, t: r.top, r: r.right, b: r.bottom, w: r.width, h: r.height }; };
+            const small = [...document.querySelectorAll('#controls button')].map((b) => b.getBoundingClientRect())
+                .filter((r) => r.width < 44 || r.height < 44).length;
+            return { canvas: box('screen'), side: box('side'), stage: box('stage'), scale: festoPage.scale, width: innerWidth, height: innerHeight,
+                scrolls: document.documentElement.scrollWidth > innerWidth, small, portrait: document.body.classList.contains('portrait') };
+        });
+        const c = seen.canvas, sd = seen.side;
+        check(row, c.l >= -0.5 && c.t >= -0.5 && c.r <= seen.width + 0.5 && c.b <= seen.height + 0.5, `the canvas is cut off: ${JSON.stringify(c)}`);
+        const overlap = Math.max(0, Math.min(c.r, sd.r) - Math.max(c.l, sd.l)) * Math.max(0, Math.min(c.b, sd.b) - Math.max(c.t, sd.t));
+        check(row, overlap < 1, `the controls lie over the canvas: ${JSON.stringify(seen)}`);
+        check(row, seen.portrait === (screen.height > screen.width), `portrait ${seen.portrait} at ${screen.width}x${screen.height}`);
+        if (seen.portrait) check(row, sd.t >= c.b - 0.5, `the controls are not below the canvas: ${JSON.stringify(seen)}`);
+        if (seen.scale >= 1) check(row, Number.isInteger(seen.scale), `the screen is at ${seen.scale}, not a whole scale`);
+        else {
+            const filled = Math.max(c.w / seen.stage.w, c.h / seen.stage.h);
+            check(row, filled >= 0.9, `below one pixel a pixel, the canvas fills ${filled.toFixed(2)} of the room's binding side`);
+        }
+        check(row, !seen.scrolls, 'the page scrolls sideways');
+        if (screen.hasTouch) check(row, seen.small === 0, `${seen.small} controls are smaller than 44 CSS px`);
+        await page.screenshot({ path: `${process.env.FESTO_WEB_SHOTS || '/tmp'}/festo-layout-${screen.name}.png` });
+        // Turned on its side, the layout is chosen afresh.
+        await page.setViewport({ ...screen, width: screen.height, height: screen.width });
+        await sleep(300);
+        const turned = await page.evaluate(() => document.body.classList.contains('portrait'));
+        check(row, turned === (screen.width > screen.height), `turned, portrait is still ${turned}`);
+        console.log(`${row}: scale ${seen.scale.toFixed(2)}, canvas ${c.w.toFixed(0)}x${c.h.toFixed(0)} CSS px`);
+        ++rowsRun;
+        await page.close();
+    }
+}
+
+// The controls by touch on a phone: each follows the state; a tap pauses, a finger draws in the
+// editor (with the tool chosen), done runs the drawing, and a tap on the done picture offers to
+// run again, which goes back to running.
+async function touchRow(browser) {
+    const row = 'touch';
+    const page = await openSized(browser, screens[0], '?size=320x200&speed=16');
+    check(row, await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
+    // A tap on the done picture: "run again", and its tap runs again.
+    const box = await page.$eval('#screen', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+    await page.touchscreen.tap(box[0] + box[2] / 2, box[1] + box[3] / 3);
+    await sleep(200);
+    const offered = await page.$eval('#again', (e) => !e.hidden);
+    check(row, offered, 'a tap on the done picture offers no "run again"');
+    await page.evaluate(() => {
+        window.statesSeen = [];
+        new MutationObserver(() => statesSeen.push(festoPage.state)).observe(document.getElementById('screen'), { attributes: true });
+    });
+    if (offered) await (await page.$('#again')).tap();
+    check(row, await waitForState(page, 'done', 60000), `run again: ${await stateOf(page)}`);
+    const states = await page.evaluate(() => statesSeen.join(' '));
+    check(row, /running/.test(states), `"run again" ran nothing: states ${states}`);
+    await page.close();
+
+    const slow = await openSized(browser, screens[0], '?size=320x200&speed=1');
+    check(row, await waitForState(slow, 'running', 30000), `never running: ${await stateOf(slow)}`);
+    for (const [state, enabled, disabled] of controlStates) {
+        if (state === 'paused') await (await controlOf(slow, 'play / pause')).tap();
+        if (state === 'editing') await (await controlOf(slow, 'edit')).tap();
+        check(row, await waitForState(slow, state, 5000), `tapped to ${state}: ${await stateOf(slow)}`);
+        await sleep(100);
+        const on = await enabledControls(slow);
+        for (const label of enabled) check(row, on.includes(label), `${state}: "${label}" is disabled`);
+        for (const label of disabled) check(row, !on.includes(label), `${state}: "${label}" is enabled`);
+    }
+    // A finger drags a wall, then erases part of it with the eraser chosen.
+    const lit = () => litPixels(slow);
+    const before = await lit();
+    const r = await slow.$eval('#screen', (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+    const drag = async (fromX, toX, y) => {
+        const at = (fx) => ({ x: r[0] + fx * r[2], y: r[1] + y * r[3] });
+        const client = await slow.target().createCDPSession();
+        await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(fromX)] });
+        for (let i = 1; i <= 10; ++i) await client.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(fromX + (toX - fromX) * i / 10)] });
+        await client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await client.detach();
+        await sleep(400);
+    };
+    const screenBox = await slow.evaluate(() => { const c = document.getElementById('screen'); return [c.width, c.height]; });
+    await drag(0.55, 0.95, 0.45 * 200 / screenBox[1]);
+    const drawn = await lit();
+    check(row, drawn > before + 20, `a finger drew nothing (${before} lit pixels before, ${drawn} after)`);
+    await (await controlOf(slow, 'erase')).tap();
+    await drag(0.55, 0.95, 0.45 * 200 / screenBox[1]);
+    const erased = await lit();
+    check(row, erased < drawn - 10, `the eraser erased nothing (${drawn} lit pixels, ${erased} after)`);
+    await (await controlOf(slow, 'done')).tap();
+    check(row, await waitForState(slow, 'running', 5000), `done in the editor: ${await stateOf(slow)}`);
+    console.log(`touch: run again, the controls per state, a finger drew ${drawn - before} pixels and erased ${drawn - erased}`);
+    ++rowsRun;
+    await slow.close();
+}
+
+// The keyboard on the controls: Tab from the canvas moves into them with a visible focus, Space
+// and Enter press the focused one (and reach the program as no key of their own), while on the
+// canvas Space is the program's.
+async function controlKeysRow(browser) {
+    const row = 'control keys';
+    const page = await openSized(browser, screens[3], '?size=320x200&speed=1');
+    check(row, await waitForState(page, 'running', 30000), `never running: ${await stateOf(page)}`);
+    await page.focus('#screen');
+    await page.keyboard.press('Tab');
+    const first = await page.evaluate(() => ({ control: document.activeElement.dataset.control,
+        outline: getComputedStyle(document.activeElement).outlineStyle, label: document.activeElement.getAttribute('aria-label') }));
+    check(row, first.control === 'play / pause', `Tab from the canvas focused ${JSON.stringify(first)}`);
+    check(row, first.outline !== 'none', 'the focused control shows no focus');
+    check(row, first.label === 'play / pause (space)', `its aria-label is ${first.label}`);
+    await page.keyboard.press('Space');
+    check(row, await waitForState(page, 'paused', 3000), `Space on "play / pause": ${await stateOf(page)}`);
+    await page.keyboard.press('Enter');
+    check(row, await waitForState(page, 'running', 3000), `Enter on "play / pause": ${await stateOf(page)}`);
+    await page.keyboard.press('Tab');
+    const second = await page.evaluate(() => document.activeElement.dataset.control);
+    check(row, second === 'one step', `the second Tab focused ${second}`);
+    await page.keyboard.press('Enter');
+    check(row, await waitForState(page, 'stepping', 3000), `Enter on "one step": ${await stateOf(page)}`);
+    await page.focus('#screen');
+    await page.keyboard.press('Space');
+    check(row, await waitForState(page, 'running', 3000), `Space on the canvas: ${await stateOf(page)}`);
+    console.log('control keys: Tab into the controls, Space and Enter press them, Space on the canvas');
+    ++rowsRun;
+    await page.close();
+}
+
+// A long help scrolls to its end.
+async function helpRow(browser) {
+    const page = await openSized(browser, screens[0], '?help');
+    check('help', await waitForState(page, 'ended:0', 20000), `state ${await stateOf(page)}`);
+    const seen = await page.evaluate(() => {
+        window.scrollTo(0, document.documentElement.scrollHeight);
+        const r = document.getElementById('messages').getBoundingClientRect();
+        return { top: r.top + window.scrollY, bottom: r.bottom, height: innerHeight, long: r.height };
+    });
+    check('help', seen.long > seen.height, `the help is no longer than the page: ${JSON.stringify(seen)}`);
+    check('help', seen.top >= 0 && seen.bottom <= seen.height + 1, `the help cannot be scrolled to its start and end: ${JSON.stringify(seen)}`);
+    console.log('help: scrolls');
+    ++rowsRun;
+    await page.close();
+}
+
 (async () => {
     let browser;
     try {
@@ -629,6 +804,10 @@ async function loadingRow(browser) {
         if (wanted('editor')) await editorRow(browser);
         if (wanted('speed')) await speedKeysRow(browser);
         if (wanted('console')) await consoleRow(browser);
+        if (wanted('layout')) await layoutRow(browser);
+        if (wanted('touch')) await touchRow(browser);
+        if (wanted('controls')) await controlKeysRow(browser);
+        if (wanted('help')) await helpRow(browser);
         if (wanted('paced')) {
             for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
             await pacedRow(browser, '1920x1080', '&race');
