@@ -472,9 +472,15 @@ async function embedRow(browser) {
     check('embed', blockedEmbedded.length === 0, `embedded, the page blocks ${blockedEmbedded.join(' ')}`);
     const ownKey = await blockedKeys(frame, [['a']]);
     check('embed', ownKey.length === 1, 'a key of the program\'s is not taken while the canvas has the focus');
-    await host.keyboard.press('Tab');
-    const after = await host.evaluate(() => document.activeElement.id);
-    check('embed', after === 'after', `Tab did not leave the page (${after} has the focus)`);
+    // Tab goes on through the page's controls and then leaves it: the page keeps no trap.
+    const stops = await frame.evaluate(() => document.querySelectorAll('button:not([disabled]):not([hidden]), input:not([disabled]), a[href]').length);
+    let after = 'lesson', tabs = 0;
+    while (after === 'lesson' && tabs <= stops + 1) {
+        await host.keyboard.press('Tab');
+        ++tabs;
+        after = await host.evaluate(() => document.activeElement.id);
+    }
+    check('embed', after === 'after', `Tab did not leave the page (${after} has the focus after ${tabs} presses, ${stops} controls)`);
     await host.close();
 
     const page = await openPage(browser, '?size=320x200&speed=max');
