@@ -701,6 +701,13 @@ async function touchRow(browser) {
     check(row, await waitForState(page, 'done', 60000), `run again: ${await stateOf(page)}`);
     const states = await page.evaluate(() => statesSeen.join(' '));
     check(row, /running/.test(states), `"run again" ran nothing: states ${states}`);
+    // Once the program has ended, the end is final: a tap offers nothing.
+    await (await controlOf(page, 'end')).tap();
+    check(row, await waitForState(page, 'ended:0', 5000), `"end" at the done picture: ${await stateOf(page)}`);
+    await page.touchscreen.tap(box[0] + box[2] / 2, box[1] + box[3] / 3);
+    await sleep(200);
+    check(row, await page.$eval('#again', (e) => e.hidden), 'after the end, a tap offers "run again"');
+    check(row, (await enabledControls(page)).length === 0, `after the end, controls are enabled: ${await enabledControls(page)}`);
     await page.close();
 
     const slow = await openSized(browser, screens[0], '?size=320x200&speed=1');
@@ -768,7 +775,60 @@ async function controlKeysRow(browser) {
     await page.focus('#screen');
     await page.keyboard.press('Space');
     check(row, await waitForState(page, 'running', 3000), `Space on the canvas: ${await stateOf(page)}`);
-    console.log('control keys: Tab into the controls, Space and Enter press them, Space on the canvas');
+    // A control that another part of the program makes work stays disabled until it says so.
+    await page.keyboard.press('Space');
+    check(row, await waitForState(page, 'paused', 3000), `Space on the canvas again: ${await stateOf(page)}`);
+    const told = await page.evaluate(() => {
+        const back = () => !document.querySelector('button[data-control="step back"]').disabled;
+        const before = back();
+        festoPage.setFeature('step back', true);
+        const after = back();
+        festoPage.setFeature('step back', false);
+        return [before, after, back()];
+    });
+    check(row, JSON.stringify(told) === '[false,true,false]', `"step back" enabled before, after and once withdrawn: ${told}`);
+    // The narration's lines reach the live region one a second at most, in order.
+    const narrated = await page.evaluate(() => new Promise((resolve) => {
+        const region = document.getElementById('narration');
+        const seen = [];
+        const began = performance.now();
+        new MutationObserver(() => seen.push([region.textContent, performance.now() - began])).observe(region, { childList: true, characterData: true, subtree: true });
+        ['one', 'two', 'three'].forEach((line) => festoPage.narrate(line));
+        setTimeout(() => resolve({ seen, live: region.getAttribute('aria-live') }), 2600);
+    }));
+    const lines = narrated.seen.map(([line]) => line).join(' ');
+    const gaps = narrated.seen.slice(1).map(([, at], i) => at - narrated.seen[i][1]);
+    check(row, lines === 'one two three' && gaps.every((gap) => gap >= 950), `narration ${lines}, gaps ${gaps.map(Math.round)} ms`);
+    check(row, narrated.live === 'polite', `the narration's region is aria-live ${narrated.live}`);
+    console.log('control keys: Tab into the controls, Space and Enter press them, Space on the canvas; a control told to work; narration paced');
+    ++rowsRun;
+    await page.close();
+}
+
+// The speed slider presses "+" and "-" as far as it is moved: the trace's steps take 15 ms at
+// speed 1, 3.75 two stops up and 7.5 one stop back, as with the keys.
+async function sliderRow(browser) {
+    const row = 'slider';
+    const page = await openSized(browser, screens[3], '?size=320x200&speed=1&trace');
+    check(row, await waitForState(page, 'running', 30000), `never running: ${await stateOf(page)}`);
+    await sleep(1000);
+    await page.focus('#speed');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await sleep(1000);
+    await page.keyboard.press('ArrowLeft');
+    await sleep(1000);
+    const shown = await page.$eval('#speed + output', (e) => e.textContent);
+    await page.focus('#screen');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    check(row, await waitForState(page, 'ended:255', 5000), `Ctrl+C: ${await stateOf(page)}`);
+    const trace = await download(page, 'trace.csv');
+    const runs = trace === null ? null : intervalRuns(trace, 5);
+    check(row, JSON.stringify(runs) === '[15,3.75,7.5]', `the steps' intervals: ${JSON.stringify(runs)}`);
+    check(row, shown === '2', `the slider shows ${shown}`);
+    console.log(`slider: intervals ${JSON.stringify(runs)}`);
     ++rowsRun;
     await page.close();
 }
@@ -813,6 +873,7 @@ async function helpRow(browser) {
         if (wanted('layout')) await layoutRow(browser);
         if (wanted('touch')) await touchRow(browser);
         if (wanted('controls')) await controlKeysRow(browser);
+        if (wanted('slider')) await sliderRow(browser);
         if (wanted('help')) await helpRow(browser);
         if (wanted('paced')) {
             for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
