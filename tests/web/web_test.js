@@ -833,6 +833,26 @@ async function sliderRow(browser) {
     await page.close();
 }
 
+// The page runs the console unless demo asks for the demonstration's keys: at the done picture
+// a key with no meaning of its own keeps the picture in the console and ends the demonstration;
+// the controls follow (restart only in the console).
+const endings = [['', 'done', true], ['&demo', 'ended:0', false], ['&demo=no', 'done', true], ['&demo&interactive', 'done', true]];
+async function demoRow(browser) {
+    for (const [extra, after, restarts] of endings) {
+        const row = `demo ${extra || 'none'}`;
+        const page = await openSized(browser, screens[3], `?size=320x200&speed=max${extra}`);
+        check(row, await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
+        const on = await enabledControls(page);
+        check(row, on.includes('restart') === restarts, `restart ${on.includes('restart') ? 'enabled' : 'disabled'} at the done picture`);
+        await page.keyboard.press('a');
+        await sleep(500);
+        check(row, (await stateOf(page)) === after, `a key at the done picture: ${await stateOf(page)}, not ${after}`);
+        await page.close();
+    }
+    console.log(`demo: ${endings.length} ways asked, the console's and the demonstration's ends`);
+    ++rowsRun;
+}
+
 // A long help scrolls to its end.
 async function helpRow(browser) {
     const page = await openSized(browser, screens[0], '?help');
@@ -874,6 +894,7 @@ async function helpRow(browser) {
         if (wanted('touch')) await touchRow(browser);
         if (wanted('controls')) await controlKeysRow(browser);
         if (wanted('slider')) await sliderRow(browser);
+        if (wanted('demo')) await demoRow(browser);
         if (wanted('help')) await helpRow(browser);
         if (wanted('paced')) {
             for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
