@@ -5,11 +5,12 @@
 # flags' values, the server (build-web/page/ alone, with a static host's types), an embed's
 # focus and the browser's keys, loading and its failures, offline after a visit, the
 # waits' cost when paced, frames and keys at full speed, runtime error 202 beyond the page's
-# nesting, the editor's mouse, the console (interactive).
+# nesting, the editor's mouse, the console (interactive); the layout at phone, tablet, embed and
+# desktop sizes, the controls by touch and by the keyboard, the help scrolled.
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
 # chromium; skipped (77) only when chromium cannot start or the npm registry cannot be reached.
 # FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,parameters,embed,loading,offline,update,
-# keys,editor,speed,console,paced,exact,full,deep picks rows.
+# keys,editor,speed,console,layout,touch,controls,slider,demo,help,paced,exact,full,deep picks rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl
 root=$(cd "$(dirname "$0")/.." && pwd)

@@ -8,8 +8,11 @@
 // trace, stats, screenshot and record take a file name, the download's name, or none for the
 // usual one (trace, trace=1: trace.csv; trace=0: none), and are offered as downloads at the
 // end; the stats are shown on the page too. embed is the page's own: no focus until clicked or
-// tabbed into. The canvas's data-state says where the run is, ended:CODE at its end, failed
-// when the page cannot run the program at all (the reason is on the page).
+// tabbed into; demo runs the demonstration's own keys, where the page otherwise runs the console
+// (interactive). The canvas's data-state says where the run is, ended:CODE at its end, failed
+// when the page cannot run the program at all (the reason is on the page). Beside the canvas
+// (below it in portrait) are the controls, one row of the table below each: a button presses
+// the program's key for it, in the states where that key works.
 'use strict';
 
 const canvas = document.getElementById('screen');
@@ -18,7 +21,7 @@ const loading = document.getElementById('loading');
 const outputNames = { trace: 'trace.csv', stats: 'stats.csv', screenshot: 'screenshot.png', record: 'recording.webm' };
 const outputFolder = '/out';
 // The page's own parameters, read here and not handed to the program.
-const pageParameters = ['embed'];
+const pageParameters = ['embed', 'demo'];
 // A parameter's value as a switch, as the program reads its flags: none, 1, true, yes, or 0,
 // false, no; null for any other value.
 function switchValue(value) {
@@ -35,7 +38,7 @@ function switchValue(value) {
 // reach the program as given: a NUL, which would cut an argument short, and control
 // characters in a download's name.
 function argumentsFromUrl(search) {
-    const args = [], settings = { embed: false, names: {} };
+    const args = [], settings = { embed: false, demo: false, names: {}, interactive: false, speed: '1', size: '640x480' };
     for (const [name, value] of new URLSearchParams(search)) {
         if (name.includes('\0') || value.includes('\0'))
             return { refused: `--${name.replace(/\0/g, '%00')}: a parameter holds a NUL (%00)` };
@@ -53,8 +56,20 @@ function argumentsFromUrl(search) {
             if (file === '' || file === '.' || file === '..') return { refused: `--${name} ${value}: no file name given` };
             settings.names[name] = file;
             args.push(`--${name}=${outputFolder}/${file}`);
-        } else args.push(value === '' ? `--${name}` : `--${name}=${value}`);
+        } else {
+            if (name === 'interactive') {
+                settings.interactive = true;
+                settings.interactiveOn = switchValue(value) !== false;
+            }
+            if (name === 'speed') settings.speed = value;
+            if (name === 'size') settings.size = value;
+            args.push(value === '' ? `--${name}` : `--${name}=${value}`);
+        }
     }
+    // The console, unless the demonstration's own keys are asked for (or interactive is given
+    // as the URL gives it).
+    if (!settings.demo && !settings.interactive) args.unshift('--interactive');
+    settings.console = settings.interactive ? settings.interactiveOn : !settings.demo;
     return { args, settings };
 }
 
@@ -79,6 +94,22 @@ const page = {
     setState(state) {
         page.state = state;
         canvas.dataset.state = state;
+        controlsFollow();
+    },
+    // The controls that other parts of the program make work, by name (the table's `needs`):
+    // told by the program as they come to work and stop working.
+    features: new Set(),
+    setFeature(name, on) {
+        if (on) page.features.add(name);
+        else page.features.delete(name);
+        controlsFollow();
+    },
+    // A line of narration for the aria-live region: at most one a second, in order.
+    narrationQueue: [],
+    narrationTimer: null,
+    narrate(line) {
+        page.narrationQueue.push(line);
+        if (!page.narrationTimer) nextNarration();
     },
 
     push(event) {
@@ -100,9 +131,9 @@ const page = {
         });
     },
 
-    // The room the canvas may take, in device pixels: the page's window.
-    roomWidth() { return Math.round(window.innerWidth * (window.devicePixelRatio || 1)); },
-    roomHeight() { return Math.round(window.innerHeight * (window.devicePixelRatio || 1)); },
+    // The room the canvas may take, in device pixels: the page's window less the controls.
+    roomWidth() { return programRoom().width; },
+    roomHeight() { return programRoom().height; },
 
     canvasOpen(width, height) {
         canvas.width = width;
@@ -114,12 +145,18 @@ const page = {
         // Embedded, the page takes the keyboard only when clicked or tabbed into.
         if (!settings.embed) canvas.focus();
     },
-    // Square pixels, as large as the page allows; CSS does the scaling, the canvas keeps its pixels.
+    // Square pixels at the largest whole number of device pixels a canvas pixel that the room
+    // holds; where not even one fits, smaller as far as the room's binding side allows. CSS
+    // does the scaling, the canvas keeps its pixels.
     fit() {
-        const scale = Math.min(window.innerWidth / canvas.width, window.innerHeight / canvas.height);
-        canvas.style.width = Math.floor(canvas.width * scale) + 'px';
-        canvas.style.height = Math.floor(canvas.height * scale) + 'px';
+        const { width, height, ratio } = room();
+        const fits = Math.min(width / canvas.width, height / canvas.height);
+        const scale = fits >= 1 ? Math.floor(fits) : fits;
+        page.scale = scale;
+        canvas.style.width = (canvas.width * scale / ratio) + 'px';
+        canvas.style.height = (canvas.height * scale / ratio) + 'px';
     },
+    scale: 1,
     canvasDraw(rgba, x, y, w, h) {
         const pixels = new ImageData(new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, w * h * 4), w, h);
         page.context.putImageData(pixels, x, y);
@@ -180,6 +217,7 @@ const page = {
         // Ended before it showed anything (a bad parameter): its message is the page.
         if (!page.context) document.body.classList.add('unopened');
         page.setState('ended:' + code);
+        layout();
     },
     // The page cannot run the program at all: why, large in the middle of the page.
     failed(line) {
@@ -193,6 +231,180 @@ const page = {
 };
 globalThis.festoPage = page;
 
+// The controls, one row each: its label, the key it presses (as page.push takes it: "c" and a
+// character code, "k" and a key's name), the key as the strip names it, and the states it
+// works in, in the console and in the demonstration. `needs` names a control that the program
+// says works (page.setFeature); until then it is disabled. `tool` rows choose what a finger or
+// the left button does in the editor (the button it stands for) instead of pressing a key.
+const running = ['running', 'paused', 'stepping'];
+const anyRun = [...running, 'done'];
+const controlRows = [
+    { group: 'run', label: 'play / pause', key: 'c32', shows: 'space', console: running, demo: ['running', 'paused'] },
+    { group: 'run', label: 'one step', key: 'c110', shows: 'n', console: running, demo: ['stepping'] },
+    { group: 'run', label: 'step back', key: 'kleft', shows: '\u2190 b', console: [...running, 'done'], demo: [], needs: 'step back' },
+    { group: 'run', label: 'step into', key: 'c105', shows: 'i', console: running, demo: [], needs: 'step into' },
+    { group: 'run', label: 'restart', key: 'c114', shows: 'r', console: anyRun, demo: [] },
+    { group: 'run', label: 'end', key: 'c113', shows: 'q', console: anyRun, demo: ['done'] },
+    { group: 'fill', label: 'all four', key: 'c48', shows: '0', console: anyRun, demo: [] },
+    { group: 'fill', label: 'recursive', key: 'c49', shows: '1', console: anyRun, demo: [] },
+    { group: 'fill', label: 'queue', key: 'c50', shows: '2', console: anyRun, demo: [] },
+    { group: 'fill', label: 'stack', key: 'c51', shows: '3', console: anyRun, demo: [] },
+    { group: 'fill', label: 'spans', key: 'c52', shows: '4', console: anyRun, demo: [] },
+    { group: 'fill', label: 'race', key: 'c116', shows: 't', console: anyRun, demo: [] },
+    { group: 'scene', label: 'scene before', key: 'c91', shows: '[', console: anyRun, demo: [] },
+    { group: 'scene', label: 'scene after', key: 'c93', shows: ']', console: anyRun, demo: [] },
+    { group: 'scene', label: 'new maze', key: 'c109', shows: 'm', console: anyRun, demo: [] },
+    { group: 'editor', label: 'edit', key: 'c101', shows: 'e', console: anyRun, demo: [] },
+    { group: 'editor', label: 'draw', tool: 1, shows: 'left', console: ['editing'], demo: ['editing'] },
+    { group: 'editor', label: 'erase', tool: 3, shows: 'right', console: ['editing'], demo: ['editing'] },
+    { group: 'editor', label: 'start point', tool: 2, shows: 'middle', console: ['editing'], demo: ['editing'] },
+    { group: 'editor', label: 'clear', key: 'c99', shows: 'c', console: ['editing'], demo: ['editing'] },
+    { group: 'editor', label: 'undo', key: 'c117', shows: 'u', console: ['editing'], demo: ['editing'] },
+    { group: 'editor', label: 'done', key: 'kenter', shows: 'Enter', console: ['editing'], demo: ['editing'] },
+    { group: 'editor', label: 'leave', key: 'kesc', shows: 'Esc', console: ['editing'], demo: [] },
+    { group: 'view', label: 'code', key: 'c99', shows: 'c', console: anyRun, demo: [] },
+    { group: 'view', label: 'help', key: 'c63', shows: '?', console: [...anyRun, 'editing'], demo: [] },
+    { group: 'view', label: 'narration', key: 'c119', shows: 'w', console: anyRun, demo: [], needs: 'narration' },
+    { group: 'view', label: 'predict', key: 'c112', shows: 'p', console: running, demo: [], needs: 'predict' },
+    { group: 'view', label: 'be the fill', key: 'c121', shows: 'y', console: anyRun, demo: [], needs: 'be the fill' },
+];
+// The speed slider's stops, as "+" and "-" step through them.
+const speeds = ['1/8', '1/4', '1/2', '1', '2', '4', '8', '16', '32', '64', 'max'];
+const controlGroups = { run: 'run', fill: 'fill', scene: 'scene', editor: 'editor', view: 'view' };
+// What a finger or the left button does in the editor: the button it stands for.
+let editorTool = 1;
+
+// The table's buttons, and the speed slider after the run's group.
+function buildControls() {
+    const box = document.getElementById('controls');
+    const groups = {};
+    for (const [name, legend] of Object.entries(controlGroups)) {
+        const group = document.createElement('fieldset');
+        group.className = 'group';
+        const caption = document.createElement('legend');
+        caption.textContent = legend;
+        group.appendChild(caption);
+        box.appendChild(group);
+        groups[name] = group;
+    }
+    for (const row of controlRows) {
+        const button = document.createElement('button');
+        button.type = 'button';
+        button.dataset.control = row.label;
+        button.setAttribute('aria-label', `${row.label} (${row.shows})`);
+        button.append(row.label + ' ');
+        const key = document.createElement('kbd');
+        key.textContent = row.shows;
+        button.appendChild(key);
+        if (row.tool) button.setAttribute('aria-pressed', String(row.tool === editorTool));
+        keepCanvasFocus(button);
+        button.addEventListener('click', () => {
+            if (button.disabled) return;
+            if (row.tool) {
+                editorTool = row.tool;
+                controlsFollow();
+            } else page.push(row.key);
+        });
+        row.button = button;
+        groups[row.group].appendChild(button);
+    }
+    const speed = document.createElement('label');
+    speed.className = 'speed';
+    speed.append('speed ');
+    const slider = document.createElement('input');
+    slider.type = 'range';
+    slider.min = 0;
+    slider.max = speeds.length - 1;
+    slider.step = 1;
+    slider.id = 'speed';
+    slider.setAttribute('aria-label', 'speed (+ faster, - slower)');
+    const shown = document.createElement('output');
+    speed.append(slider, shown, ' ');
+    const keys = document.createElement('kbd');
+    keys.textContent = '+ -';
+    speed.appendChild(keys);
+    const at = speeds.indexOf(settings.speed);
+    page.speedAt = at >= 0 ? at : 3;
+    slider.value = page.speedAt;
+    shown.textContent = speeds[page.speedAt];
+    slider.addEventListener('input', () => {
+        const wanted = Number(slider.value);
+        for (; page.speedAt < wanted; ++page.speedAt) page.push('c43');
+        for (; page.speedAt > wanted; --page.speedAt) page.push('c45');
+        shown.textContent = speeds[page.speedAt];
+    });
+    groups.run.appendChild(speed);
+    page.slider = slider;
+    page.speedShown = shown;
+    controlsFollow();
+}
+
+// A button pressed by the mouse or a finger leaves the keyboard's focus on the canvas (where it
+// was taken by the press: the page was clicked into), so that keys go on reaching the program.
+function keepCanvasFocus(element) {
+    element.addEventListener('pointerdown', (e) => {
+        if (e.pointerType === 'mouse' && e.button !== 0) return;
+        e.preventDefault();
+        canvas.focus({ preventScroll: true });
+    });
+}
+
+// The program's state as the controls show it: each works in its row's states only.
+function controlsFollow() {
+    const works = (row) => (settings.console ? row.console : row.demo).includes(page.state) &&
+        (!row.needs || page.features.has(row.needs));
+    for (const row of controlRows) {
+        if (!row.button) continue;
+        row.button.disabled = !works(row);
+        if (row.tool) row.button.setAttribute('aria-pressed', String(row.tool === editorTool));
+    }
+    if (page.slider) page.slider.disabled = !running.includes(page.state);
+    const again = document.getElementById('again');
+    if (again && page.state !== 'done') again.hidden = true;
+}
+// A speed key pressed on the canvas moves the slider with it.
+function speedKeyPressed(code) {
+    if (!page.slider || !running.includes(page.state)) return;
+    page.speedAt = Math.max(0, Math.min(speeds.length - 1, page.speedAt + (code === 43 ? 1 : -1)));
+    page.slider.value = page.speedAt;
+    page.speedShown.textContent = speeds[page.speedAt];
+}
+
+function nextNarration() {
+    const line = page.narrationQueue.shift();
+    if (line === undefined) {
+        page.narrationTimer = null;
+        return;
+    }
+    document.getElementById('narration').textContent = line;
+    page.narrationTimer = setTimeout(nextNarration, 1000);
+}
+
+// The room for the canvas in canvas pixels: the stage, which the controls leave (beside them
+// when the page is wider than high, above them otherwise), in units of the whole number of
+// device pixels nearest below a CSS pixel (at least one), so that text of the font's own size
+// stays as large as the page's own.
+function room() {
+    const ratio = window.devicePixelRatio || 1;
+    const unit = Math.max(1, Math.floor(ratio));
+    const box = document.getElementById('stage').getBoundingClientRect();
+    return { width: Math.floor(box.width * ratio / unit), height: Math.floor(box.height * ratio / unit), ratio: ratio / unit };
+}
+// The room the program lays its canvas out for: the stage's, or where the screen and a strip
+// below it do not fit at one pixel a pixel, a room of the stage's shape large enough for
+// them, which the page then shows smaller (fit).
+function programRoom() {
+    const { width, height } = room();
+    const [w, h] = (/^(\d+)x(\d+)$/.exec(settings.size) || [0, 640, 480]).slice(1).map(Number);
+    const grow = Math.max(1, w / Math.max(1, width), (h * 1.3) / Math.max(1, height));
+    return { width: Math.ceil(width * grow), height: Math.ceil(height * grow) };
+}
+// The layout chosen afresh for the page's size and orientation.
+function layout() {
+    document.body.classList.toggle('portrait', window.innerHeight > window.innerWidth);
+    if (page.context) page.fit();
+}
+
 // The browser's own keys, never taken from it: reload, developer tools, the address, find,
 // print, save, the zoom, Tab (out of the page), and every key with the system's own modifier.
 function browsersKey(e) {
@@ -200,16 +412,23 @@ function browsersKey(e) {
     return e.ctrlKey && /^[rlfps0=+\-_]$/i.test(e.key);
 }
 // Whether the program takes the keys now: while it runs (not before, nor once it has ended),
-// and embedded only while the canvas has the focus.
-function programTakesKeys() {
+// and embedded only while the page has the focus. While a control has the focus, Tab, Space
+// and Enter are its own (to move on and to press it), and so are the arrows on the slider.
+function programTakesKeys(e) {
     if (page.state === 'loading' || page.state === 'failed' || page.state.startsWith('ended:')) return false;
-    return !settings.embed || document.activeElement === canvas;
+    const focused = document.activeElement;
+    if (focused && focused !== canvas && focused !== document.body) {
+        if (e.key === ' ' || e.key === 'Enter' || e.key === 'Tab') return false;
+        if (focused.type === 'range' && e.key.startsWith('Arrow')) return false;
+        return document.getElementById('app').contains(focused);
+    }
+    return !settings.embed || focused === canvas;
 }
 
 // Keys with the window's rules: a held key's repeats are no new presses; Ctrl+C and Ctrl+Break
 // (Pause) are breaks; F11 is the browser's full screen and gives the program its code too.
 window.addEventListener('keydown', (e) => {
-    if (!programTakesKeys() || browsersKey(e)) return;
+    if (!programTakesKeys(e) || browsersKey(e)) return;
     if (e.altKey && !e.ctrlKey) return;  // the browser's own menus
     e.preventDefault();
     if (e.repeat) return;
@@ -223,28 +442,54 @@ window.addEventListener('keydown', (e) => {
     if (key in namedKeys) return page.push('k' + namedKeys[key]);
     if (key.length !== 1) return;
     const code = key.charCodeAt(0);
+    if (code === 43 || code === 45) speedKeyPressed(code);
     if (code < 128) return page.push('c' + code);
     const high = cp437High.indexOf(key);
     if (high >= 0) page.push('c' + (128 + high));
 });
 
-// The mouse, at the canvas pixel under it; buttons numbered left 1, middle 2, right 3.
-function pointer(action, e) {
+// The mouse, a finger or a pen, at the canvas pixel under it; buttons numbered left 1, middle 2,
+// right 3. In the editor a finger or the left button is the tool chosen (draw, erase, start).
+function pointer(action, e, button = 0) {
     const box = canvas.getBoundingClientRect();
     const x = Math.floor((e.clientX - box.left) * canvas.width / box.width);
     const y = Math.floor((e.clientY - box.top) * canvas.height / box.height);
-    page.push('p' + [action, e.button + 1, x, y, e.shiftKey ? 1 : 0].join(','));
+    page.push('p' + [action, button, x, y, e.shiftKey ? 1 : 0].join(','));
 }
-canvas.addEventListener('mousedown', (e) => { canvas.focus(); pointer(0, e); });
-window.addEventListener('mouseup', (e) => pointer(1, e));
-canvas.addEventListener('mousemove', (e) => pointer(2, e));
+let pressed = 0;  // the button the pointer holds down, 0 for none
+canvas.addEventListener('pointerdown', (e) => {
+    canvas.focus({ preventScroll: true });
+    if (pressed) return;
+    pressed = e.button + 1;
+    if (pressed === 1 && page.state === 'editing') pressed = editorTool;
+    canvas.setPointerCapture(e.pointerId);
+    pointer(0, e, pressed);
+});
+canvas.addEventListener('pointermove', (e) => pointer(2, e));
+const release = (e) => {
+    if (!pressed) return;
+    pointer(1, e, pressed);
+    pressed = 0;
+    // A tap on the done picture offers to run again.
+    if (page.state === 'done' && settings.console) document.getElementById('again').hidden = false;
+};
+canvas.addEventListener('pointerup', release);
+canvas.addEventListener('pointercancel', release);
 canvas.addEventListener('contextmenu', (e) => e.preventDefault());
-window.addEventListener('resize', () => page.fit());
-
+const again = document.getElementById('again');
+keepCanvasFocus(again);
+again.addEventListener('click', () => {
+    again.hidden = true;
+    if (page.state === 'done') page.push('c114');
+});
+window.addEventListener('resize', layout);
+window.addEventListener('orientationchange', layout);
 
 const parsed = argumentsFromUrl(location.search);
 const programArguments = parsed.args || [];
-const settings = parsed.settings || { embed: false, names: {} };
+const settings = parsed.settings || { embed: false, demo: false, console: true, names: {}, speed: '1', size: '640x480' };
+buildControls();
+layout();
 
 // The program's module: the wasm fetched here, for the loading line's progress and a plain
 // message when it cannot be had.

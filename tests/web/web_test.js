@@ -472,9 +472,15 @@ async function embedRow(browser) {
     check('embed', blockedEmbedded.length === 0, `embedded, the page blocks ${blockedEmbedded.join(' ')}`);
     const ownKey = await blockedKeys(frame, [['a']]);
     check('embed', ownKey.length === 1, 'a key of the program\'s is not taken while the canvas has the focus');
-    await host.keyboard.press('Tab');
-    const after = await host.evaluate(() => document.activeElement.id);
-    check('embed', after === 'after', `Tab did not leave the page (${after} has the focus)`);
+    // Tab goes on through the page's controls and then leaves it: the page keeps no trap.
+    const stops = await frame.evaluate(() => document.querySelectorAll('button:not([disabled]):not([hidden]), input:not([disabled]), a[href]').length);
+    let after = 'lesson', tabs = 0;
+    while (after === 'lesson' && tabs <= stops + 1) {
+        await host.keyboard.press('Tab');
+        ++tabs;
+        after = await host.evaluate(() => document.activeElement.id);
+    }
+    check('embed', after === 'after', `Tab did not leave the page (${after} has the focus after ${tabs} presses, ${stops} controls)`);
     await host.close();
 
     const page = await openPage(browser, '?size=320x200&speed=max');
@@ -608,6 +614,261 @@ async function loadingRow(browser) {
     ++rowsRun;
 }
 
+// The sizes the page is laid out for: a phone and a tablet (touch), an embed and two desktops.
+const screens = [
+    { name: 'phone', width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
+    { name: 'tablet', width: 820, height: 1180, deviceScaleFactor: 2, isMobile: true, hasTouch: true },
+    { name: 'embed', width: 640, height: 400, deviceScaleFactor: 1, isMobile: false, hasTouch: false },
+    { name: 'laptop', width: 1366, height: 768, deviceScaleFactor: 1, isMobile: false, hasTouch: false },
+    { name: 'desktop', width: 1920, height: 1080, deviceScaleFactor: 1, isMobile: false, hasTouch: false },
+];
+async function openSized(browser, screen, query) {
+    const page = await browser.newPage();
+    await page.setViewport(screen);
+    page.on('pageerror', (e) => failures.push(`${screen.name} ${query}: page error: ${e.message}`));
+    await page.goto(pageUrl + query);
+    return page;
+}
+const controlOf = (page, label) => page.$(`#controls button[data-control="${label}"]`);
+// The controls' enabled labels, to compare with what each state allows.
+const enabledControls = (page) => page.$$eval('#controls button', (all) => all.filter((b) => !b.disabled).map((b) => b.dataset.control));
+
+// Which controls work in which state of the console: [state reached by, enabled, disabled].
+const controlStates = [
+    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit'], ['draw', 'clear', 'done', 'step back', 'step into', 'narration', 'predict', 'be the fill']],
+    ['paused', ['play / pause', 'one step', 'restart', 'all four', 'scene after'], ['draw', 'undo', 'leave', 'step back']],
+    ['editing', ['draw', 'erase', 'start point', 'clear', 'undo', 'done', 'leave', 'help'], ['play / pause', 'one step', 'code', 'restart', 'race']],
+];
+// The page's layout at each size: the canvas whole and inside the page, the controls beside or
+// below it and never over it, the screen at a whole scale where one pixel a pixel fits, and
+// filling the room's binding side to 0.9 at least where it does not; touch targets 44 CSS px.
+async function layoutRow(browser) {
+    for (const screen of screens) {
+        const row = `layout ${screen.name}`;
+        const page = await openSized(browser, screen, '?speed=4');
+        check(row, await waitForState(page, 'running', 30000), `never running: ${await stateOf(page)}`);
+        await page.waitForFunction(() => festoPage.pictures > 2, { timeout: 20000 }).catch(() => {});
+        const seen = await page.evaluate(() => {
+            const box = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return { l: r.left, t: r.top, r: r.right, b: r.bottom, w: r.width, h: r.height }; };
+            const small = [...document.querySelectorAll('#controls button')].map((b) => b.getBoundingClientRect())
+                .filter((r) => r.width < 44 || r.height < 44).length;
+            return { canvas: box('screen'), side: box('side'), stage: box('stage'), scale: festoPage.scale, width: innerWidth, height: innerHeight,
+                scrolls: document.documentElement.scrollWidth > innerWidth, small, portrait: document.body.classList.contains('portrait') };
+        });
+        const c = seen.canvas, sd = seen.side;
+        check(row, c.l >= -0.5 && c.t >= -0.5 && c.r <= seen.width + 0.5 && c.b <= seen.height + 0.5, `the canvas is cut off: ${JSON.stringify(c)}`);
+        const overlap = Math.max(0, Math.min(c.r, sd.r) - Math.max(c.l, sd.l)) * Math.max(0, Math.min(c.b, sd.b) - Math.max(c.t, sd.t));
+        check(row, overlap < 1, `the controls lie over the canvas: ${JSON.stringify(seen)}`);
+        check(row, seen.portrait === (screen.height > screen.width), `portrait ${seen.portrait} at ${screen.width}x${screen.height}`);
+        if (seen.portrait) check(row, sd.t >= c.b - 0.5, `the controls are not below the canvas: ${JSON.stringify(seen)}`);
+        if (seen.scale >= 1) check(row, Number.isInteger(seen.scale), `the screen is at ${seen.scale}, not a whole scale`);
+        else {
+            const filled = Math.max(c.w / seen.stage.w, c.h / seen.stage.h);
+            check(row, filled >= 0.9, `below one pixel a pixel, the canvas fills ${filled.toFixed(2)} of the room's binding side`);
+        }
+        check(row, !seen.scrolls, 'the page scrolls sideways');
+        if (screen.hasTouch) check(row, seen.small === 0, `${seen.small} controls are smaller than 44 CSS px`);
+        await page.screenshot({ path: `${process.env.FESTO_WEB_SHOTS || '/tmp'}/festo-layout-${screen.name}.png` });
+        // Turned on its side, the layout is chosen afresh.
+        await page.setViewport({ ...screen, width: screen.height, height: screen.width });
+        await sleep(300);
+        const turned = await page.evaluate(() => document.body.classList.contains('portrait'));
+        check(row, turned === (screen.width > screen.height), `turned, portrait is still ${turned}`);
+        console.log(`${row}: scale ${seen.scale.toFixed(2)}, canvas ${c.w.toFixed(0)}x${c.h.toFixed(0)} CSS px`);
+        ++rowsRun;
+        await page.close();
+    }
+}
+
+// The controls by touch on a phone: each follows the state; a tap pauses, a finger draws in the
+// editor (with the tool chosen), done runs the drawing, and a tap on the done picture offers to
+// run again, which goes back to running.
+async function touchRow(browser) {
+    const row = 'touch';
+    const page = await openSized(browser, screens[0], '?size=320x200&speed=16');
+    check(row, await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
+    // A tap on the done picture: "run again", and its tap runs again.
+    const box = await page.$eval('#screen', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+    await page.touchscreen.tap(box[0] + box[2] / 2, box[1] + box[3] / 3);
+    await sleep(200);
+    const offered = await page.$eval('#again', (e) => !e.hidden);
+    check(row, offered, 'a tap on the done picture offers no "run again"');
+    await page.evaluate(() => {
+        window.statesSeen = [];
+        new MutationObserver(() => statesSeen.push(festoPage.state)).observe(document.getElementById('screen'), { attributes: true });
+    });
+    if (offered) await (await page.$('#again')).tap();
+    check(row, await waitForState(page, 'done', 60000), `run again: ${await stateOf(page)}`);
+    const states = await page.evaluate(() => statesSeen.join(' '));
+    check(row, /running/.test(states), `"run again" ran nothing: states ${states}`);
+    // Once the program has ended, the end is final: a tap offers nothing.
+    await (await controlOf(page, 'end')).tap();
+    check(row, await waitForState(page, 'ended:0', 5000), `"end" at the done picture: ${await stateOf(page)}`);
+    await page.touchscreen.tap(box[0] + box[2] / 2, box[1] + box[3] / 3);
+    await sleep(200);
+    check(row, await page.$eval('#again', (e) => e.hidden), 'after the end, a tap offers "run again"');
+    check(row, (await enabledControls(page)).length === 0, `after the end, controls are enabled: ${await enabledControls(page)}`);
+    await page.close();
+
+    const slow = await openSized(browser, screens[0], '?size=320x200&speed=1');
+    check(row, await waitForState(slow, 'running', 30000), `never running: ${await stateOf(slow)}`);
+    for (const [state, enabled, disabled] of controlStates) {
+        if (state === 'paused') await (await controlOf(slow, 'play / pause')).tap();
+        if (state === 'editing') await (await controlOf(slow, 'edit')).tap();
+        check(row, await waitForState(slow, state, 5000), `tapped to ${state}: ${await stateOf(slow)}`);
+        await sleep(100);
+        const on = await enabledControls(slow);
+        for (const label of enabled) check(row, on.includes(label), `${state}: "${label}" is disabled`);
+        for (const label of disabled) check(row, !on.includes(label), `${state}: "${label}" is enabled`);
+    }
+    // A finger drags a wall, then erases part of it with the eraser chosen.
+    const lit = () => litPixels(slow);
+    const before = await lit();
+    const r = await slow.$eval('#screen', (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+    const drag = async (fromX, toX, y) => {
+        const at = (fx) => ({ x: r[0] + fx * r[2], y: r[1] + y * r[3] });
+        const client = await slow.target().createCDPSession();
+        await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(fromX)] });
+        for (let i = 1; i <= 10; ++i) await client.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(fromX + (toX - fromX) * i / 10)] });
+        await client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await client.detach();
+        await sleep(400);
+    };
+    const screenBox = await slow.evaluate(() => { const c = document.getElementById('screen'); return [c.width, c.height]; });
+    await drag(0.55, 0.95, 0.45 * 200 / screenBox[1]);
+    const drawn = await lit();
+    check(row, drawn > before + 20, `a finger drew nothing (${before} lit pixels before, ${drawn} after)`);
+    await (await controlOf(slow, 'erase')).tap();
+    await drag(0.55, 0.95, 0.45 * 200 / screenBox[1]);
+    const erased = await lit();
+    check(row, erased < drawn - 10, `the eraser erased nothing (${drawn} lit pixels, ${erased} after)`);
+    await (await controlOf(slow, 'done')).tap();
+    check(row, await waitForState(slow, 'running', 5000), `done in the editor: ${await stateOf(slow)}`);
+    console.log(`touch: run again, the controls per state, a finger drew ${drawn - before} pixels and erased ${drawn - erased}`);
+    ++rowsRun;
+    await slow.close();
+}
+
+// The keyboard on the controls: Tab from the canvas moves into them with a visible focus, Space
+// and Enter press the focused one (and reach the program as no key of their own), while on the
+// canvas Space is the program's.
+async function controlKeysRow(browser) {
+    const row = 'control keys';
+    const page = await openSized(browser, screens[3], '?size=320x200&speed=1');
+    check(row, await waitForState(page, 'running', 30000), `never running: ${await stateOf(page)}`);
+    await page.focus('#screen');
+    await page.keyboard.press('Tab');
+    const first = await page.evaluate(() => ({ control: document.activeElement.dataset.control,
+        outline: getComputedStyle(document.activeElement).outlineStyle, label: document.activeElement.getAttribute('aria-label') }));
+    check(row, first.control === 'play / pause', `Tab from the canvas focused ${JSON.stringify(first)}`);
+    check(row, first.outline !== 'none', 'the focused control shows no focus');
+    check(row, first.label === 'play / pause (space)', `its aria-label is ${first.label}`);
+    await page.keyboard.press('Space');
+    check(row, await waitForState(page, 'paused', 3000), `Space on "play / pause": ${await stateOf(page)}`);
+    await page.keyboard.press('Enter');
+    check(row, await waitForState(page, 'running', 3000), `Enter on "play / pause": ${await stateOf(page)}`);
+    await page.keyboard.press('Tab');
+    const second = await page.evaluate(() => document.activeElement.dataset.control);
+    check(row, second === 'one step', `the second Tab focused ${second}`);
+    await page.keyboard.press('Enter');
+    check(row, await waitForState(page, 'stepping', 3000), `Enter on "one step": ${await stateOf(page)}`);
+    await page.focus('#screen');
+    await page.keyboard.press('Space');
+    check(row, await waitForState(page, 'running', 3000), `Space on the canvas: ${await stateOf(page)}`);
+    // A control that another part of the program makes work stays disabled until it says so.
+    await page.keyboard.press('Space');
+    check(row, await waitForState(page, 'paused', 3000), `Space on the canvas again: ${await stateOf(page)}`);
+    const told = await page.evaluate(() => {
+        const back = () => !document.querySelector('button[data-control="step back"]').disabled;
+        const before = back();
+        festoPage.setFeature('step back', true);
+        const after = back();
+        festoPage.setFeature('step back', false);
+        return [before, after, back()];
+    });
+    check(row, JSON.stringify(told) === '[false,true,false]', `"step back" enabled before, after and once withdrawn: ${told}`);
+    // The narration's lines reach the live region one a second at most, in order.
+    const narrated = await page.evaluate(() => new Promise((resolve) => {
+        const region = document.getElementById('narration');
+        const seen = [];
+        const began = performance.now();
+        new MutationObserver(() => seen.push([region.textContent, performance.now() - began])).observe(region, { childList: true, characterData: true, subtree: true });
+        ['one', 'two', 'three'].forEach((line) => festoPage.narrate(line));
+        setTimeout(() => resolve({ seen, live: region.getAttribute('aria-live') }), 2600);
+    }));
+    const lines = narrated.seen.map(([line]) => line).join(' ');
+    const gaps = narrated.seen.slice(1).map(([, at], i) => at - narrated.seen[i][1]);
+    check(row, lines === 'one two three' && gaps.every((gap) => gap >= 950), `narration ${lines}, gaps ${gaps.map(Math.round)} ms`);
+    check(row, narrated.live === 'polite', `the narration's region is aria-live ${narrated.live}`);
+    console.log('control keys: Tab into the controls, Space and Enter press them, Space on the canvas; a control told to work; narration paced');
+    ++rowsRun;
+    await page.close();
+}
+
+// The speed slider presses "+" and "-" as far as it is moved: the trace's steps take 15 ms at
+// speed 1, 3.75 two stops up and 7.5 one stop back, as with the keys.
+async function sliderRow(browser) {
+    const row = 'slider';
+    const page = await openSized(browser, screens[3], '?size=320x200&speed=1&trace');
+    check(row, await waitForState(page, 'running', 30000), `never running: ${await stateOf(page)}`);
+    await sleep(1000);
+    await page.focus('#speed');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('ArrowRight');
+    await sleep(1000);
+    await page.keyboard.press('ArrowLeft');
+    await sleep(1000);
+    const shown = await page.$eval('#speed + output', (e) => e.textContent);
+    await page.focus('#screen');
+    await page.keyboard.down('Control');
+    await page.keyboard.press('c');
+    await page.keyboard.up('Control');
+    check(row, await waitForState(page, 'ended:255', 5000), `Ctrl+C: ${await stateOf(page)}`);
+    const trace = await download(page, 'trace.csv');
+    const runs = trace === null ? null : intervalRuns(trace, 5);
+    check(row, JSON.stringify(runs) === '[15,3.75,7.5]', `the steps' intervals: ${JSON.stringify(runs)}`);
+    check(row, shown === '2', `the slider shows ${shown}`);
+    console.log(`slider: intervals ${JSON.stringify(runs)}`);
+    ++rowsRun;
+    await page.close();
+}
+
+// The page runs the console unless demo asks for the demonstration's keys: at the done picture
+// a key with no meaning of its own keeps the picture in the console and ends the demonstration;
+// the controls follow (restart only in the console).
+const endings = [['', 'done', true], ['&demo', 'ended:0', false], ['&demo=no', 'done', true], ['&demo&interactive', 'done', true]];
+async function demoRow(browser) {
+    for (const [extra, after, restarts] of endings) {
+        const row = `demo ${extra || 'none'}`;
+        const page = await openSized(browser, screens[3], `?size=320x200&speed=max${extra}`);
+        check(row, await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
+        const on = await enabledControls(page);
+        check(row, on.includes('restart') === restarts, `restart ${on.includes('restart') ? 'enabled' : 'disabled'} at the done picture`);
+        await page.keyboard.press('a');
+        await sleep(500);
+        check(row, (await stateOf(page)) === after, `a key at the done picture: ${await stateOf(page)}, not ${after}`);
+        await page.close();
+    }
+    console.log(`demo: ${endings.length} ways asked, the console's and the demonstration's ends`);
+    ++rowsRun;
+}
+
+// A long help scrolls to its end.
+async function helpRow(browser) {
+    const page = await openSized(browser, screens[0], '?help');
+    check('help', await waitForState(page, 'ended:0', 20000), `state ${await stateOf(page)}`);
+    const seen = await page.evaluate(() => {
+        window.scrollTo(0, document.documentElement.scrollHeight);
+        const r = document.getElementById('messages').getBoundingClientRect();
+        return { top: r.top + window.scrollY, bottom: r.bottom, height: innerHeight, long: r.height };
+    });
+    check('help', seen.long > seen.height, `the help is no longer than the page: ${JSON.stringify(seen)}`);
+    check('help', seen.top >= 0 && seen.bottom <= seen.height + 1, `the help cannot be scrolled to its start and end: ${JSON.stringify(seen)}`);
+    console.log('help: scrolls');
+    ++rowsRun;
+    await page.close();
+}
+
 (async () => {
     let browser;
     try {
@@ -629,6 +890,12 @@ async function loadingRow(browser) {
         if (wanted('editor')) await editorRow(browser);
         if (wanted('speed')) await speedKeysRow(browser);
         if (wanted('console')) await consoleRow(browser);
+        if (wanted('layout')) await layoutRow(browser);
+        if (wanted('touch')) await touchRow(browser);
+        if (wanted('controls')) await controlKeysRow(browser);
+        if (wanted('slider')) await sliderRow(browser);
+        if (wanted('demo')) await demoRow(browser);
+        if (wanted('help')) await helpRow(browser);
         if (wanted('paced')) {
             for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
             await pacedRow(browser, '1920x1080', '&race');
