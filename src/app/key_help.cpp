@@ -30,6 +30,9 @@ void addLines(std::vector<ViewItem>& lines, HelpRows rows) {
 
 // The keys that begin a run again, in every mode but the editor's.
 void addRunKeys(std::vector<ViewItem>& lines, bool done) {
+    addLines(lines,
+             {{"b Left", done ? "back to the last step" : "one step back"}, {"Home", "back to the run's first step"}});
+    if (!done) addLines(lines, {{"End", "on to the run's end, no waits"}});
     addLines(lines, {{"r", done ? "replay the run" : "restart the run"},
                      {"1 2 3 4", "restart with that panel's fill only"},
                      {"0", "restart with all four fills"},
@@ -84,15 +87,20 @@ void addConsoleKeys(KeyWords& words) {
                                                      quit};
     words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
                                                     keyItem("n", " one step"),
+                                                    keyItem("b", " back"),
                                                     keyItem("+", " faster"),
                                                     keyItem("-", " slower"),
                                                     keyItem("r", " restart"),
                                                     help,
                                                     quit};
-    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"),
-                                                      keyItem("r", " restart"), help, quit};
+    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"),
+                                                      keyItem("b", " back"),
+                                                      keyItem("g", " go on"),
+                                                      keyItem("r", " restart"),
+                                                      help,
+                                                      quit};
     words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
-    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("r", " replay"), help, quit};
+    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("b", " back"), keyItem("r", " replay"), help, quit};
 }
 }  // namespace
 

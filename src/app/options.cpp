@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -62,6 +63,9 @@ constexpr const char* footer =
     "With --interactive (a console; the keys above change as follows):\n"
     "  space                 pauses, and a second space goes on; s step mode on and off;\n"
     "                        n or Right one step; + and - the speed\n"
+    "  b or Left, Home, End  one step back, back to the run's first step, on to its end\n"
+    "                        without waits: the same run, held in step mode (the trace\n"
+    "                        gets only rows it has not had)\n"
     "  r                     restarts the run (the same scene, start and options)\n"
     "  1 2 3 4, 0            restart with that panel's fill only, with all four again\n"
     "  t, e, m, [ ]          restart with the race on or off, after editing the scene,\n"
@@ -121,11 +125,15 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath;
+    std::string speed, statsPath, at;
 };
 
-// --speed, --race, --step and --stats.
+// --speed, --race, --step, --at and --stats.
 void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
+    app.add_option("--at", texts.at,
+                   "Open the run paused at the moment panel P's fill takes step S (from 0, as in the "
+                   "trace), e.g. --at 2:150; a step beyond that fill's last: paused where it ends")
+        ->type_name("P:S");
     app.add_option("--speed", texts.speed,
                    "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
                    "(no waits); + and - change it while the fills run (default 1)")
@@ -155,6 +163,10 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
     if (app.count("--stats") > 0) {
         if (texts.statsPath.empty()) return "--stats: no file name given";
         options.stats = StatsRequest{true, texts.statsPath == statsToStandardOutput ? "" : texts.statsPath};
+    }
+    if (app.count("--at") > 0) {
+        if (std::string reason = parseMoment(texts.at, options.at); !reason.empty()) return "--at " + reason;
+        options.atGiven = true;
     }
     return "";
 }
@@ -349,6 +361,20 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     return ParseOutcome{};
 }
 
+std::string parseMoment(const std::string& text, Moment& moment) {
+    const std::size_t colon = text.find(':');
+    int panel = 0;
+    long step = 0;
+    const char* first = text.c_str();
+    const char* last = first + text.size();
+    if (colon == std::string::npos || !readNumber(first, first + colon, panel) ||
+        !readDigits(first + colon + 1, last, step, std::numeric_limits<long>::max()))
+        return text + ": expected PANEL:STEP, e.g. 2:150";
+    if (panel < 1 || panel > 4) return text + ": panel " + text.substr(0, colon) + " does not run (1 to 4)";
+    moment = Moment{panel, step, 0};
+    return "";
+}
+
 std::string configureRun(const Options& options) {
     switch (const ScreenConfigError error = configureScreen(options.screen); error.setting) {
         case ScreenSetting::none: break;
@@ -379,6 +405,7 @@ std::string configureRun(const Options& options) {
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
     paceConfigure(options.speed, options.stepMode);
+    if (options.atGiven) replayBegin(options.at, false, true);
     // The console's `c` shows the pane at any moment: its room is laid out with the screen.
     codeViewConfigure(options.code, options.code || options.interactive);
     // Armed last: nothing before the fills may use up the counted requests.

@@ -11,6 +11,7 @@
 #include "editor.h"
 #include "run_stats.h"
 #include "scene.h"
+#include "scheduler.h"
 #include "screen_config.h"
 
 struct Options {
@@ -27,6 +28,8 @@ struct Options {
     StartOption start;             // where the fills start instead of the seed rule (--start)
     EditOptions edit;              // the scene drawn with the mouse first (--edit, --save-scene)
     long long failNodeAfter = -1;  // hidden test hook: node requests after which memory runs out
+    bool atGiven = false;          // --at: the run opens paused at a moment
+    Moment at;
 };
 
 // What parsing decided. When run is false, print output to stdout and error (one line, no
@@ -43,6 +46,10 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options);
 // Reads "WxH" (decimal digits only) and checks it against the screen limits. Returns "" or
 // the reason, naming the text given.
 std::string parseSize(const std::string& text, int& width, int& height);
+
+// Reads "PANEL:STEP" (panel 1 to 4, a step from 0, decimal digits only) into a moment of that
+// panel's fill. Returns "" or the reason, naming the text given.
+std::string parseMoment(const std::string& text, Moment& moment);
 
 // Configures the screen (configureScreen), reads a picture scene (sceneLoad) and makes the
 // scene, start and editing the active ones (opening --save-scene's output), then the stats,
