@@ -87,7 +87,6 @@ void addConsoleKeys(KeyWords& words) {
                                                      quit};
     words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
                                                     keyItem("n", " one step"),
-                                                    keyItem("b", " back"),
                                                     keyItem("+", " faster"),
                                                     keyItem("-", " slower"),
                                                     keyItem("r", " restart"),
