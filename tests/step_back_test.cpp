@@ -14,6 +14,7 @@
 #include "app_screen.h"
 #include "code_view.h"
 #include "composer.h"
+#include "console.h"
 #include "console_keys.h"
 #include "fill_fixture.h"
 #include "graphics_state.h"
@@ -59,10 +60,13 @@ Shown momentNow() {
 struct Recorder {
     std::vector<Shown> moments;
     std::size_t stopAfter = 0;
+    long every = 1;  // only every so many key reads are written down
+    long reads = 0;
 };
 
 ConsoleVerdict record(void* owner, int) {
     Recorder& r = *static_cast<Recorder*>(owner);
+    if (++r.reads % r.every != 0) return ConsoleVerdict::ignored;
     r.moments.push_back(momentNow());
     return r.moments.size() == r.stopAfter ? ConsoleVerdict::endRun : ConsoleVerdict::ignored;
 }
@@ -85,9 +89,10 @@ protected:
         codeViewConfigure(false, false);
     }
     // A run from the start, its moments recorded at its key reads.
-    static void run(Recorder& recorder, const std::string& keys, bool stepMode, bool race) {
-        LaidOutScreen screen(width, height, keys);
-        composerOpen(programComposer(), width, height, headlessLayout(width, height, false));
+    static void run(Recorder& recorder, const std::string& keys, bool stepMode, bool race, int w = width,
+                    int h = height) {
+        LaidOutScreen screen(w, h, keys);
+        composerOpen(programComposer(), w, h, headlessLayout(w, h, false));
         paceSetConsole(ConsoleHook{record, nullptr, &recorder});
         paceConfigure(normalSpeed, stepMode);
         runChosenFills(false, race, 0);
@@ -107,6 +112,25 @@ TEST_P(StepBack, EveryMomentReplayedIsTheMomentReachedForward) {
         run(back, "1:x", false, race);
         ASSERT_EQ(back.moments.size(), 1u) << "moment " << n;
         ASSERT_TRUE(back.moments[0] == forward.moments[n - 1]) << "moment " << n << (race ? " of the race" : "");
+    }
+}
+
+// At 1920x1080 (59292 steps), every 4999th moment.
+TEST_P(StepBack, SampledMomentsOfALargeRunReplayedAreThoseReachedForward) {
+    const bool race = GetParam();
+    constexpr long every = 4999;
+    Recorder forward;
+    forward.every = every;
+    run(forward, keysEveryMs(60000), true, race, 1920, 1080);
+    ASSERT_GE(forward.moments.size(), 11u);
+    for (std::size_t i = 0; i < forward.moments.size(); ++i) {
+        const long n = every * static_cast<long>(i + 1);
+        Recorder back;
+        back.stopAfter = 1;
+        replayBegin(Moment{0, 0, n}, false, true);
+        run(back, "1:x", false, race, 1920, 1080);
+        ASSERT_EQ(back.moments.size(), 1u) << "moment " << n;
+        ASSERT_TRUE(back.moments[0] == forward.moments[i]) << "moment " << n << (race ? " of the race" : "");
     }
 }
 
@@ -214,6 +238,31 @@ TEST(StepBackTrace, AReplayWritesOnlyTheRowsNotWrittenYet) {
     EXPECT_EQ(untimed(linesOf(back)), untimed(linesOf(straight)));
     std::remove(straight.c_str());
     std::remove(back.c_str());
+}
+
+// The console's keys: opened at panel 2's step 100 (--at), two steps back, Left, Home, then
+// End; the trace holds the run's rows once with one header, and the run ended as a whole run.
+TEST(StepBackConsole, BackHomeAndEndKeepTheRunsTraceItsOwn) {
+    const std::string straight = fillfixture::tracePathFor("console-straight");
+    const std::string keyed = fillfixture::tracePathFor("console-keyed");
+    {
+        LaidOutScreen screen(width, height);
+        paceConfigure(normalSpeed, false);
+        ASSERT_EQ(traceOpen(straight), "");
+        runChosenFills(true, false, 0);
+        traceClose();
+    }
+    configureHeadless(width, height, "1:b 2:b 3:left 4:home 5:end 6:q");
+    ASSERT_EQ(traceOpen(keyed), "");
+    paceConfigure(normalSpeed, false);
+    replayBegin(Moment{2, 100, 0}, false, true);
+    runConsole(true, false);
+    replayForget();
+    paceConfigure(normalSpeed, false);
+    EXPECT_EQ(untimed(linesOf(keyed)), untimed(linesOf(straight)));
+    for (int p = 1; p <= 4; ++p) EXPECT_EQ(progressOfPanel(p).status.state, FillState::done) << "panel " << p;
+    std::remove(straight.c_str());
+    std::remove(keyed.c_str());
 }
 
 }  // namespace
