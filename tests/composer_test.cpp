@@ -149,10 +149,10 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
     StatusBoard console = sampleView();
     console.keys = keyHelp(true);
     console.finished = true;
-    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   r replay   ? keys   q quit");
+    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   b back   r replay   ? keys   q quit");
     console.finished = false, console.stepMode = true;
-    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   any key: one step   g go on   r restart   ? keys");
-    EXPECT_EQ(lines(console, 78)[6], "  q quit");
+    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   any key: one step   b back   g go on   r restart");
+    EXPECT_EQ(lines(console, 78)[6], "  ? keys   q quit");
 }
 
 // The legend says what the marks mean and what waits in each fill, and gives each panel's

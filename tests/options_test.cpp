@@ -143,6 +143,16 @@ TEST(Options, MistakesGiveOneLineAndExitCode2) {
         // --stats= was the table, while --stats "" was refused: both are an empty name.
         {{"--stats="}, "--stats: no file name given"},
         {{"--stats", ""}, "--stats: no file name given"},
+        {{"--at", "0:5"}, "--at 0:5: the panel must be 1 to 4"},
+        {{"--at", "5:5"}, "--at 5:5: the panel must be 1 to 4"},
+        {{"--at", "2"}, "--at 2: expected PANEL:STEP, a panel 1 to 4 and a step from 0, e.g. 2:100"},
+        {{"--at", "2:"}, "--at 2:: expected PANEL:STEP, a panel 1 to 4 and a step from 0, e.g. 2:100"},
+        {{"--at", ":7"}, "--at :7: expected PANEL:STEP, a panel 1 to 4 and a step from 0, e.g. 2:100"},
+        {{"--at", "2:-1"}, "--at 2:-1: expected PANEL:STEP, a panel 1 to 4 and a step from 0, e.g. 2:100"},
+        {{"--at", "2:1.5"}, "--at 2:1.5: expected PANEL:STEP, a panel 1 to 4 and a step from 0, e.g. 2:100"},
+        {{"--at", "2:3:4"}, "--at 2:3:4: expected PANEL:STEP, a panel 1 to 4 and a step from 0, e.g. 2:100"},
+        {{"--at", " 2:3"}, "--at  2:3: expected PANEL:STEP, a panel 1 to 4 and a step from 0, e.g. 2:100"},
+        {{"--at", "--race"}, "--at needs a value; --race is an option"},
     };
     for (const auto& c : cases) {
         Options o;
@@ -151,6 +161,24 @@ TEST(Options, MistakesGiveOneLineAndExitCode2) {
         EXPECT_EQ(r.exitCode, 2) << joined(c.args);
         EXPECT_EQ(r.error, c.error) << joined(c.args);
         EXPECT_EQ(r.output, "") << joined(c.args);
+    }
+}
+
+// A moment: the panel and its step; a step beyond any fill's last is no mistake.
+TEST(Options, AtReadsAPanelAndItsStep) {
+    const struct {
+        std::string text;
+        int panel;
+        long step;
+    } cases[] = {
+        {"1:0", 1, 0}, {"4:39", 4, 39}, {"2:150", 2, 150}, {"3:99999999999999999999", 3, 9223372036854775807L}};
+    for (const auto& c : cases) {
+        Options o;
+        const ParseOutcome r = parse({"--at", c.text}, o);
+        EXPECT_TRUE(r.run) << c.text << ": " << r.error;
+        EXPECT_TRUE(o.atGiven) << c.text;
+        EXPECT_EQ(o.at.panel, c.panel) << c.text;
+        EXPECT_EQ(o.at.step, c.step) << c.text;
     }
 }
 

@@ -7,6 +7,7 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,9 @@ TEST(UntilParse, MomentNamesTheValueItRefuses) {
     EXPECT_EQ(momentParse("2", m, "--at "),
               "--at 2: expected PANEL:STEP, a panel 1 to 4 and a step from 0, e.g. 2:100");
     EXPECT_EQ(momentParse("5:1", m, "--at "), "--at 5:1: the panel must be 1 to 4");
+    // A step too large to store is beyond every fill's last: no mistake, the most there can be.
+    EXPECT_EQ(momentParse("2:99999999999999999999", m, "--at "), "");
+    EXPECT_EQ(m.step, std::numeric_limits<long>::max());
 }
 
 // Each refusal: exit code 2 and one line, as the other options' mistakes.
@@ -89,7 +93,6 @@ TEST(UntilOptions, MistakesGiveOneLineAndExitCode2) {
         {{"--until", "step:2:-1"}, "--until step:2:-1" + steps},
         {{"--until", "step:2:+1"}, "--until step:2:+1" + steps},
         {{"--until", "step:2:1x"}, "--until step:2:1x" + steps},
-        {{"--until", "step:2:99999999999999999999"}, "--until step:2:99999999999999999999" + steps},
         {{"--until", "pixel:1"}, "--until pixel:1" + pixels},
         {{"--until", "pixel:1,"}, "--until pixel:1," + pixels},
         {{"--until", "pixel:-1,4"}, "--until pixel:-1,4" + pixels},

@@ -25,7 +25,11 @@ namespace {
 
 constexpr int consoleF1Key = consoleExtended + f1Key;
 
-enum class NextRun { none, restart, edit, quit };
+enum class NextRun { none, restart, replay, edit, quit };
+
+constexpr int consoleLeftKey = consoleExtended + leftKey;
+constexpr int consoleHomeKey = consoleExtended + homeKey;
+constexpr int consoleEndKey = consoleExtended + endKey;
 
 // The console's state, on runConsole's stack: the hooks get it as their owner.
 struct Console {
@@ -38,7 +42,33 @@ struct Console {
     StartOption commandStart;  // the start as the command line (or a saved scene) gave it
     bool finished = false;     // the last run's fills all ended: its done picture is shown
     int runsBegun = 0;
+    bool openAt = false;  // the first run opens at a moment (--at): its replay is under way
+    Moment replayTo;      // the moment the next pass of the same run is replayed to
+    bool replayToEnd = false;
 };
+
+// The moment the run is at: its steps taken so far, every panel's, but those of the other
+// fills under way in a race, each held in its step until its turn comes (a step's moment is
+// its turn).
+long momentNow() {
+    long taken = 0, underWay = 0;
+    for (int panel = 1; panel <= 4; ++panel) {
+        const PanelStatus& status = progressOfPanel(panel).status;
+        taken += status.steps;
+        if (status.steps > 0 && status.state != FillState::done) ++underWay;
+    }
+    return taken - (underWay > 1 ? underWay - 1 : 0);
+}
+
+// Left or b: the moment before this one (from the done picture, the last step); Home: the
+// first step; End: the run's end, without waits.
+NextRun replayKey(Console& c, int key) {
+    c.replayToEnd = key == consoleEndKey;
+    const long now = momentNow();
+    const long to = key == consoleHomeKey ? 1 : c.finished ? now : now - 1;
+    c.replayTo = Moment{0, 0, to < 1 ? 1 : to};
+    return NextRun::replay;
+}
 
 void showHelp(const Console& c) { viewSetOverlay(c.helpShown ? consoleHelp(c.mode) : std::vector<ViewItem>{}); }
 
@@ -86,6 +116,11 @@ NextRun chooseNext(Console& c, int key) {
         return NextRun::restart;
     }
     switch (key) {
+        case 'b':
+        case 'B':
+        case consoleLeftKey:
+        case consoleHomeKey: return replayKey(c, key);
+        case consoleEndKey: return c.finished ? NextRun::none : replayKey(c, key);
         case 'r':
         case 'R': return NextRun::restart;
         case 't':
@@ -203,17 +238,28 @@ void freshScreen() {
     redrawScreen();
 }
 
-// One run and what comes after it.
-NextRun runOnce(Console& c) {
-    if (c.runsBegun > 0) untilArm(UntilEvent{});  // the command line's event is the first run's
-    if (c.tracing && c.runsBegun > 0) traceBeginRun();
-    ++c.runsBegun;
+// One run and what comes after it; `replay`: another pass of the same run, up to a moment.
+NextRun runOnce(Console& c, bool replay = false) {
+    if (replay) {
+        replayBegin(c.replayTo, c.replayToEnd, false);
+    } else {
+        if (c.runsBegun > 0) untilArm(UntilEvent{});  // the command line's event is the first run's
+        if (c.tracing && c.runsBegun > 0) traceBeginRun();
+        if (!c.openAt || c.runsBegun > 0) replayForget();
+        ++c.runsBegun;
+    }
     c.finished = false;
     markWalls();
     setMode(c, paceStepMode() ? ConsoleMode::stepping : ConsoleMode::running);
     c.next = NextRun::none;
     screenshotFollowsScreen();  // this run's picture from its first step on
-    if (!runChosenFills(c.tracing, c.race, c.onlyPanel)) return c.next;
+    const bool stepping = paceStepMode();
+    const bool ended = runChosenFills(c.tracing, c.race, c.onlyPanel);
+    if (replay && c.replayToEnd) {
+        replayStop();
+        paceSetStepMode(stepping);  // End runs on in the mode it found
+    }
+    if (!ended) return c.next;
     c.finished = true;
     writeScreenshot();  // the finished picture is on disk while the next key is awaited
     viewSetFinished();
@@ -253,6 +299,7 @@ NextRun editThenRun(Console& c) {
 
 void runConsole(bool tracing, bool race) {
     Console c;
+    c.openAt = schedulePolicy().replay.active;
     c.tracing = tracing;
     c.race = race;
     c.commandStart = startOption;
@@ -265,7 +312,7 @@ void runConsole(bool tracing, bool race) {
             continue;
         }
         if (c.runsBegun > 0) freshScreen();
-        next = runOnce(c);
+        next = runOnce(c, next == NextRun::replay);
     }
     paceSetConsole(ConsoleHook{});
     if (tracing) traceClose();

@@ -30,6 +30,8 @@ void addLines(std::vector<ViewItem>& lines, HelpRows rows) {
 
 // The keys that begin a run again, in every mode but the editor's.
 void addRunKeys(std::vector<ViewItem>& lines, bool done) {
+    if (done) addLines(lines, {{"b Left Home", "back to the last step, to the first"}});
+    else addLines(lines, {{"b Left Home End", "a step back, to the first, to the end"}});
     addLines(lines, {{"r", done ? "replay the run" : "restart the run"},
                      {"1 2 3 4", "restart with that panel's fill only"},
                      {"0", "restart with all four fills"},
@@ -100,10 +102,14 @@ void addConsoleKeys(KeyWords& words) {
                                                     keyItem("r", " restart"),
                                                     help,
                                                     quit};
-    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"),
-                                                      keyItem("r", " restart"), help, quit};
+    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"),
+                                                      keyItem("b", " back"),
+                                                      keyItem("g", " go on"),
+                                                      keyItem("r", " restart"),
+                                                      help,
+                                                      quit};
     words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
-    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("r", " replay"), help, quit};
+    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("b", " back"), keyItem("r", " replay"), help, quit};
 }
 }  // namespace
 

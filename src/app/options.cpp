@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <string_view>
 #include <utility>
 
@@ -65,6 +66,9 @@ constexpr const char* footer =
     "With --interactive (a console; the keys above change as follows):\n"
     "  space                 pauses, and a second space goes on; s step mode on and off;\n"
     "                        n or Right one step; + and - the speed\n"
+    "  b or Left, Home, End  one step back, back to the run's first step, on to its end\n"
+    "                        without waits: the same run, held in step mode (the trace\n"
+    "                        gets only rows it has not had)\n"
     "  r                     restarts the run (the same scene, start and options)\n"
     "  1 2 3 4, 0            restart with that panel's fill only, with all four again\n"
     "  t, e, m, [ ]          restart with the race on or off, after editing the scene,\n"
@@ -125,11 +129,15 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath, until;
+    std::string speed, statsPath, until, at;
 };
 
-// --speed, --race, --step and --stats.
+// --speed, --race, --step, --at and --stats.
 void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
+    app.add_option("--at", texts.at,
+                   "Open the run paused at the moment panel P's fill takes step S (from 0, as in the "
+                   "trace), e.g. --at 2:150; a step beyond that fill's last: paused where it ends")
+        ->type_name("P:S");
     app.add_option("--speed", texts.speed,
                    "Speed factor of every wait: 1/8, 1/4, 1/2, 1, 2, 4, ... 64, or max "
                    "(no waits); + and - change it while the fills run (default 1)")
@@ -172,6 +180,12 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
         if (options.until.kind == UntilKind::next && options.race)
             return "--until next: with --race every fill begins at once, so no fill is next";
     }
+    if (app.count("--at") > 0) {
+        if (std::string reason = momentParse(texts.at, options.at, "--at "); !reason.empty()) return reason;
+        options.atGiven = true;
+    }
+    if (options.atGiven && app.count("--until") > 0)
+        return "--at and --until: each opens the run paused at a moment of its own; give one of them";
     return "";
 }
 
@@ -433,6 +447,7 @@ std::string configureRun(const Options& options) {
     const bool untilGiven = options.until.kind != UntilKind::none;
     paceConfigure(options.speed, options.stepMode && !untilGiven);
     untilArm(options.until, options.stepMode);
+    if (options.atGiven) replayBegin(options.at, false, true);
     // The console's `c` shows the pane at any moment: its room is laid out with the screen.
     codeViewConfigure(options.code, options.code || options.interactive);
     // Armed last: nothing before the fills may use up the counted requests.

@@ -12,6 +12,7 @@
 #include "editor.h"
 #include "run_stats.h"
 #include "scene.h"
+#include "scheduler.h"
 #include "screen_config.h"
 #include "until.h"
 
@@ -31,6 +32,8 @@ struct Options {
     EditOptions edit;                         // the scene drawn with the mouse first (--edit, --save-scene)
     UntilEvent until;                         // --until: the event the run stops at, paused
     long long failNodeAfter = -1;             // hidden test hook: node requests after which memory runs out
+    bool atGiven = false;                     // --at: the run opens paused at a moment
+    Moment at;
 };
 
 // What parsing decided. When run is false, print output to stdout and error (one line, no

@@ -356,7 +356,9 @@ void paceSetStepMode(bool on) {
 void paceConfigure(int speed, bool stepMode) {
     const ConsoleHook console = schedulePolicy().console;
     const bool showCode = schedulePolicy().showCode;  // the view's choice, not the pace's
+    const Replay replay = schedulePolicy().replay;    // the run's, not the pace's
     schedulePolicy() = SchedulePolicy{};
+    schedulePolicy().replay = replay;
     schedulePolicy().console = console;
     schedulePolicy().stepMode = stepMode;
     schedulePolicy().showCode = showCode;
@@ -371,7 +373,8 @@ void refreshPlainSteps(FillRun& run) {
 }
 
 int paceSpeed() { return schedulePolicy().speed; }
-bool paceStepMode() { return schedulePolicy().stepMode; }
+// A replay is step mode whose keys are taken as pressed until its moment.
+bool paceStepMode() { return schedulePolicy().stepMode || schedulePolicy().replay.active; }
 bool paceClockFractional() { return schedulePolicy().fractional; }
 
 const char* paceSpeedName(int speed) {

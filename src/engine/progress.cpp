@@ -8,6 +8,7 @@
 #include "clock.h"
 #include "code_view.h"
 #include "pixel_access.h"
+#include "scheduler.h"
 #include "viewer.h"
 
 namespace {
@@ -169,6 +170,7 @@ void progressEndPanel() {
     FillProgress& p = recordOf(run);
     p.status.state = FillState::done;
     refresh(run);
+    replayFillEnds(run);  // a moment beyond this fill's last step: held where it ends
     sample(run);
     p.run = nullptr;
     if (run.panel > 0) keepRecord(run);

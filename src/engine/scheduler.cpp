@@ -97,7 +97,9 @@ Lane* nextToStart(Schedule& s) {
 
 void waitForTurn(Schedule& s, Lane& lane) {
     const std::uint64_t wait = lane.run.dueUs - std::min(lane.run.dueUs, s.nowUs);
-    if (paceStepMode()) {
+    if (scheduler.policy.replay.active) {
+        // A replayed step takes no time: the clocks move as paced, the real one not at all.
+    } else if (paceStepMode()) {
         // A key is the wait: no time is waited. The clocks keep their differences, so after "g"
         // the lanes go on paced from where they were.
         delayUs(0);  // the screen is shown before the step's key is awaited
@@ -126,13 +128,18 @@ bool laneYieldTurn(FillRun& run, std::uint64_t us) {
     return keyPressed();
 }
 
+namespace {
+bool replaySkipsKey(const FillRun& run);
+}  // namespace
+
 // Step mode. One lane alone reads the step's key first, and "g" goes on with this step's wait.
 // Lanes together: the lane that steps next is found first (the scheduler skips the wait), then
 // it reads its key, even if another lane's "g" has left step mode meanwhile.
 // Out of line, like the key reads it leads to: the common wait in pace keeps a small frame.
 [[gnu::noinline]] bool laneStepWait(FillRun& run, unsigned ms) {
-    paceShowStep();
     if (!run.schedule || run.schedule->start == LaneStart::oneAfterAnother) {
+        if (replaySkipsKey(run)) return false;
+        paceShowStep();
         if (!paceReadStepKey()) return false;
         const std::uint64_t us = paceScaledUs(ms);
         run.dueUs += us;
@@ -142,10 +149,68 @@ bool laneYieldTurn(FillRun& run, std::uint64_t us) {
     run.dueUs += us;
     run.schedule->nowUs = run.dueUs - us;
     fiberYield();
+    if (replaySkipsKey(run)) return false;
+    paceShowStep();
     return paceReadStepKey() && keyPressed();
 }
 
 SchedulePolicy& schedulePolicy() { return scheduler.policy; }
+
+void replayBegin(const Moment& target, bool toEnd, bool newRun) {
+    Replay& r = scheduler.policy.replay;
+    r.active = true;
+    r.toEnd = toEnd;
+    r.target = target;
+    r.taken = 0;
+    r.rowsMade = {};
+    if (newRun) r.rowsWritten = {};
+}
+
+void replayForget() { scheduler.policy.replay = Replay{}; }
+
+namespace {
+// The replay has reached its moment: step mode holds the run there, the console told.
+void holdInStepMode() {
+    scheduler.policy.replay.active = false;
+    paceSetStepMode(true);
+    if (const ConsoleHook& hook = scheduler.policy.console; hook.stateChanged)
+        hook.stateChanged(hook.owner, ConsoleState::stepping);
+}
+
+bool reached(const Replay& r, const FillRun& run) {
+    if (r.toEnd) return false;
+    if (r.target.panel == 0) return r.taken >= r.target.taken;
+    return run.panel == r.target.panel && run.counts.steps - run.atStart.steps - 1 >= r.target.step;
+}
+
+// A step's key in step mode, or in a replay the key taken as pressed (true) up to its moment.
+bool replaySkipsKey(const FillRun& run) {
+    Replay& r = scheduler.policy.replay;
+    ++r.taken;
+    if (!r.active) return false;
+    if (!reached(r, run)) return true;
+    holdInStepMode();
+    return false;
+}
+}  // namespace
+
+void replayStop() { scheduler.policy.replay.active = false; }
+long replayMoment() { return scheduler.policy.replay.taken; }
+
+void replayFillEnds(const FillRun& run) {
+    const Replay& r = scheduler.policy.replay;
+    if (!r.active || r.toEnd || r.target.panel != run.panel) return;
+    holdInStepMode();
+    paceReadStepKey();
+}
+
+bool replayRowIsNew(int panel) {
+    Replay& r = scheduler.policy.replay;
+    const auto i = static_cast<std::size_t>(panel);
+    if (++r.rowsMade.at(i) <= r.rowsWritten.at(i)) return false;
+    r.rowsWritten.at(i) = r.rowsMade.at(i);
+    return true;
+}
 
 CodeBoard& codeBoard() { return scheduler.code; }
 

@@ -17,6 +17,7 @@
 // lanes together the lane due next is found first, without waiting, and it reads the key.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 
@@ -27,6 +28,20 @@
 #include "pixel_access.h"
 #include "program_end.h"
 #include "stacks.h"
+#include "until.h"
+
+// A run replayed from its start: its steps up to a moment (or to its end) are taken as in step
+// mode with each key taken as pressed, so without waits or key reads, and then step mode holds
+// it there. In a race a step-mode moment is a lane's turn to read its key, as in step mode. The trace's rows
+// that an earlier pass of the same run wrote are not written again.
+struct Replay {
+    bool active = false;  // steps are replayed now
+    bool toEnd = false;   // up to the run's end, not to a moment
+    Moment target;
+    long taken = 0;                     // steps of this pass so far
+    std::array<long, 5> rowsWritten{};  // trace rows of the run written so far, by panel
+    std::array<long, 5> rowsMade{};     // trace rows of this pass so far, by panel
+};
 
 // The speed and step mode of every lane: the schedule's policy, which keys change for all
 // lanes at once (pace, paceConfigure).
@@ -36,6 +51,7 @@ struct SchedulePolicy {
     bool fractional = false;  // the speed has been other than 1
     ConsoleHook console;      // the console's keys (console_keys.h); none: the specified keys
     bool showCode = false;    // the fill's code is shown beside the screen (code_view.h)
+    Replay replay;            // a pass that replays the run to a moment (replayBegin)
 };
 SchedulePolicy& schedulePolicy();
 
@@ -51,6 +67,20 @@ struct Lane {
 };
 
 enum class LaneStart { together, oneAfterAnother };
+
+// The next run replays to `target` (or with toEnd to its end): a first pass (newRun: its trace
+// rows are all new) or another pass of the same run, which writes only the rows not written yet.
+void replayBegin(const Moment& target, bool toEnd, bool newRun);
+// A new run of the fills, not replayed: every trace row is new again.
+void replayForget();
+// The replay given up where it is (End's pass at the run's end): step mode as it was.
+void replayStop();
+// The moment the run is at: its step waits in step mode (replayed ones too) in this pass.
+long replayMoment();
+// The running fill ends before the moment it was to be replayed to: step mode holds it here.
+void replayFillEnds(const FillRun& run);
+// Whether a trace row of the running run's panel is to be written (not written by an earlier pass).
+bool replayRowIsNew(int panel);
 
 // Runs every lane to its end, or until a lane stops the schedule (laneStopSchedule): then the
 // lanes' fibers are abandoned where they are, with their containers' nodes (nodesAbandon), and

@@ -9,6 +9,7 @@
 #include "clock.h"
 #include "outputs.h"
 #include "pixel_access.h"
+#include "scheduler.h"
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
 int traceOutput = -1;
@@ -131,12 +132,14 @@ void endRow(RowText& row, const FillRun& run) {
 }  // namespace
 
 [[gnu::noinline]] void writePixelRow(int x, int y) {
+    if (!replayRowIsNew(fillRun().tracePanel)) return;
     RowText row;
     formatPixelRow(row, x, y);
     row.write();
 }
 
 [[gnu::noinline]] void writeSpanRow(int x, int y, int top, int bottom) {
+    if (!replayRowIsNew(fillRun().tracePanel)) return;
     RowText row;
     formatSpanRow(row, x, y, top, bottom);
     row.write();

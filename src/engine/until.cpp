@@ -21,7 +21,10 @@ namespace {
 bool readCount(const char* first, const char* last, long most, long& value) {
     if (first == last || *first < '0' || *first > '9') return false;
     const auto [end, error] = std::from_chars(first, last, value);
-    return error == std::errc{} && end == last && value <= most;
+    if (end != last) return false;
+    // Digits too many to store: the most there can be (a step beyond every fill's last).
+    if (error == std::errc::result_out_of_range) value = most;
+    return (error == std::errc{} || error == std::errc::result_out_of_range) && value <= most;
 }
 
 constexpr long mostSteps = std::numeric_limits<long>::max();

@@ -31,10 +31,13 @@
 
 #include "fill_run.h"
 
-// A moment of a run: panel P's fill has taken its step S.
+// A moment of a run: the moment panel's fill takes its step `step` (from 0, as in the trace), or
+// with panel 0 the moment the run's step number `taken` (from 1, every lane's steps counted in
+// the order they are taken) is taken.
 struct Moment {
     int panel = 0;
     long step = 0;
+    long taken = 0;
 };
 // "P:S" (P 1 to 4, S decimal digits) into `moment`. "" or the reason, naming `text`; `what` names
 // the value in the reason ("--until step:").

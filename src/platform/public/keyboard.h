@@ -23,6 +23,7 @@ constexpr std::uint8_t extendedKeyPrefix = 0;
 constexpr std::uint8_t enterKey = 13, escKey = 27, spaceKey = 32, plusKey = 43, minusKey = 45;
 constexpr std::uint8_t ctrlZKey = 26;              // Ctrl+Z's character
 constexpr std::uint8_t f1Key = 59, rightKey = 77;  // second codes
+constexpr std::uint8_t homeKey = 71, leftKey = 75, endKey = 79;
 
 // True while a key code (or a break request) is waiting. Reads nothing.
 bool keyPressed();

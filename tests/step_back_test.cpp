@@ -1,0 +1,268 @@
+// step_back_test.cpp - a moment reached by replaying the run from its start (the console's step
+// back, Home and --at) is the moment reached forward, step by step: the screen, the waiting
+// points marked, every panel's counts and the code pane's place, for every moment of a small
+// run in turn and raced; a moment past a fill's end holds the run where that fill ends; and a
+// replay writes only the trace rows that no pass of the run has written.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app_screen.h"
+#include "code_view.h"
+#include "composer.h"
+#include "console.h"
+#include "console_keys.h"
+#include "fill_fixture.h"
+#include "graphics_state.h"
+#include "pixel_access.h"
+#include "progress.h"
+#include "race.h"
+#include "scheduler.h"
+#include "trace.h"
+
+namespace {
+
+constexpr int width = 320, height = 200;  // the figure: 1114 steps in all
+
+// What a moment shows and counts, but the times (a step held by a key counts its hold).
+struct PanelCounts {
+    FillState state;
+    long steps, painted, reads, waiting, peak;
+    bool operator==(const PanelCounts&) const = default;
+};
+struct Shown {
+    std::vector<std::uint8_t> screen, markCount, markColour;
+    std::array<PanelCounts, 4> panels;
+    CodeFocus code;
+    bool operator==(const Shown&) const = default;
+};
+
+Shown momentNow() {
+    Shown m;
+    m.screen = graphicsState().screen.pixels;
+    const Composer& c = programComposer();
+    m.markCount = c.markCount;
+    m.markColour = c.markColour;
+    for (int p = 1; p <= 4; ++p) {
+        const PanelStatus& s = progressOfPanel(p).status;
+        m.panels.at(static_cast<std::size_t>(p - 1)) = {s.state, s.steps, s.painted, s.reads, s.waiting, s.peakWaiting};
+    }
+    m.code = codeViewFocus();
+    return m;
+}
+
+// The hook's owner: each key read at a step's wait writes the moment down; `stopAfter` ends the
+// run at that many.
+struct Recorder {
+    std::vector<Shown> moments;
+    std::size_t stopAfter = 0;
+    long every = 1;  // only every so many key reads are written down
+    long reads = 0;
+};
+
+ConsoleVerdict record(void* owner, int) {
+    Recorder& r = *static_cast<Recorder*>(owner);
+    if (++r.reads % r.every != 0) return ConsoleVerdict::ignored;
+    r.moments.push_back(momentNow());
+    return r.moments.size() == r.stopAfter ? ConsoleVerdict::endRun : ConsoleVerdict::ignored;
+}
+
+// One key a millisecond, each a step in step mode.
+std::string keysEveryMs(long count) {
+    std::string script;
+    for (long i = 0; i < count; ++i) script += std::to_string(i + 1) + ":x ";
+    return script;
+}
+
+class StepBack : public ::testing::TestWithParam<bool> {
+protected:
+    void SetUp() override { codeViewConfigure(true, true); }
+    void TearDown() override {
+        replayForget();
+        paceSetConsole(ConsoleHook{});
+        paceConfigure(normalSpeed, false);
+        composerClose(programComposer());
+        codeViewConfigure(false, false);
+    }
+    // A run from the start, its moments recorded at its key reads.
+    static void run(Recorder& recorder, const std::string& keys, bool stepMode, bool race, int w = width,
+                    int h = height) {
+        LaidOutScreen screen(w, h, keys);
+        composerOpen(programComposer(), w, h, headlessLayout(w, h, false));
+        paceSetConsole(ConsoleHook{record, nullptr, &recorder});
+        paceConfigure(normalSpeed, stepMode);
+        runChosenFills(false, race, 0);
+        composerClose(programComposer());
+    }
+};
+
+TEST_P(StepBack, EveryMomentReplayedIsTheMomentReachedForward) {
+    const bool race = GetParam();
+    Recorder forward;
+    run(forward, keysEveryMs(1200), true, race);
+    ASSERT_GT(forward.moments.size(), 1000u);
+    for (std::size_t n = 1; n <= forward.moments.size(); ++n) {
+        Recorder back;
+        back.stopAfter = 1;
+        replayBegin(Moment{0, 0, static_cast<long>(n)}, false, true);
+        run(back, "1:x", false, race);
+        ASSERT_EQ(back.moments.size(), 1u) << "moment " << n;
+        ASSERT_TRUE(back.moments[0] == forward.moments[n - 1]) << "moment " << n << (race ? " of the race" : "");
+    }
+}
+
+// At 1920x1080 (59292 steps), every 4999th moment.
+TEST_P(StepBack, SampledMomentsOfALargeRunReplayedAreThoseReachedForward) {
+    const bool race = GetParam();
+    constexpr long every = 4999;
+    Recorder forward;
+    forward.every = every;
+    run(forward, keysEveryMs(60000), true, race, 1920, 1080);
+    ASSERT_GE(forward.moments.size(), 11u);
+    for (std::size_t i = 0; i < forward.moments.size(); ++i) {
+        const long n = every * static_cast<long>(i + 1);
+        Recorder back;
+        back.stopAfter = 1;
+        replayBegin(Moment{0, 0, n}, false, true);
+        run(back, "1:x", false, race, 1920, 1080);
+        ASSERT_EQ(back.moments.size(), 1u) << "moment " << n;
+        ASSERT_TRUE(back.moments[0] == forward.moments[i]) << "moment " << n << (race ? " of the race" : "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(InTurnAndRaced, StepBack, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) { return p.param ? "Race" : "InTurn"; });
+
+// A panel's step is the moment that fill takes it, whatever the others did before.
+struct PanelStep {
+    int panel;
+    long step;
+};
+const PanelStep panelSteps[] = {{1, 0}, {1, 345}, {2, 0}, {2, 100}, {3, 399}, {4, 0}, {4, 14}};
+
+TEST(StepBackAt, APanelsStepIsTheMomentThatFillTakesIt) {
+    for (const bool race : {false, true})
+        for (const PanelStep& at : panelSteps) {
+            Recorder back;
+            back.stopAfter = 1;
+            replayBegin(Moment{at.panel, at.step, 0}, false, true);
+            {
+                LaidOutScreen screen(width, height, "1:x");
+                paceSetConsole(ConsoleHook{record, nullptr, &back});
+                paceConfigure(normalSpeed, false);
+                runChosenFills(false, race, 0);
+            }
+            paceSetConsole(ConsoleHook{});
+            replayForget();
+            ASSERT_EQ(back.moments.size(), 1u);
+            const PanelCounts& p = back.moments[0].panels.at(static_cast<std::size_t>(at.panel - 1));
+            EXPECT_EQ(p.steps, at.step + 1) << "panel " << at.panel << " step " << at.step << " race " << race;
+            EXPECT_EQ(p.state, FillState::running);
+            if (race) continue;
+            for (int before = 1; before < at.panel; ++before) {
+                EXPECT_EQ(back.moments[0].panels.at(static_cast<std::size_t>(before - 1)).state, FillState::done);
+            }
+        }
+    paceConfigure(normalSpeed, false);
+}
+
+// Beyond the last step: held where that fill ends, the panel done, the next not begun.
+TEST(StepBackAt, AStepBeyondTheFillsLastHoldsTheRunWhereItEnds) {
+    Recorder held;
+    held.stopAfter = 1;
+    replayBegin(Moment{2, 1000000, 0}, false, true);
+    {
+        LaidOutScreen screen(width, height, "1:x");
+        paceSetConsole(ConsoleHook{record, nullptr, &held});
+        paceConfigure(normalSpeed, false);
+        runChosenFills(false, false, 0);
+    }
+    paceSetConsole(ConsoleHook{});
+    replayForget();
+    paceConfigure(normalSpeed, false);
+    ASSERT_EQ(held.moments.size(), 1u);
+    EXPECT_EQ(held.moments[0].panels[1].state, FillState::done);
+    EXPECT_EQ(held.moments[0].panels[1].steps, 353);
+    EXPECT_EQ(held.moments[0].panels[2].state, FillState::waiting);
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The rows without their time: a replayed step takes no time.
+std::vector<std::string> untimed(std::vector<std::string> lines) {
+    for (std::string& line : lines) line = line.substr(0, line.rfind(','));
+    return lines;
+}
+
+// A run stopped at a moment, replayed to an earlier one, then run to its end: each row once, in
+// the order of a run straight through.
+TEST(StepBackTrace, AReplayWritesOnlyTheRowsNotWrittenYet) {
+    const std::string straight = fillfixture::tracePathFor("straight"), back = fillfixture::tracePathFor("back");
+    {
+        LaidOutScreen screen(width, height);
+        paceConfigure(maxSpeed, false);
+        ASSERT_EQ(traceOpen(straight), "");
+        runChosenFills(true, false, 0);
+        traceClose();
+    }
+    {
+        Recorder stopped;
+        stopped.stopAfter = 1;
+        LaidOutScreen screen(width, height, "1:x");
+        ASSERT_EQ(traceOpen(back), "");
+        paceSetConsole(ConsoleHook{record, nullptr, &stopped});
+        paceConfigure(maxSpeed, false);
+        replayBegin(Moment{2, 200, 0}, false, true);
+        EXPECT_FALSE(runChosenFills(true, false, 0));  // stopped at panel 2's step 200
+        redrawScreen();
+        replayBegin(Moment{1, 10, 0}, false, false);
+        stopped.moments.clear();
+        EXPECT_FALSE(runChosenFills(true, false, 0));  // back to panel 1's step 10
+        redrawScreen();
+        paceSetConsole(ConsoleHook{});
+        replayBegin(Moment{}, true, false);
+        EXPECT_TRUE(runChosenFills(true, false, 0));  // then on to the end
+        traceClose();
+        replayForget();
+    }
+    paceConfigure(normalSpeed, false);
+    EXPECT_EQ(untimed(linesOf(back)), untimed(linesOf(straight)));
+    std::remove(straight.c_str());
+    std::remove(back.c_str());
+}
+
+// The console's keys: opened at panel 2's step 100 (--at), two steps back, Left, Home, then
+// End; the trace holds the run's rows once with one header, and the run ended as a whole run.
+TEST(StepBackConsole, BackHomeAndEndKeepTheRunsTraceItsOwn) {
+    const std::string straight = fillfixture::tracePathFor("console-straight");
+    const std::string keyed = fillfixture::tracePathFor("console-keyed");
+    {
+        LaidOutScreen screen(width, height);
+        paceConfigure(normalSpeed, false);
+        ASSERT_EQ(traceOpen(straight), "");
+        runChosenFills(true, false, 0);
+        traceClose();
+    }
+    configureHeadless(width, height, "1:b 2:b 3:left 4:home 5:end 6:q");
+    ASSERT_EQ(traceOpen(keyed), "");
+    paceConfigure(normalSpeed, false);
+    replayBegin(Moment{2, 100, 0}, false, true);
+    runConsole(true, false);
+    replayForget();
+    paceConfigure(normalSpeed, false);
+    EXPECT_EQ(untimed(linesOf(keyed)), untimed(linesOf(straight)));
+    for (int p = 1; p <= 4; ++p) EXPECT_EQ(progressOfPanel(p).status.state, FillState::done) << "panel " << p;
+    std::remove(straight.c_str());
+    std::remove(keyed.c_str());
+}
+
+}  // namespace
