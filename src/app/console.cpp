@@ -11,6 +11,7 @@
 #include "key_help.h"
 #include "keyboard.h"
 #include "layout.h"
+#include "narrate.h"
 #include "panel_status.h"
 #include "progress.h"
 #include "race.h"
@@ -105,12 +106,14 @@ NextRun chooseNext(Console& c, int key) {
             return NextRun::none;
         case 'c':
         case 'C': codeViewToggle(); return NextRun::none;
+        case 'w':
+        case 'W': narrateToggleStrip(); return NextRun::none;
         default: return NextRun::none;
     }
 }
 
 bool isHelpKey(int key) { return key == '?' || key == consoleF1Key; }
-bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C'; }
+bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C' || key == 'w' || key == 'W'; }
 
 // The console's hook: a key that is not pace's own, in the middle of a run or at its done
 // picture, where Enter ends the session too.
@@ -196,6 +199,7 @@ void freshScreen() {
 // One run and what comes after it.
 NextRun runOnce(Console& c) {
     if (c.tracing && c.runsBegun > 0) traceBeginRun();
+    if (c.runsBegun > 0) narrateBeginRun();
     ++c.runsBegun;
     c.finished = false;
     markWalls();
@@ -258,5 +262,6 @@ void runConsole(bool tracing, bool race) {
     }
     paceSetConsole(ConsoleHook{});
     if (tracing) traceClose();
+    narrateClose();
     closegraph();
 }

@@ -38,6 +38,7 @@ void addRunKeys(std::vector<ViewItem>& lines, bool done) {
                      {"m", "a new maze"},
                      {"[ ]", "the scene before, after"},
                      {"c", "the fill's code beside the screen on or off"},
+                     {"w", "each step in words on the strip on or off"},
                      {"? F1", "this help on or off"}});
 }
 
@@ -74,12 +75,13 @@ namespace {
 // The console's keys line, mode by mode: its own keys in place of the demonstration's end and
 // quit (Ctrl+C still quits at once); "?" shows every key of the mode.
 void addConsoleKeys(KeyWords& words) {
-    const ViewItem help = keyItem("?", " keys"), quit = keyItem("q", " quit");
+    const ViewItem help = keyItem("?", " keys"), quit = keyItem("q", " quit"), narrate = keyItem("w", " words");
     words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"),
                                                      keyItem("s", " step"),
                                                      keyItem("+", " faster"),
                                                      keyItem("-", " slower"),
                                                      keyItem("r", " restart"),
+                                                     narrate,
                                                      help,
                                                      quit};
     words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
@@ -87,12 +89,13 @@ void addConsoleKeys(KeyWords& words) {
                                                     keyItem("+", " faster"),
                                                     keyItem("-", " slower"),
                                                     keyItem("r", " restart"),
+                                                    narrate,
                                                     help,
                                                     quit};
     words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"),
                                                       keyItem("r", " restart"), help, quit};
     words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
-    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("r", " replay"), help, quit};
+    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("r", " replay"), narrate, help, quit};
 }
 }  // namespace
 

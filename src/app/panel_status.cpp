@@ -125,6 +125,19 @@ std::vector<std::vector<ViewItem>> legendLines() {
     return lines;
 }
 
+// The sentence as items that wrap after each of its "; ".
+std::vector<ViewItem> narrationLine(const std::string& sentence) {
+    std::vector<ViewItem> items;
+    std::size_t from = 0;
+    while (from < sentence.size()) {
+        std::size_t end = sentence.find("; ", from);
+        end = end == std::string::npos ? sentence.size() : end + 2;
+        items.push_back({{sentence.substr(from, end - from), white}});
+        from = end;
+    }
+    return items;
+}
+
 const char* titleState(const StatusBoard& board, const PanelStatus& s) {
     return board.stepMode ? "stepping" : stateName(s.state);
 }
@@ -172,6 +185,7 @@ ViewContent viewContentOf(const StatusBoard& board) {
     const StripMode mode = stripModeOf(board);
     content.keys = keyItems(board.keys, mode, board.speed);
     content.legend = legendLines();
+    if (!board.narration.empty()) content.legend.insert(content.legend.begin(), narrationLine(board.narration));
     content.title = titleOf(board);
     content.overlay = board.overlay;
     content.phase = phaseOf(mode);
@@ -242,6 +256,11 @@ void viewSetFinished(bool finished) {
 void viewSetOverlay(const std::vector<ViewItem>& lines) {
     told.overlay = lines;
     handOver();
+}
+
+void viewSetNarration(const std::string& sentence) {
+    told.narration = sentence;
+    handOverIfShown();
 }
 
 void viewSetEditing(bool editing, const std::string& help) {

@@ -42,6 +42,7 @@ struct StatusBoard {
     std::string title;              // the program's title, code page 437
     KeyWords keys;                  // the keys line's words
     std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
+    std::string narration;          // the last step in words, first below the keys ("": none)
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from
@@ -67,6 +68,8 @@ void viewSetSpeed(const char* factor, bool stepMode);
 void viewSetFinished(bool finished = true);
 // The lines of a box over the screen (the console's key help); none takes the box away.
 void viewSetOverlay(const std::vector<ViewItem>& lines);
+// The last step's sentence on the strip, first below the keys ("": no such line).
+void viewSetNarration(const std::string& sentence);
 // The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
 // full-screen window the mouse cursor.
 void viewSetEditing(bool editing, const std::string& help = "");

@@ -7,11 +7,16 @@
 #include <utility>
 
 #include "clock.h"
+#include "narration.h"
 #include "outputs.h"
 #include "pixel_access.h"
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
 int traceOutput = -1;
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read at every paint
+bool traceRowsMade = false;
+
+void traceRowsWanted() { traceRowsMade = traceOutput >= 0 || narrationWanted(); }
 
 namespace {
 
@@ -61,6 +66,7 @@ std::string traceOpen(const std::string& path) {
     // Written at once, so that a stream that takes nothing (/dev/full) is refused here.
     if (line = outputWrite(output, header, sizeof header - 1); !line.empty()) return line;
     traceOutput = output;
+    traceRowsWanted();
     FillRun& run = fillRun();
     run.tracePanel = 0;
     run.traceStepBase = run.counts.steps;
@@ -81,6 +87,7 @@ void traceBeginRun() {
 void traceClose() {
     // No row is written once the commit has begun, whatever it leads to.
     const int output = std::exchange(traceOutput, -1);
+    traceRowsWanted();
     if (output < 0) return;
     if (const std::string line = outputCommit(output); !line.empty()) haltOnOutputError(line);
 }
@@ -131,13 +138,19 @@ void endRow(RowText& row, const FillRun& run) {
 }  // namespace
 
 [[gnu::noinline]] void writePixelRow(int x, int y) {
-    RowText row;
-    formatPixelRow(row, x, y);
-    row.write();
+    if (traceOutput >= 0) {
+        RowText row;
+        formatPixelRow(row, x, y);
+        row.write();
+    }
+    if (narrationWanted()) narrationNotePixel(x, y);
 }
 
 [[gnu::noinline]] void writeSpanRow(int x, int y, int top, int bottom) {
-    RowText row;
-    formatSpanRow(row, x, y, top, bottom);
-    row.write();
+    if (traceOutput >= 0) {
+        RowText row;
+        formatSpanRow(row, x, y, top, bottom);
+        row.write();
+    }
+    if (narrationWanted()) narrationNoteSpan(x, y, top, bottom);
 }

@@ -37,17 +37,21 @@ void traceBeginRun();
 // Completes the file; one that cannot be completed ends the run (haltOnOutputError).
 void traceClose();
 
-// The rows, made out of line while a trace is open (never inlined: a row's buffer would sit in
+// The rows, made out of line while a trace is open or the steps are told (never inlined: a row's buffer would sit in
 // every recursive level's frame).
 void writePixelRow(int x, int y);
 void writeSpanRow(int x, int y, int top, int bottom);
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
 extern int traceOutput;  // the trace's output (outputs.h) while a trace is open, else -1
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read at every paint
+extern bool traceRowsMade;  // a trace is open, or the steps are told in words (narration.h)
+// Makes traceRowsMade true again when either wants the rows.
+void traceRowsWanted();
 
 inline void tracePixel(int x, int y) {
-    if (traceOutput >= 0) writePixelRow(x, y);
+    if (traceRowsMade) writePixelRow(x, y);
 }
 inline void traceSpan(int x, int y, int top, int bottom) {
-    if (traceOutput >= 0) writeSpanRow(x, y, top, bottom);
+    if (traceRowsMade) writeSpanRow(x, y, top, bottom);
 }
