@@ -7,6 +7,7 @@
 #include "narration.h"
 #include "outputs.h"
 #include "panel_status.h"
+#include "program_end.h"
 
 namespace {
 struct Narration {
@@ -15,6 +16,8 @@ struct Narration {
     bool stripShown = false;
     bool lineWritten = false;  // the file holds a line of this run
     bool runsBefore = false;   // the file holds a run before this one
+    std::string endFailure;    // at an end: the line of a write that failed (ends nothing)
+    bool atEnd = false;
     std::string newest;
 };
 Narration narration;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): program-wide
@@ -42,10 +45,23 @@ void listen(const StepFacts& step) {
         line += narration.newest;
         line += '\n';
         narration.lineWritten = true;
-        if (std::string failed = outputWrite(narration.output, line.data(), line.size()); !failed.empty())
-            haltOnOutputError(failed);
+        if (std::string failed = outputWrite(narration.output, line.data(), line.size()); !failed.empty()) {
+            narration.output = -1;
+            if (!narration.atEnd) haltOnOutputError(failed);
+            narration.endFailure = failed;
+        }
     }
     if (narration.stripShown) viewSetNarration(narration.newest);
+}
+
+// At every end through the program's end path (a break, a signal, 202, 203): the step under
+// way when it came is told too, as the trace holds its rows.
+std::string narrationAtEnd() {
+    if (narration.output < 0) return "";
+    narration.atEnd = true;
+    narrationStepEnds(fillRun());
+    narration.atEnd = false;
+    return narration.endFailure;
 }
 
 void listenWhenWanted() { narrationSetListener(narration.output >= 0 || narration.stripAllowed ? listen : nullptr); }
@@ -72,6 +88,7 @@ std::string narrateOpen(const std::string& path) {
     const int output = outputOpen("narration", path, line);
     if (output < 0) return line;
     narration.output = output;
+    addEndReport(narrationAtEnd);
     listenWhenWanted();
     return "";
 }
