@@ -147,7 +147,7 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
     StatusBoard console = sampleView();
     console.keys = keyHelp(true);
     console.finished = true;
-    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   r replay   ? keys   q quit");
+    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   r replay   w words   ? keys   q quit");
     console.finished = false, console.stepMode = true;
     EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   any key: one step   g go on   r restart   ? keys");
     EXPECT_EQ(lines(console, 78)[6], "  q quit");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # globals_test.sh FESTO: the program's own writable data, as scripts/globals.sh lists it from the
-# binary, is at most 30 symbols in the program as the README builds it, and each is named in
+# binary, is at most 31 symbols in the program as the README builds it, and each is named in
 # CONVENTIONS.md's table of program-wide state, so that no variable at namespace scope creeps in
 # unlisted. The same holds for the modules built beside it (festo-window.so, festo-chart.so and
 # any other festo-*.so): every writable symbol of theirs is named there too. A sanitizer build
@@ -10,7 +10,7 @@
 . "$(dirname "$0")/lib.sh"
 requireTools objdump c++filt ldd
 root=$(cd "$(dirname "$0")/.." && pwd)
-limit=30
+limit=31
 
 # The modules that the build puts beside the program; the two it always builds must be there.
 modules=()

@@ -178,9 +178,9 @@ TEST(Narrate, TheFileHoldsTheFourFillsInTurnAndNothingElse) {
 TEST(Narrate, WithoutNarrationNoRowIsMade) {
     narrateOnStrip(false, false);
     const LaidOutScreen screen(320, 200);
-    EXPECT_FALSE(traceRowsMade);
+    EXPECT_EQ(traceOutput, traceOff);
     runFills(false);
-    EXPECT_FALSE(traceRowsMade);
+    EXPECT_EQ(traceOutput, traceOff);
 }
 
 // An open region ends the run with 202: the file holds each step up to there, every line whole.

@@ -73,7 +73,8 @@ void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
 
 namespace {
 // The console's keys line, mode by mode: its own keys in place of the demonstration's end and
-// quit (Ctrl+C still quits at once); "?" shows every key of the mode.
+// quit (Ctrl+C still quits at once); "?" shows every key of the mode. `w` (the steps in words)
+// is named at the end alone: the other modes' lines are as long as the strip keeps room for.
 void addConsoleKeys(KeyWords& words) {
     const ViewItem help = keyItem("?", " keys"), quit = keyItem("q", " quit"), narrate = keyItem("w", " words");
     words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"),
@@ -81,7 +82,6 @@ void addConsoleKeys(KeyWords& words) {
                                                      keyItem("+", " faster"),
                                                      keyItem("-", " slower"),
                                                      keyItem("r", " restart"),
-                                                     narrate,
                                                      help,
                                                      quit};
     words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
@@ -89,7 +89,6 @@ void addConsoleKeys(KeyWords& words) {
                                                     keyItem("+", " faster"),
                                                     keyItem("-", " slower"),
                                                     keyItem("r", " restart"),
-                                                    narrate,
                                                     help,
                                                     quit};
     words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"),

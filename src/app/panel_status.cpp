@@ -204,7 +204,10 @@ void viewBeginWords(const std::string& title, const KeyWords& keys) {
     // From here on the engine tells the words of its news; what it said before is read now.
     told.speed = paceSpeedName(paceSpeed());
     told.stepMode = paceStepMode();
-    progressSetWatcher({viewSetPanel, viewSetSpeed});
+    RunWatcher watcher = progressWatcher();  // the steps' sentences go where they went
+    watcher.panelChanged = viewSetPanel;
+    watcher.speedChanged = viewSetSpeed;
+    progressSetWatcher(watcher);
     viewSetRowSource([](int panel) { return rowOf(told, panel); });
     handOver();
 }

@@ -4,11 +4,11 @@
 #include <algorithm>
 
 #include "pixel_access.h"
+#include "progress.h"
 #include "trace.h"
 
 namespace {
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the program's listener
-NarrationListener listener = nullptr;
+NarrationListener listener() { return progressWatcher().stepTold; }
 
 // The facts of the step under way: a new step's first fact starts them over.
 StepFacts& factsOf(FillRun& run) {
@@ -35,10 +35,12 @@ void notePaint(const StepPaint& paint) {
 }  // namespace
 
 void narrationSetListener(NarrationListener to) {
-    listener = to;
+    RunWatcher watcher = progressWatcher();
+    watcher.stepTold = to;
+    progressSetWatcher(watcher);
     traceRowsWanted();
 }
-bool narrationWanted() { return listener != nullptr; }
+bool narrationWanted() { return listener() != nullptr; }
 
 void narrationNotePixel(int x, int y) { notePaint(StepPaint{x, y, 0, 0, false}); }
 void narrationNoteSpan(int x, int y, int top, int bottom) { notePaint(StepPaint{x, y, top, bottom, true}); }
@@ -56,11 +58,10 @@ void narrationStepEnds(FillRun& run) {
     run.said = StepFacts{};
     run.said.panel = said.panel;
     run.said.step = said.step;
-    if (said.empty() || listener == nullptr) return;
-    listener(said);
+    if (NarrationListener to = listener(); to != nullptr && !said.empty()) to(said);
 }
 
 void narrationPointMoved(Point p, bool entered) {
     if (fillRun().waiting.marking) markWaitingPoint(p, entered);
-    if (!entered && listener != nullptr) narrationNoteTaken(p);
+    if (!entered && narrationWanted()) narrationNoteTaken(p);
 }

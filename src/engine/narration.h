@@ -16,7 +16,8 @@
 
 using NarrationListener = void (*)(const StepFacts& step);
 
-// Sets the listener (null: nobody listens) for the runs that begin a panel from now on.
+// Sets the listener (null: nobody listens) for the runs that begin a panel from now on: the
+// progress record's watcher tells it (progress.h).
 void narrationSetListener(NarrationListener listener);
 bool narrationWanted();
 

@@ -12,11 +12,11 @@
 #include "pixel_access.h"
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
-int traceOutput = -1;
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read at every paint
-bool traceRowsMade = false;
+int traceOutput = traceOff;
 
-void traceRowsWanted() { traceRowsMade = traceOutput >= 0 || narrationWanted(); }
+void traceRowsWanted() {
+    if (traceOutput < 0) traceOutput = narrationWanted() ? traceRowsOnly : traceOff;
+}
 
 namespace {
 
@@ -59,7 +59,8 @@ constexpr char header[] = "panel,step,x,y,top,bottom,depth,time_ms\n";
 }  // namespace
 
 std::string traceOpen(const std::string& path) {
-    outputAbandon(std::exchange(traceOutput, -1));
+    if (const int before = std::exchange(traceOutput, traceOff); before >= 0) outputAbandon(before);
+    traceRowsWanted();
     std::string line;
     const int output = outputOpen("trace", path, line);
     if (output < 0) return line;
@@ -86,7 +87,7 @@ void traceBeginRun() {
 
 void traceClose() {
     // No row is written once the commit has begun, whatever it leads to.
-    const int output = std::exchange(traceOutput, -1);
+    const int output = std::exchange(traceOutput, traceOff);
     traceRowsWanted();
     if (output < 0) return;
     if (const std::string line = outputCommit(output); !line.empty()) haltOnOutputError(line);

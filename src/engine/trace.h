@@ -43,15 +43,16 @@ void writePixelRow(int x, int y);
 void writeSpanRow(int x, int y, int top, int bottom);
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
-extern int traceOutput;  // the trace's output (outputs.h) while a trace is open, else -1
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): read at every paint
-extern bool traceRowsMade;  // a trace is open, or the steps are told in words (narration.h)
-// Makes traceRowsMade true again when either wants the rows.
+// The trace's output (outputs.h) while a trace is open; traceRowsOnly while no trace is open but
+// the steps are told in words (narration.h), which the rows' calls tell too; else traceOff.
+extern int traceOutput;
+constexpr int traceOff = -1, traceRowsOnly = -2;
+// Sets traceOutput to traceRowsOnly or traceOff, when no trace is open, as the words want.
 void traceRowsWanted();
 
 inline void tracePixel(int x, int y) {
-    if (traceRowsMade) writePixelRow(x, y);
+    if (traceOutput != traceOff) writePixelRow(x, y);
 }
 inline void traceSpan(int x, int y, int top, int bottom) {
-    if (traceRowsMade) writeSpanRow(x, y, top, bottom);
+    if (traceOutput != traceOff) writeSpanRow(x, y, top, bottom);
 }
