@@ -880,3 +880,23 @@ TEST(Canvas, ThePlainViewShowsNoOverlay) {
         for (int x = 0; x < scene.screen.width; ++x) ASSERT_EQ(scene.shown(x, y), scene.screen.at(x, y));
 }
 }  // namespace
+
+namespace {
+// The last step in words: a line of its own below the keys, a clause an item, so that a narrow
+// strip wraps it between clauses; no line at all without a sentence.
+TEST(Strip, TheNarrationIsALineBelowTheKeysThatWrapsBetweenItsClauses) {
+    StatusBoard view = sampleView();
+    const std::vector<std::string> without = lines(view, 78);
+    view.narration = "queue: took 154,110; painted 153,110, 154,109, 155,110 and 154,111; 4 wait";
+    const std::vector<std::string> with = lines(view, 78);
+    ASSERT_EQ(with.size(), without.size() + 2);
+    EXPECT_EQ(with[7], "  queue: took 154,110;   painted 153,110, 154,109, 155,110 and 154,111;");
+    EXPECT_EQ(with[8], "  4 wait");
+    EXPECT_EQ(std::vector<std::string>(with.begin(), with.begin() + 7),
+              std::vector<std::string>(without.begin(), without.begin() + 7));
+    EXPECT_EQ(std::vector<std::string>(with.begin() + 9, with.end()),
+              std::vector<std::string>(without.begin() + 7, without.end()));
+    view.narration = "recursive: painted 152,110; depth 1";
+    EXPECT_EQ(lines(view, 78)[7], "  recursive: painted 152,110;   depth 1");
+}
+}  // namespace

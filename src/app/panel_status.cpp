@@ -125,15 +125,17 @@ std::vector<std::vector<ViewItem>> legendLines() {
     return lines;
 }
 
-// The sentence as items that wrap after each of its "; ".
+// The sentence as items, one a clause (up to its ";"), which the strip sets apart and wraps
+// between where it is narrow.
 std::vector<ViewItem> narrationLine(const std::string& sentence) {
     std::vector<ViewItem> items;
     std::size_t from = 0;
     while (from < sentence.size()) {
         std::size_t end = sentence.find("; ", from);
-        end = end == std::string::npos ? sentence.size() : end + 2;
+        const std::size_t next = end == std::string::npos ? sentence.size() : end + 2;
+        end = end == std::string::npos ? sentence.size() : end + 1;
         items.push_back({{sentence.substr(from, end - from), white}});
-        from = end;
+        from = next;
     }
     return items;
 }
