@@ -96,6 +96,17 @@ std::string narrateOpen(const std::string& path) {
 void narrateOnStrip(bool allowed, bool shown) {
     narration.stripAllowed = allowed;
     narration.stripShown = allowed && shown;
+    // Shown from the start: the strip keeps rows for the longest sentence a step can make, four
+    // neighbours of the largest screen's far corner and every pixel of it waiting.
+    StepFacts longest;
+    longest.panel = 2;
+    longest.tookCount = 1;
+    longest.took[0] = StepPaint{7678, 4318, 0, 0, false};
+    longest.paintCount = 4;
+    longest.painted = {StepPaint{7677, 4318, 0, 0, false}, StepPaint{7678, 4317, 0, 0, false},
+                       StepPaint{7679, 4318, 0, 0, false}, StepPaint{7678, 4319, 0, 0, false}};
+    longest.waiting = 33177600;
+    viewReserveNarration(narration.stripShown ? stepSentence(longest) : "");
     listenWhenWanted();
 }
 

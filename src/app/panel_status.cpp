@@ -187,7 +187,12 @@ ViewContent viewContentOf(const StatusBoard& board) {
     const StripMode mode = stripModeOf(board);
     content.keys = keyItems(board.keys, mode, board.speed);
     content.legend = legendLines();
-    if (!board.narration.empty()) content.legend.insert(content.legend.begin(), narrationLine(board.narration));
+    if (!board.narrationToFit.empty()) {
+        content.narrationToFit = narrationLine(board.narrationToFit);
+        content.narration = narrationLine(board.narration);
+    } else if (!board.narration.empty()) {
+        content.legend.insert(content.legend.begin(), narrationLine(board.narration));
+    }
     content.title = titleOf(board);
     content.overlay = board.overlay;
     content.phase = phaseOf(mode);
@@ -262,6 +267,8 @@ void viewSetOverlay(const std::vector<ViewItem>& lines) {
     told.overlay = lines;
     handOver();
 }
+
+void viewReserveNarration(const std::string& longest) { told.narrationToFit = longest; }
 
 void viewSetNarration(const std::string& sentence) {
     told.narration = sentence;

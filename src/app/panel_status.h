@@ -42,7 +42,10 @@ struct StatusBoard {
     std::string title;              // the program's title, code page 437
     KeyWords keys;                  // the keys line's words
     std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
-    std::string narration;          // the last step in words, first below the keys ("": none)
+    std::string narration;          // the last step in words ("": none)
+    // The longest sentence the strip keeps rows for below the keys ("": no rows; a sentence
+    // shown then takes the legend's first line).
+    std::string narrationToFit;
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from
@@ -68,7 +71,10 @@ void viewSetSpeed(const char* factor, bool stepMode);
 void viewSetFinished(bool finished = true);
 // The lines of a box over the screen (the console's key help); none takes the box away.
 void viewSetOverlay(const std::vector<ViewItem>& lines);
-// The last step's sentence on the strip, first below the keys ("": no such line).
+// Before graphics opens: rows below the keys for sentences up to as long as `longest`.
+void viewReserveNarration(const std::string& longest);
+// The last step's sentence on the strip ("": none): in its rows below the keys, or without
+// them, first in the legend.
 void viewSetNarration(const std::string& sentence);
 // The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
 // full-screen window the mouse cursor.
