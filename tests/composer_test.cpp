@@ -899,4 +899,26 @@ TEST(Strip, TheNarrationIsALineBelowTheKeysThatWrapsBetweenItsClauses) {
     view.narration = "recursive: painted 152,110; depth 1";
     EXPECT_EQ(lines(view, 78)[7], "  recursive: painted 152,110;   depth 1");
 }
+// With rows kept for it (--narration), the line has rows of its own between the keys and the
+// legend, as many as the longest sentence takes, whether a sentence shows yet or not; the
+// legend stays whole below them.
+TEST(Strip, KeptRowsHoldTheNarrationBetweenTheKeysAndAWholeLegend) {
+    StatusBoard view = sampleView();
+    const std::vector<std::string> without = lines(view, 40);
+    view.narrationToFit = "queue: took 7678,4318; painted 7677,4318, 7678,4317, 7679,4318 and 7678,4319; 33177600 wait";
+    const std::vector<std::string> empty = lines(view, 40);
+    view.narration = "recursive: painted 152,110; depth 1";
+    const std::vector<std::string> shown = lines(view, 40);
+    ASSERT_EQ(empty.size(), shown.size());
+    ASSERT_GT(shown.size(), without.size());
+    const std::size_t kept = shown.size() - without.size();
+    const std::size_t at = static_cast<std::size_t>(
+        std::find(without.begin(), without.end(), std::string("  painted solid   last step ringed")) - without.begin());
+    ASSERT_LT(at, without.size()) << "the legend's first line in a strip 40 cells wide";
+    EXPECT_EQ(shown[at], "  recursive: painted 152,110;   depth 1");
+    for (std::size_t i = at + 1; i < at + kept; ++i) EXPECT_EQ(shown[i], "") << "row " << i;
+    EXPECT_GE(kept, 3u) << "the longest sentence takes three rows of 40 cells";
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(at + kept), shown.end()),
+              std::vector<std::string>(without.begin() + static_cast<std::ptrdiff_t>(at), without.end()));
+}
 }  // namespace

@@ -8,7 +8,7 @@
 #include "trace.h"
 
 namespace {
-NarrationListener listener() { return progressWatcher().stepTold; }
+NarrationListener currentListener() { return progressWatcher().stepTold; }
 
 // The facts of the step under way: a new step's first fact starts them over.
 StepFacts& factsOf(FillRun& run) {
@@ -34,13 +34,13 @@ void notePaint(const StepPaint& paint) {
 }
 }  // namespace
 
-void narrationSetListener(NarrationListener to) {
+void narrationSetListener(NarrationListener listener) {
     RunWatcher watcher = progressWatcher();
-    watcher.stepTold = to;
+    watcher.stepTold = listener;
     progressSetWatcher(watcher);
     traceRowsWanted();
 }
-bool narrationWanted() { return listener() != nullptr; }
+bool narrationWanted() { return currentListener() != nullptr; }
 
 void narrationNotePixel(int x, int y) { notePaint(StepPaint{x, y, 0, 0, false}); }
 void narrationNoteSpan(int x, int y, int top, int bottom) { notePaint(StepPaint{x, y, top, bottom, true}); }
@@ -58,7 +58,7 @@ void narrationStepEnds(FillRun& run) {
     run.said = StepFacts{};
     run.said.panel = said.panel;
     run.said.step = said.step;
-    if (NarrationListener to = listener(); to != nullptr && !said.empty()) to(said);
+    if (NarrationListener to = currentListener(); to != nullptr && !said.empty()) to(said);
 }
 
 void narrationPointMoved(Point p, bool entered) {

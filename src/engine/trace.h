@@ -42,9 +42,9 @@ void traceClose();
 void writePixelRow(int x, int y);
 void writeSpanRow(int x, int y, int top, int bottom);
 
-// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
 // The trace's output (outputs.h) while a trace is open; traceRowsOnly while no trace is open but
 // the steps are told in words (narration.h), which the rows' calls tell too; else traceOff.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
 extern int traceOutput;
 constexpr int traceOff = -1, traceRowsOnly = -2;
 // Sets traceOutput to traceRowsOnly or traceOff, when no trace is open, as the words want.
