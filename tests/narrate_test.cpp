@@ -10,10 +10,13 @@
 #include <vector>
 
 #include "app_screen.h"
+#include "composer.h"
+#include "console.h"
 #include "demo.h"
 #include "fill_fixture.h"
 #include "fills.h"
 #include "narrate.h"
+#include "panel_status.h"
 #include "pixel_access.h"
 #include "race.h"
 #include "trace.h"
@@ -205,5 +208,43 @@ TEST_F(NarrateDeathTest, AnOpenRegionEndsTheRunWith202AndTheLinesSoFarWhole) {
     EXPECT_EQ(lines.back(), sentencesFromTrace(rows, 1).back());
     EXPECT_EQ(fileText(out.narration).back(), '\n');
 }
+
+// The console's w, as a key script presses it: the strip's line shown after an odd count, gone
+// after an even one; the sentence is the newest step's, first in the legend (a console started
+// without --narration keeps no rows for it).
+struct WordsKeys {
+    const char* name;
+    const char* keys;
+    bool shown;
+};
+
+class ConsoleWords : public ::testing::TestWithParam<WordsKeys> {
+protected:
+    void TearDown() override {
+        composerClose(programComposer());
+        narrateOnStrip(false, false);
+        viewSetNarration("");
+    }
+};
+
+TEST_P(ConsoleWords, WShowsOrHidesTheNewestStepOnTheStrip) {
+    const WordsKeys& c = GetParam();
+    configureHeadless(320, 200, c.keys);
+    narrateOnStrip(true, false);
+    composerOpen(programComposer(), 320, 200, headlessLayout(320, 200, false));
+    runConsole(false, false);
+    const ViewContent& content = programComposer().view.content;
+    EXPECT_TRUE(content.narrationToFit.empty()) << "no rows kept without --narration";
+    ASSERT_FALSE(narrationNewest().empty());
+    const bool first = !content.legend.empty() && !content.legend[0].empty() &&
+                       content.legend[0][0][0].text.rfind("recursive: ", 0) == 0;
+    EXPECT_EQ(first, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Narrate, ConsoleWords,
+                         ::testing::Values(WordsKeys{"never", "1000:q", false}, WordsKeys{"once", "500:w 1000:q", true},
+                                           WordsKeys{"twice", "500:w 700:w 1000:q", false},
+                                           WordsKeys{"paused", "500:space 600:w 700:space 1000:q", true}),
+                         [](const auto& param) { return std::string(param.param.name); });
 
 }  // namespace
