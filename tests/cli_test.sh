@@ -78,7 +78,7 @@ expect_error "festo: --scene $work/text.png: not a PNG picture" --headless --sce
 run --help
 [ "$code" -eq 0 ] || fail "festo --help: exit code expected 0, got $code"
 [ -z "$err" ] || fail "festo --help: stderr expected empty, got: $err"
-for word in --size --windowed --headless --keys --screenshot --trace --speed --step --stats --scene --start --version "Exit codes" 255 203 \
+for word in --size --windowed --headless --keys --screenshot --trace --narrate --narration --speed --step --stats --scene --start --version "Exit codes" 255 203 \
     "1  recursive  fillRecursive" "4  spans      fillSpans"; do
     case "$out" in *"$word"*) ;; *) fail "festo --help: the text lacks '$word'" ;; esac
 done

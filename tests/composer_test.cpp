@@ -149,7 +149,7 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
     StatusBoard console = sampleView();
     console.keys = keyHelp(true);
     console.finished = true;
-    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   b back   r replay   ? keys   q quit");
+    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   b back   r replay   w words   ? keys   q quit");
     console.finished = false, console.stepMode = true;
     EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   any key: one step   b back   g go on   r restart");
     EXPECT_EQ(lines(console, 78)[6], "  ? keys   q quit");
@@ -881,5 +881,47 @@ TEST(Canvas, ThePlainViewShowsNoOverlay) {
     composeCanvas(scene.composer, scene.screen);
     for (int y = 0; y < scene.screen.height; ++y)
         for (int x = 0; x < scene.screen.width; ++x) ASSERT_EQ(scene.shown(x, y), scene.screen.at(x, y));
+}
+}  // namespace
+
+namespace {
+// The last step in words: a line of its own below the keys, a clause an item, so that a narrow
+// strip wraps it between clauses; no line at all without a sentence.
+TEST(Strip, TheNarrationIsALineBelowTheKeysThatWrapsBetweenItsClauses) {
+    StatusBoard view = sampleView();
+    const std::vector<std::string> without = lines(view, 78);
+    view.narration = "queue: took 154,110; painted 153,110, 154,109, 155,110 and 154,111; 4 wait";
+    const std::vector<std::string> with = lines(view, 78);
+    ASSERT_EQ(with.size(), without.size() + 2);
+    EXPECT_EQ(with[7], "  queue: took 154,110;   painted 153,110, 154,109, 155,110 and 154,111;");
+    EXPECT_EQ(with[8], "  4 wait");
+    EXPECT_EQ(std::vector<std::string>(with.begin(), with.begin() + 7),
+              std::vector<std::string>(without.begin(), without.begin() + 7));
+    EXPECT_EQ(std::vector<std::string>(with.begin() + 9, with.end()),
+              std::vector<std::string>(without.begin() + 7, without.end()));
+    view.narration = "recursive: painted 152,110; depth 1";
+    EXPECT_EQ(lines(view, 78)[7], "  recursive: painted 152,110;   depth 1");
+}
+// With rows kept for it (--narration), the line has rows of its own between the keys and the
+// legend, as many as the longest sentence takes, whether a sentence shows yet or not; the
+// legend stays whole below them.
+TEST(Strip, KeptRowsHoldTheNarrationBetweenTheKeysAndAWholeLegend) {
+    StatusBoard view = sampleView();
+    const std::vector<std::string> without = lines(view, 40);
+    view.narrationToFit = "queue: took 7678,4318; painted 7677,4318, 7678,4317, 7679,4318 and 7678,4319; 33177600 wait";
+    const std::vector<std::string> empty = lines(view, 40);
+    view.narration = "recursive: painted 152,110; depth 1";
+    const std::vector<std::string> shown = lines(view, 40);
+    ASSERT_EQ(empty.size(), shown.size());
+    ASSERT_GT(shown.size(), without.size());
+    const std::size_t kept = shown.size() - without.size();
+    const std::size_t at = static_cast<std::size_t>(
+        std::find(without.begin(), without.end(), std::string("  painted solid   last step ringed")) - without.begin());
+    ASSERT_LT(at, without.size()) << "the legend's first line in a strip 40 cells wide";
+    EXPECT_EQ(shown[at], "  recursive: painted 152,110;   depth 1");
+    for (std::size_t i = at + 1; i < at + kept; ++i) EXPECT_EQ(shown[i], "") << "row " << i;
+    EXPECT_GE(kept, 3u) << "the longest sentence takes three rows of 40 cells";
+    EXPECT_EQ(std::vector<std::string>(shown.begin() + static_cast<std::ptrdiff_t>(at + kept), shown.end()),
+              std::vector<std::string>(without.begin() + static_cast<std::ptrdiff_t>(at), without.end()));
 }
 }  // namespace

@@ -11,6 +11,7 @@
 #include "key_help.h"
 #include "keyboard.h"
 #include "layout.h"
+#include "narrate.h"
 #include "panel_status.h"
 #include "progress.h"
 #include "race.h"
@@ -141,12 +142,14 @@ NextRun chooseNext(Console& c, int key) {
             return NextRun::none;
         case 'c':
         case 'C': codeViewToggle(); return NextRun::none;
+        case 'w':
+        case 'W': narrateToggleStrip(); return NextRun::none;
         default: return NextRun::none;
     }
 }
 
 bool isHelpKey(int key) { return key == '?' || key == consoleF1Key; }
-bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C'; }
+bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C' || key == 'w' || key == 'W'; }
 
 // The console's hook: a key that is not pace's own, in the middle of a run or at its done
 // picture, where Enter ends the session too.
@@ -245,6 +248,7 @@ NextRun runOnce(Console& c, bool replay = false) {
     } else {
         if (c.runsBegun > 0) untilArm(UntilEvent{});  // the command line's event is the first run's
         if (c.tracing && c.runsBegun > 0) traceBeginRun();
+        if (c.runsBegun > 0) narrateBeginRun();
         if (!c.openAt || c.runsBegun > 0) replayForget();
         ++c.runsBegun;
     }
@@ -316,5 +320,6 @@ void runConsole(bool tracing, bool race) {
     }
     paceSetConsole(ConsoleHook{});
     if (tracing) traceClose();
+    narrateClose();
     closegraph();
 }

@@ -5,6 +5,7 @@
 #include "fills.h"
 #include "graph.h"
 #include "keyboard.h"
+#include "narrate.h"
 #include "panel_status.h"
 #include "progress.h"
 #include "race.h"
@@ -52,6 +53,7 @@ void runDemonstration(bool tracing, bool race, bool interactive) {
     (race ? raceFills : runFills)(tracing);
     // Closed before the final wait, so that the trace is complete even if that wait breaks.
     if (tracing) traceClose();
+    narrateClose();
     writeScreenshot();  // the finished picture is on disk while the final key is awaited
     viewSetFinished();
     readKey();

@@ -40,6 +40,7 @@ void addRunKeys(std::vector<ViewItem>& lines, bool done) {
                      {"m", "a new maze"},
                      {"[ ]", "the scene before, after"},
                      {"c", "the fill's code beside the screen on or off"},
+                     {"w", "each step in words on the strip on or off"},
                      {"? F1", "this help on or off"}});
 }
 
@@ -85,9 +86,10 @@ void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
 
 namespace {
 // The console's keys line, mode by mode: its own keys in place of the demonstration's end and
-// quit (Ctrl+C still quits at once); "?" shows every key of the mode.
+// quit (Ctrl+C still quits at once); "?" shows every key of the mode. `w` (the steps in words)
+// is named at the end alone: the other modes' lines are as long as the strip keeps room for.
 void addConsoleKeys(KeyWords& words) {
-    const ViewItem help = keyItem("?", " keys"), quit = keyItem("q", " quit");
+    const ViewItem help = keyItem("?", " keys"), quit = keyItem("q", " quit"), narrate = keyItem("w", " words");
     words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"),
                                                      keyItem("s", " step"),
                                                      keyItem("+", " faster"),
@@ -109,7 +111,7 @@ void addConsoleKeys(KeyWords& words) {
                                                       help,
                                                       quit};
     words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
-    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("b", " back"), keyItem("r", " replay"), help, quit};
+    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("b", " back"), keyItem("r", " replay"), narrate, help, quit};
 }
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "code_view.h"
 #include "digits.h"
 #include "fills.h"
+#include "narrate.h"
 #include "node_memory.h"
 #include "pixel_access.h"
 #include "program_end.h"
@@ -91,8 +92,8 @@ constexpr const char* footer =
     "  T:move@X,Y (B 1 left, 2 middle, 3 right; X,Y on the screen; shift+pressB, shift+clickB),\n"
     "  e.g. --keys \"0:press1@40,60 10:move@120,60 20:release1@120,60 30:enter\"\n"
     "\n"
-    "Output files (--screenshot, --trace, --record, --plot, --save-scene; - is standard output\n"
-    "but for --save-scene):\n"
+    "Output files (--screenshot, --trace, --narrate, --record, --plot, --save-scene; - is standard\n"
+    "output but for --save-scene):\n"
     "  A regular file is written beside itself as .festo-XXXXXX and renamed over it once\n"
     "  complete, at every end; it keeps its permissions, and a symbolic link to it stays.\n"
     "  A file with several hard links, a dangling link and a FIFO nobody reads are refused.\n"
@@ -203,7 +204,7 @@ ParseOutcome failure(const std::string& reason) { return ParseOutcome{false, exi
 // "-" (but "-" itself, standard output) is refused, so that a mistyped option never becomes a
 // file's name. A file whose name begins with "-" is given as ./-name or --option=-name.
 bool valueIsAFileName(std::string_view name) {
-    constexpr std::string_view files[] = {"--screenshot", "--trace", "--record", "--plot", "--save-scene"};
+    constexpr std::string_view files[] = {"--screenshot", "--trace", "--narrate", "--record", "--plot", "--save-scene"};
     return std::find(std::begin(files), std::end(files), name) != std::end(files);
 }
 
@@ -268,6 +269,7 @@ namespace {
 std::string fileOptionsRefused(const CLI::App& app, const Options& options) {
     const std::pair<const char*, const std::string*> files[] = {{"--screenshot", &options.screen.screenshotPath},
                                                                 {"--trace", &options.tracePath},
+                                                                {"--narrate", &options.narratePath},
                                                                 {"--record", &options.screen.recordPath},
                                                                 {"--plot", &options.plotPath}};
     const bool tableOnStdout = options.stats.wanted && options.stats.csvPath.empty();
@@ -335,6 +337,12 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
         ->type_name("FILE.gif");
     app.add_option("--trace", options.tracePath, "Write every step of the fills as CSV; - is stdout")
         ->type_name("FILE.csv");
+    app.add_option("--narrate", options.narratePath,
+                   "Write every step of the fills in words, one sentence a line, in the trace's "
+                   "coordinates; - is stdout")
+        ->type_name("FILE.txt");
+    app.add_flag("--narration", options.narration,
+                 "Show the last step in words on the status strip (in the console, w shows or hides it)");
     PaceTexts paceTexts;
     addPaceOptions(app, paceTexts, options);
     std::string plotAxis;
@@ -443,6 +451,9 @@ std::string configureRun(const Options& options) {
         return "--plot: " + reason;
     if (!options.tracePath.empty())
         if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
+    if (!options.narratePath.empty())
+        if (std::string reason = narrateOpen(options.narratePath); !reason.empty()) return "--narrate: " + reason;
+    narrateOnStrip(options.narration || options.interactive, options.narration);
     // With an event to run to, step mode begins there.
     const bool untilGiven = options.until.kind != UntilKind::none;
     paceConfigure(options.speed, options.stepMode && !untilGiven);

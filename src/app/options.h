@@ -19,6 +19,8 @@
 struct Options {
     ScreenOptions screen;                     // size, back end, window mode, key script, screenshot path
     std::string tracePath;                    // CSV of the fills' steps (empty: no trace)
+    std::string narratePath;                  // each step in words, one line a step (empty: none)
+    bool narration = false;                   // the strip's narration line shown from the start
     int speed = 0;                            // the waits' speed factor 2^speed (pixel_access.h), maxSpeed: none
     bool stepMode = false;                    // every wait a wait for a key
     bool race = false;                        // the four fills at the same time (race.h)

@@ -137,6 +137,21 @@ std::vector<std::vector<ViewItem>> legendLines() {
     return lines;
 }
 
+// The sentence as items, one a clause (up to its ";"), which the strip sets apart and wraps
+// between where it is narrow.
+std::vector<ViewItem> narrationLine(const std::string& sentence) {
+    std::vector<ViewItem> items;
+    std::size_t from = 0;
+    while (from < sentence.size()) {
+        std::size_t end = sentence.find("; ", from);
+        const std::size_t next = end == std::string::npos ? sentence.size() : end + 2;
+        end = end == std::string::npos ? sentence.size() : end + 1;
+        items.push_back({{sentence.substr(from, end - from), white}});
+        from = next;
+    }
+    return items;
+}
+
 const char* titleState(const StatusBoard& board, const PanelStatus& s) {
     return board.stepMode ? "stepping" : stateName(s.state);
 }
@@ -184,6 +199,12 @@ ViewContent viewContentOf(const StatusBoard& board) {
     const StripMode mode = stripModeOf(board);
     content.keys = keyItems(board.keys, mode, board.speed);
     content.legend = legendLines();
+    if (!board.narrationToFit.empty()) {
+        content.narrationToFit = narrationLine(board.narrationToFit);
+        content.narration = narrationLine(board.narration);
+    } else if (!board.narration.empty()) {
+        content.legend.insert(content.legend.begin(), narrationLine(board.narration));
+    }
     content.title = titleOf(board);
     content.overlay = board.overlay;
     content.phase = phaseOf(mode);
@@ -202,7 +223,10 @@ void viewBeginWords(const std::string& title, const KeyWords& keys) {
     // From here on the engine tells the words of its news; what it said before is read now.
     told.speed = paceSpeedName(paceSpeed());
     told.stepMode = paceStepMode();
-    progressSetWatcher({viewSetPanel, viewSetSpeed});
+    RunWatcher watcher = progressWatcher();  // the steps' sentences go where they went
+    watcher.panelChanged = viewSetPanel;
+    watcher.speedChanged = viewSetSpeed;
+    progressSetWatcher(watcher);
     viewSetRowSource([](int panel) { return rowOf(told, panel); });
     handOver();
 }
@@ -273,6 +297,13 @@ void untilResumed() {
 }  // namespace
 
 void viewTellUntil() { untilSetHooks(UntilHooks{untilReached, untilResumed}); }
+
+void viewReserveNarration(const std::string& longest) { told.narrationToFit = longest; }
+
+void viewSetNarration(const std::string& sentence) {
+    told.narration = sentence;
+    handOverIfShown();
+}
 
 void viewSetEditing(bool editing, const std::string& help) {
     told.editing = editing;

@@ -44,6 +44,10 @@ struct StatusBoard {
     KeyWords keys;                  // the keys line's words
     std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
     bool untilNote = false;         // the box says that a step asked lies beyond its fill's end
+    std::string narration;          // the last step in words ("": none)
+    // The longest sentence the strip keeps rows for below the keys ("": no rows; a sentence
+    // shown then takes the legend's first line).
+    std::string narrationToFit;
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from
@@ -72,6 +76,11 @@ void viewSetOverlay(const std::vector<ViewItem>& lines);
 // The run-until watch tells the strip's words when it stops the run (until.h): a step asked beyond
 // its fill's end is said in the box over the screen until the pause ends.
 void viewTellUntil();
+// Before graphics opens: rows below the keys for sentences up to as long as `longest`.
+void viewReserveNarration(const std::string& longest);
+// The last step's sentence on the strip ("": none): in its rows below the keys, or without
+// them, first in the legend.
+void viewSetNarration(const std::string& sentence);
 // The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
 // full-screen window the mouse cursor.
 void viewSetEditing(bool editing, const std::string& help = "");

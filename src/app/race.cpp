@@ -24,7 +24,8 @@ void activateLane(Lane& lane) {
 // A lane's body: the panel's fill as the main sequence runs it, from its first turn on.
 void runLane(Lane& lane) {
     chooseSeed(panels[lane.panel]);
-    if (lane.tracing) traceBeginPanel(lane.panel);
+    // The trace's cursor, which the narration's step numbers follow too, with or without a trace.
+    traceBeginPanel(lane.panel);
     progressBeginPanel(lane.panel);
     const FillEntry& fill = fillOfPanel(lane.panel);
     if (untilWatch().armed) {

@@ -67,6 +67,27 @@ struct OpenMark {
     bool band;
 };
 
+// What one step did, for its sentence (narration.h): the points it took out of a container, what
+// it painted (pixels, or a span), and how many wait (the container's points, the open calls)
+// once it is done. A step takes at most one point and paints at most four pixels or one span.
+struct StepPaint {
+    int x, y;         // the pixel; for a span, its start point, as the trace names it
+    int top, bottom;  // a span's rows, inclusive
+    bool span;
+};
+struct StepFacts {
+    int panel = 0;
+    long step = 0;        // the trace's step number
+    bool nested = false;  // the recursive fills: `waiting` is the open calls
+    int tookCount = 0;
+    std::array<StepPaint, 2> took{};
+    int paintCount = 0;
+    std::array<StepPaint, 4> painted{};
+    long waiting = 0;
+    bool toldBefore = false;  // an earlier pass of the run (a step back's replay) told it already
+    bool empty() const { return tookCount == 0 && paintCount == 0; }
+};
+
 struct Schedule;  // the scheduler's, for the lanes that take turns (scheduler.cpp)
 
 // How the run's waiting points are marked for the viewer, as the run's panel began.
@@ -111,6 +132,7 @@ struct FillRun {
     int scanStartY = 0;        // the row the span fill's last scan began at: its span's y in the trace
     bool watchPaints = false;  // plot and drawColumn tell the run-until watch (until.h)
     bool dry = false;          // a run unseen: its waits are none, its keys unread (until.h)
+    StepFacts said;            // the step under way, while its sentences are wanted (narration.h)
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run, set by the scheduler

@@ -7,6 +7,7 @@
 
 #include "clock.h"
 #include "code_view.h"
+#include "narration.h"
 #include "pixel_access.h"
 #include "scheduler.h"
 #include "viewer.h"
@@ -71,7 +72,7 @@ void count(FillProgress& p, const FillRun& run) {
 
 // Whether the run's counts are made at every step.
 void decideEveryStep(FillRun& run) {
-    run.timer.everyStep = run.waiting.marking || progress.recording || codeViewShown();
+    run.timer.everyStep = run.waiting.marking || progress.recording || codeViewShown() || narrationWanted();
     refreshPlainSteps(run);
 }
 
@@ -148,7 +149,8 @@ void progressBeginPanel(int panel) {
     run.observed.peak = 0;
     run.waiting.marking = viewShowsWaiting();
     run.waiting.colour = fillColour;
-    run.observed.moved = run.waiting.marking ? markWaitingPoint : nullptr;
+    run.observed.moved = narrationWanted() ? narrationPointMoved : run.waiting.marking ? markWaitingPoint : nullptr;
+    run.said = StepFacts{};
     run.openMarks.clear();
     run.nesting = Nesting{};  // a panel's levels are its own fill's, not those of a fill before it
     run.timer = StepTimer{};
@@ -167,6 +169,7 @@ void progressBeginPanel(int panel) {
 
 void progressEndPanel() {
     FillRun& run = fillRun();
+    narrationStepEnds(run);  // the fill's last step
     FillProgress& p = recordOf(run);
     p.status.state = FillState::done;
     refresh(run);
@@ -227,6 +230,8 @@ void progressRecordWaiting(bool on) {
     // Before this step's wait: the steps so far are those before it.
     if (progress.recording) p.waitingSeries.push_back({p.status.steps - 1, run.observed.now, p.plots + p.bandPixels});
     if (codeViewShown()) codeViewAtWait(run);
+    // The step before this wait is complete: its sentence shows while the wait lasts.
+    if (narrationWanted()) narrationStepEnds(run);
 }
 
 void progressPaused(bool paused) {

@@ -25,6 +25,7 @@
 struct RunWatcher {
     void (*panelChanged)(int panel, const PanelStatus& status) = nullptr;  // a panel's status changed
     void (*speedChanged)(const char* factor, bool stepMode) = nullptr;     // pace's speed or step mode
+    void (*stepTold)(const StepFacts& step) = nullptr;  // a step is complete: its sentence (narration.h)
 };
 void progressSetWatcher(const RunWatcher& watcher);
 const RunWatcher& progressWatcher();

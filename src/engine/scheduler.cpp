@@ -163,7 +163,8 @@ void replayBegin(const Moment& target, bool toEnd, bool newRun) {
     r.target = target;
     r.taken = 0;
     r.rowsMade = {};
-    if (newRun) r.rowsWritten = {};
+    r.linesMade = {};
+    if (newRun) r.rowsWritten = r.linesSaid = {};
 }
 
 void replayForget() { scheduler.policy.replay = Replay{}; }
@@ -202,6 +203,14 @@ void replayFillEnds(const FillRun& run) {
     if (!r.active || r.toEnd || r.target.panel != run.panel) return;
     holdInStepMode();
     paceReadStepKey();
+}
+
+bool replayLineIsNew(int panel) {
+    Replay& r = scheduler.policy.replay;
+    const auto i = static_cast<std::size_t>(panel);
+    if (++r.linesMade.at(i) <= r.linesSaid.at(i)) return false;
+    r.linesSaid.at(i) = r.linesMade.at(i);
+    return true;
 }
 
 bool replayRowIsNew(int panel) {

@@ -41,6 +41,8 @@ struct Replay {
     long taken = 0;                     // steps of this pass so far
     std::array<long, 5> rowsWritten{};  // trace rows of the run written so far, by panel
     std::array<long, 5> rowsMade{};     // trace rows of this pass so far, by panel
+    std::array<long, 5> linesSaid{};    // the steps told in words so far (narration.h), by panel
+    std::array<long, 5> linesMade{};    // ... and of this pass
 };
 
 // The speed and step mode of every lane: the schedule's policy, which keys change for all
@@ -81,6 +83,8 @@ long replayMoment();
 void replayFillEnds(const FillRun& run);
 // Whether a trace row of the running run's panel is to be written (not written by an earlier pass).
 bool replayRowIsNew(int panel);
+// The same for a step told in words: its line is written once in the run.
+bool replayLineIsNew(int panel);
 
 // Runs every lane to its end, or until a lane stops the schedule (laneStopSchedule): then the
 // lanes' fibers are abandoned where they are, with their containers' nodes (nodesAbandon), and

@@ -7,12 +7,17 @@
 #include <utility>
 
 #include "clock.h"
+#include "narration.h"
 #include "outputs.h"
 #include "pixel_access.h"
 #include "scheduler.h"
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
-int traceOutput = -1;
+int traceOutput = traceOff;
+
+void traceRowsWanted() {
+    if (traceOutput < 0) traceOutput = narrationWanted() ? traceRowsOnly : traceOff;
+}
 
 namespace {
 
@@ -55,13 +60,15 @@ constexpr char header[] = "panel,step,x,y,top,bottom,depth,time_ms\n";
 }  // namespace
 
 std::string traceOpen(const std::string& path) {
-    outputAbandon(std::exchange(traceOutput, -1));
+    if (const int before = std::exchange(traceOutput, traceOff); before >= 0) outputAbandon(before);
+    traceRowsWanted();
     std::string line;
     const int output = outputOpen("trace", path, line);
     if (output < 0) return line;
     // Written at once, so that a stream that takes nothing (/dev/full) is refused here.
     if (line = outputWrite(output, header, sizeof header - 1); !line.empty()) return line;
     traceOutput = output;
+    traceRowsWanted();
     FillRun& run = fillRun();
     run.tracePanel = 0;
     run.traceStepBase = run.counts.steps;
@@ -81,7 +88,8 @@ void traceBeginRun() {
 
 void traceClose() {
     // No row is written once the commit has begun, whatever it leads to.
-    const int output = std::exchange(traceOutput, -1);
+    const int output = std::exchange(traceOutput, traceOff);
+    traceRowsWanted();
     if (output < 0) return;
     if (const std::string line = outputCommit(output); !line.empty()) haltOnOutputError(line);
 }
@@ -132,15 +140,19 @@ void endRow(RowText& row, const FillRun& run) {
 }  // namespace
 
 [[gnu::noinline]] void writePixelRow(int x, int y) {
-    if (!replayRowIsNew(fillRun().tracePanel)) return;
-    RowText row;
-    formatPixelRow(row, x, y);
-    row.write();
+    if (traceOutput >= 0 && replayRowIsNew(fillRun().tracePanel)) {
+        RowText row;
+        formatPixelRow(row, x, y);
+        row.write();
+    }
+    if (narrationWanted()) narrationNotePixel(x, y);
 }
 
 [[gnu::noinline]] void writeSpanRow(int x, int y, int top, int bottom) {
-    if (!replayRowIsNew(fillRun().tracePanel)) return;
-    RowText row;
-    formatSpanRow(row, x, y, top, bottom);
-    row.write();
+    if (traceOutput >= 0 && replayRowIsNew(fillRun().tracePanel)) {
+        RowText row;
+        formatSpanRow(row, x, y, top, bottom);
+        row.write();
+    }
+    if (narrationWanted()) narrationNoteSpan(x, y, top, bottom);
 }

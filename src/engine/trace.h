@@ -37,17 +37,22 @@ void traceBeginRun();
 // Completes the file; one that cannot be completed ends the run (haltOnOutputError).
 void traceClose();
 
-// The rows, made out of line while a trace is open (never inlined: a row's buffer would sit in
+// The rows, made out of line while a trace is open or the steps are told (never inlined: a row's buffer would sit in
 // every recursive level's frame).
 void writePixelRow(int x, int y);
 void writeSpanRow(int x, int y, int top, int bottom);
 
+// The trace's output (outputs.h) while a trace is open; traceRowsOnly while no trace is open but
+// the steps are told in words (narration.h), which the rows' calls tell too; else traceOff.
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the trace file, program-wide
-extern int traceOutput;  // the trace's output (outputs.h) while a trace is open, else -1
+extern int traceOutput;
+constexpr int traceOff = -1, traceRowsOnly = -2;
+// Sets traceOutput to traceRowsOnly or traceOff, when no trace is open, as the words want.
+void traceRowsWanted();
 
 inline void tracePixel(int x, int y) {
-    if (traceOutput >= 0) writePixelRow(x, y);
+    if (traceOutput != traceOff) writePixelRow(x, y);
 }
 inline void traceSpan(int x, int y, int top, int bottom) {
-    if (traceOutput >= 0) writeSpanRow(x, y, top, bottom);
+    if (traceOutput != traceOff) writeSpanRow(x, y, top, bottom);
 }

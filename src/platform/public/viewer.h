@@ -61,8 +61,12 @@ struct ViewContent {
     std::vector<std::vector<ViewItem>> keysToFit;  // every keys line the strip must have room for
     std::array<ViewRow, 5> rows{};                 // by panel number, 1 to 4
     std::vector<ViewItem> keys;                    // the keys line now
-    std::vector<std::vector<ViewItem>> legend;     // below the keys: what the marks and names mean
-    std::string title;                             // the window title, code page 437
+    // A line of the program's between the keys and the legend, in rows of its own: as many as
+    // the longest line it may take (narrationToFit) needs; none when that is empty.
+    std::vector<ViewItem> narrationToFit;
+    std::vector<ViewItem> narration;            // the line now (at most narrationToFit's rows)
+    std::vector<std::vector<ViewItem>> legend;  // below the keys: what the marks and names mean
+    std::string title;                          // the window title, code page 437
     // Lines shown in a box over the screen's top left corner (none: no box), one item a line,
     // cut at the screen's edges; never in the plain view. Where the strip has no room for the
     // legend, the box carries it after the lines. The screen itself is unchanged.

@@ -181,8 +181,13 @@ int legendRowCount(const ViewContent& content, int width) {
     return rows;
 }
 
+int narrationRowCount(const ViewContent& content, int width) {
+    return content.narrationToFit.empty() ? 0 : putItems(nullptr, content.narrationToFit, width);
+}
+
 int rowCountOf(const ViewContent& content, int width, bool legend) {
-    return statusRowCount(content, width) + keyRowCount(content, width) + (legend ? legendRowCount(content, width) : 0);
+    return statusRowCount(content, width) + keyRowCount(content, width) + narrationRowCount(content, width) +
+           (legend ? legendRowCount(content, width) : 0);
 }
 
 const ViewContent& programContent() { return programComposer().view.content; }
@@ -448,8 +453,12 @@ std::vector<StripRow> stripText(const ViewState& view, int width, bool legend) {
     if (statusForm(content, width) == StatusForm::table) putTable(rows, content, width);
     else putCards(rows, content, width);
     putItems(&rows, content.keys, width);
-    // The legend starts below the room of the longest keys line.
-    const int legendAt = statusRowCount(content, width) + keyRowCount(content, width);
+    // The line below the keys starts below the room of the longest keys line, the legend below
+    // the room of the longest such line.
+    const int narrationAt = statusRowCount(content, width) + keyRowCount(content, width);
+    rows.resize(static_cast<std::size_t>(narrationAt), StripRow(static_cast<std::size_t>(width)));
+    const int legendAt = narrationAt + narrationRowCount(content, width);
+    if (legendAt > narrationAt) putItems(&rows, content.narration, width);
     rows.resize(static_cast<std::size_t>(legendAt), StripRow(static_cast<std::size_t>(width)));
     if (legend)
         for (const std::vector<ViewItem>& line : content.legend) putItems(&rows, line, width);
