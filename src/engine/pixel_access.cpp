@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "clock.h"
+#include "code_view.h"
 #include "console_keys.h"
 #include "deep_stack.h"
 #include "graph.h"
@@ -51,9 +52,8 @@ namespace {
 
 // plot and isFillable are inlined into the fills, never cloned per call line (container_observer.h): a
 // clone per call site would keep the screen's read out of them.
-[[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
-    FillRun& run = fillRun();
-    run.observed.callLine = at.line;
+namespace {
+[[gnu::always_inline]] inline void plotPixel(FillRun& run, int x, int y) {
     ++run.counts.plots;
     putpixel(x, y, fillColour);
     if (run.waiting.marking) notePaintedPixel(run, x, y);
@@ -65,17 +65,44 @@ namespace {
     tracePixel(x, y);
 }
 
+[[gnu::always_inline]] inline bool readFillable(FillRun& run, int x, int y) {
+    ++run.counts.reads;
+    return getpixel(x, y) != static_cast<unsigned>(fillColour);
+}
+
+// plot and isFillable while small steps are taken, out of line: the fills' frames hold nothing
+// of them.
+[[gnu::noinline, gnu::cold]] void heldPlot(FillRun& run, int x, int y) {
+    run.observed.called("plot");
+    plotPixel(run, x, y);
+}
+[[gnu::noinline, gnu::cold]] bool heldFillable(FillRun& run, int x, int y) {
+    run.observed.called("isFillable");
+    return readFillable(run, x, y);
+}
+}  // namespace
+
+[[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
+    FillRun& run = fillRun();
+    run.observed.callLine = at.line;
+    if (run.observed.called) [[unlikely]]
+        return heldPlot(run, x, y);
+    plotPixel(run, x, y);
+}
+
 [[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
-    ++run.counts.reads;
-    return getpixel(x, y) != static_cast<unsigned>(fillColour);
+    if (run.observed.called) [[unlikely]]
+        return heldFillable(run, x, y);
+    return readFillable(run, x, y);
 }
 
 // Out of line, like pace: the line's registers stay out of the span level's frame.
 [[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
+    if (run.observed.called) run.observed.called("drawColumn");
     ++run.counts.spans;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
     line(x1, y1, x2, y2);
@@ -86,10 +113,14 @@ namespace {
 }
 
 // Out of line: the loop's registers stay out of the frame of every level of the span fill.
+// The whole scan is one small step: its reads are its own.
 [[gnu::noinline]] void scanColumn(int direction, int x, int y, int& edge, CallSite at) {
-    fillRun().scanStartY = y;
+    FillRun& run = fillRun();
+    run.observed.callLine = at.line;
+    if (run.observed.called) run.observed.called("scanColumn");
+    run.scanStartY = y;
     edge = y;
-    while (isFillable(x, edge + direction, at)) edge += direction;
+    while (readFillable(run, x, edge + direction)) edge += direction;
 }
 
 void markWaitingPoint(Point p, bool on) { viewMarkWaiting(p.x, p.y, fillRun().waiting.colour, on); }
@@ -268,9 +299,33 @@ std::uint8_t paceReadKeyHolding() { return readKeyHolding(); }
 void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
 void paceSetStepMode(bool on) {
     schedulePolicy().stepMode = on;
-    if (!on) viewClearStep();
+    if (!on) {
+        viewClearStep();
+        paceSetSmallSteps(false);
+    }
     tellViewer();
 }
+
+namespace {
+// A small step: the fill is held before the call `operation`, its line lit, until a key goes on.
+// The keys are the console's, as in step mode: a read that holds every lane, at no cost.
+[[gnu::noinline, gnu::cold]] void smallStep(const char* operation) {
+    FillRun& run = fillRun();
+    const CodeBoard& board = codeBoard();
+    if (board.run != nullptr && board.run != &run) return;
+    if (!codeViewKnowsFile(run)) return;
+    run.heldAt = operation;
+    if (codeViewShown()) codeViewAtWait(run);
+    delayUs(0);  // the screen and the pane are shown before the key is awaited
+    consoleKeys(ConsoleState::stepping);
+    run.heldAt = nullptr;
+}
+}  // namespace
+
+void paceSetSmallSteps(bool on) {
+    if (on != paceSmallSteps()) lanesObserveCalls(on ? smallStep : nullptr);
+}
+bool paceSmallSteps() { return schedulePolicy().smallStep != nullptr; }
 
 void paceConfigure(int speed, bool stepMode) {
     const ConsoleHook console = schedulePolicy().console;
@@ -280,6 +335,7 @@ void paceConfigure(int speed, bool stepMode) {
     schedulePolicy().stepMode = stepMode;
     schedulePolicy().showCode = showCode;
     fillRun().owedSixtyFourths = 0;
+    lanesObserveCalls(nullptr);
     setSpeed(speed);
 }
 

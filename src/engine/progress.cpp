@@ -41,7 +41,7 @@ void count(FillProgress& p, const FillRun& run) {
     p.status.peakWaiting = run.observed.peak;
     p.pacedUs = run.timer.pacedUs;
     p.status.pacedMs = static_cast<double>(p.pacedUs) / 1000.0;
-    p.stackPerLevel = run.nesting.levelBytes;
+    p.stackPerLevel = levelBytesOf(run.nesting);
 }
 
 // Whether the run's counts are made at every step.

@@ -36,6 +36,8 @@ struct SchedulePolicy {
     bool fractional = false;  // the speed has been other than 1
     ConsoleHook console;      // the console's keys (console_keys.h); none: the specified keys
     bool showCode = false;    // the fill's code is shown beside the screen (code_view.h)
+    // Small steps (pixel_access.h): what every lane's calls are told to, null while none are taken.
+    void (*smallStep)(const char* operation) = nullptr;
 };
 SchedulePolicy& schedulePolicy();
 
@@ -64,6 +66,9 @@ void laneStopSchedule();
 // keyboard: true when a key is waiting to be handled. In step mode the wait is a key instead,
 // and true only when that key left step mode and another one waits.
 inline bool laneWaitThenKeyPressed(unsigned ms);
+// Every lane's calls (and the program's own run's) are told to `called` from now on, and the
+// lanes of the next runs from their start (null: to nothing).
+void lanesObserveCalls(void (*called)(const char* operation));
 // A key read waited `us` for a key: every lane's clock moves on by it.
 void lanesHold(std::uint64_t us);
 
