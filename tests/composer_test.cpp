@@ -149,7 +149,7 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
     console.finished = true;
     EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   r replay   ? keys   q quit");
     console.finished = false, console.stepMode = true;
-    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   any key: one step   g go on   r restart   ? keys");
+    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   n step   i small step   g go on   r restart   ? keys");
     EXPECT_EQ(lines(console, 78)[6], "  q quit");
 }
 

@@ -55,13 +55,23 @@ const char* modeName(ConsoleMode mode) {
 void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
     switch (mode) {
         case ConsoleMode::running:
-            addLines(lines, {{"space", "pause"}, {"s", "step mode"}, {"n Right", "stop and take single steps"}});
+            addLines(lines, {{"space", "pause"},
+                             {"s", "step mode"},
+                             {"n Right", "stop and take single steps"},
+                             {"i", "stop and take small steps: each call"}});
             break;
         case ConsoleMode::paused:
-            addLines(lines, {{"space", "go on"}, {"n Right", "one step"}, {"s", "step mode"}, {"other keys", "go on"}});
+            addLines(lines, {{"space", "go on"},
+                             {"n Right", "one step"},
+                             {"i", "one small step: to the next call"},
+                             {"s", "step mode"},
+                             {"other keys", "go on"}});
             break;
         case ConsoleMode::stepping:
-            addLines(lines, {{"n Right", "one step"}, {"other keys", "one step"}, {"space s g", "go on"}});
+            addLines(lines, {{"n Right", "one step"},
+                             {"i", "one small step: to the next call"},
+                             {"other keys", "one step"},
+                             {"space s g", "go on"}});
             break;
         case ConsoleMode::done:
         case ConsoleMode::editing: return;
@@ -89,8 +99,12 @@ void addConsoleKeys(KeyWords& words) {
                                                     keyItem("r", " restart"),
                                                     help,
                                                     quit};
-    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"), keyItem("g", " go on"),
-                                                      keyItem("r", " restart"), help, quit};
+    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("n", " step"),
+                                                      keyItem("i", " small step"),
+                                                      keyItem("g", " go on"),
+                                                      keyItem("r", " restart"),
+                                                      help,
+                                                      quit};
     words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
     words.modeKeys[modeIndex(StripMode::done)] = {keyItem("r", " replay"), help, quit};
 }
