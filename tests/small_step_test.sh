@@ -51,6 +51,6 @@ run --interactive --step --stats --keys "$(keys n 200)201:q"
 whole=$(steps 1)
 say "200 keys: $small steps in small steps, $whole in whole steps"
 [ "$whole" -ge 150 ] || fail "200 n keys took only $whole steps"
-[ "$small" -gt 0 ] && [ "$small" -lt $((whole / 2)) ] || fail "200 i keys took $small steps, whole steps $whole"
+if [ "$small" -le 0 ] || [ "$small" -ge $((whole / 2)) ]; then fail "200 i keys took $small steps, whole steps $whole"; fi
 rows=$((rows + 1))
 endRows
