@@ -216,7 +216,9 @@ bool codeViewShown() { return schedulePolicy().showCode; }
         focus.operation = "pace";
         focus.callLine = focus.waitLine;
     }
-    if (focus.file && (focus.operation != nullptr || paceStepMode())) focus.notes = codeViewNotes(run, 3);
+    // The console's list of what waits, while the fill is held at every step.
+    if (focus.file && paceConsole() && (focus.operation != nullptr || paceStepMode()))
+        focus.notes = codeViewNotes(run, 3);
     if (focus == board.told) return;
     // The same lines at a new depth (a recursive fill's every step): the heading alone.
     const bool sameLines = focus.file == board.told.file && focus.callLine == board.told.callLine &&

@@ -36,8 +36,9 @@ bool codeViewShown();
 
 // Before the wait of a step while the code is shown: the viewer is told where the fill is. At a
 // small step (FillRun::heldAt) the call it holds the fill before is lit; while small steps are
-// taken, at a wait it is the wait's line. While the fill is held at every step (step mode, small
-// steps) the pane lists the open calls of a recursive fill or the points its container holds.
+// taken, at a wait it is the wait's line. In the console, while the fill is held at every step
+// (step mode, small steps), the pane lists the open calls of a recursive fill or the points its
+// container holds.
 void codeViewAtWait(const FillRun& run);
 // Whether the run's file is known: it has waited once, and the place of its wait is a fill's file.
 bool codeViewKnowsFile(const FillRun& run);
