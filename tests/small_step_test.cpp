@@ -38,11 +38,13 @@ struct Lit {
 // the pane is, and holds the fill where it is.
 std::vector<Lit> seen;
 std::vector<std::vector<std::string>> notesSeen;
+std::vector<long> depthsSeen;
 ConsoleVerdict noteAtX(void*, int key) {
     if (key != 'x') return ConsoleVerdict::ignored;
     const CodeFocus f = codeViewFocus();
     seen.push_back({f.operation ? f.operation : "", f.file ? lineText(*f.file, f.callLine) : ""});
     notesSeen.push_back(f.notes);
+    depthsSeen.push_back(f.depth);
     return ConsoleVerdict::handled;
 }
 
@@ -67,6 +69,7 @@ protected:
         paceSetConsole(ConsoleHook{noteAtX, nullptr, nullptr});
         seen.clear();
         notesSeen.clear();
+        depthsSeen.clear();
     }
     void TearDown() override {
         paceSetSmallSteps(false);
@@ -193,6 +196,11 @@ TEST_F(SmallStepTest, ThePaneListsTheOpenCallsAndTheHeldPoints) {
     // At the second level's plot: two calls open, the inner at its plot, the seed's at its call.
     const std::vector<std::string> atPlot{"open calls: 2, innermost first", " (4,5) at line 7", " (5,5) at line 10"};
     EXPECT_EQ(notesSeen[3], atPlot);
+    // At the call: the calls open before it, the calling one at its line.
+    const std::vector<std::string> atCall{"open calls: 1, innermost first", " (5,5) at line 10"};
+    EXPECT_EQ(notesSeen[2], atCall);
+    EXPECT_EQ(depthsSeen[2], 1);
+    EXPECT_EQ(depthsSeen[3], 2);
     seen.clear();
     notesSeen.clear();
     paceConfigure(normalSpeed, false);

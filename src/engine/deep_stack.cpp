@@ -120,7 +120,12 @@ void lookThenEnter(RecursiveFill level, int x, int y);
     FillRun& run = fillRun();
     const std::uint_least32_t line = run.observed.callLine;
     if (!run.calls.empty()) run.calls.back().line = line;
-    if (run.observed.called) run.observed.called("descend");
+    if (run.observed.called) {
+        // Held before the call: the calls open are those before it.
+        --run.nesting.depth;
+        run.observed.called("descend");
+        ++run.nesting.depth;
+    }
     run.calls.push_back(OpenCall{x, y, 0});
     if (Nesting& at = run.nesting; at.depth == 3) {
         // Near the stack's top: entered from here, its frame measured from here on.
