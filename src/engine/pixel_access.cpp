@@ -50,8 +50,6 @@ namespace {
 [[gnu::noinline]] void markOpenPixel(int x, int y) { markOpenCall(OpenMark{x, y, x, y, false}); }
 }  // namespace
 
-// plot and isFillable are inlined into the fills, never cloned per call line (container_observer.h): a
-// clone per call site would keep the screen's read out of them.
 namespace {
 [[gnu::always_inline]] inline void plotPixel(FillRun& run, int x, int y) {
     ++run.counts.plots;
@@ -82,6 +80,8 @@ namespace {
 }
 }  // namespace
 
+// plot and isFillable are inlined into the fills, never cloned per call line (container_observer.h): a
+// clone per call site would keep the screen's read out of them.
 [[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
