@@ -151,7 +151,7 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
     console.finished = true;
     EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   b back   r replay   w words   ? keys   q quit");
     console.finished = false, console.stepMode = true;
-    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   any key: one step   b back   g go on   r restart");
+    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   n step   i small step   b back   g go on   r restart");
     EXPECT_EQ(lines(console, 78)[6], "  ? keys   q quit");
 }
 

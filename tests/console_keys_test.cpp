@@ -91,7 +91,7 @@ TEST(ConsoleKeys, TheHelpOfEachModeNamesItsKeys) {
         std::vector<std::string> says;
     } modes[] = {
         {ConsoleMode::running,
-         {"keys: running", "space", "pause", "s ", "n Right", "+ -", "r ", "1 2 3 4", "0 ", "t ", "e ", "m ", "[ ]",
+         {"keys: running", "space", "pause", "s ", "n Right", "+ -", "r ", "1 2 3 4", "0 ", "t ", "e ", "m, [ ]",
           "? F1", "q Esc", "Ctrl+C"}},
         {ConsoleMode::paused, {"keys: paused", "space", "go on", "one step", "+ -", "r ", "q Esc"}},
         {ConsoleMode::stepping, {"keys: stepping", "one step", "space s g", "+ -", "r ", "q Esc"}},

@@ -33,14 +33,11 @@ void addRunKeys(std::vector<ViewItem>& lines, bool done) {
     if (done) addLines(lines, {{"b Left Home", "back to the last step, to the first"}});
     else addLines(lines, {{"b Left Home End", "a step back, to the first, to the end"}});
     addLines(lines, {{"r", done ? "replay the run" : "restart the run"},
-                     {"1 2 3 4", "restart with that panel's fill only"},
-                     {"0", "restart with all four fills"},
+                     {"1 2 3 4, 0", "restart with that panel's fill only, all four"},
                      {"t", "restart with the race on or off"},
                      {"e", "edit the scene, then run"},
-                     {"m", "a new maze"},
-                     {"[ ]", "the scene before, after"},
-                     {"c", "the fill's code beside the screen on or off"},
-                     {"w", "each step in words on the strip on or off"},
+                     {"m, [ ]", "a new maze; the scene before, after"},
+                     {"c, w", "the fill's code beside the screen; each step in words"},
                      {"? F1", "this help on or off"}});
 }
 
@@ -61,17 +58,20 @@ void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
             addLines(lines, {{"space", "pause"},
                              {"s", "step mode"},
                              {"n Right", "stop and take single steps"},
+                             {"i", "stop and take small steps: each call"},
                              {"x", "run to the next fill, paused there"}});
             break;
         case ConsoleMode::paused:
             addLines(lines, {{"space", "go on"},
                              {"n Right", "one step"},
+                             {"i", "one small step: to the next call"},
                              {"s", "step mode"},
                              {"x", "run to the next fill, paused there"},
                              {"other keys", "go on"}});
             break;
         case ConsoleMode::stepping:
             addLines(lines, {{"n Right", "one step"},
+                             {"i", "one small step: to the next call"},
                              {"other keys", "one step"},
                              {"space s g", "go on"},
                              {"x", "run to the next fill, paused there"},
@@ -104,7 +104,8 @@ void addConsoleKeys(KeyWords& words) {
                                                     keyItem("r", " restart"),
                                                     help,
                                                     quit};
-    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("any key", ": one step"),
+    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("n", " step"),
+                                                      keyItem("i", " small step"),
                                                       keyItem("b", " back"),
                                                       keyItem("g", " go on"),
                                                       keyItem("r", " restart"),

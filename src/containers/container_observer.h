@@ -41,6 +41,12 @@ struct ContainerObserver {
     long now = 0;                                    // points waiting now
     long peak = 0;                                   // the most that waited at once
     void (*moved)(Point p, bool entered) = nullptr;  // told of each point that enters or leaves, when set
+    // Told of each operation by its name as it begins (callLine already set), when set: the
+    // watcher may hold the caller there.
+    void (*called)(const char* operation) = nullptr;
+    // The first node of the container the last operation that changed it worked on (the next to
+    // leave), through the caller's own container: read while that container lives.
+    PointNode* const* held = nullptr;
 };
 
 // The operations' defaulted argument: the caller's line, from std::source_location at the call.
@@ -66,9 +72,14 @@ struct CallSite {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one slot, set by the watcher
 extern ContainerObserver* containerObserver;  // null: nobody watches
 
-// An operation was called from `at`.
-inline void observeCall(CallSite at) {
-    if (ContainerObserver* o = containerObserver) o->callLine = at.line;
+// The operation `name` was called from `at`, on the container whose first node is `*held` (null:
+// one the operation does not change).
+inline void observeCall(CallSite at, const char* name, PointNode* const* held = nullptr) {
+    ContainerObserver* o = containerObserver;
+    if (o == nullptr) return;
+    o->callLine = at.line;
+    if (held != nullptr) o->held = held;
+    if (o->called) o->called(name);
 }
 
 // A point enters a container, or leaves it.

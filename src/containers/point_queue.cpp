@@ -7,7 +7,7 @@
 std::uint8_t queueError = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the module's error flag
 
 void queueInit(PointQueue& q, CallSite at) {
-    observeCall(at);
+    observeCall(at, "queueInit", &q.head);
     q.count = 0;
     q.head = nullptr;
     q.tail = nullptr;
@@ -15,14 +15,14 @@ void queueInit(PointQueue& q, CallSite at) {
 }
 
 bool queueEmpty(PointQueue q, CallSite at) {
-    observeCall(at);
+    observeCall(at, "queueEmpty");
     queueError = 0;
     return q.head == nullptr;
 }
 
 // Out of line: the node request stays out of the fill's loop, which the compiler then unrolls.
 [[gnu::noinline, FESTO_NO_CLONE]] void queueAdd(Point p, PointQueue& q, CallSite at) {
-    observeCall(at);
+    observeCall(at, "queueAdd", &q.head);
     PointNode* node = nodeRequest("queueAdd");
     if (node == nullptr) {
         queueError = 1;
@@ -39,7 +39,7 @@ bool queueEmpty(PointQueue q, CallSite at) {
 }
 
 void queueRemove(PointQueue& q, Point& p, CallSite at) {
-    observeCall(at);
+    observeCall(at, "queueRemove", &q.head);
     if (q.head == nullptr) {
         queueError = 1;
         return;

@@ -7,27 +7,34 @@
 std::uint8_t stackError = 0;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the module's error flag
 
 void stackInit(PointStack& s, CallSite at) {
-    observeCall(at);
+    observeCall(at, "stackInit", &s);
     s = nullptr;
     stackError = 0;
 }
 
 bool stackEmpty(const PointStack& s, CallSite at) {
-    observeCall(at);
+    observeCall(at, "stackEmpty", &s);
     stackError = 0;
     return s == nullptr;
 }
 
-bool stackFull(const PointStack&, CallSite at) {
-    observeCall(at);
+namespace {
+bool noRoom() {
     const bool full = !nodeProbe("stackFull");
     stackError = 0;
     return full;
 }
+}  // namespace
+
+bool stackFull(const PointStack&, CallSite at) {
+    observeCall(at, "stackFull");
+    return noRoom();
+}
 
 // Out of line: the node request stays out of the fill's loop, which the compiler then unrolls.
 [[gnu::noinline, FESTO_NO_CLONE]] void stackPush(Point p, PointStack& s, CallSite at) {
-    if (stackFull(s, at)) {
+    observeCall(at, "stackPush", &s);
+    if (noRoom()) {
         stackError = 1;
         return;
     }
@@ -45,7 +52,7 @@ bool stackFull(const PointStack&, CallSite at) {
 }
 
 void stackPop(PointStack& s, Point& p, CallSite at) {
-    observeCall(at);
+    observeCall(at, "stackPop", &s);
     if (s == nullptr) {
         stackError = 1;
         return;

@@ -79,6 +79,50 @@ ViewItem headingOf(const CodeFocus& focus, int columns) {
     return heading;
 }
 
+std::string pointText(int x, int y) { return "(" + std::to_string(x) + "," + std::to_string(y) + ")"; }
+
+// Points in a row, each after a space.
+std::string pointsText(const std::vector<Point>& points, std::size_t from, std::size_t to) {
+    std::string text;
+    for (std::size_t i = from; i < to; ++i) text += " " + pointText(points[i].x, points[i].y);
+    return text;
+}
+
+std::vector<std::string> openCallNotes(const FillRun& run, int shown) {
+    const auto count = static_cast<long>(run.calls.size());
+    std::vector<std::string> notes{"open calls: " + std::to_string(count) + ", innermost first"};
+    const long listed = std::min<long>(count, shown);
+    for (long i = 0; i < listed; ++i) {
+        const OpenCall& call = run.calls[static_cast<std::size_t>(count - 1 - i)];
+        const std::uint_least32_t line = i == 0 ? run.observed.callLine : call.line;
+        notes.push_back(" " + pointText(call.x, call.y) + " at line " + std::to_string(line));
+    }
+    if (count > listed) notes.push_back(" ... and " + std::to_string(count - listed) + " more");
+    return notes;
+}
+
+std::vector<std::string> heldNotes(const FillRun& run, int shown) {
+    // The first `shown` and the last `shown` points, counting the rest.
+    std::vector<Point> first, last;
+    long count = 0;
+    const auto keep = static_cast<std::size_t>(shown);
+    for (const PointNode* node = *run.observed.held; node != nullptr; node = node->next, ++count) {
+        if (first.size() < keep) {
+            first.push_back(node->data);
+            continue;
+        }
+        last.push_back(node->data);
+        if (last.size() > keep) last.erase(last.begin());
+    }
+    std::vector<std::string> notes{"holds " + std::to_string(count) + (count == 1 ? " point" : " points") +
+                                   (count > 0 ? ", next out first:" : "")};
+    if (!first.empty()) notes.push_back(pointsText(first, 0, first.size()));
+    if (const long between = count - static_cast<long>(first.size() + last.size()); between > 0)
+        notes.push_back(" ... " + std::to_string(between) + " more ...");
+    if (!last.empty()) notes.push_back(pointsText(last, 0, last.size()));
+    return notes;
+}
+
 // The file that the run's wait is in, found once per file name the compiler gave.
 const EmbeddedFile* fileOfWait(CodeBoard& board, const FillRun& run) {
     const char* name = run.waitPlace.file_name();
@@ -99,10 +143,21 @@ const EmbeddedFile* fillSourceAt(std::string_view path) {
     return nullptr;
 }
 
+std::vector<std::string> codeViewNotes(const FillRun& run, int shown) {
+    if (run.nesting.depth > 0 && run.nesting.watched) return openCallNotes(run, shown);
+    if (run.nesting.depth == 0 && run.observed.held != nullptr) return heldNotes(run, shown);
+    return {};
+}
+
+bool codeViewKnowsFile(const FillRun& run) { return fillSourceAt(run.waitPlace.file_name()) != nullptr; }
+
 ViewCode codeViewOf(const CodeFocus& focus, int columns) {
     ViewCode code;
     if (!focus.file) return code;
     code.heading = headingOf(focus, columns);
+    if (focus.operation != nullptr) code.rows.push_back(ViewCodeRow{{{std::string("at ") + focus.operation, yellow}}});
+    for (const std::string& note : focus.notes) code.rows.push_back(ViewCodeRow{{{note, lightCyan}}});
+    if (!code.rows.empty()) code.rows.push_back(ViewCodeRow{{{"", white}}});
     const std::vector<std::string_view> lines = linesOf(focus.file->text);
     const int digits = digitsOf(lines.size());
     const int focusLine = focus.callLine > 0 ? focus.callLine : focus.waitLine;
@@ -156,10 +211,20 @@ bool codeViewShown() { return schedulePolicy().showCode; }
     focus.waitLine = static_cast<int>(run.waitPlace.line());
     if (focus.file) focus.callLine = static_cast<int>(run.observed.callLine);
     if (run.nesting.depth > 0) focus.depth = run.nesting.depth;  // a recursive fill's level
+    if (run.heldAt != nullptr) {
+        focus.operation = run.heldAt;
+    } else if (paceSmallSteps()) {
+        focus.operation = "pace";
+        focus.callLine = focus.waitLine;
+    }
+    // The console's list of what waits, while the fill is held at every step.
+    if (focus.file && paceConsole() && (focus.operation != nullptr || paceStepMode()))
+        focus.notes = codeViewNotes(run, 3);
     if (focus == board.told) return;
     // The same lines at a new depth (a recursive fill's every step): the heading alone.
-    const bool sameLines =
-        focus.file == board.told.file && focus.callLine == board.told.callLine && focus.waitLine == board.told.waitLine;
+    const bool sameLines = focus.file == board.told.file && focus.callLine == board.told.callLine &&
+                           focus.waitLine == board.told.waitLine && focus.operation == board.told.operation &&
+                           focus.notes == board.told.notes;
     board.told = focus;
     if (sameLines && focus.file) viewSetCodeHeading(headingOf(focus, codePaneColumns));
     else viewSetCode(codeViewOf(focus, codePaneColumns));

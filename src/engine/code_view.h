@@ -16,7 +16,9 @@
 // until that run ends (in a race, panel 1's fill, then the next still running).
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "fill_run.h"
 #include "fill_sources.h"
@@ -32,8 +34,17 @@ void codeViewConfigure(bool shown, bool reserve);
 void codeViewToggle();
 bool codeViewShown();
 
-// Before the wait of a step while the code is shown: the viewer is told where the fill is.
+// Before the wait of a step while the code is shown: the viewer is told where the fill is. At a
+// small step (FillRun::heldAt) the call it holds the fill before is lit; while small steps are
+// taken, at a wait it is the wait's line. In the console, while the fill is held at every step
+// (step mode, small steps), the pane lists the open calls of a recursive fill or the points its
+// container holds.
 void codeViewAtWait(const FillRun& run);
+// Whether the run's file is known: it has waited once, and the place of its wait is a fill's file.
+bool codeViewKnowsFile(const FillRun& run);
+// The open calls (innermost first) or the held points (in the order they leave) of `run`, as the
+// pane lists them: at most `shown` calls, or the first and last `shown` points, and how many more.
+std::vector<std::string> codeViewNotes(const FillRun& run, int shown);
 // The run's fill has ended: the pane goes to the next run that waits.
 void codeViewRunEnds(const FillRun& run);
 // The run was given up in the middle (a console key stopped its schedule) and its record goes
@@ -46,9 +57,11 @@ void codeViewForget();
 // Where the shown fill is, as the pane was last told.
 struct CodeFocus {
     const EmbeddedFile* file = nullptr;
-    int callLine = 0;  // the last call other than pace, 1-based (0: none in this file)
-    int waitLine = 0;  // the pace that waits
-    long depth = -1;   // the nesting depth of a recursive fill, else -1
+    int callLine = 0;                     // the last call other than pace, 1-based (0: none in this file)
+    int waitLine = 0;                     // the pace that waits
+    long depth = -1;                      // the nesting depth of a recursive fill, else -1
+    const char* operation = nullptr;      // at a small step, the call it holds the fill before ("pace" at a wait)
+    std::vector<std::string> notes = {};  // rows above the code: the open calls or the held points
     bool operator==(const CodeFocus&) const = default;
 };
 CodeFocus codeViewFocus();

@@ -11,6 +11,7 @@ namespace {
 bool isStepKey(int key) { return key == 'n' || key == 'N' || key == consoleRightKey; }
 bool isStepModeKey(int key) { return key == 's' || key == 'S'; }
 bool isGoKey(int key) { return key == 'g' || key == 'G'; }
+bool isIntoKey(int key) { return key == consoleIntoKey || key == 'I'; }
 
 // One key, both codes of a key without a character.
 int readConsoleKey() {
@@ -33,6 +34,9 @@ ConsoleMove actOn(ConsoleState state, int key) {
         if (key == plusKey || key == minusKey) paceSpeedKey(static_cast<std::uint8_t>(key));
         if ((move.state == ConsoleState::stepping) != paceStepMode())
             paceSetStepMode(move.state == ConsoleState::stepping);
+        // Small steps go on while "i" takes them; any other step, or leaving step mode, ends them.
+        if (move.state == ConsoleState::stepping && isIntoKey(key)) paceSetSmallSteps(true);
+        else if (move.ends || move.state != ConsoleState::stepping) paceSetSmallSteps(false);
         progressPaused(move.state == ConsoleState::paused);
     }
     const ConsoleHook& hook = schedulePolicy().console;
@@ -46,7 +50,8 @@ bool paceConsole() { return schedulePolicy().console.key != nullptr; }
 
 bool consoleKeyIsPace(ConsoleState state, int key) {
     if (state == ConsoleState::done) return false;
-    if (key == spaceKey || key == plusKey || key == minusKey || isStepKey(key) || isStepModeKey(key)) return true;
+    if (key == spaceKey || key == plusKey || key == minusKey || isStepKey(key) || isStepModeKey(key) || isIntoKey(key))
+        return true;
     return state == ConsoleState::stepping && isGoKey(key);
 }
 

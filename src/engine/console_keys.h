@@ -9,10 +9,11 @@
 // The states: running (each step waits its time), paused (held in the step until a key goes
 // on), stepping (step mode: every step waits for a key), done (the run's fills have all ended:
 // no fill is held, every key is the program's). What a key does:
-//   running   space: paused; s, n, Right: stepping (this step is taken); + and -: the speed
-//   paused    space: running; s, n, Right: stepping, one step taken; + and -: the speed, still
+//   running   space: paused; s, n, Right, i: stepping (this step is taken); + and -: the speed
+//   paused    space: running; s, n, Right, i: stepping, one step taken; + and -: the speed, still
 //             paused; a key the program knows nothing of: running, as the specified pause ends
 //   stepping  space, s, g: running; n, Right and a key the program knows nothing of: one step;
+//             i: one small step (pixel_access.h: paceSetSmallSteps), to the fill's next call;
 //             + and -: the speed, no step
 //   done      every key is handed to the program; one that ends the run (a restart, the end)
 //             ends the wait
@@ -33,6 +34,8 @@ enum class ConsoleVerdict { ignored, handled, endRun, goOn };
 // A key without a character is this plus its second code (Right: consoleExtended + 77).
 constexpr int consoleExtended = 256;
 constexpr int consoleRightKey = consoleExtended + rightKey;
+// The small step's key (and its capital).
+constexpr int consoleIntoKey = 'i';
 
 struct ConsoleHook {
     ConsoleVerdict (*key)(void* owner, int key) = nullptr;          // null: the specified keys

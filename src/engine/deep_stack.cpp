@@ -3,7 +3,9 @@
 
 #include <algorithm>
 
+#include "console_keys.h"
 #include "graph.h"
+#include "pixel_access.h"
 
 long enclosedRegionBound() {
     ViewPortType view{};
@@ -71,6 +73,17 @@ void runLevel(const Entry& entry) {
 }
 }  // namespace
 
+namespace {
+// The seed's level returns to no line of the fill's code: no step there.
+void watchedCallReturns() {
+    FillRun& run = fillRun();
+    if (!run.calls.empty()) run.calls.pop_back();
+    if (run.calls.empty()) return;
+    run.observed.callLine = run.calls.back().line;
+    if (run.observed.called) run.observed.called("return");
+}
+}  // namespace
+
 void runRecursiveFill(const char* name, RecursiveFill level, int x, int y) {
     Nesting& n = fillRun().nesting;
     n = Nesting{};
@@ -81,14 +94,66 @@ void runRecursiveFill(const char* name, RecursiveFill level, int x, int y) {
     n.name = name;
     n.depth = 1;
     n.peakDepth = 1;
+    n.watched = paceConsole();
+    fillRun().calls.clear();
+    if (n.watched) {
+        n.lookMask = 0;
+        fillRun().calls.push_back(OpenCall{x, y, 0});
+    }
     runLevel(Entry{level, x, y});
     openCallReturns();
+    if (n.watched) watchedCallReturns();
 }
 
 void nestingTooDeep() { runtimeError(exitTooDeep, fillRun().nesting.name); }
 
-// Out of line, so that the frame it measures is its own: one below the level that descends.
+namespace {
+void lookThenEnter(RecursiveFill level, int x, int y);
+
+// The caller's stack as it calls this: the frame's address and the return address and saved
+// frame pointer above it.
+[[gnu::noinline]] std::uintptr_t callersStack() { return here(__builtin_frame_address(0)) + 2 * sizeof(void*); }
+
+// A watched call: kept in the open calls, a small step as it opens and as it returns (with the
+// depth it returns to).
+[[gnu::noinline]] void watchedCall(RecursiveFill level, int x, int y) {
+    FillRun& run = fillRun();
+    const std::uint_least32_t line = run.observed.callLine;
+    if (!run.calls.empty()) run.calls.back().line = line;
+    if (run.observed.called) {
+        // Held before the call: the calls open are those before it.
+        --run.nesting.depth;
+        run.observed.called("descend");
+        ++run.nesting.depth;
+    }
+    run.calls.push_back(OpenCall{x, y, 0});
+    if (Nesting& at = run.nesting; at.depth == 3) {
+        // Near the stack's top: entered from here, its frame measured from here on.
+        at.watchedLevelAt = callersStack();
+        level(x, y);
+    } else {
+        lookThenEnter(level, x, y);
+    }
+    Nesting& n = fillRun().nesting;
+    --n.depth;
+    watchedCallReturns();
+    ++n.depth;
+}
+}  // namespace
+
 [[gnu::noinline]] void descendLooking(RecursiveFill level, int x, int y) {
+    Nesting& n = fillRun().nesting;
+    if (!n.watched) return lookThenEnter(level, x, y);
+    // The level at depth 3 calls this from its own frame's end: its frame is from there up to
+    // where it was entered, as pace measures it unwatched (noteLevelFrame).
+    if (n.depth == 4 && n.watchedLevelAt != 0)
+        n.watchedLevelBytes = n.watchedLevelAt - (here(__builtin_frame_address(0)) + 2 * sizeof(void*));
+    watchedCall(level, x, y);
+}
+
+namespace {
+// Out of line: the frame it measures is one below the level that descends.
+[[gnu::noinline]] void lookThenEnter(RecursiveFill level, int x, int y) {
     Nesting& n = fillRun().nesting;
     const std::uintptr_t at = here(__builtin_frame_address(0));
 #if defined(__EMSCRIPTEN__)
@@ -109,7 +174,8 @@ void nestingTooDeep() { runtimeError(exitTooDeep, fillRun().nesting.name); }
     runLevel(Entry{level, x, y});
     fillRun().nesting.below -= used;
 }
+}  // namespace
 
 std::size_t deepStackUsed() { return fillRun().nesting.peak; }
 
-std::size_t deepStackBytesPerLevel() { return fillRun().nesting.levelBytes; }
+std::size_t deepStackBytesPerLevel() { return levelBytesOf(fillRun().nesting); }

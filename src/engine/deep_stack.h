@@ -85,8 +85,12 @@ void runRecursiveFill(const char* name, RecursiveFill level, int x, int y);
 
 // Every this many levels, descend looks at the stack: how much is in use (the peak), and whether
 // the level goes on on a further stack. Between looks a level costs a count and a compare.
+// While the nesting is watched (Nesting::watched), every level looks (Nesting::lookMask).
 constexpr long stackLookEvery = 64;
-// The look: the level entered here, or on a further stack when the current one runs low.
+// The look: the level entered here, or on a further stack when the current one runs low. While
+// the nesting is watched, the call is kept in the run's open calls, made from the line of the
+// level's last call (its check), and its opening and its return are each a small step
+// (pixel_access.h).
 void descendLooking(RecursiveFill level, int x, int y);
 
 // Calls level(x, y) as the next level of the recursion: descend<fillFrom>(x - 1, y). When it
@@ -96,7 +100,7 @@ template <RecursiveFill level>
 [[gnu::always_inline]] inline void descend(int x, int y) {
     Nesting& n = fillRun().nesting;
     if (++n.depth > n.limit) nestingTooDeep();
-    if (n.depth % stackLookEvery == 0) descendLooking(level, x, y);
+    if ((n.depth & n.lookMask) == 0) descendLooking(level, x, y);
     else level(x, y);
     openCallReturns();
 }

@@ -59,6 +59,25 @@ struct Nesting {
     // at depth 2 and from its child at depth 3 (0 until the nesting has reached 3).
     std::uintptr_t secondLevelAt = 0;
     std::size_t levelBytes = 0;
+    // The open calls are kept one by one (FillRun::calls): the console's runs, whose code pane
+    // lists them and whose small steps stop at each call and return; every level then looks
+    // at the stack (deep_stack.h: descendLooking).
+    bool watched = false;
+    long lookMask = 63;  // a level whose depth has none of these bits set looks at the stack
+    // Watched, a level is entered from the look, and its own frame is measured there: where it
+    // begins at depth 3 (the look's stack as it enters it), then where it calls the look at 4.
+    std::uintptr_t watchedLevelAt = 0;
+    std::size_t watchedLevelBytes = 0;
+};
+
+// The stack one level takes, as measured so far (0 until the nesting has reached 3, or 4 watched).
+inline std::size_t levelBytesOf(const Nesting& n) { return n.watched ? n.watchedLevelBytes : n.levelBytes; }
+
+// An open call of a recursive fill, while its nesting is watched: its point and the line of its
+// level's code it stands at (the call of the level below it; the innermost, its last call).
+struct OpenCall {
+    int x, y;
+    std::uint_least32_t line;
 };
 
 // What the viewer marks for an open recursive call: its pixel, or its span's band.
@@ -125,14 +144,16 @@ struct FillRun {
     long traceStepBase = 0;
     Nesting nesting;
     std::vector<OpenMark> openMarks;  // the open calls' marks, innermost last, while marking
+    std::vector<OpenCall> calls;      // the open calls, innermost last, while the nesting is watched
     // What the current step painted, while marking: shown in step mode as the step's wait begins.
     // A step of these fills paints at most four pixels (a point's neighbours) or one band.
     std::array<OpenMark, 4> stepPaints{};
     int stepPaintCount = 0;
-    int scanStartY = 0;        // the row the span fill's last scan began at: its span's y in the trace
-    bool watchPaints = false;  // plot and drawColumn tell the run-until watch (until.h)
-    bool dry = false;          // a run unseen: its waits are none, its keys unread (until.h)
-    StepFacts said;            // the step under way, while its sentences are wanted (narration.h)
+    int scanStartY = 0;            // the row the span fill's last scan began at: its span's y in the trace
+    bool watchPaints = false;      // plot and drawColumn tell the run-until watch (until.h)
+    bool dry = false;              // a run unseen: its waits are none, its keys unread (until.h)
+    StepFacts said;                // the step under way, while its sentences are wanted (narration.h)
+    const char* heldAt = nullptr;  // the call a small step holds the fill before (pixel_access.h)
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run, set by the scheduler

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "clock.h"
+#include "code_view.h"
 #include "console_keys.h"
 #include "deep_stack.h"
 #include "graph.h"
@@ -51,11 +52,8 @@ namespace {
 [[gnu::noinline]] void markOpenPixel(int x, int y) { markOpenCall(OpenMark{x, y, x, y, false}); }
 }  // namespace
 
-// plot and isFillable are inlined into the fills, never cloned per call line (container_observer.h): a
-// clone per call site would keep the screen's read out of them.
-[[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
-    FillRun& run = fillRun();
-    run.observed.callLine = at.line;
+namespace {
+[[gnu::always_inline]] inline void plotPixel(FillRun& run, int x, int y) {
     ++run.counts.plots;
     putpixel(x, y, fillColour);
     if (run.waiting.marking) notePaintedPixel(run, x, y);
@@ -68,17 +66,46 @@ namespace {
     tracePixel(x, y);
 }
 
+[[gnu::always_inline]] inline bool readFillable(FillRun& run, int x, int y) {
+    ++run.counts.reads;
+    return getpixel(x, y) != static_cast<unsigned>(fillColour);
+}
+
+// plot and isFillable while small steps are taken, out of line: the fills' frames hold nothing
+// of them.
+[[gnu::noinline, gnu::cold]] void heldPlot(FillRun& run, int x, int y) {
+    run.observed.called("plot");
+    plotPixel(run, x, y);
+}
+[[gnu::noinline, gnu::cold]] bool heldFillable(FillRun& run, int x, int y) {
+    run.observed.called("isFillable");
+    return readFillable(run, x, y);
+}
+}  // namespace
+
+// plot and isFillable are inlined into the fills, never cloned per call line (container_observer.h): a
+// clone per call site would keep the screen's read out of them.
+[[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
+    FillRun& run = fillRun();
+    run.observed.callLine = at.line;
+    if (run.observed.called) [[unlikely]]
+        return heldPlot(run, x, y);
+    plotPixel(run, x, y);
+}
+
 [[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
-    ++run.counts.reads;
-    return getpixel(x, y) != static_cast<unsigned>(fillColour);
+    if (run.observed.called) [[unlikely]]
+        return heldFillable(run, x, y);
+    return readFillable(run, x, y);
 }
 
 // Out of line, like pace: the line's registers stay out of the span level's frame.
 [[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
+    if (run.observed.called) run.observed.called("drawColumn");
     ++run.counts.spans;
     run.counts.bandPixels += static_cast<long long>(y2 - y1 + 1) * lineThickness;
     if (run.watchPaints) untilPainted(run, x1, y1, x2, y2, true);  // before the band covers its walls
@@ -97,6 +124,7 @@ namespace {
     FillRun& run = fillRun();
     run.scanStartY = y;
     run.observed.callLine = at.line;
+    if (run.observed.called) run.observed.called("scanColumn");
     const auto colour = static_cast<unsigned>(fillColour);
     long reads = 1;
     int last = y;
@@ -349,9 +377,33 @@ void paceSpeedKey(std::uint8_t key) { actOnKey(key); }
 void paceSetStepMode(bool on) {
     schedulePolicy().stepMode = on;
     refreshPlainSteps(fillRun());
-    if (!on) viewClearStep();
+    if (!on) {
+        viewClearStep();
+        paceSetSmallSteps(false);
+    }
     tellViewer();
 }
+
+namespace {
+// A small step: the fill is held before the call `operation`, its line lit, until a key goes on.
+// The keys are the console's, as in step mode: a read that holds every lane, at no cost.
+[[gnu::noinline, gnu::cold]] void smallStep(const char* operation) {
+    FillRun& run = fillRun();
+    const CodeBoard& board = codeBoard();
+    if (board.run != nullptr && board.run != &run) return;
+    if (!codeViewKnowsFile(run)) return;
+    run.heldAt = operation;
+    if (codeViewShown()) codeViewAtWait(run);
+    delayUs(0);  // the screen and the pane are shown before the key is awaited
+    consoleKeys(ConsoleState::stepping);
+    run.heldAt = nullptr;
+}
+}  // namespace
+
+void paceSetSmallSteps(bool on) {
+    if (on != paceSmallSteps()) lanesObserveCalls(on ? smallStep : nullptr);
+}
+bool paceSmallSteps() { return schedulePolicy().smallStep != nullptr; }
 
 void paceConfigure(int speed, bool stepMode) {
     const ConsoleHook console = schedulePolicy().console;
@@ -363,6 +415,7 @@ void paceConfigure(int speed, bool stepMode) {
     schedulePolicy().stepMode = stepMode;
     schedulePolicy().showCode = showCode;
     fillRun().owedSixtyFourths = 0;
+    lanesObserveCalls(nullptr);
     setSpeed(speed);
 }
 

@@ -82,6 +82,16 @@ void pacePauseHere();
 // which has armed the watch for that pixel (untilClicked); the caller leaves step mode.
 bool paceStepClicked();
 void paceEnterStepMode();
+// Small steps, the console's second step size: while on, every call a fill makes (plot,
+// isFillable, drawColumn, scanColumn, a container's operation, a recursive call and its return)
+// holds the fill before it runs, as pace's wait in step mode does, with the code pane lighting
+// its line, until a key: "i" takes the next small step, a step key goes on to the next wait,
+// a key that leaves step mode leaves small steps too. A small step costs none of the fill's time
+// and writes nothing to the trace; only the fill whose code the pane follows is held (in a
+// race, the others' calls go on between its own). Before the fill's first wait, whose place
+// names its file, its calls hold nothing.
+void paceSetSmallSteps(bool on);
+bool paceSmallSteps();
 // Whether the clock may hold fractions of a millisecond: the speed has been other than 1
 // since paceConfigure. While false, the waits are whole milliseconds as they always were.
 bool paceClockFractional();

@@ -67,7 +67,7 @@ void count(FillProgress& p, const FillRun& run) {
     const PacedNow t = pacedNow(p, &run);
     p.status.ownMs = static_cast<double>(ownUs(p, t)) / 1000.0;
     p.status.heldMs = static_cast<double>(t.held) / 1000.0;
-    p.stackPerLevel = run.nesting.levelBytes;
+    p.stackPerLevel = levelBytesOf(run.nesting);
 }
 
 // Whether the run's counts are made at every step.

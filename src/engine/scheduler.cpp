@@ -263,6 +263,7 @@ bool schedulerRun(std::span<Lane> lanes, LaneStart start) {
         Lane& lane = lanes[i];
         lane.run.schedule = &s;
         lane.run.lane = static_cast<int>(i);
+        lane.run.observed.called = scheduler.policy.smallStep;
         lane.fiber = fiberStart(laneStackBytes, enterLane, &lane);
         if (lane.fiber < 0) runtimeError(exitOutOfMemory, "schedulerRun");
         if (start == LaneStart::together) {
@@ -280,6 +281,15 @@ bool schedulerRun(std::span<Lane> lanes, LaneStart start) {
     if (s.stopped) abandonLanes(lanes);
     for (Lane& lane : lanes) lane.run.schedule = nullptr;
     return !s.stopped;
+}
+
+void lanesObserveCalls(void (*called)(const char* operation)) {
+    scheduler.policy.smallStep = called;
+    scheduler.programsOwn.observed.called = called;
+    FillRun& run = fillRun();
+    run.observed.called = called;
+    if (run.schedule)
+        for (Lane& lane : run.schedule->lanes) lane.run.observed.called = called;
 }
 
 void lanesHold(std::uint64_t us) {

@@ -54,6 +54,8 @@ struct SchedulePolicy {
     ConsoleHook console;      // the console's keys (console_keys.h); none: the specified keys
     bool showCode = false;    // the fill's code is shown beside the screen (code_view.h)
     Replay replay;            // a pass that replays the run to a moment (replayBegin)
+    // Small steps (pixel_access.h): what every lane's calls are told to, null while none are taken.
+    void (*smallStep)(const char* operation) = nullptr;
 };
 SchedulePolicy& schedulePolicy();
 
@@ -104,6 +106,9 @@ void runAside(FillRun& aside, void (*fill)(std::int16_t, std::int16_t), std::int
 // keyboard: true when a key is waiting to be handled. In step mode the wait is a key instead,
 // and true only when that key left step mode and another one waits.
 inline bool laneWaitThenKeyPressed(unsigned ms);
+// Every lane's calls (and the program's own run's) are told to `called` from now on, and the
+// lanes of the next runs from their start (null: to nothing).
+void lanesObserveCalls(void (*called)(const char* operation));
 // A key read waited `us` for a key: every lane's clock moves on by it.
 void lanesHold(std::uint64_t us);
 
