@@ -90,16 +90,13 @@ code=$?
 serverGoesAway() {
     local after=$1
     rows=$((rows + 1))
-    rm -f "$work/display" "$work/lost.csv"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-    local xvfb=$!
-    track "$xvfb"
-    waitFor 10 grep -qx "[0-9][0-9]*" "$work/display" || fail "x-server-goes-away: Xvfb did not start: $(tail -n 2 "$work/xvfb.log")"
+    rm -f "$work/lost.csv"
+    startX 1024x768 lost-server
+    local xvfb=$xvfbPid
     # The rows are watched through a FIFO: a trace file appears only once complete.
     followTrace "$work/lost.fifo" "$work/lost.csv" || fail "x-server-goes-away: the trace reader did not start"
     track "$traceReader"
-    env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER DISPLAY=:"$(head -n 1 "$work/display")" \
-        "$festo" --windowed --size 320x200 --trace "$work/lost.fifo" </dev/null >"$work/out" 2>"$work/err" &
+    "$festo" --windowed --size 320x200 --trace "$work/lost.fifo" </dev/null >"$work/out" 2>"$work/err" &
     local festoPid=$!
     track "$festoPid"
     traceLonger() { [ "$({ wc -l <"$work/lost.csv"; } 2>/dev/null || echo 0)" -gt "$after" ]; }
@@ -133,13 +130,9 @@ displayLost() {
     local how=$1
     rows=$((rows + 1))
     testCase="display-lost-$how"
-    rm -rf "$work/l" "$work/l.display" && mkdir "$work/l"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/l.display" >"$work/l.log" 2>&1 &
-    local xvfb=$!
-    track "$xvfb"
-    waitFor 10 grep -qx "[0-9][0-9]*" "$work/l.display" || fail "Xvfb did not start: $(tail -n 2 "$work/l.log")"
-    DISPLAY=:$(head -n 1 "$work/l.display")
-    export DISPLAY
+    rm -rf "$work/l" && mkdir "$work/l"
+    startX 1024x768 l
+    local xvfb=$xvfbPid
     (cd "$work/l" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --windowed --size 320x200 \
         --trace t.csv --record r.gif --screenshot s.png </dev/null >"$work/out" 2>"$work/err") &
     festoPid=$!
@@ -188,16 +181,12 @@ done
 displayLostInEditor() {
     rows=$((rows + 1))
     testCase="display-lost-in-editor"
-    rm -rf "$work/e" "$work/e.display" && mkdir "$work/e"
+    rm -rf "$work/e" && mkdir "$work/e"
     "$festo" --headless --size 320x200 --speed max --screenshot "$work/e/fresh.png" --stats "$work/e/fresh.csv" \
         >/dev/null 2>&1 || fail "the fresh run failed"
     for f in s.png st.csv p.png; do echo earlier >"$work/e/$f"; done
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$work/e.display" >"$work/e.log" 2>&1 &
-    local xvfb=$!
-    track "$xvfb"
-    waitFor 10 grep -qx "[0-9][0-9]*" "$work/e.display" || fail "Xvfb did not start: $(tail -n 2 "$work/e.log")"
-    DISPLAY=:$(head -n 1 "$work/e.display")
-    export DISPLAY
+    startX 1024x768 e
+    local xvfb=$xvfbPid
     (cd "$work/e" && exec env -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER "$festo" --windowed --interactive \
         --size 320x200 --speed max --screenshot s.png --stats st.csv --plot p.png </dev/null >"$work/out" 2>"$work/err") &
     festoPid=$!

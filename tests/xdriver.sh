@@ -5,7 +5,7 @@
 # shellcheck disable=SC2154 # festoPid is set by the caller
 
 # startX WIDTHxHEIGHT [NAME]: an X server of its own on a free display (Xvfb picks it), ended on
-# exit, its log in $work/NAME.log (default xvfb); sets and exports DISPLAY, without Wayland or a
+# exit, its log in $work/NAME.log (default xvfb), its process in xvfbPid; sets and exports DISPLAY, without Wayland or a
 # chosen SDL video driver, so the program opens its window there. Fails the test when the
 # server does not start. Without -noreset, Xvfb starts itself afresh whenever its last client
 # leaves, and a client that connects in that moment is refused ("cannot open the display"):
@@ -16,7 +16,8 @@ startX() {
     # of the same name, or one truncated but not yet written, would give a wrong display.
     rm -f "$work/$name.display"
     Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp -noreset 3>"$work/$name.display" >"$work/$name.log" 2>&1 &
-    track $!
+    xvfbPid=$!
+    track "$xvfbPid"
     waitFor 20 grep -qx "[0-9][0-9]*" "$work/$name.display" || fail "Xvfb did not start: $(tail -n 3 "$work/$name.log")"
     DISPLAY=:$(head -n 1 "$work/$name.display")
     export DISPLAY
