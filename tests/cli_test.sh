@@ -82,19 +82,19 @@ for word in --size --windowed --headless --keys --screenshot --trace --narrate -
     "1  recursive  fillRecursive" "4  spans      fillSpans"; do
     case "$out" in *"$word"*) ;; *) fail "festo --help: the text lacks '$word'" ;; esac
 done
-# The README's keys table names the keys that --help names.
-readme_keys=$(sed -n '/^### Keys/,/^### /p' "$(dirname "$0")/../README.md")
+# The keys page's table (docs/keys.md, "## Keys") names the keys that --help names.
+page_keys=$(sed -n '/^## Keys$/,/^## /p' "$(dirname "$0")/../docs/keys.md")
 for key in F11 Alt+Enter Ctrl+C Ctrl+Break space; do
     case "$out" in *"$key"*) ;; *) fail "festo --help: the keys lack '$key'" ;; esac
-    case "$readme_keys" in *"$key"*) ;; *) fail "README.md: the keys table lacks '$key', which --help names" ;; esac
+    case "$page_keys" in *"$key"*) ;; *) fail "docs/keys.md: the keys table lacks '$key', which --help names" ;; esac
 done
-# The console's keys, each named in the key column of --help's console part and of the README's
-# console table.
+# The console's keys, each named in the key column of --help's console part and of the keys
+# page's console table.
 console_help=$(printf '%s\n' "$out" | sed -n '/^With --interactive/,/^With --edit/p' | cut -c1-24)
-readme_console=$(sed -n '/^### The console/,/^### /p' "$(dirname "$0")/../README.md" | awk -F'|' '/^\|/ { print $2 }')
+page_console=$(sed -n '/^## The console/,/^## /p' "$(dirname "$0")/../docs/keys.md" | awk -F'|' '/^\|/ { print $2 }')
 for key in b Left Home End x i w; do
     printf '%s\n' "$console_help" | grep -q -w -- "$key" || fail "festo --help: the console's keys lack '$key'"
-    printf '%s\n' "$readme_console" | grep -q -w -- "$key" || fail "README.md: the console's keys table lacks '$key'"
+    printf '%s\n' "$page_console" | grep -q -w -- "$key" || fail "docs/keys.md: the console's keys table lacks '$key'"
 done
 run --version
 [ "$code" -eq 0 ] || fail "festo --version: exit code expected 0, got $code"
