@@ -148,6 +148,10 @@ bool turnDone(const Turn& turn, const Lane& lane) {
 void followTurn(Schedule& s) {
     const std::vector<Turn>& turns = scheduler.policy.replay.turns;
     const Turn& turn = turns[s.turnAt];
+    if (turn.lane >= s.lanes.size()) {  // kept by another choice of lanes: the clocks lead
+        s.follows = false;
+        return;
+    }
     Lane& lane = s.lanes[turn.lane];
     if (!turnDone(turn, lane)) takeTurn(s, lane);
     if (s.stopped || !turnDone(turn, lane)) return;
