@@ -12,6 +12,7 @@
 #include "keyboard.h"
 #include "layout.h"
 #include "narrate.h"
+#include "page_setup.h"
 #include "panel_status.h"
 #include "progress.h"
 #include "race.h"
@@ -251,6 +252,7 @@ NextRun runOnce(Console& c, bool replay = false) {
         if (c.runsBegun > 0) narrateBeginRun();
         if (!c.openAt || c.runsBegun > 0) replayForget();
         ++c.runsBegun;
+        pageTellRun(c.race);
     }
     c.finished = false;
     markWalls();
@@ -308,6 +310,7 @@ void runConsole(bool tracing, bool race) {
     c.race = race;
     c.commandStart = startOption;
     paceSetConsole(ConsoleHook{runKey, runStateChanged, &c});
+    pageOfferConsole();
     setupScreen();
     NextRun next = editOptions.enabled ? NextRun::edit : NextRun::restart;
     while (next != NextRun::quit) {

@@ -635,8 +635,8 @@ const enabledControls = (page) => page.$$eval('#controls button', (all) => all.f
 
 // Which controls work in which state of the console: [state reached by, enabled, disabled].
 const controlStates = [
-    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit'], ['draw', 'clear', 'done', 'step back', 'step into', 'narration', 'predict', 'be the fill']],
-    ['paused', ['play / pause', 'one step', 'restart', 'all four', 'scene after'], ['draw', 'undo', 'leave', 'step back']],
+    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit', 'step back', 'step into', 'narration', 'copy link'], ['draw', 'clear', 'done']],
+    ['paused', ['play / pause', 'one step', 'restart', 'all four', 'scene after', 'step back'], ['draw', 'undo', 'leave']],
     ['editing', ['draw', 'erase', 'start point', 'clear', 'undo', 'done', 'leave', 'help'], ['play / pause', 'one step', 'code', 'restart', 'race']],
 ];
 // The page's layout at each size: the canvas whole and inside the page, the controls beside or
@@ -775,32 +775,38 @@ async function controlKeysRow(browser) {
     await page.focus('#screen');
     await page.keyboard.press('Space');
     check(row, await waitForState(page, 'running', 3000), `Space on the canvas: ${await stateOf(page)}`);
-    // A control that another part of the program makes work stays disabled until it says so.
+    // The controls the console's program offers are enabled by it; one it does not offer
+    // (here none is told of predict) stays disabled until it says so.
     await page.keyboard.press('Space');
     check(row, await waitForState(page, 'paused', 3000), `Space on the canvas again: ${await stateOf(page)}`);
+    const offered = await enabledControls(page);
+    for (const label of ['step back', 'step into', 'narration'])
+        check(row, offered.includes(label), `paused in the console, the program did not enable "${label}"`);
     const told = await page.evaluate(() => {
-        const back = () => !document.querySelector('button[data-control="step back"]').disabled;
-        const before = back();
-        festoPage.setFeature('step back', true);
-        const after = back();
-        festoPage.setFeature('step back', false);
-        return [before, after, back()];
+        const predict = () => !document.querySelector('button[data-control="predict"]').disabled;
+        const before = predict();
+        const wasTold = festoPage.features.has('predict');
+        festoPage.setFeature('predict', true);
+        const after = predict();
+        if (!wasTold) festoPage.setFeature('predict', false);
+        return [before, after, predict()].map((on, i) => (i === 1 ? on : on === wasTold));
     });
-    check(row, JSON.stringify(told) === '[false,true,false]', `"step back" enabled before, after and once withdrawn: ${told}`);
-    // The narration's lines reach the live region one a second at most, in order.
+    check(row, JSON.stringify(told) === '[true,true,true]', `"predict" as told, told to work, and withdrawn: ${told}`);
+    // The narration's lines reach the live region one a second at most, the newest of those
+    // that came meanwhile.
     const narrated = await page.evaluate(() => new Promise((resolve) => {
         const region = document.getElementById('narration');
         const seen = [];
         const began = performance.now();
         new MutationObserver(() => seen.push([region.textContent, performance.now() - began])).observe(region, { childList: true, characterData: true, subtree: true });
-        ['one', 'two', 'three'].forEach((line) => festoPage.narrate(line));
-        setTimeout(() => resolve({ seen, live: region.getAttribute('aria-live') }), 2600);
+        setTimeout(() => ['one', 'two', 'three'].forEach((line) => festoPage.narrate(line)), 1100);
+        setTimeout(() => resolve({ seen, live: region.getAttribute('aria-live') }), 3800);
     }));
     const lines = narrated.seen.map(([line]) => line).join(' ');
     const gaps = narrated.seen.slice(1).map(([, at], i) => at - narrated.seen[i][1]);
-    check(row, lines === 'one two three' && gaps.every((gap) => gap >= 950), `narration ${lines}, gaps ${gaps.map(Math.round)} ms`);
+    check(row, lines === 'one three' && gaps.every((gap) => gap >= 950), `narration ${lines}, gaps ${gaps.map(Math.round)} ms`);
     check(row, narrated.live === 'polite', `the narration's region is aria-live ${narrated.live}`);
-    console.log('control keys: Tab into the controls, Space and Enter press them, Space on the canvas; a control told to work; narration paced');
+    console.log('control keys: Tab into the controls, Space and Enter press them, Space on the canvas; the offered controls enabled; narration paced');
     ++rowsRun;
     await page.close();
 }
