@@ -45,7 +45,8 @@ void pageTellRun(bool race) {
     if (!pageHostsRun()) return;
     const std::string start =
         startOption.given ? std::to_string(startOption.x) + "," + std::to_string(startOption.y) : "";
-    pageSetOptions({race ? "--race" : "--race=", sceneWord(activeScene), "--start=" + start});
+    // The run is no longer the editor's: a link opens the drawing's run, not the editor.
+    pageSetOptions({race ? "--race" : "--race=", sceneWord(activeScene), "--start=" + start, "--edit="});
 }
 
 void pageTellSpeed(const char* factor) {

@@ -9,7 +9,7 @@
 
 // The console's features, by the names the page's controls know them by.
 void pageOfferConsole();
-// The race, the scene and the start of the run that begins. A scene drawn in the editor is
+// The race, the scene and the start of the run that begins (no longer the editor: --edit=). A scene drawn in the editor is
 // named by the file --save-scene wrote it into ("--scene=" where none was written).
 void pageTellRun(bool race);
 // The speed as its factor is named ("1/8" ... "max").

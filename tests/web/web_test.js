@@ -278,11 +278,12 @@ async function badParameterRow(browser) {
     console.log('bad parameter: ended:2 with the program\'s message');
     ++rowsRun;
     await page.close();
-    // The page reads no picture scene, its start chunk neither: one line that names the file once.
+    // A picture scene by name: the page's files hold none but the link's (the fragment, "open
+    // scene"), so the program refuses it as a file it cannot read, in one line that names it once.
     const picture = await openPage(browser, '?scene=walls.png');
     check('bad parameter', await waitForState(picture, 'ended:2', 20000), `scene=walls.png: state ${await stateOf(picture)}`);
     const refused = await picture.$eval('#messages', (e) => e.textContent);
-    check('bad parameter', refused === 'festo: --scene walls.png: the page reads no PNG files\n',
+    check('bad parameter', refused === 'festo: --scene walls.png: cannot read it: No such file or directory\n',
         `scene=walls.png: the page says ${JSON.stringify(refused)}`);
     console.log('bad parameter: scene=walls.png ended:2 with one line');
     await picture.close();
@@ -859,6 +860,171 @@ async function demoRow(browser) {
     ++rowsRun;
 }
 
+// A link that is the lesson: a scene drawn in the editor and run, then "copy link" (the
+// clipboard, or the field it shows), opened in a fresh page: the same run, pixel for pixel; the
+// setup the keys chose (the speed, the race) is in the address.
+async function linkRow(browser) {
+    const row = 'link';
+    const origin = new URL(pageUrl).origin;
+    await browser.defaultBrowserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const page = await openPage(browser, '?size=320x200&speed=max&plain&edit');
+    check(row, await waitForState(page, 'editing', 20000), `never editing: ${await stateOf(page)}`);
+    const box = await page.$eval('#screen', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+    const at = (fx, fy) => [box[0] + fx * box[2], box[1] + fy * box[3]];
+    for (const fy of [0.3, 0.4]) {
+        await page.mouse.move(...at(0.52, fy));
+        await page.mouse.down();
+        for (let i = 1; i <= 10; ++i) await page.mouse.move(...at(0.52 + 0.04 * i, fy + 0.02 * i));
+        await page.mouse.up();
+    }
+    await page.keyboard.press('Enter');
+    check(row, await waitForState(page, 'done', 60000), `the drawing's run: ${await stateOf(page)}`);
+    const drawn = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png').split(',')[1]);
+    await (await controlOf(page, 'copy link')).click();
+    await sleep(300);
+    const link = await page.$eval('#link-text', (e) => e.value);
+    const copied = await page.evaluate(() => navigator.clipboard.readText().catch(() => null));
+    check(row, copied === null || copied === link, `the clipboard holds ${JSON.stringify(copied && copied.slice(0, 80))}, not the link`);
+    check(row, /#scene=[A-Za-z0-9_-]+$/.test(link) && !/[?&]edit(=|&|#|$)/.test(link), `the link: ${link.slice(0, 160)}`);
+    await page.focus('#screen');
+    await page.keyboard.press('Enter');
+    check(row, await waitForState(page, 'ended:0', 10000), `Enter at the end: ${await stateOf(page)}`);
+    await page.close();
+    const again = await browser.newPage();
+    await again.setViewport({ width: 1280, height: 800 });
+    again.on('pageerror', (e) => failures.push(`${row}: page error: ${e.message}`));
+    await again.goto(link);
+    check(row, await waitForState(again, 'done', 60000), `the link's run: ${await stateOf(again)}: ${await again.$eval('#messages', (e) => e.textContent)}`);
+    const picture = await comparePicture(again, Buffer.from(drawn, 'base64'));
+    check(row, picture.differing === 0, `the link's run differs from the drawing's: ${picture.differing} pixels ${picture.first || picture.size}`);
+    check(row, (await again.evaluate(() => location.href)) === link, 'the link\'s own run wrote another address');
+    await again.close();
+    // The keys' setup is written back: the speed two stops up, the race, the scene chosen.
+    const keys = await openPage(browser, '?size=320x200&speed=1&scene=maze:3');
+    check(row, await waitForState(keys, 'running', 20000), `never running: ${await stateOf(keys)}`);
+    await keys.focus('#screen');
+    for (const key of ['+', '+', 't', ']']) await keys.keyboard.press(key);
+    await sleep(500);
+    const written = new URL(await keys.evaluate(() => location.href));
+    const said = Object.fromEntries(written.searchParams);
+    check(row, said.speed === '4' && said.race === '' && said.scene === 'gaps' && said.size === '320x200' && written.hash === '',
+        `the keys' setup in the address: ${written.search}${written.hash}`);
+    await keys.close();
+    console.log(`link: a drawing's link (${link.length} characters) opened the same run, the keys' setup written back`);
+    ++rowsRun;
+}
+
+// A PNG chunk, its checksum computed here (the test's own CRC-32).
+function crc32(bytes) {
+    let crc = ~0;
+    for (const byte of bytes) {
+        crc ^= byte;
+        for (let k = 0; k < 8; ++k) crc = (crc >>> 1) ^ (0xEDB88320 & -(crc & 1));
+    }
+    return ~crc >>> 0;
+}
+function chunk(type, data) {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'latin1');
+    data.copy(out, 8);
+    out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+}
+// A 1-bit grey PNG of width x height whose image data inflates to `rows` rows of its width
+// (more than its height: data beyond what the header declares).
+function pngOf(width, height, rows = height) {
+    const zlib = require('zlib');
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(width, 0);
+    header.writeUInt32BE(height, 4);
+    header[8] = 1;  // bit depth; colour type 0 (grey), deflate, no filter choice, no interlace
+    const raw = Buffer.alloc(rows * (Math.ceil(width / 8) + 1));
+    return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+        chunk('IDAT', zlib.deflateSync(raw, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
+}
+const base64url = (bytes) => bytes.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+
+// A fragment that is no whole scene is refused by the program, with its message and ended:2,
+// within a second of its start; a bomb of data beyond its declared size costs no more than
+// the picture it declares.
+const badFragments = [
+    ['garbage', 'garbage!', 'festo: --scene link-scene.png: not a PNG picture'],
+    ['cut short', base64url(pngOf(300, 200)).slice(0, 60), 'festo: --scene link-scene.png: the file ends before its picture does'],
+    ['beyond the largest screen', base64url(pngOf(7681, 100)), 'festo: --scene link-scene.png: the picture is 7681x100, larger than the largest screen, 7680x4320'],
+    ['a bomb beyond the largest screen', base64url(pngOf(16384, 16384, 1)), 'festo: --scene link-scene.png: the picture is 16384x16384, more than 16384 on a side'],
+];
+async function fragmentsRow(browser) {
+    for (const [name, fragment, said] of badFragments) {
+        const row = `fragment ${name}`;
+        const page = await browser.newPage();
+        // Each state the canvas took, timed when an observation first saw it.
+        await page.evaluateOnNewDocument(() => {
+            window.stateTimes = {};
+            document.addEventListener('DOMContentLoaded', () => new MutationObserver((records) => {
+                const now = performance.now();
+                records.forEach((record, i) => {
+                    const state = i + 1 < records.length ? records[i + 1].oldValue : record.target.dataset.state;
+                    if (!(state in stateTimes)) stateTimes[state] = now;
+                });
+            }).observe(document.getElementById('screen'), { attributes: true, attributeOldValue: true, attributeFilter: ['data-state'] }));
+        });
+        await page.goto(`${pageUrl}?size=320x200#scene=${fragment}`);
+        check(row, await waitForState(page, 'ended:2', 20000), `state ${await stateOf(page)}`);
+        const shown = await page.$eval('#messages', (e) => e.textContent);
+        check(row, shown.startsWith(said) && shown.split('\n').length === 2, `page says ${JSON.stringify(shown)}`);
+        const times = await page.evaluate(() => stateTimes);
+        check(row, times['ended:2'] - times.running < 1000, `refused ${Math.round(times['ended:2'] - times.running)} ms after the start`);
+        await page.close();
+    }
+    // 100 MB of zeros behind a 64x64 header: read as its 64x64 picture, the memory the page's.
+    const page = await browser.newPage();
+    const bomb = base64url(pngOf(64, 64, 100000 * 8));
+    await page.goto(`${pageUrl}?size=320x200&speed=max#scene=${bomb}`);
+    check('fragment bomb', await waitForState(page, 'done', 20000), `state ${await stateOf(page)}: ${await page.$eval('#messages', (e) => e.textContent)}`);
+    const memory = await page.evaluate(() => HEAPU8.length);
+    check('fragment bomb', memory < 256e6, `the program's memory grew to ${memory} bytes`);
+    await page.close();
+    console.log(`fragments: ${badFragments.length} refused with the program's message, a data bomb (${bomb.length} characters) read in bounded memory`);
+    ++rowsRun;
+}
+
+// The program's canvas is laid out again when the page's room changes: another shape for a
+// page turned on its side, drawn whole again; with plain the canvas stays the screen, exactly.
+async function relayoutRow(browser) {
+    const row = 'relayout';
+    const page = await openPage(browser, '?size=320x200&speed=1');
+    check(row, await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
+    await sleep(500);
+    const size = (p) => p.$eval('#screen', (c) => [c.width, c.height].join('x'));
+    const wide = await size(page);
+    // Laid out as a page opened at the new size lays it out.
+    const turned = { width: 600, height: 1000 };
+    const fresh = await browser.newPage();
+    await fresh.setViewport(turned);
+    await fresh.goto(pageUrl + '?size=320x200&speed=1');
+    check(row, await waitForState(fresh, 'running', 20000), `a page opened turned: ${await stateOf(fresh)}`);
+    const freshSize = await size(fresh);
+    await fresh.close();
+    await page.setViewport(turned);
+    await sleep(800);
+    const tall = await size(page);
+    check(row, tall !== wide && tall === freshSize, `turned, the canvas is ${tall} (${wide} before), a page opened so ${freshSize}`);
+    const lit = await litPixels(page, 0, 0.5);
+    check(row, lit > 1000, `after the change, the canvas shows ${lit} lit pixels in its upper half`);
+    await page.screenshot({ path: `${process.env.FESTO_WEB_SHOTS || '/tmp'}/festo-relayout-tall.png` });
+    await page.close();
+    const plain = await openPage(browser, '?size=320x200&speed=max&plain');
+    check(row, await waitForState(plain, 'done', 60000), `plain: never done: ${await stateOf(plain)}`);
+    await plain.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await sleep(800);
+    const picture = await comparePicture(plain, fs.readFileSync(path.join(references, '320x200-plain.png')));
+    check(row, picture.differing === 0, `plain, turned: the canvas differs from the native screenshot: ${picture.differing} pixels ${picture.first || picture.size}`);
+    await plain.close();
+    console.log(`relayout: ${wide} wide, ${tall} tall as a page opened so; plain stays the screen`);
+    ++rowsRun;
+}
+
 // A long help scrolls to its end.
 async function helpRow(browser) {
     const page = await openSized(browser, screens[0], '?help');
@@ -902,6 +1068,9 @@ async function helpRow(browser) {
         if (wanted('slider')) await sliderRow(browser);
         if (wanted('demo')) await demoRow(browser);
         if (wanted('help')) await helpRow(browser);
+        if (wanted('link')) await linkRow(browser);
+        if (wanted('fragments')) await fragmentsRow(browser);
+        if (wanted('relayout')) await relayoutRow(browser);
         if (wanted('paced')) {
             for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
             await pacedRow(browser, '1920x1080', '&race');

@@ -40,6 +40,7 @@
 //     stays.
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -377,6 +378,9 @@ std::unique_ptr<Presenter> openWebPresenter(const ScreenOptions& options, KeyBuf
 }
 
 const bool registered = registerDisplayBackend("web", openWebPresenter);
+// The page's files start with emscripten's umask, which masks every permission: an output would
+// be made with none (and could not be started over). The usual one instead.
+const bool usualUmask = (umask(022), true);
 }  // namespace
 
 void pageOfferFeatures(const std::vector<std::string>& names) {

@@ -8,7 +8,8 @@
 // temporary goes at the end).
 //
 // Reading checks here, before anything is decoded, what the native reader checks of a file
-// (png_image.h): the signature, a header whose sides are within pngMaxSide and pngMaxPixels,
+// (png_image.h): the signature, a header whose sides are within pngMaxSide and pngMaxPixels
+// (and, in the page, within the largest screen's),
 // a file long enough for the image data its header declares packed as tightly as deflate can,
 // and every chunk whole up to the end chunk. Only then does the browser decode it, into a
 // picture of the declared size and no more, so a compression bomb costs no more memory than
@@ -29,6 +30,7 @@
 
 #include "output_file.h"
 #include "png_codec.h"
+#include "screen_config.h"
 
 // clang-format off
 EM_JS(void, festoOfferScreenshot, (const std::uint8_t* rgba, int width, int height), {
@@ -112,6 +114,15 @@ std::string headerFits(const Header& header, std::uint64_t fileBytes, std::uint6
         std::snprintf(line, sizeof line, "the picture is %ux%u, more than %u on a side or %llu pixels in all",
                       static_cast<unsigned>(header.width), static_cast<unsigned>(header.height),
                       static_cast<unsigned>(pngMaxSide), static_cast<unsigned long long>(pngMaxPixels));
+        return line;
+    }
+    // A scene larger than the largest screen shows nothing more than one of that size: the page,
+    // whose memory is a tab's, takes none larger.
+    if (header.width > maxScreenWidth || header.height > maxScreenHeight) {
+        char line[160];
+        std::snprintf(line, sizeof line, "the picture is %ux%u, larger than the largest screen, %dx%d",
+                      static_cast<unsigned>(header.width), static_cast<unsigned>(header.height), maxScreenWidth,
+                      maxScreenHeight);
         return line;
     }
     const int channels = channelsOf(header.colourType);
