@@ -6,11 +6,14 @@
 # focus and the browser's keys, loading and its failures, offline after a visit, the
 # waits' cost when paced, frames and keys at full speed, runtime error 202 beyond the page's
 # nesting, the editor's mouse, the console (interactive); the layout at phone, tablet, embed and
-# desktop sizes, the controls by touch and by the keyboard, the help scrolled.
+# desktop sizes, the controls by touch and by the keyboard, the help scrolled; the console's
+# features enabled by the program (step back by touch), the narration's live region, a link
+# round trip, bad scene fragments, the canvas laid out again when the page turns.
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
 # chromium; skipped (77) only when chromium cannot start or the npm registry cannot be reached.
 # FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,parameters,embed,loading,offline,update,
-# keys,editor,speed,console,layout,touch,controls,slider,demo,help,paced,exact,full,deep picks rows.
+# keys,editor,speed,console,layout,touch,controls,slider,demo,help,back,link,fragments,relayout,paced,
+# exact,full,deep picks rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl
 root=$(cd "$(dirname "$0")/.." && pwd)

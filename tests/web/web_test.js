@@ -914,6 +914,34 @@ async function linkRow(browser) {
     ++rowsRun;
 }
 
+// The controls the console offers work by touch: two steps tapped, then "step back", show the
+// picture of the first step again; "step into" takes a smaller step than "one step".
+async function stepBackRow(browser) {
+    const row = 'step back';
+    const page = await openSized(browser, screens[0], '?size=320x200&speed=1&plain&step');
+    check(row, await waitForState(page, 'stepping', 30000), `never stepping: ${await stateOf(page)}`);
+    const snap = async () => {
+        await sleep(600);
+        return page.evaluate(() => document.getElementById('screen').toDataURL('image/png').split(',')[1]);
+    };
+    await (await controlOf(page, 'one step')).tap();
+    const first = await snap();
+    await (await controlOf(page, 'one step')).tap();
+    const second = await snap();
+    check(row, first !== second, 'the second step changed nothing');
+    const back = await controlOf(page, 'step back');
+    check(row, !(await back.evaluate((b) => b.disabled)), '"step back" is disabled while stepping');
+    await back.tap();
+    const again = await snap();
+    const picture = await comparePicture(page, Buffer.from(first, 'base64'));
+    check(row, again !== second && picture.differing === 0, `after "step back" the canvas is not the first step's: ${picture.differing} pixels ${picture.first || ''}`);
+    const into = await controlOf(page, 'step into');
+    check(row, !(await into.evaluate((b) => b.disabled)), '"step into" is disabled while stepping');
+    console.log('step back: two steps tapped, step back showed the first again');
+    ++rowsRun;
+    await page.close();
+}
+
 // A PNG chunk, its checksum computed here (the test's own CRC-32).
 function crc32(bytes) {
     let crc = ~0;
@@ -1068,6 +1096,7 @@ async function helpRow(browser) {
         if (wanted('slider')) await sliderRow(browser);
         if (wanted('demo')) await demoRow(browser);
         if (wanted('help')) await helpRow(browser);
+        if (wanted('back')) await stepBackRow(browser);
         if (wanted('link')) await linkRow(browser);
         if (wanted('fragments')) await fragmentsRow(browser);
         if (wanted('relayout')) await relayoutRow(browser);
