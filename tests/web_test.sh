@@ -88,6 +88,13 @@ for size in 320x200 640x480 1920x1080; do
             fail "the native run $name failed: $(head -n 2 "$work/native.err")"
     done
 done
+# A scene drawn natively and saved, and the native run of it, for the page's "open scene".
+bounded 30 "$festo" --headless --size 320x200 --speed max --plain --edit --save-scene "$references/drawn.png" \
+    --keys "0:press1@200,60 10:move@280,90 20:release1@280,90 30:enter" >/dev/null 2>"$work/native.err" ||
+    fail "the native drawing failed: $(head -n 2 "$work/native.err")"
+bounded 30 "$festo" --headless --size 320x200 --speed max --plain --scene "$references/drawn.png" \
+    --screenshot "$references/320x200-drawn.png" >/dev/null 2>"$work/native.err" ||
+    fail "the native run of the drawing failed: $(head -n 2 "$work/native.err")"
 # The program's messages for options it refuses, as the page's parameters hand them over.
 for refusal in "bad-size.err --size 640by480" "race-maybe.err --race=maybe" "toString.err --toString" \
     "proto.err --__proto__" "constructor.err --constructor=1"; do

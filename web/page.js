@@ -450,8 +450,8 @@ function buildControls() {
     groups.run.appendChild(speed);
     // A PNG scene from the computer, for a fresh run.
     const open = document.createElement('label');
-    open.className = 'speed';
-    open.append('open scene ');
+    open.className = 'file';
+    open.append('open scene');
     const file = document.createElement('input');
     file.type = 'file';
     file.accept = 'image/png';

@@ -681,12 +681,14 @@ async function layoutRow(browser) {
     }
 }
 
-// The controls by touch on a phone: each follows the state; a tap pauses, a finger draws in the
-// editor (with the tool chosen), done runs the drawing, and a tap on the done picture offers to
-// run again, which goes back to running.
-async function touchRow(browser) {
-    const row = 'touch';
-    const page = await openSized(browser, screens[0], '?size=320x200&speed=16');
+// The controls by touch on a phone, a tablet and an embed's size: each follows the state; a tap
+// pauses, a finger draws in the editor (with the tool chosen), done runs the drawing, and a tap
+// on the done picture offers to run again, which goes back to running.
+const touchScreens = [screens[0], screens[1], { ...screens[2], name: 'embed by touch', isMobile: true, hasTouch: true, extra: '&embed' }];
+async function touchRow(browser, screen) {
+    const row = `touch ${screen.name}`;
+    const extra = screen.extra || '';
+    const page = await openSized(browser, screen, `?size=320x200&speed=16${extra}`);
     check(row, await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
     // A tap on the done picture: "run again", and its tap runs again.
     const box = await page.$eval('#screen', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
@@ -711,7 +713,7 @@ async function touchRow(browser) {
     check(row, (await enabledControls(page)).length === 0, `after the end, controls are enabled: ${await enabledControls(page)}`);
     await page.close();
 
-    const slow = await openSized(browser, screens[0], '?size=320x200&speed=1');
+    const slow = await openSized(browser, screen, `?size=320x200&speed=1${extra}`);
     check(row, await waitForState(slow, 'running', 30000), `never running: ${await stateOf(slow)}`);
     for (const [state, enabled, disabled] of controlStates) {
         if (state === 'paused') await (await controlOf(slow, 'play / pause')).tap();
@@ -726,8 +728,9 @@ async function touchRow(browser) {
     const lit = () => litPixels(slow);
     const before = await lit();
     const r = await slow.$eval('#screen', (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+    // From screen pixel fromX to toX along row y (the screen is at the canvas's top left).
     const drag = async (fromX, toX, y) => {
-        const at = (fx) => ({ x: r[0] + fx * r[2], y: r[1] + y * r[3] });
+        const at = (sx) => ({ x: r[0] + sx * r[2] / screenBox[0], y: r[1] + y * r[3] / screenBox[1] });
         const client = await slow.target().createCDPSession();
         await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(fromX)] });
         for (let i = 1; i <= 10; ++i) await client.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(fromX + (toX - fromX) * i / 10)] });
@@ -736,16 +739,16 @@ async function touchRow(browser) {
         await sleep(400);
     };
     const screenBox = await slow.evaluate(() => { const c = document.getElementById('screen'); return [c.width, c.height]; });
-    await drag(0.55, 0.95, 0.45 * 200 / screenBox[1]);
+    await drag(176, 304, 90);
     const drawn = await lit();
     check(row, drawn > before + 20, `a finger drew nothing (${before} lit pixels before, ${drawn} after)`);
     await (await controlOf(slow, 'erase')).tap();
-    await drag(0.55, 0.95, 0.45 * 200 / screenBox[1]);
+    await drag(176, 304, 90);
     const erased = await lit();
     check(row, erased < drawn - 10, `the eraser erased nothing (${drawn} lit pixels, ${erased} after)`);
     await (await controlOf(slow, 'done')).tap();
     check(row, await waitForState(slow, 'running', 5000), `done in the editor: ${await stateOf(slow)}`);
-    console.log(`touch: run again, the controls per state, a finger drew ${drawn - before} pixels and erased ${drawn - erased}`);
+    console.log(`${row}: run again, the controls per state, a finger drew ${drawn - before} pixels and erased ${drawn - erased}`);
     ++rowsRun;
     await slow.close();
 }
@@ -910,7 +913,34 @@ async function linkRow(browser) {
     check(row, said.speed === '4' && said.race === '' && said.scene === 'gaps' && said.size === '320x200' && written.hash === '',
         `the keys' setup in the address: ${written.search}${written.hash}`);
     await keys.close();
-    console.log(`link: a drawing's link (${link.length} characters) opened the same run, the keys' setup written back`);
+    // "open scene": a scene the program saved natively, opened from the computer, runs as the
+    // native run of it does.
+    const opening = await openPage(browser, '?size=320x200&speed=max&plain');
+    check(row, await waitForState(opening, 'done', 60000), `before opening a scene: ${await stateOf(opening)}`);
+    await (await opening.$('#open-scene')).uploadFile(path.join(references, 'drawn.png'));
+    await opening.waitForNavigation({ timeout: 20000 }).catch(() => {});
+    check(row, await waitForState(opening, 'done', 60000), `the opened scene's run: ${await stateOf(opening)}: ${await opening.$eval('#messages', (e) => e.textContent)}`);
+    const opened = await comparePicture(opening, fs.readFileSync(path.join(references, '320x200-drawn.png')));
+    check(row, opened.differing === 0, `the opened scene's run differs from the native one: ${opened.differing} pixels ${opened.first || opened.size}`);
+    check(row, /#scene=[A-Za-z0-9_-]+$/.test(await opening.evaluate(() => location.href)), 'the opened scene is not in the address');
+    await opening.close();
+    // A drawing larger than the default screen's scene area: the link carries no scene, the
+    // drawing is offered as a PNG.
+    const large = await openPage(browser, '?size=1920x1080&speed=max&plain&edit');
+    check(row, await waitForState(large, 'editing', 30000), `never editing at 1920x1080: ${await stateOf(large)}`);
+    await large.keyboard.press('Enter');
+    check(row, await waitForState(large, 'done', 120000), `the large drawing's run: ${await stateOf(large)}`);
+    await (await controlOf(large, 'copy link')).click();
+    await sleep(300);
+    const offer = await large.evaluate(async () => {
+        const picture = document.getElementById('link-picture');
+        const bytes = picture.hidden ? null : new Uint8Array(await (await fetch(picture.href)).arrayBuffer());
+        return { link: document.getElementById('link-text').value, png: bytes && bytes.length > 24 && bytes[1] === 0x50,
+            width: bytes && new DataView(bytes.buffer).getUint32(16) };
+    });
+    check(row, !offer.link.includes('#scene=') && offer.png && offer.width > 307, `a large drawing: ${JSON.stringify(offer).slice(0, 200)}`);
+    await large.close();
+    console.log(`link: a drawing's link (${link.length} characters) opened the same run, the keys' setup written back, a scene opened, a large drawing offered as a PNG`);
     ++rowsRun;
 }
 
@@ -1091,7 +1121,7 @@ async function helpRow(browser) {
         if (wanted('speed')) await speedKeysRow(browser);
         if (wanted('console')) await consoleRow(browser);
         if (wanted('layout')) await layoutRow(browser);
-        if (wanted('touch')) await touchRow(browser);
+        if (wanted('touch')) for (const screen of touchScreens) await touchRow(browser, screen);
         if (wanted('controls')) await controlKeysRow(browser);
         if (wanted('slider')) await sliderRow(browser);
         if (wanted('demo')) await demoRow(browser);
