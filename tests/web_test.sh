@@ -137,9 +137,11 @@ say "served: the page's 7 files with their types, the build's files refused"
 livePort=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cp -r "$work/stage-none" "$work/live"
 python3 "$root/scripts/serve_page.py" "$work/live" "$livePort" >"$work/live-server.log" 2>&1 &
-track $!
+livePid=$!
+track "$livePid"
 for _ in $(seq 1 50); do curl -fs "http://127.0.0.1:$livePort/index.html" >/dev/null && break; sleep 0.1; done
-export FESTO_WEB_UPDATE="http://127.0.0.1:$livePort/index.html $work/live $work/stage-page.js"
+# Its process too: the row stops that server at its end and reloads the page without it.
+export FESTO_WEB_UPDATE="http://127.0.0.1:$livePort/index.html $work/live $work/stage-page.js $livePid"
 
 status=0
 (cd "$driver" && NODE_PATH=$driver/node_modules node "$root/tests/web/web_test.js" "http://127.0.0.1:$port/index.html" "$references" "file://$stage/index.html") ||

@@ -522,7 +522,7 @@ async function offlineRow(browser) {
 // version's files are kept. FESTO_WEB_UPDATE: the page's address on a server of a folder of
 // its own, that folder, and the changed files to put there.
 async function updateRow(browser) {
-    const [liveUrl, liveFolder, changed] = process.env.FESTO_WEB_UPDATE.split(' ');
+    const [liveUrl, liveFolder, changed, serverPid] = process.env.FESTO_WEB_UPDATE.split(' ');
     const page = await browser.newPage();
     await page.setViewport({ width: 800, height: 500 });
     const pageJs = () => page.evaluate(async () => (await (await fetch('page.js')).text()).endsWith('// changed\n'));
@@ -543,7 +543,14 @@ async function updateRow(browser) {
     check('update', await pageJs(), 'the next visit still runs the old page.js');
     const kept = await page.evaluate(() => caches.keys());
     check('update', kept.length === 1, `the caches kept: ${JSON.stringify(kept)}`);
-    console.log(`update: the changed page.js runs from the next visit on, caches ${JSON.stringify(kept)}`);
+    // The server stopped: a reload still runs the page, from the worker's copies.
+    process.kill(Number(serverPid));
+    await sleep(300);
+    const gone = await page.evaluate(() => fetch('/nothing-here', { cache: 'no-store' }).then(() => false, () => true));
+    check('update', gone, 'the server still answers after it was stopped');
+    await page.reload();
+    check('update', await waitForState(page, 'done', 60000), `reloaded with the server stopped: ${await stateOf(page)}`);
+    console.log(`update: the changed page.js runs from the next visit on, caches ${JSON.stringify(kept)}; the server stopped, the reload ran`);
     ++rowsRun;
     await page.close();
 }
