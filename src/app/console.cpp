@@ -252,7 +252,7 @@ NextRun runOnce(Console& c, bool replay = false) {
         if (c.runsBegun > 0) narrateBeginRun();
         if (!c.openAt || c.runsBegun > 0) replayForget();
         ++c.runsBegun;
-        pageTellRun(c.race);
+        pageTellRun(c.race, c.onlyPanel);
     }
     c.finished = false;
     markWalls();
@@ -303,8 +303,9 @@ NextRun editThenRun(Console& c) {
 
 }  // namespace
 
-void runConsole(bool tracing, bool race) {
+void runConsole(bool tracing, bool race, int onlyPanel) {
     Console c;
+    c.onlyPanel = onlyPanel;
     c.openAt = schedulePolicy().replay.active;
     c.tracing = tracing;
     c.race = race;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "editor.h"
+#include "fills.h"
 #include "page_words.h"
 #include "scene.h"
 
@@ -41,12 +42,14 @@ void pageOfferConsole() {
     pageOfferFeatures(std::vector<std::string>(std::begin(consoleFeatures), std::end(consoleFeatures)));
 }
 
-void pageTellRun(bool race) {
+void pageTellRun(bool race, int onlyPanel) {
     if (!pageHostsRun()) return;
     const std::string start =
         startOption.given ? std::to_string(startOption.x) + "," + std::to_string(startOption.y) : "";
+    const std::string fill = onlyPanel >= 1 && onlyPanel <= 4 ? fillOfPanel(onlyPanel).shortName : "";
     // The run is no longer the editor's: a link opens the drawing's run, not the editor.
-    pageSetOptions({race ? "--race" : "--race=", sceneWord(activeScene), "--start=" + start, "--edit="});
+    pageSetOptions(
+        {race ? "--race" : "--race=", "--fill=" + fill, sceneWord(activeScene), "--start=" + start, "--edit="});
 }
 
 void pageTellSpeed(const char* factor) {

@@ -9,9 +9,9 @@
 
 // The console's features, by the names the page's controls know them by.
 void pageOfferConsole();
-// The race, the scene and the start of the run that begins, which is no longer the editor's
-// (--edit=). A scene drawn in the editor is named by the file --save-scene wrote it into
-// ("--scene=" where none was written).
-void pageTellRun(bool race);
+// The race, the fill chosen (onlyPanel, 0 all four), the scene and the start of the run that
+// begins, which is no longer the editor's (--edit=). A scene drawn in the editor is named by the
+// file --save-scene wrote it into ("--scene=" where none was written).
+void pageTellRun(bool race, int onlyPanel);
 // The speed as its factor is named ("1/8" ... "max").
 void pageTellSpeed(const char* factor);

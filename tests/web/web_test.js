@@ -872,7 +872,7 @@ async function demoRow(browser) {
 
 // A link that is the lesson: a scene drawn in the editor and run, then "copy link" (the
 // clipboard, or the field it shows), opened in a fresh page: the same run, pixel for pixel; the
-// setup the keys chose (the speed, the race) is in the address.
+// setup the keys chose (the speed, the race, the scene, the fill) is in the address.
 async function linkRow(browser) {
     const row = 'link';
     const origin = new URL(pageUrl).origin;
@@ -913,12 +913,15 @@ async function linkRow(browser) {
     const keys = await openPage(browser, '?size=320x200&speed=1&scene=maze:3');
     check(row, await waitForState(keys, 'running', 20000), `never running: ${await stateOf(keys)}`);
     await keys.focus('#screen');
-    for (const key of ['+', '+', 't', ']']) await keys.keyboard.press(key);
+    for (const key of ['+', '+', 't', ']', '2']) await keys.keyboard.press(key);
     await sleep(500);
     const written = new URL(await keys.evaluate(() => location.href));
     const said = Object.fromEntries(written.searchParams);
-    check(row, said.speed === '4' && said.race === '' && said.scene === 'gaps' && said.size === '320x200' && written.hash === '',
-        `the keys' setup in the address: ${written.search}${written.hash}`);
+    check(row, said.speed === '4' && said.race === '' && said.scene === 'gaps' && said.fill === 'queue' && said.size === '320x200' &&
+        written.hash === '', `the keys' setup in the address: ${written.search}${written.hash}`);
+    await keys.keyboard.press('0');
+    await sleep(300);
+    check(row, !new URL(await keys.evaluate(() => location.href)).searchParams.has('fill'), 'all four again, the address still names a fill');
     await keys.close();
     // "open scene": a scene the program saved natively, opened from the computer, runs as the
     // native run of it does.
