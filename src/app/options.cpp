@@ -145,6 +145,15 @@ int fillPanelNamed(const std::string& name) {
     return -1;
 }
 
+std::string readFill(const std::string& text, Options& options) {
+    if (!options.interactive) return "--fill requires --interactive";
+    options.onlyPanel = fillPanelNamed(text);
+    if (options.onlyPanel >= 0) return "";
+    std::string names;
+    for (const FillEntry& fill : fillTable) names += std::string(", ") + fill.shortName;
+    return "--fill " + text + ": expected all" + names + " (or a fill's code name, e.g. " + fillTable[1].name + ")";
+}
+
 // --speed, --race, --step, --at and --stats.
 void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
     app.add_option("--at", texts.at,
@@ -198,14 +207,7 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
             return "--until next: with --race every fill begins at once, so no fill is next";
     }
     if (app.count("--fill") > 0) {
-        if (!options.interactive) return "--fill requires --interactive";
-        options.onlyPanel = fillPanelNamed(texts.fill);
-        if (options.onlyPanel < 0) {
-            std::string names;
-            for (const FillEntry& fill : fillTable) names += std::string(", ") + fill.shortName;
-            return "--fill " + texts.fill + ": expected all" + names + " (or a fill's code name, e.g. " +
-                   fillTable[1].name + ")";
-        }
+        if (std::string reason = readFill(texts.fill, options); !reason.empty()) return reason;
     }
     if (app.count("--at") > 0) {
         if (std::string reason = momentParse(texts.at, options.at, "--at "); !reason.empty()) return reason;
