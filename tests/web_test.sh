@@ -88,6 +88,9 @@ for size in 320x200 640x480 1920x1080; do
             fail "the native run $name failed: $(head -n 2 "$work/native.err")"
     done
 done
+# Each step in words, for the page's narration line.
+bounded 30 "$festo" --headless --size 320x200 --speed max --narrate "$references/320x200.narration" >/dev/null 2>"$work/native.err" ||
+    fail "the native narration failed: $(head -n 2 "$work/native.err")"
 # A scene drawn natively and saved, and the native run of it, for the page's "open scene".
 bounded 30 "$festo" --headless --size 320x200 --speed max --plain --edit --save-scene "$references/drawn.png" \
     --keys "0:press1@200,60 10:move@280,90 20:release1@280,90 30:enter" >/dev/null 2>"$work/native.err" ||

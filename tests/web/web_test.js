@@ -817,7 +817,25 @@ async function controlKeysRow(browser) {
     const gaps = narrated.seen.slice(1).map(([, at], i) => at - narrated.seen[i][1]);
     check(row, lines === 'one three' && gaps.every((gap) => gap >= 950), `narration ${lines}, gaps ${gaps.map(Math.round)} ms`);
     check(row, narrated.live === 'polite', `the narration's region is aria-live ${narrated.live}`);
-    console.log('control keys: Tab into the controls, Space and Enter press them, Space on the canvas; the offered controls enabled; narration paced');
+    // The program's own lines: with the narration on (w), the live region reads the steps'
+    // sentences, each one --narrate writes for the same run, at most one a second.
+    await page.focus('#screen');
+    await page.keyboard.press('Space');
+    check(row, await waitForState(page, 'running', 3000), `Space to run on: ${await stateOf(page)}`);
+    const spoken = await page.evaluate(() => new Promise((resolve) => {
+        const region = document.getElementById('narration');
+        region.textContent = '';
+        const seen = [];
+        new MutationObserver(() => seen.push([region.textContent, performance.now()])).observe(region, { childList: true, characterData: true, subtree: true });
+        setTimeout(() => resolve(seen), 3500);
+        document.getElementById('screen').dispatchEvent(new KeyboardEvent('keydown', { key: 'w', bubbles: true, cancelable: true }));
+    }));
+    const said = new Set(fs.readFileSync(path.join(references, '320x200.narration'), 'utf8').split('\n'));
+    const spokenLines = spoken.map(([line]) => line).filter((line) => line !== '');
+    const spokenGaps = spoken.slice(1).map(([, at], i) => at - spoken[i][1]);
+    check(row, spokenLines.length >= 2 && spokenLines.every((line) => said.has(line)) && spokenGaps.every((gap) => gap >= 950),
+        `the program's narration: ${JSON.stringify(spokenLines)}, gaps ${spokenGaps.map(Math.round)} ms`);
+    console.log(`control keys: Tab into the controls, Space and Enter press them, Space on the canvas; the offered controls enabled; narration paced, ${spokenLines.length} of the program's lines read out`);
     ++rowsRun;
     await page.close();
 }
@@ -923,6 +941,23 @@ async function linkRow(browser) {
     await sleep(300);
     check(row, !new URL(await keys.evaluate(() => location.href)).searchParams.has('fill'), 'all four again, the address still names a fill');
     await keys.close();
+    // Where the clipboard is refused (no permission in a context of its own), the link is
+    // shown, focused and selected, to be copied by hand.
+    const refusing = await browser.createBrowserContext();
+    const denied = await refusing.newPage();
+    await denied.goto(pageUrl + '?size=320x200&speed=max');
+    check(row, await waitForState(denied, 'done', 60000), `without a clipboard: ${await stateOf(denied)}`);
+    await denied.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new Error('refused')); });
+    await (await controlOf(denied, 'copy link')).click();
+    await sleep(300);
+    const shown = await denied.evaluate(() => {
+        const field = document.getElementById('link-text');
+        return { said: document.getElementById('link-said').textContent, focused: document.activeElement === field,
+            selected: field.selectionEnd - field.selectionStart === field.value.length && field.value.length > 0, link: field.value };
+    });
+    check(row, shown.said.includes('refused') && shown.focused && shown.selected && shown.link.endsWith('?size=320x200&speed=max'),
+        `the clipboard refused: ${JSON.stringify(shown)}`);
+    await refusing.close();
     // "open scene": a scene the program saved natively, opened from the computer, runs as the
     // native run of it does.
     const opening = await openPage(browser, '?size=320x200&speed=max&plain');
