@@ -65,3 +65,4 @@ inline void pace(std::uint16_t ms, SourcePlace at) {
     }
     paceStep(ms, at);
 }
+

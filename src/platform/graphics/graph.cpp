@@ -136,12 +136,17 @@ void getviewsettings(ViewPortType& viewport) {
                             theGraphics.value.viewBottom, theGraphics.value.clip ? 1 : 0};
 }
 
-void putpixel(int x, int y, int colour) {
+// putpixel and getpixel, the calls that the fills make for every pixel, are inlined into their
+// callers at link time (GCC's link-time inliner honours always_inline across translation units,
+// which the attribute's warning does not know of).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void putpixel(int x, int y, int colour) {
     requireGraphics();
     plotClipped(theGraphics.value, x, y, colour);
 }
 
-unsigned getpixel(int x, int y) {
+[[gnu::always_inline]] unsigned getpixel(int x, int y) {
     requireGraphics();
     // Unsigned, a position left of or above the screen is as far out as one beyond it: one
     // comparison per axis, for the call that the fills make four times per pixel.
@@ -156,3 +161,4 @@ unsigned getpixel(int x, int y) {
     if (sx >= width || sy >= height) return 0;
     return pixels[sy * pitch + sx];
 }
+#pragma GCC diagnostic pop

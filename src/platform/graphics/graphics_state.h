@@ -42,7 +42,7 @@ void requireGraphics();
 void reportGraphicsNotOpen();
 
 // Sets one viewport-relative pixel, clipped to the viewport (when clipping is on) and the screen.
-inline void plotClipped(GraphicsState& g, int x, int y, int colour) {
+[[gnu::always_inline]] inline void plotClipped(GraphicsState& g, int x, int y, int colour) {
     const int sx = g.viewLeft + x, sy = g.viewTop + y;
     if (g.clip && (sx < g.viewLeft || sx > g.viewRight || sy < g.viewTop || sy > g.viewBottom)) return;
     if (!g.screen.contains(sx, sy)) return;
