@@ -42,10 +42,17 @@ void requireGraphics();
 void reportGraphicsNotOpen();
 
 // Sets one viewport-relative pixel, clipped to the viewport (when clipping is on) and the screen.
+// Unsigned, a position left of or above the viewport (the screen) is as far out as one beyond
+// it: one comparison per axis and box. The viewport is never empty (setviewport refuses one
+// whose corners are swapped).
 [[gnu::always_inline]] inline void plotClipped(GraphicsState& g, int x, int y, int colour) {
     const int sx = g.viewLeft + x, sy = g.viewTop + y;
-    if (g.clip && (sx < g.viewLeft || sx > g.viewRight || sy < g.viewTop || sy > g.viewBottom)) return;
-    if (!g.screen.contains(sx, sy)) return;
+    if (g.clip && (static_cast<unsigned>(x) > static_cast<unsigned>(g.viewRight - g.viewLeft) ||
+                   static_cast<unsigned>(y) > static_cast<unsigned>(g.viewBottom - g.viewTop)))
+        return;
+    if (static_cast<unsigned>(sx) >= static_cast<unsigned>(g.screen.width) ||
+        static_cast<unsigned>(sy) >= static_cast<unsigned>(g.screen.height))
+        return;
     g.screen.set(sx, sy, static_cast<std::uint8_t>(colour & 15));
 }
 
