@@ -65,4 +65,3 @@ inline void pace(std::uint16_t ms, SourcePlace at) {
     }
     paceStep(ms, at);
 }
-

@@ -149,8 +149,8 @@ struct FillRun {
     // A step of these fills paints at most four pixels (a point's neighbours) or one band.
     std::array<OpenMark, 4> stepPaints{};
     int stepPaintCount = 0;
-    int scanStartY = 0;            // the row the span fill's last scan began at: its span's y in the trace
-    bool watchPaints = false;      // plot and drawColumn tell the run-until watch (until.h)
+    int scanStartY = 0;        // the row the span fill's last scan began at: its span's y in the trace
+    bool watchPaints = false;  // plot and drawColumn tell the run-until watch (until.h)
     // plot and isFillable take their whole path out of line: small steps (observed.called), the
     // run-until watch on paints (watchPaints) or the viewer's marks (waiting.marking) are on.
     // Refreshed with timer.plain (refreshPlainSteps) wherever one of them changes.
