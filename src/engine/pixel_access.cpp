@@ -84,13 +84,12 @@ namespace {
 }  // namespace
 
 // plot and isFillable: one flag (callsHooked) stands for every hook but the nesting's count and
-// the trace. Calls to the fills as they are compiled, so that the loop over a pixel's neighbours
-// is unrolled as it would be around any call; inlined into them at link time, never cloned per
-// call line (container_observer.h). always_inline across translation units is GCC's link-time
-// inliner's, which the attribute's warning does not know of.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline, FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
+// the trace. isFillable is inlined into the fills at link time (GCC's link-time inliner honours
+// always_inline across translation units, which the attribute's warning does not know of); plot
+// stays a call, with the screen's write inlined into it, so that the loop over a pixel's
+// neighbours is small enough to be unrolled. Neither is cloned per call line
+// (container_observer.h).
+[[gnu::noinline, FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
     if (run.callsHooked) [[unlikely]]
@@ -102,6 +101,8 @@ namespace {
     tracePixel(x, y);
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
 [[gnu::always_inline, FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
