@@ -44,9 +44,9 @@ void markWalls() {
     }
 }
 
-void runDemonstration(bool tracing, bool race, bool interactive) {
+void runDemonstration(bool tracing, bool race, bool interactive, int onlyPanel) {
     viewTellUntil();
-    if (interactive) return runConsole(tracing, race);
+    if (interactive) return runConsole(tracing, race, onlyPanel);
     setupScreen();
     if (editOptions.enabled) editScene();
     markWalls();
