@@ -669,6 +669,12 @@ async function embedTouchRow(browser) {
     const canvas = await frame.$eval('#screen', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
     const inFrame = [frameBox.x + canvas[0], frameBox.y + canvas[1], canvas[2], canvas[3]];
     check(row, inFrame[2] > 100 && inFrame[0] + inFrame[2] <= frameBox.x + 640.5, `the canvas in the frame: ${JSON.stringify(canvas)}`);
+    const cut = await frame.evaluate(() => {
+        const sideRight = document.getElementById('side').getBoundingClientRect().right;
+        return [...document.querySelectorAll('#controls button, #controls .speed')].filter((e) => e.offsetParent !== null)
+            .filter((e) => e.getBoundingClientRect().right > sideRight + 0.5).map((e) => e.dataset.control || e.className);
+    });
+    check(row, cut.length === 0, `controls cut off at the column's side in the frame: ${cut.join(', ')}`);
     await host.touchscreen.tap(inFrame[0] + inFrame[2] / 2, inFrame[1] + inFrame[3] / 3);
     await sleep(300);
     const offered = await frame.$eval('#again', (e) => !e.hidden);
@@ -720,8 +726,12 @@ async function layoutRow(browser) {
             const box = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return { l: r.left, t: r.top, r: r.right, b: r.bottom, w: r.width, h: r.height }; };
             const small = [...document.querySelectorAll('#controls button')].map((b) => b.getBoundingClientRect())
                 .filter((r) => r.width < 44 || r.height < 44).length;
+            // The controls wrap within their column: none is cut off at its side.
+            const sideRight = document.getElementById('side').getBoundingClientRect().right;
+            const cut = [...document.querySelectorAll('#controls button, #controls .speed')].filter((e) => e.offsetParent !== null)
+                .filter((e) => e.getBoundingClientRect().right > sideRight + 0.5).map((e) => e.dataset.control || e.className);
             return { canvas: box('screen'), side: box('side'), stage: box('stage'), scale: festoPage.scale, width: innerWidth, height: innerHeight,
-                scrolls: document.documentElement.scrollWidth > innerWidth, small, portrait: document.body.classList.contains('portrait') };
+                scrolls: document.documentElement.scrollWidth > innerWidth, small, cut, portrait: document.body.classList.contains('portrait') };
         });
         const c = seen.canvas, sd = seen.side;
         check(row, c.l >= -0.5 && c.t >= -0.5 && c.r <= seen.width + 0.5 && c.b <= seen.height + 0.5, `the canvas is cut off: ${JSON.stringify(c)}`);
@@ -735,6 +745,7 @@ async function layoutRow(browser) {
             check(row, filled >= 0.9, `below one pixel a pixel, the canvas fills ${filled.toFixed(2)} of the room's binding side`);
         }
         check(row, !seen.scrolls, 'the page scrolls sideways');
+        check(row, seen.cut.length === 0, `controls cut off at the column's side: ${seen.cut.join(', ')}`);
         if (screen.hasTouch) check(row, seen.small === 0, `${seen.small} controls are smaller than 44 CSS px`);
         await page.screenshot({ path: `${process.env.FESTO_WEB_SHOTS || '/tmp'}/festo-layout-${screen.name}.png` });
         // Turned on its side, the layout is chosen afresh.
