@@ -170,12 +170,19 @@ ConsoleVerdict runKey(void* owner, int key) {
     return isViewKey(key) ? ConsoleVerdict::handled : ConsoleVerdict::ignored;
 }
 
+// The page's link follows the state: a pause holds the run at its moment, step mode tells its
+// moment at each step's key (runHeld), and a run that goes on is at no moment.
 void runStateChanged(void* owner, ConsoleState state) {
     Console& c = *static_cast<Console*>(owner);
     setMode(c, state == ConsoleState::paused     ? ConsoleMode::paused
                : state == ConsoleState::stepping ? ConsoleMode::stepping
                                                  : ConsoleMode::running);
+    pageTellStepMode(state == ConsoleState::stepping);
+    if (state == ConsoleState::paused) pageTellMoment(momentHeld());
+    if (state == ConsoleState::running) pageTellMomentGone();
 }
+
+void runHeld(void* /*owner*/) { pageTellMoment(momentHeld()); }
 
 // The editor's keys that are not its own: the help, and Esc, which leaves it without a run.
 bool editorKey(void* owner, int key) {
@@ -267,7 +274,8 @@ NextRun runOnce(Console& c, bool replay = false) {
     }
     if (!ended) return c.next;
     c.finished = true;
-    writeScreenshot();  // the finished picture is on disk while the next key is awaited
+    pageTellMomentGone();  // the done picture is the run's end, which a link reaches by itself
+    writeScreenshot();     // the finished picture is on disk while the next key is awaited
     viewSetFinished();
     setMode(c, ConsoleMode::done);
     return awaitEndKey(c);
@@ -310,7 +318,7 @@ void runConsole(bool tracing, bool race, int onlyPanel) {
     c.tracing = tracing;
     c.race = race;
     c.commandStart = startOption;
-    paceSetConsole(ConsoleHook{runKey, runStateChanged, &c});
+    paceSetConsole(ConsoleHook{runKey, runStateChanged, &c, runHeld});
     pageOfferConsole();
     setupScreen();
     NextRun next = editOptions.enabled ? NextRun::edit : NextRun::restart;

@@ -48,8 +48,23 @@ void pageTellRun(bool race, int onlyPanel) {
         startOption.given ? std::to_string(startOption.x) + "," + std::to_string(startOption.y) : "";
     const std::string fill = onlyPanel >= 1 && onlyPanel <= 4 ? fillOfPanel(onlyPanel).shortName : "";
     // The run is no longer the editor's: a link opens the drawing's run, not the editor.
-    pageSetOptions(
-        {race ? "--race" : "--race=", "--fill=" + fill, sceneWord(activeScene), "--start=" + start, "--edit="});
+    pageSetOptions({race ? "--race" : "--race=", "--fill=" + fill, sceneWord(activeScene), "--start=" + start,
+                    "--edit=", "--at="});
+}
+
+void pageTellMoment(const Moment& held) {
+    if (!pageHostsRun()) return;
+    pageSetOptions({"--at=" + std::to_string(held.panel) + ":" + std::to_string(held.step), "--until="});
+}
+
+void pageTellMomentGone() {
+    if (!pageHostsRun()) return;
+    pageSetOptions({"--at="});
+}
+
+void pageTellStepMode(bool on) {
+    if (!pageHostsRun()) return;
+    pageSetOptions({on ? "--step" : "--step="});
 }
 
 void pageTellSpeed(const char* factor) {

@@ -98,6 +98,7 @@ void consoleEnterStepping() {
 }
 
 bool consoleStepKey() {
+    if (const ConsoleHook& hook = schedulePolicy().console; hook.held) hook.held(hook.owner);
     if (paceStepClicked()) {
         paceSetStepMode(false);
         tellState(ConsoleState::running);
