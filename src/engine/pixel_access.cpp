@@ -13,6 +13,7 @@
 #include "graph.h"
 #include "keyboard.h"
 #include "pointer.h"
+#include "predict.h"
 #include "progress.h"
 #include "scheduler.h"
 #include "trace.h"
@@ -342,6 +343,7 @@ namespace {
     if (run.dry) return;  // a run unseen (until.h): no wait, no key, no count shown
     if (run.timer.everyStep) progressCountStep();
     if (untilWatch().armed) untilAtWait(run);
+    if (predictWatch().on) predictAtWait(run);
     if (paceStepMode()) return paceWaiting(run, ms, 0);
     const std::uint64_t us = paceScaledUs(ms);
     run.dueUs += us;
@@ -420,9 +422,9 @@ void paceConfigure(int speed, bool stepMode) {
 }
 
 void refreshPlainSteps(FillRun& run) {
-    // A run unseen takes no wait at all, and a run-until watch looks at every wait.
+    // A run unseen takes no wait at all, and a run-until watch and the questions look at every wait.
     run.timer.plain = !run.timer.everyStep && !schedulePolicy().stepMode && !schedulePolicy().fractional && !run.dry &&
-                      !untilWatch().armed;
+                      !untilWatch().armed && !predictWatch().on;
 }
 
 int paceSpeed() { return schedulePolicy().speed; }

@@ -14,6 +14,7 @@
 #include "deep_stack.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "predict.h"
 #include "until.h"
 
 struct Schedule {
@@ -36,6 +37,7 @@ struct Scheduler {
     SchedulePolicy policy;
     CodeBoard code;
     UntilWatch until;
+    PredictWatch predict;
 };
 Scheduler scheduler;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the one schedule
 }  // namespace
@@ -226,6 +228,8 @@ CodeBoard& codeBoard() { return scheduler.code; }
 FillRun& programRun() { return scheduler.programsOwn; }
 
 UntilWatch& untilWatch() { return scheduler.until; }
+
+PredictWatch& predictWatch() { return scheduler.predict; }
 
 void lanesWatchPaints(bool on) {
     FillRun& run = fillRun();
