@@ -46,6 +46,7 @@ void markWalls() {
 
 void runDemonstration(bool tracing, bool race, bool interactive) {
     viewTellUntil();
+    viewTellPredict();
     if (interactive) return runConsole(tracing, race);
     setupScreen();
     if (editOptions.enabled) editScene();

@@ -13,6 +13,7 @@
 #include "narrate.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "predict.h"
 #include "program_end.h"
 #include "run_plot.h"
 #include "trace.h"
@@ -133,7 +134,7 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath, until, at;
+    std::string speed, statsPath, until, at, predict;
 };
 
 // --speed, --race, --step, --at and --stats.
@@ -156,6 +157,13 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
                    "reach their peak), next (the next fill begins), overstep (the span fill steps across "
                    "a wall narrower than its step); an event that never comes lets the run end as usual")
         ->type_name("EVENT");
+    app.add_option("--predict", texts.predict,
+                   "Before every N-th step (default every step) the run stops and asks what comes next: the "
+                   "pixel the recursive fill paints, the point the queue or the stack fill takes out, the "
+                   "column of the span fill's next span; answer with a click, or the arrows and Enter")
+        ->type_name("[N]")
+        ->expected(0, 1)
+        ->default_str("1");
     app.add_flag("--interactive", options.interactive,
                  "A console: the picture stays at the end, and keys replay, restart with one fill, "
                  "toggle the race, edit the scene, draw a new maze (see below)");
@@ -187,6 +195,11 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
     if (app.count("--at") > 0) {
         if (std::string reason = momentParse(texts.at, options.at, "--at "); !reason.empty()) return reason;
         options.atGiven = true;
+    }
+    if (app.count("--predict") > 0) {
+        const char* text = texts.predict.c_str();
+        if (!readNumber(text, text + texts.predict.size(), options.predictEvery) || options.predictEvery < 1)
+            return "--predict " + texts.predict + ": expected how often to ask, every N-th step, N from 1, e.g. 5";
     }
     if (options.atGiven && app.count("--until") > 0)
         return "--at and --until: each opens the run paused at a moment of its own; give one of them";
@@ -462,6 +475,7 @@ std::string configureRun(const Options& options) {
     paceConfigure(options.speed, options.stepMode && !untilGiven);
     untilArm(options.until, options.stepMode);
     if (options.atGiven) replayBegin(options.at, false, true);
+    if (options.predictEvery > 0) predictSet(true, options.predictEvery);
     // The console's `c` shows the pane at any moment: its room is laid out with the screen.
     codeViewConfigure(options.code, options.code || options.interactive);
     // Armed last: nothing before the fills may use up the counted requests.

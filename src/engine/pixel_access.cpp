@@ -170,6 +170,7 @@ void setSpeed(int speed) {
 // A key read that finds no key waiting holds the fill until one comes, and every lane's clock
 // moves on by the time it took.
 std::uint8_t readKeyHolding() {
+    if (predictKeyWaiting()) return predictTakeKey();
     const std::uint64_t before = clockUs();
     progressHoldBegins(before);
     const std::uint8_t key = readKey();
@@ -223,6 +224,9 @@ constexpr KeyRules specifiedKeys{readSpecifiedKey, actOnSpecifiedKey, afterSpeci
 }
 }  // namespace
 
+void paceKeysWaiting() { readKeysWaiting(); }
+bool paceKeyPressed() { return predictKeyWaiting() || keyPressed(); }
+
 ConsoleState paceReadKeys(const KeyRules& rules, ConsoleState state) {
     const bool keysCostTime = state == ConsoleState::running;
     for (;;) {
@@ -268,7 +272,7 @@ bool paceStepClicked() {
     const std::uint64_t before = clockUs();
     progressHoldBegins(before);
     bool clicked = false;
-    while (!clicked && !keyPressed()) {
+    while (!clicked && !paceKeyPressed()) {
         waitForInput();
         PointerEvent event;
         while (pointerEvent(event))
@@ -292,7 +296,7 @@ bool paceReadStepKey() {
     }
     const std::uint8_t key = readKeyHolding();
     if (key == extendedKeyPrefix) {
-        if (keyPressed()) readKeyHolding();
+        if (paceKeyPressed()) readKeyHolding();
         return false;
     }
     if (key != stepModeExitKey && key != std::uint8_t{'G'}) return false;

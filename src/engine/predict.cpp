@@ -21,7 +21,9 @@
 namespace {
 constexpr int cursorColour = 11, rightColour = 10, wrongColour = 12, truthColour = 15;
 
-PredictWatch::Panel& panelOf(const FillRun& run) { return predictWatch().panels.at(static_cast<std::size_t>(run.panel)); }
+PredictWatch::Panel& panelOf(const FillRun& run) {
+    return predictWatch().panels.at(static_cast<std::size_t>(run.panel));
+}
 
 // The fill's paints from the screen it began on: run unseen, in a record of its own, without
 // waits, trace rows or marks, with the screen as it is now put back afterwards.
@@ -78,6 +80,19 @@ bool clickedAt(PredictWatch::Panel& p, int& x, int& y) {
 
 enum class Reply { answered, passed };
 
+// The key read keeps its meaning at the wait: a character, or a key without one and its second code.
+void handBack(std::uint8_t key) {
+    PredictWatch& w = predictWatch();
+    w.handedBack = {key, 0};
+    w.handedCount = 1;
+}
+void handBackExtended(std::uint8_t code) {
+    PredictWatch& w = predictWatch();
+    w.handedBack = {extendedKeyPrefix, code};
+    w.handedCount = 2;
+}
+bool isArrow(std::uint8_t code) { return code == leftKey || code == rightKey || code == upKey || code == downKey; }
+
 // Keys and clicks until the question is answered or passed; `x`, `y` the answer.
 Reply awaitAnswer(PredictWatch::Panel& p, int& x, int& y) {
     PointerEvent stale;
@@ -91,22 +106,29 @@ Reply awaitAnswer(PredictWatch::Panel& p, int& x, int& y) {
             x = p.cursorX, y = p.cursorY;
             return Reply::answered;
         }
-        if (key != extendedKeyPrefix) return Reply::passed;
+        if (key != extendedKeyPrefix) return handBack(key), Reply::passed;
         const std::uint8_t code = keyPressed() ? readKey() : 0;
         if (code == leftKey) moveCursor(p, -1, 0);
         else if (code == rightKey) moveCursor(p, 1, 0);
         else if (code == upKey) moveCursor(p, 0, -1);
         else if (code == downKey) moveCursor(p, 0, 1);
-        else return Reply::passed;
+        else return handBackExtended(code), Reply::passed;
     }
 }
 
-// After the answer, outside step mode: a key or a click goes on (and is taken).
+// After the answer, outside step mode: a key or a click goes on. Enter, a space, an arrow and a
+// click are taken; another key keeps its meaning at the wait.
 void awaitGoOn() {
     PointerEvent event;
     for (;;) {
         if (keyPressed()) {
-            if (readKey() == extendedKeyPrefix && keyPressed()) readKey();
+            const std::uint8_t key = readKey();
+            if (key == extendedKeyPrefix) {
+                const std::uint8_t code = keyPressed() ? readKey() : 0;
+                if (!isArrow(code)) handBackExtended(code);
+            } else if (key != enterKey && key != spaceKey) {
+                handBack(key);
+            }
             return;
         }
         while (pointerEvent(event))
@@ -130,7 +152,7 @@ void ask(FillRun& run, const PredictTruth& truth) {
     progressStepBegins(run, clockUs());
     const std::uint64_t before = clockUs();
     progressHoldBegins(before);
-    if (w.hooks.asking) w.hooks.asking(run.panel, truth.kind);
+    if (w.hooks.asking) w.hooks.asking(run.panel, truth);
     showCursor(p);
     int x = 0, y = 0;
     const Reply reply = awaitAnswer(p, x, y);
@@ -167,7 +189,7 @@ void predictSet(bool on, long every) {
     if (on) w.used = true;
     if (!on) clearRings();
     refreshPlainSteps(fillRun());
-    if (was != on && w.hooks.switched) w.hooks.switched(on);
+    if (was != on && w.hooks.changed) w.hooks.changed();
 }
 
 void predictToggle() { predictSet(!predictWatch().on, 0); }
@@ -178,10 +200,10 @@ void predictBeginRun() {
     PredictWatch& w = predictWatch();
     w.scores = {};
     w.used = w.on;
+    if (w.hooks.changed) w.hooks.changed();
 }
 
-void predictPanelBegins(int panel, void (*fill)(std::int16_t, std::int16_t), std::int16_t seedX,
-                        std::int16_t seedY) {
+void predictPanelBegins(int panel, void (*fill)(std::int16_t, std::int16_t), std::int16_t seedX, std::int16_t seedY) {
     PredictWatch::Panel& p = predictWatch().panels.at(static_cast<std::size_t>(panel));
     p.fill = fill;
     p.seedX = seedX, p.seedY = seedY;
@@ -218,9 +240,23 @@ bool predictNext(FillRun& run, long step, PredictTruth& truth) {
 void predictAtWait(FillRun& run) {
     clearRings();
     PredictWatch& w = predictWatch();
-    if (run.dry || run.panel < 1 || run.panel > 4 || schedulePolicy().replay.active) return;
+    if (run.dry || run.panel < 0 || run.panel > 4 || schedulePolicy().replay.active) return;
     const long step = run.counts.steps - run.atStart.steps;
     if (step % w.every != 0) return;
     PredictTruth truth;
-    if (predictNext(run, step, truth)) ask(run, truth);
+    if (!predictNext(run, step, truth)) return;
+    ask(run, truth);
+    // A key handed back is read as a key at this wait is: in step mode by the step's own wait.
+    if (!predictKeyWaiting() || paceStepMode()) return;
+    progressStepBegins(run, clockUs());
+    paceKeysWaiting();
+    progressStepEnds(run, clockUs());
+}
+
+std::uint8_t predictTakeKey() {
+    PredictWatch& w = predictWatch();
+    const std::uint8_t key = w.handedBack[0];
+    w.handedBack[0] = w.handedBack[1];
+    --w.handedCount;
+    return key;
 }

@@ -37,20 +37,27 @@ struct PredictScore {
     long right = 0;
 };
 
+// What comes next, and the box an answer is checked against: a point's pixel, a span's band (any
+// of whose columns answers).
+struct PredictTruth {
+    PredictKind kind = PredictKind::pixel;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    bool holds(int x, int y) const { return kind == PredictKind::column ? x >= x1 && x <= x2 : x == x1 && y == y1; }
+};
 // What the program's words are told.
 struct PredictHooks {
-    void (*asking)(int panel, PredictKind kind) = nullptr;  // a question is open in panel
-    void (*answered)(int panel, bool right) = nullptr;      // ... answered (the score changed)
-    void (*closed)() = nullptr;                             // the run goes on
-    void (*switched)(bool on) = nullptr;                    // asking turned on or off
+    void (*asking)(int panel, const PredictTruth& truth) = nullptr;  // a question is open in panel
+    void (*answered)(int panel, bool right) = nullptr;               // ... answered (the score changed)
+    void (*closed)() = nullptr;                                      // the run goes on
+    void (*changed)() = nullptr;  // asking turned on or off, or the scores begun again
 };
 
 // The watch, kept by the scheduler (predictWatch).
 struct PredictWatch {
     bool on = false;
-    long every = 1;    // a question before every this-many-th step
-    bool used = false;  // asking was on at some time of this run: its scores are reported
-    std::array<PredictScore, 5> scores{};  // by panel, 1 to 4
+    long every = 1;                        // a question before every this-many-th step
+    bool used = false;                     // asking was on at some time of this run: its scores are reported
+    std::array<PredictScore, 5> scores{};  // by panel, 1 to 4 (0: a fill run outside the lanes)
     // Each panel's fill: its start (viewport coordinates), the screen it began on (kept while
     // asking is on, or in a console, where it may be turned on), and its foretold paints.
     struct Panel {
@@ -64,6 +71,11 @@ struct PredictWatch {
     };
     std::array<Panel, 5> panels{};
     bool ringsShown = false;  // an answer's rings stand until the fill's next wait
+    // A key that passed a question (or went on after its verdict) and keeps its meaning: handed
+    // back to the wait, whose key reads take it before the keyboard's (both codes of a key
+    // without a character).
+    std::array<std::uint8_t, 2> handedBack{};
+    int handedCount = 0;
     PredictHooks hooks;
 };
 PredictWatch& predictWatch();
@@ -76,8 +88,7 @@ void predictSetHooks(const PredictHooks& hooks);
 // A new run (not a replay of the same run): the scores begin again.
 void predictBeginRun();
 // Before a panel's fill begins, in its lane with the panel active: its fill and its start.
-void predictPanelBegins(int panel, void (*fill)(std::int16_t, std::int16_t), std::int16_t seedX,
-                        std::int16_t seedY);
+void predictPanelBegins(int panel, void (*fill)(std::int16_t, std::int16_t), std::int16_t seedX, std::int16_t seedY);
 // After the fill has returned: its rings go.
 void predictFillEnds();
 // The panel's score this run, and whether this run asked at all (its stats name the scores).
@@ -85,15 +96,11 @@ PredictScore predictScore(int panel);
 bool predictAsked();
 
 // What comes next in the running fill at its wait after step `step` (from 1): false when nothing
-// does (its last step). The box the answer is checked against (a point's pixel, a span's band).
-struct PredictTruth {
-    PredictKind kind = PredictKind::pixel;
-    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-    bool holds(int x, int y) const {
-        return kind == PredictKind::column ? x >= x1 && x <= x2 : x == x1 && y == y1;
-    }
-};
+// does (its last step).
 bool predictNext(FillRun& run, long step, PredictTruth& truth);
 
 // Beneath pace, at every wait while asking is on (the step just counted).
 void predictAtWait(FillRun& run);
+// Beneath pace's key reads: a key handed back is waiting; the next code of it, taken.
+inline bool predictKeyWaiting() { return predictWatch().handedCount > 0; }
+std::uint8_t predictTakeKey();
