@@ -207,6 +207,7 @@ void predictPanelBegins(int panel, void (*fill)(std::int16_t, std::int16_t), std
     PredictWatch::Panel& p = predictWatch().panels.at(static_cast<std::size_t>(panel));
     p.fill = fill;
     p.seedX = seedX, p.seedY = seedY;
+    p.stepsBefore = fillRun().counts.steps;
     p.cursorX = seedX, p.cursorY = seedY;
     p.foretold = false;
     p.paints.clear();
@@ -241,7 +242,7 @@ void predictAtWait(FillRun& run) {
     clearRings();
     PredictWatch& w = predictWatch();
     if (run.dry || run.panel < 0 || run.panel > 4 || schedulePolicy().replay.active) return;
-    const long step = run.counts.steps - run.atStart.steps;
+    const long step = run.counts.steps - panelOf(run).stepsBefore;
     if (step % w.every != 0) return;
     PredictTruth truth;
     if (!predictNext(run, step, truth)) return;

@@ -63,6 +63,7 @@ struct PredictWatch {
     struct Panel {
         void (*fill)(std::int16_t, std::int16_t) = nullptr;
         std::int16_t seedX = 0, seedY = 0;
+        long stepsBefore = 0;  // the run's steps as the fill began
         bool keepsStart = false;
         ViewportPixels start;
         bool foretold = false;
