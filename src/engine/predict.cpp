@@ -1,8 +1,9 @@
 // predict.cpp - the questions at a fill's waits, their answers, and the fill's order they are
 // checked against.
 //
-// The cursor moves a pixel a press: it starts where the last true answer was (the fill's start at
-// first), which is next to the next answer more often than not.
+// The cursor moves a pixel a press: it starts where the fill's last step was (its last paint, or
+// the last point taken out, which was the last true answer; the fill's start at first), next to
+// the answer more often than not.
 #include "predict.h"
 
 #include <algorithm>
@@ -229,6 +230,11 @@ bool predictNext(FillRun& run, long step, PredictTruth& truth) {
                                          [](const ForetoldPaint& paint, long s) { return paint.step < s; });
         if (at == p.paints.end() || at->step != step) return false;
         truth = PredictTruth{at->span ? PredictKind::column : PredictKind::pixel, at->x1, at->y1, at->x2, at->y2};
+        // The cursor begins on the step just taken: where the student looks.
+        if (at != p.paints.begin()) {
+            const ForetoldPaint& last = *(at - 1);
+            p.cursorX = last.x1 + (last.x2 - last.x1) / 2, p.cursorY = last.y1 + (last.y2 - last.y1) / 2;
+        }
         return true;
     }
     PointNode* const* held = run.observed.held;

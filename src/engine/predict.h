@@ -14,7 +14,9 @@
 // is asked in it; the fills are deterministic, so its order is the run's own.
 //
 // A question is answered by a left click in the fill's panel, or with the arrows (which move a
-// cursor over the screen, a pixel a press) and Enter; any other key passes it (not counted). The
+// cursor over the screen, a pixel a press: it begins on the nesting fills' last paint, the middle
+// of a span's band, and on the container fills' last point taken out) and Enter; any other key
+// passes it (not counted) and keeps its meaning at the wait. The
 // wait for the answer, and the wait for a key after it, hold every lane as a pause does: they cost
 // no paced time. The cursor, the answer and the true one are rings that the viewer draws over the
 // screen (viewer.h): the cursor light cyan, a right answer light green, a wrong one light red with
