@@ -281,6 +281,22 @@ TEST(PredictRun, AnOpenQuestionCostsNoPacedTimeAndTheScoreIsInTheStats) {
     EXPECT_EQ(questions, 10);
 }
 
+// Asking changes nothing of the fills: with every question answered at once (the exhausted key
+// script presses Enter), the trace is byte for byte the one a run without --predict writes, and a
+// run without it has the stats' columns of every run, no more.
+TEST(PredictRun, AskingLeavesTheFillsAndTheirTraceAsTheyAre) {
+    const std::string trace = tempPath("the_trace.csv");
+    const CsvRun asked = runWithStats({"--predict", "--trace", trace}, "asked_trace");
+    ASSERT_EQ(asked.exit.exitCode, 0) << asked.errors;
+    EXPECT_EQ(readWholeFile(trace), readWholeFile(std::string(FESTO_SOURCE_DIR) + "/tests/golden/trace_320x200.csv"));
+    std::remove(trace.c_str());
+    const CsvRun plain = runWithStats({}, "plain_header");
+    ASSERT_FALSE(plain.rows.empty());
+    EXPECT_EQ(plain.rows[0],
+              (std::vector<std::string>{"panel", "fill", "steps", "pixels", "spans", "fillable_reads", "plots",
+                                        "peak_waiting", "time_ms", "stack_per_level", "held_ms"}));
+}
+
 TEST(PredictRun, BadValuesAreRefusedBeforeAnythingIsDrawn) {
     for (const std::string value : {"0", "x", "-3", "1.5", "00"}) {
         const CsvRun run = runWithStats({"--predict", value}, "refused");
