@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "composer.h"
 #include "fill_fixture.h"
 #include "fills.h"
+#include "graphics_state.h"
 #include "options.h"
 #include "panel_status.h"
 #include "predict.h"
@@ -165,6 +167,68 @@ TEST_F(PredictSession, AnswersByEnterClickAndArrowsAreScored) {
     long right = 0;
     for (bool r : seen.verdicts) right += r ? 1 : 0;
     EXPECT_EQ(predictScore(0).right, right);
+}
+
+// What the view draws for a question: the cursor, then after a wrong answer the answer in light
+// red and the true one in white, each a ring around its pixel whose own pixel shows the screen;
+// the framebuffer holds none of it, and the fill's next wait takes the rings away.
+std::vector<Composer::RingMark>
+    ringsAtAnswer;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): for the hook
+std::vector<Composer::RingMark>
+    ringsAtSecondQuestion;                 // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the same
+std::vector<std::uint8_t> canvasAtAnswer;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the same
+
+TEST_F(PredictSession, TheCursorAndTheAnswersAreRingsOverTheScreen) {
+    open("1000:click1@100,50 1001:space");
+    Composer& composer = programComposer();
+    composerOpen(composer, 640, 480, headlessLayout(640, 480, false));
+    fillfixture::drawHole(3, 2);
+    startAsking(1, fillByStack, 1, 0);
+    predictSetHooks(PredictHooks{[](int, const PredictTruth& t) {
+                                     seen.truths.push_back(t);
+                                     if (seen.truths.size() == 2) ringsAtSecondQuestion = programComposer().rings;
+                                 },
+                                 [](int, bool right) {
+                                     seen.verdicts.push_back(right);
+                                     if (seen.verdicts.size() > 1) return;
+                                     ringsAtAnswer = programComposer().rings;
+                                     composeCanvas(programComposer(), graphicsState().screen);
+                                     canvasAtAnswer = programComposer().canvas.pixels;
+                                 },
+                                 nullptr, nullptr});
+    fillByStack(1, 0);
+    stopAsking();
+    const CanvasLayout layout = composer.layout;
+    const std::size_t pitch = composer.canvas.pitch;
+    composerClose(composer);
+    ASSERT_EQ(seen.verdicts.size(), 6U);
+    EXPECT_FALSE(seen.verdicts[0]) << "(0, 0) is not the seed";
+    // At the first answer: the true one (the seed at (1, 0), screen (101, 50)), then the answer.
+    ASSERT_EQ(ringsAtAnswer.size(), 2U);
+    const auto ringAt = [](const std::vector<Composer::RingMark>& rings, int x, int y, int colour) {
+        for (const Composer::RingMark& r : rings)
+            if (r.box.x1 == x && r.box.y1 == y && r.box.x2 == x && r.box.y2 == y && r.colour == colour) return true;
+        return false;
+    };
+    EXPECT_TRUE(ringAt(ringsAtAnswer, 101, 50, 15)) << "the true one in white";
+    EXPECT_TRUE(ringAt(ringsAtAnswer, 100, 50, 12)) << "the wrong answer in light red";
+    // The canvas: the ring two pixels out from the true one's pixel, the pixel itself as the screen has it.
+    const auto shown = [&](int x, int y) {
+        return canvasAtAnswer[static_cast<std::size_t>(layout.screen.y + y) * pitch +
+                              static_cast<std::size_t>(layout.screen.x + x)];
+    };
+    // (Cut to the viewport, which begins at the true one's row: the ring's part above it is not drawn.)
+    // Where the answer's ring, drawn after it, does not cross it: right of the answer's.
+    EXPECT_EQ(shown(104, 51), 15);
+    EXPECT_EQ(shown(104, 53), 15);
+    EXPECT_EQ(shown(103, 53), 12) << "the answer's ring";
+    EXPECT_NE(graphicsState().screen.at(104, 51), 15) << "the framebuffer holds the wall there, not the ring";
+    EXPECT_NE(shown(101, 50), 15);
+    EXPECT_NE(shown(101, 51), 15) << "a pixel's neighbours show through the gap";
+    EXPECT_NE(shown(101, 48), 15) << "outside the viewport";
+    // At the second question the verdict's rings are gone: the cursor alone, in light cyan.
+    ASSERT_EQ(ringsAtSecondQuestion.size(), 1U);
+    EXPECT_EQ(ringsAtSecondQuestion[0].colour, 11);
 }
 
 // A span question is answered by any column of the span's band.

@@ -153,8 +153,8 @@ void ask(FillRun& run, const PredictTruth& truth) {
     progressStepBegins(run, clockUs());
     const std::uint64_t before = clockUs();
     progressHoldBegins(before);
-    if (w.hooks.asking) w.hooks.asking(run.panel, truth);
     showCursor(p);
+    if (w.hooks.asking) w.hooks.asking(run.panel, truth);
     int x = 0, y = 0;
     const Reply reply = awaitAnswer(p, x, y);
     viewClearRings();
