@@ -370,6 +370,11 @@ TEST(PredictRun, BadValuesAreRefusedBeforeAnythingIsDrawn) {
             << value;
         EXPECT_TRUE(run.rows.empty()) << value;
     }
+    const CsvRun plain = runWithStats({"--predict", "--plain"}, "refused_plain");
+    EXPECT_EQ(plain.exit.exitCode, 2);
+    EXPECT_EQ(plain.errors,
+              "festo: --predict and --plain: the questions are shown on the strip and over the screen, "
+              "which --plain leaves out\n");
 }
 
 }  // namespace

@@ -203,6 +203,11 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
         const char* text = texts.predict.c_str();
         if (!readNumber(text, text + texts.predict.size(), options.predictEvery) || options.predictEvery < 1)
             return "--predict " + texts.predict + ": expected how often to ask, every N-th step, N from 1, e.g. 5";
+        // A question is shown on the strip and its cursor over the screen, both of which the
+        // plain view leaves out: the run would stop with nothing to say why.
+        if (options.screen.plain)
+            return "--predict and --plain: the questions are shown on the strip and over the screen, which --plain "
+                   "leaves out";
     }
     if (options.atGiven && app.count("--until") > 0)
         return "--at and --until: each opens the run paused at a moment of its own; give one of them";
