@@ -520,6 +520,31 @@ TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
     EXPECT_TRUE(stripHasText);
 }
 
+// Laid out again for another room (the strip moved beside the screen, a help box shown), the
+// next composition draws the new canvas whole: the same pixels as a composer opened in that
+// layout with the same marks, walls and words, and the screen untouched.
+TEST(Canvas, ARelayoutDrawsTheCanvasAsAComposerOpenedInThatLayout) {
+    Scene moved(smallLayout());
+    Scene fresh(stripLayout(320, 200, StripPlace::beside, 1, 40));
+    for (Scene* scene : {&moved, &fresh}) {
+        scene->board.overlay = {{{"a box over the screen", 15}}};
+        scene->changed();
+        composerMarkWalls(scene->composer, scene->screen, {0, 0, 319, 199});
+        composerMark(scene->composer, {30, 40, 35, 44}, 1, true);
+    }
+    composeCanvas(moved.composer, moved.screen);  // shown below first
+    const std::vector<std::uint8_t> screenBefore = moved.screen.pixels;
+    composerRelayout(moved.composer, fresh.composer.layout);
+    const PixelBox box = composeCanvas(moved.composer, moved.screen).bounds();
+    composeCanvas(fresh.composer, fresh.screen);
+    EXPECT_EQ(box, (PixelBox{0, 0, moved.composer.canvas.width - 1, moved.composer.canvas.height - 1}));
+    ASSERT_EQ(moved.composer.canvas.width, fresh.composer.canvas.width);
+    ASSERT_EQ(moved.composer.canvas.height, fresh.composer.canvas.height);
+    EXPECT_EQ(moved.composer.canvas.pixels, fresh.composer.canvas.pixels);
+    EXPECT_EQ(moved.shown(32, 42), 9) << "the waiting band kept";
+    EXPECT_EQ(moved.screen.pixels, screenBefore);
+}
+
 // Walls marked before the fills: a wall pixel beside a black one shows in the walls' dark grey,
 // one walled in on all sides in its own colour; paint of the walls' colour, which comes later,
 // shows as it is, so that walls and paint can be told apart. The screen is only read, and marks

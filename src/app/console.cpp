@@ -12,6 +12,7 @@
 #include "keyboard.h"
 #include "layout.h"
 #include "narrate.h"
+#include "page_setup.h"
 #include "panel_status.h"
 #include "predict.h"
 #include "progress.h"
@@ -257,6 +258,7 @@ NextRun runOnce(Console& c, bool replay = false) {
         predictBeginRun();
         if (!c.openAt || c.runsBegun > 0) replayForget();
         ++c.runsBegun;
+        pageTellRun(c.race, c.onlyPanel);
     }
     c.finished = false;
     markWalls();
@@ -307,13 +309,15 @@ NextRun editThenRun(Console& c) {
 
 }  // namespace
 
-void runConsole(bool tracing, bool race) {
+void runConsole(bool tracing, bool race, int onlyPanel) {
     Console c;
+    c.onlyPanel = onlyPanel;
     c.openAt = schedulePolicy().replay.active;
     c.tracing = tracing;
     c.race = race;
     c.commandStart = startOption;
     paceSetConsole(ConsoleHook{runKey, runStateChanged, &c});
+    pageOfferConsole();
     setupScreen();
     NextRun next = editOptions.enabled ? NextRun::edit : NextRun::restart;
     while (next != NextRun::quit) {

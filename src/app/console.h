@@ -21,4 +21,5 @@
 // trace's header row again (traceBeginRun); the stats and the chart are the last run's.
 #pragma once
 
-void runConsole(bool tracing, bool race);
+// onlyPanel: the first run is of that panel's fill alone (--fill), 0 all four.
+void runConsole(bool tracing, bool race, int onlyPanel = 0);

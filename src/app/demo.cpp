@@ -44,10 +44,10 @@ void markWalls() {
     }
 }
 
-void runDemonstration(bool tracing, bool race, bool interactive) {
+void runDemonstration(bool tracing, bool race, bool interactive, int onlyPanel) {
     viewTellUntil();
     viewTellPredict();
-    if (interactive) return runConsole(tracing, race);
+    if (interactive) return runConsole(tracing, race, onlyPanel);
     setupScreen();
     if (editOptions.enabled) editScene();
     markWalls();

@@ -137,8 +137,26 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath, until, at, predict;
+    std::string speed, statsPath, until, at, predict, fill;
 };
+
+// --fill: all, or a fill by either of its names ("queue", "fillByQueue"): its panel, 0 for all
+// four, -1 for no fill's name.
+int fillPanelNamed(const std::string& name) {
+    if (name == "all") return 0;
+    for (const FillEntry& fill : fillTable)
+        if (name == fill.name || name == fill.shortName) return fill.panel;
+    return -1;
+}
+
+std::string readFill(const std::string& text, Options& options) {
+    if (!options.interactive) return "--fill requires --interactive";
+    options.onlyPanel = fillPanelNamed(text);
+    if (options.onlyPanel >= 0) return "";
+    std::string names;
+    for (const FillEntry& fill : fillTable) names += std::string(", ") + fill.shortName;
+    return "--fill " + text + ": expected all" + names + " (or a fill's code name, e.g. " + fillTable[1].name + ")";
+}
 
 // --speed, --race, --step, --at and --stats.
 void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
@@ -153,6 +171,10 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
     app.add_flag("--race", options.race,
                  "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
+    app.add_option("--fill", texts.fill,
+                   "With --interactive: the runs are of FILL's panel alone (either of its names, e.g. queue "
+                   "or fillByQueue), or of all four (all, the default), as the console's 1 to 4 and 0 choose")
+        ->type_name("FILL");
     app.add_option("--until", texts.until,
                    "Run until EVENT, then pause there as a space does (with --step: step from there): "
                    "step:P:S (panel P's step S, counted from 0 as in --trace), pixel:X,Y (a fill paints "
@@ -194,6 +216,9 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
         if (std::string reason = untilParse(texts.until, options.until); !reason.empty()) return reason;
         if (options.until.kind == UntilKind::next && options.race)
             return "--until next: with --race every fill begins at once, so no fill is next";
+    }
+    if (app.count("--fill") > 0) {
+        if (std::string reason = readFill(texts.fill, options); !reason.empty()) return reason;
     }
     if (app.count("--at") > 0) {
         if (std::string reason = momentParse(texts.at, options.at, "--at "); !reason.empty()) return reason;
