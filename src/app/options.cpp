@@ -204,6 +204,18 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
         ->default_str(statsToStandardOutput);
 }
 
+// --predict's N: "" or the reason it is refused.
+std::string readPredict(const std::string& text, Options& options) {
+    if (!readNumber(text.data(), text.data() + text.size(), options.predictEvery) || options.predictEvery < 1)
+        return "--predict " + text + ": expected how often to ask, every N-th step, N from 1, e.g. 5";
+    // A question is shown on the strip and its cursor over the screen, both of which the plain
+    // view leaves out: the run would stop with nothing to say why.
+    if (options.screen.plain)
+        return "--predict and --plain: the questions are shown on the strip and over the screen, which --plain "
+               "leaves out";
+    return "";
+}
+
 // "" or the reason the texts are refused.
 std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options& options) {
     if (app.count("--speed") > 0 && !paceSpeedFromText(texts.speed, options.speed))
@@ -224,16 +236,8 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
         if (std::string reason = momentParse(texts.at, options.at, "--at "); !reason.empty()) return reason;
         options.atGiven = true;
     }
-    if (app.count("--predict") > 0) {
-        const char* text = texts.predict.c_str();
-        if (!readNumber(text, text + texts.predict.size(), options.predictEvery) || options.predictEvery < 1)
-            return "--predict " + texts.predict + ": expected how often to ask, every N-th step, N from 1, e.g. 5";
-        // A question is shown on the strip and its cursor over the screen, both of which the
-        // plain view leaves out: the run would stop with nothing to say why.
-        if (options.screen.plain)
-            return "--predict and --plain: the questions are shown on the strip and over the screen, which --plain "
-                   "leaves out";
-    }
+    if (app.count("--predict") > 0)
+        if (std::string reason = readPredict(texts.predict, options); !reason.empty()) return reason;
     if (options.atGiven && app.count("--until") > 0)
         return "--at and --until: each opens the run paused at a moment of its own; give one of them";
     return "";
