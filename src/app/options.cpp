@@ -82,6 +82,7 @@ constexpr const char* footer =
     "                        with a new maze, with the named scene before or after\n"
     "  ? or F1               the key help over the screen\n"
     "  c                     shows or hides the fill's code beside the screen\n"
+    "  w                     shows or hides the last step in words below the keys\n"
     "  x                     runs on to the next fill and pauses as it begins (as --until next)\n"
     "  p                     asks what comes next before each step, on and off (as --predict)\n"
     "  at the end            the picture stays: r replays; q, Esc or Enter leave (exit 0)\n"
