@@ -15,9 +15,11 @@
 #include <vector>
 
 #include "composer.h"
+#include "console_keys.h"
 #include "fill_fixture.h"
 #include "fills.h"
 #include "graphics_state.h"
+#include "key_help.h"
 #include "options.h"
 #include "panel_status.h"
 #include "predict.h"
@@ -253,24 +255,49 @@ TEST_F(PredictSession, ARunThatIsNotAskedAsksNothing) {
     EXPECT_TRUE(seen.truths.empty());
 }
 
-// The strip's keys line: the question while it is open; each fill's score in a run that asked.
-TEST(PredictWords, TheKeysLineCarriesTheScoreOfARunThatAsked) {
-    const auto keysText = [](const ViewContent& content) {
-        std::string text;
-        for (const ViewItem& item : content.keys)
-            for (const ViewText& part : item) text += part.text;
-        return text;
-    };
+// The strip's words: each fill's score in a run that asked, at the keys line's end where the strip
+// keeps room for it there (a run that asks from the start), else first in the legend.
+std::string textOf(const std::vector<ViewItem>& items) {
+    std::string text;
+    for (const ViewItem& item : items)
+        for (const ViewText& part : item) text += part.text + (&part == &item.back() ? "|" : "");
+    return text;
+}
+
+TEST(PredictWords, TheScoreOfARunThatAskedIsOnTheStrip) {
     predictSet(false);
     predictBeginRun();
-    const std::string plain = keysText(viewContentOf(StatusBoard{}));
-    EXPECT_EQ(plain.find("right"), std::string::npos);
+    StatusBoard board;
+    EXPECT_EQ(textOf(viewContentOf(board).keys).find("right"), std::string::npos);
     predictSet(true);
     predictWatch().scores[2] = PredictScore{5, 3};
-    const std::string asked = keysText(viewContentOf(StatusBoard{}));
-    EXPECT_NE(asked.find("right queue 3/5"), std::string::npos) << asked;
+    predictWatch().scores[3] = PredictScore{1, 0};
+    board.scoreOnKeys = true;
+    EXPECT_NE(textOf(viewContentOf(board).keys).find("right queue 3/5|stack 0/1|"), std::string::npos)
+        << textOf(viewContentOf(board).keys);
+    board.scoreOnKeys = false;
+    const ViewContent content = viewContentOf(board);
+    EXPECT_EQ(textOf(content.keys).find("right"), std::string::npos);
+    ASSERT_FALSE(content.legend.empty());
+    EXPECT_EQ(textOf(content.legend.front()), "right queue 3/5|stack 0/1|");
     predictSet(false);
     predictBeginRun();
+}
+
+// A console keeps room for a question in place of its keys: the question and the verdict take no
+// row more than the console's own keys lines at any width, so a console that never asks keeps its
+// layout.
+TEST(PredictWords, AQuestionTakesNoRowMoreThanTheConsolesKeys) {
+    paceSetConsole(ConsoleHook{[](void*, int) { return ConsoleVerdict::ignored; }, nullptr, nullptr});
+    StatusBoard board;
+    board.keys = keyHelp(true);
+    for (int width : {40, 52, 64, 78, 90, 100, 120, 160, 240}) {
+        board.questionRoom = false;
+        const std::size_t rows = stripText(ViewState{viewContentOf(board), false}, width).size();
+        board.questionRoom = true;
+        EXPECT_EQ(stripText(ViewState{viewContentOf(board), false}, width).size(), rows) << width << " columns";
+    }
+    paceSetConsole(ConsoleHook{});
 }
 
 // --- whole runs -------------------------------------------------------------------------------

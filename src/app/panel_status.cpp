@@ -134,9 +134,11 @@ std::vector<ViewItem> questionItems(int panel, PredictKind kind) {
     const char* asked = kind == PredictKind::pixel   ? ": which pixel is painted next?"
                         : kind == PredictKind::point ? ": which point is taken out next?"
                                                      : ": in which column is the next span?";
-    return {{{fill.shortName, fill.stripColour}, {asked, white}},
-            {{"arrows+Enter or click", white}, {": answer", grey}},
-            {{"other keys", white}, {": pass", grey}}};
+    std::vector<ViewItem> items{{{fill.shortName, fill.stripColour}, {asked, white}},
+                                {{"arrows+Enter or click", white}, {": answer", grey}},
+                                {{"other keys", white}, {": pass", grey}}};
+    if (paceConsole()) items.push_back({{"p", white}, {" stop asking", grey}});
+    return items;
 }
 
 std::vector<ViewItem> verdictItems(bool right) {
@@ -147,17 +149,18 @@ std::vector<ViewItem> verdictItems(bool right) {
     return items;
 }
 
-// Every keys line the strip must have room for: each mode's, with the longest speed; in a run that
-// asks from the start, with every fill's score, and the longest question and verdict.
-std::vector<std::vector<ViewItem>> keysToFit(const KeyWords& words) {
+// Every keys line the strip must have room for: each mode's, with the longest speed; where the
+// questions have room, the longest question and verdict; where the scores are on the keys line,
+// with every fill's score.
+std::vector<std::vector<ViewItem>> keysToFit(const StatusBoard& board) {
+    const KeyWords& words = board.keys;
     std::vector<std::vector<ViewItem>> lines;
-    const bool asking = predictWatch().on;
-    const std::vector<ViewItem> scores = asking ? scoreItems(99999) : std::vector<ViewItem>{};
+    const std::vector<ViewItem> scores = board.scoreOnKeys ? scoreItems(99999) : std::vector<ViewItem>{};
     for (std::size_t m = 0; m < stripModeCount; ++m) {
         lines.push_back(keyItems(words, static_cast<StripMode>(m), "1/64"));
         lines.back().insert(lines.back().end(), scores.begin(), scores.end());
     }
-    if (!asking) return lines;
+    if (!board.questionRoom) return lines;
     for (std::vector<ViewItem> line : {questionItems(4, PredictKind::column), verdictItems(false)}) {
         line.insert(line.begin(), words.modeNames[static_cast<std::size_t>(StripMode::stepping)]);
         line.insert(line.end(), scores.begin(), scores.end());
@@ -241,7 +244,7 @@ const char* phaseOf(StripMode mode) {
 ViewContent viewContentOf(const StatusBoard& board) {
     ViewContent content;
     content.columns = statusColumns();
-    content.keysToFit = keysToFit(board.keys);
+    content.keysToFit = keysToFit(board);
     for (int panel = 1; panel <= 4; ++panel) content.rows[static_cast<std::size_t>(panel)] = rowOf(board, panel);
     const StripMode mode = stripModeOf(board);
     content.keys = keyItems(board.keys, mode, board.speed);
@@ -250,8 +253,9 @@ ViewContent viewContentOf(const StatusBoard& board) {
         content.keys.insert(content.keys.end(), board.question.begin(), board.question.end());
     }
     const std::vector<ViewItem> scores = scoreItems();
-    content.keys.insert(content.keys.end(), scores.begin(), scores.end());
+    if (board.scoreOnKeys) content.keys.insert(content.keys.end(), scores.begin(), scores.end());
     content.legend = legendLines();
+    if (!board.scoreOnKeys && !scores.empty()) content.legend.insert(content.legend.begin(), scores);
     if (!board.narrationToFit.empty()) {
         content.narrationToFit = narrationLine(board.narrationToFit);
         content.narration = narrationLine(board.narration);
@@ -273,6 +277,8 @@ std::array<PanelNames, 4> fillNames() {
 void viewBeginWords(const std::string& title, const KeyWords& keys) {
     told.title = title;
     told.keys = keys;
+    told.scoreOnKeys = predictWatch().on;
+    told.questionRoom = predictWatch().on || paceConsole();
     // From here on the engine tells the words of its news; what it said before is read now.
     told.speed = paceSpeedName(paceSpeed());
     told.stepMode = paceStepMode();

@@ -46,6 +46,12 @@ struct StatusBoard {
     bool untilNote = false;          // the box says that a step asked lies beyond its fill's end
     std::string narration;           // the last step in words ("": none)
     std::vector<ViewItem> question;  // a question open, or its verdict: the keys line says it instead of the keys
+    // Room the strip keeps for the questions (predict.h), from before graphics opens: their lines
+    // in place of the keys (a run that asks from the start, or a console, which may ask), and the
+    // fills' scores at the keys line's end (a run that asks from the start; else they come first in
+    // the legend).
+    bool questionRoom = false;
+    bool scoreOnKeys = false;
     // The longest sentence the strip keeps rows for below the keys ("": no rows; a sentence
     // shown then takes the legend's first line).
     std::string narrationToFit;
