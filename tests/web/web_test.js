@@ -1285,10 +1285,27 @@ async function helpRow(browser) {
     await page.close();
 }
 
+// Chromium now and then answers the creation of a tab with "Session with given id not found"
+// (seen on a loaded machine, right after a row closed its tabs); the next try gets the tab.
+function retryingNewPage(browser) {
+    const open = browser.newPage.bind(browser);
+    browser.newPage = async (...args) => {
+        for (let attempt = 1; ; ++attempt) {
+            try {
+                return await open(...args);
+            } catch (e) {
+                if (attempt === 3 || !/Session with given id not found/.test(e.message)) throw e;
+                await new Promise((resolve) => setTimeout(resolve, 250));
+            }
+        }
+    };
+}
+
 (async () => {
     let browser;
     try {
         browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'], headless: true });
+        retryingNewPage(browser);
     } catch (e) {
         console.log(`chromium cannot start: ${e.message.split('\n')[0]}`);
         process.exit(77);
