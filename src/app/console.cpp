@@ -14,6 +14,7 @@
 #include "narrate.h"
 #include "page_setup.h"
 #include "panel_status.h"
+#include "predict.h"
 #include "progress.h"
 #include "race.h"
 #include "scene.h"
@@ -145,12 +146,16 @@ NextRun chooseNext(Console& c, int key) {
         case 'C': codeViewToggle(); return NextRun::none;
         case 'w':
         case 'W': narrateToggleStrip(); return NextRun::none;
+        case 'p':
+        case 'P': predictToggle(); return NextRun::none;
         default: return NextRun::none;
     }
 }
 
 bool isHelpKey(int key) { return key == '?' || key == consoleF1Key; }
-bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C' || key == 'w' || key == 'W'; }
+bool isViewKey(int key) {
+    return isHelpKey(key) || key == 'c' || key == 'C' || key == 'w' || key == 'W' || key == 'p' || key == 'P';
+}
 
 // The console's hook: a key that is not pace's own, in the middle of a run or at its done
 // picture, where Enter ends the session too.
@@ -257,6 +262,7 @@ NextRun runOnce(Console& c, bool replay = false) {
         if (c.runsBegun > 0) untilArm(UntilEvent{});  // the command line's event is the first run's
         if (c.tracing && c.runsBegun > 0) traceBeginRun();
         if (c.runsBegun > 0) narrateBeginRun();
+        predictBeginRun();
         if (!c.openAt || c.runsBegun > 0) replayForget();
         ++c.runsBegun;
         pageTellRun(c.race, c.onlyPanel);

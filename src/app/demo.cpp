@@ -46,6 +46,7 @@ void markWalls() {
 
 void runDemonstration(bool tracing, bool race, bool interactive, int onlyPanel) {
     viewTellUntil();
+    viewTellPredict();
     if (interactive) return runConsole(tracing, race, onlyPanel);
     setupScreen();
     if (editOptions.enabled) editScene();

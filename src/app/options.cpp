@@ -13,6 +13,7 @@
 #include "narrate.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "predict.h"
 #include "program_end.h"
 #include "run_plot.h"
 #include "trace.h"
@@ -58,6 +59,8 @@ constexpr const char* footer =
     "  g                     leaves step mode and goes on at the current speed\n"
     "  a left click          in step mode: runs on until a fill paints that pixel,\n"
     "                        then steps again from there\n"
+    "  with --predict        while a question is open, a left click or the arrows and Enter\n"
+    "                        answer it; any other key passes it and keeps its meaning\n"
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"
@@ -81,6 +84,7 @@ constexpr const char* footer =
     "  c                     shows or hides the fill's code beside the screen\n"
     "  w                     shows or hides the last step in words below the keys\n"
     "  x                     runs on to the next fill and pauses as it begins (as --until next)\n"
+    "  p                     asks what comes next before each step, on and off (as --predict)\n"
     "  at the end            the picture stays: r replays; q, Esc or Enter leave (exit 0)\n"
     "\n"
     "With --edit, before the fills (in all four panels at once):\n"
@@ -134,7 +138,7 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath, until, at, fill;
+    std::string speed, statsPath, until, at, predict, fill;
 };
 
 // --fill: all, or a fill by either of its names ("queue", "fillByQueue"): its panel, 0 for all
@@ -179,6 +183,13 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
                    "reach their peak), next (the next fill begins), overstep (the span fill steps across "
                    "a wall narrower than its step); an event that never comes lets the run end as usual")
         ->type_name("EVENT");
+    app.add_option("--predict", texts.predict,
+                   "Before every N-th step (default every step) the run stops and asks what comes next: the "
+                   "pixel the recursive fill paints, the point the queue or the stack fill takes out, the "
+                   "column of the span fill's next span; answer with a click, or the arrows and Enter")
+        ->type_name("[N]")
+        ->expected(0, 1)
+        ->default_str("1");
     app.add_flag("--interactive", options.interactive,
                  "A console: the picture stays at the end, and keys replay, restart with one fill, "
                  "toggle the race, edit the scene, draw a new maze (see below)");
@@ -192,6 +203,18 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
         ->type_name("[FILE.csv]")
         ->expected(0, 1)
         ->default_str(statsToStandardOutput);
+}
+
+// --predict's N: "" or the reason it is refused.
+std::string readPredict(const std::string& text, Options& options) {
+    if (!readNumber(text.data(), text.data() + text.size(), options.predictEvery) || options.predictEvery < 1)
+        return "--predict " + text + ": expected how often to ask, every N-th step, N from 1, e.g. 5";
+    // A question is shown on the strip and its cursor over the screen, both of which the plain
+    // view leaves out: the run would stop with nothing to say why.
+    if (options.screen.plain)
+        return "--predict and --plain: the questions are shown on the strip and over the screen, which --plain "
+               "leaves out";
+    return "";
 }
 
 // "" or the reason the texts are refused.
@@ -214,6 +237,8 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
         if (std::string reason = momentParse(texts.at, options.at, "--at "); !reason.empty()) return reason;
         options.atGiven = true;
     }
+    if (app.count("--predict") > 0)
+        if (std::string reason = readPredict(texts.predict, options); !reason.empty()) return reason;
     if (options.atGiven && app.count("--until") > 0)
         return "--at and --until: each opens the run paused at a moment of its own; give one of them";
     return "";
@@ -488,6 +513,7 @@ std::string configureRun(const Options& options) {
     paceConfigure(options.speed, options.stepMode && !untilGiven);
     untilArm(options.until, options.stepMode);
     if (options.atGiven) replayBegin(options.at, false, true);
+    if (options.predictEvery > 0) predictSet(true, options.predictEvery);
     // The console's `c` shows the pane at any moment: its room is laid out with the screen.
     codeViewConfigure(options.code, options.code || options.interactive);
     // Armed last: nothing before the fills may use up the counted requests.

@@ -17,6 +17,7 @@ const char* const consoleFeatures[] = {
     "step back",
     "step into",
     "narration",
+    "predict",
 };
 
 std::string sceneWord(const Scene& scene) {

@@ -3,6 +3,7 @@
 
 #include "fills.h"
 #include "outputs.h"
+#include "predict.h"
 #include "program_end.h"
 #include "progress.h"
 
@@ -50,6 +51,11 @@ std::vector<PanelStats> statsOfRun() {
             entry.panel, entry.name, p.status.steps, p.plots + p.bandPixels, p.spans, p.status.reads, p.plots,
             p.status.peakWaiting, static_cast<double>(progressPacedUs(entry.panel)) / 1000.0,
             static_cast<long long>(p.stackPerLevel), static_cast<double>(progressHeldUs(entry.panel)) / 1000.0});
+        if (predictAsked()) {
+            const PredictScore score = predictScore(entry.panel);
+            stats.back().asked = score.asked;
+            stats.back().right = score.right;
+        }
     }
     return stats;
 }

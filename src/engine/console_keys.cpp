@@ -17,7 +17,7 @@ bool isIntoKey(int key) { return key == consoleIntoKey || key == 'I'; }
 int readConsoleKey() {
     const std::uint8_t code = paceReadKeyHolding();
     if (code != 0) return code;
-    return keyPressed() ? consoleExtended + paceReadKeyHolding() : consoleExtended;
+    return paceKeyPressed() ? consoleExtended + paceReadKeyHolding() : consoleExtended;
 }
 
 // The key's effect on the state, the speed and the program; the move it makes.

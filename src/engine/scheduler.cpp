@@ -15,6 +15,7 @@
 #include "deep_stack.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "predict.h"
 #include "until.h"
 
 struct Schedule {
@@ -43,6 +44,7 @@ struct Scheduler {
     SchedulePolicy policy;
     CodeBoard code;
     UntilWatch until;
+    PredictWatch predict;
     bool heldAtEnd = false;  // step mode holds the run where a fill ends (replayFillEnds)
 };
 Scheduler scheduler;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the one schedule
@@ -286,6 +288,8 @@ CodeBoard& codeBoard() { return scheduler.code; }
 FillRun& programRun() { return scheduler.programsOwn; }
 
 UntilWatch& untilWatch() { return scheduler.until; }
+
+PredictWatch& predictWatch() { return scheduler.predict; }
 
 void lanesWatchPaints(bool on) {
     FillRun& run = fillRun();

@@ -643,7 +643,7 @@ const enabledControls = (page) => page.$$eval('#controls button', (all) => all.f
 
 // Which controls work in which state of the console: [state reached by, enabled, disabled].
 const controlStates = [
-    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit', 'step back', 'step into', 'narration', 'copy link'], ['draw', 'clear', 'done']],
+    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit', 'step back', 'step into', 'narration', 'predict', 'copy link'], ['draw', 'clear', 'done']],
     ['paused', ['play / pause', 'one step', 'restart', 'all four', 'scene after', 'step back'], ['draw', 'undo', 'leave']],
     ['editing', ['draw', 'erase', 'start point', 'clear', 'undo', 'done', 'leave', 'help'], ['play / pause', 'one step', 'code', 'restart', 'race']],
 ];
@@ -857,12 +857,12 @@ async function controlKeysRow(browser) {
     await page.focus('#screen');
     await page.keyboard.press('Space');
     check(row, await waitForState(page, 'running', 3000), `Space on the canvas: ${await stateOf(page)}`);
-    // The controls the console's program offers are enabled by it; one it does not offer
-    // (here none is told of predict) stays disabled until it says so.
+    // The controls the console's program offers are enabled by it; one it does not offer stays
+    // disabled until it says so, and one withdrawn is disabled again.
     await page.keyboard.press('Space');
     check(row, await waitForState(page, 'paused', 3000), `Space on the canvas again: ${await stateOf(page)}`);
     const offered = await enabledControls(page);
-    for (const label of ['step back', 'step into', 'narration'])
+    for (const label of ['step back', 'step into', 'narration', 'predict'])
         check(row, offered.includes(label), `paused in the console, the program did not enable "${label}"`);
     const told = await page.evaluate(() => {
         const predict = () => !document.querySelector('button[data-control="predict"]').disabled;
@@ -1285,10 +1285,27 @@ async function helpRow(browser) {
     await page.close();
 }
 
+// Chromium now and then answers the creation of a tab with "Session with given id not found"
+// (seen on a loaded machine, right after a row closed its tabs); the next try gets the tab.
+function retryingNewPage(browser) {
+    const open = browser.newPage.bind(browser);
+    browser.newPage = async (...args) => {
+        for (let attempt = 1; ; ++attempt) {
+            try {
+                return await open(...args);
+            } catch (e) {
+                if (attempt === 3 || !/Session with given id not found/.test(e.message)) throw e;
+                await new Promise((resolve) => setTimeout(resolve, 250));
+            }
+        }
+    };
+}
+
 (async () => {
     let browser;
     try {
         browser = await puppeteer.launch({ executablePath: '/usr/bin/chromium', args: ['--no-sandbox'], headless: true });
+        retryingNewPage(browser);
     } catch (e) {
         console.log(`chromium cannot start: ${e.message.split('\n')[0]}`);
         process.exit(77);
