@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -27,8 +28,13 @@ struct BackendState {
     KeyBuffer keys;
     std::unique_ptr<Presenter> presenter;
     VirtualClock* virtualClock = nullptr;  // presenter->virtualClock(), asked once at initgraph
-    int screenshotOutput = -1;             // the screenshot's output (outputOpen), -1 for none
-    bool screenshotSaved = false;          // the screenshot holds screen.version savedVersion
+    // A wait that ends before this time on the virtual clock is quiet (services.cpp): no key
+    // waiting or falling due, no break signal, nobody composing. 0 while any of that may be
+    // otherwise: set anew after every wait and poll the back end serves, and expired by a key
+    // put in or taken, a break signal's handler and the composer's opening (expireQuietWaits).
+    std::atomic<std::uint64_t> quietUntil{0};
+    int screenshotOutput = -1;     // the screenshot's output (outputOpen), -1 for none
+    bool screenshotSaved = false;  // the screenshot holds screen.version savedVersion
     std::uint64_t savedVersion = 0;
     bool outputFailed = false;                // a requested output could not be written
     bool screenshotKept = false;              // screenshotKeepsScreen: the ends write keptScreen, if any

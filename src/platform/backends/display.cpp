@@ -158,6 +158,8 @@ void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is
         return;
     }
     b.virtualClock = b.presenter->virtualClock();
+    b.quietUntil = 0;  // the first wait looks, and sets it
+    expireQuietWaitsAtBreak(&b.quietUntil);
     b.screenshotSaved = false;
     b.screenshotKept = false;
     b.keptScreen.reset();
@@ -228,6 +230,7 @@ std::string finishRequestedRecording() {
 void shutDownGraphics() {
     BackendState& b = backendState();
     b.virtualClock = nullptr;
+    b.quietUntil = 0;
     b.presenter.reset();
     setGraphicsOpen(graphicsState(), false);
 }

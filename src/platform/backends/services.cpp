@@ -2,6 +2,7 @@
 //
 // Without graphics open there is no back end to ask: delayMs sleeps in real time, no key is
 // ever waiting, and readKey reads a byte from standard input (Enter at its end).
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -30,6 +31,16 @@ namespace {
 // The waits and polls that the back end serves (or, without graphics open, real time); kept
 // out of line so that the fast paths of delayUs and keyPressed stay small enough to be inlined
 // into the fills' pacing.
+// The time before which a wait is quiet, anew: the next scripted key's, while a virtual clock
+// runs, no key is waiting, nobody composes and no break signal has come; else 0. The signal is
+// looked at after the store, so that one arriving meanwhile (whose handler stores 0) stays seen.
+void refreshQuietUntil(BackendState& s) {
+    const VirtualClock* clock = s.virtualClock;
+    const bool quiet = clock && !s.keys.waiting() && !programComposerOpen();
+    s.quietUntil.store(quiet ? clock->nextKeyDue : 0, std::memory_order_relaxed);
+    if (breakSignalled()) s.quietUntil.store(0, std::memory_order_relaxed);
+}
+
 [[gnu::noinline]] void waitOnBackEnd(BackendState& s, std::uint64_t us) {
     if (!s.presenter) {
         std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -37,25 +48,28 @@ namespace {
     }
     showScreen(s);
     s.presenter->wait(us);
+    refreshQuietUntil(s);
 }
 
 [[gnu::noinline]] bool pollBackEnd(BackendState& s) {
     if (!s.presenter) return false;
     s.pictureShown = true;
     s.presenter->poll();
+    refreshQuietUntil(s);
     return s.keys.waiting();
 }
 }  // namespace
 
 void delayMs(unsigned ms) { delayUs(std::uint64_t{ms} * 1000); }
 
-// A virtual clock that no key falls due on before the wait ends, no break signal, and no
-// recording composing the pictures: presenting would only mark the screen clean, and the wait
-// only move the clock (nowhere near its end). Then the wait is done here, and true returned.
+// A virtual clock that no key falls due on before the wait ends, no key waiting, no break
+// signal, and no recording composing the pictures (all of it in s.quietUntil): presenting
+// would only mark the screen clean, and the wait only move the clock (nowhere near its end).
+// Then the wait is done here, and true returned.
 [[gnu::always_inline]] inline bool waitedQuietly(BackendState& s, std::uint64_t us) {
     VirtualClock* clock = s.virtualClock;
     // The clock counts microseconds from 0 and stays far below 2^63, so now + us cannot wrap.
-    if (!clock || clock->now + us >= clock->nextKeyDue || breakSignalled() || programComposerOpen()) return false;
+    if (!clock || clock->now + us >= s.quietUntil.load(std::memory_order_relaxed)) return false;
     graphicsState().screen.markClean();
     s.pictureShown = true;
     clock->now += us;
@@ -79,10 +93,7 @@ bool delayUsThenKeyPressed(std::uint64_t us) {
 // across translation units, which the attribute's warning does not know of).
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wattributes"
-[[gnu::always_inline]] bool delayUsQuietly(std::uint64_t us) {
-    BackendState& s = backendState();
-    return !s.keys.waiting() && waitedQuietly(s, us);
-}
+[[gnu::always_inline]] bool delayUsQuietly(std::uint64_t us) { return waitedQuietly(backendState(), us); }
 #pragma GCC diagnostic pop
 
 bool keyPressed() {
@@ -111,12 +122,14 @@ std::uint8_t readKey() {
 }
 
 bool keyBufferPush(KeyBuffer& buffer, std::uint8_t code, bool extended) {
+    expireQuietWaits();  // a key is waiting: the next wait looks
     if (buffer.keys.size() >= KeyBuffer::capacity) return false;
     buffer.keys.push_back({code, extended});
     return true;
 }
 
 std::uint8_t keyBufferTake(KeyBuffer& buffer) {
+    expireQuietWaits();  // the key's second code may wait now
     if (buffer.secondCode >= 0) {
         const auto code = static_cast<std::uint8_t>(buffer.secondCode);
         buffer.secondCode = -1;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,7 +22,8 @@ namespace {
 
 // The process-wide state, constant-initialised (before any static constructor runs).
 struct ProcessState {
-    volatile std::sig_atomic_t signalled = 0;  // a break signal came: written by its handler
+    volatile std::sig_atomic_t signalled = 0;                      // a break signal came: written by its handler
+    std::atomic<std::atomic<std::uint64_t>*> quietUntil{nullptr};  // expireQuietWaitsAtBreak
     bool closedAtStart[3] = {false, false, false};
     const char* place = "startProgram";               // setRuntimePlace
     bool started = false;                             // startProgram has run: the program's own state exists
@@ -31,7 +33,16 @@ struct ProcessState {
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): signals and the new-handler reach it, no caller can pass it
 ProcessState process;
 
-void onBreakSignal(int) { process.signalled = 1; }
+// Lock-free atomics, so that the handler may store them.
+#if !defined(__EMSCRIPTEN__)  // the browser page has no signals
+static_assert(std::atomic<std::uint64_t>::is_always_lock_free &&
+              std::atomic<std::atomic<std::uint64_t>*>::is_always_lock_free);
+#endif
+
+void onBreakSignal(int) {
+    process.signalled = 1;
+    expireQuietWaits();
+}
 
 // Signals whose default is to end the process at once: the temporaries go first, then the
 // signal does what it would have done (SA_RESETHAND restored the default; SA_NODEFER lets the
@@ -129,6 +140,15 @@ void setRuntimePlace(const char* newPlace) { process.place = newPlace; }
 const char* runtimePlace() { return process.place; }
 
 bool breakSignalled() { return process.signalled != 0; }
+
+void expireQuietWaitsAtBreak(std::atomic<std::uint64_t>* quietUntil) {
+    process.quietUntil.store(quietUntil, std::memory_order_relaxed);
+}
+
+void expireQuietWaits() {
+    if (std::atomic<std::uint64_t>* quietUntil = process.quietUntil.load(std::memory_order_relaxed))
+        quietUntil->store(0, std::memory_order_relaxed);
+}
 
 void adviseHugePages(void* start, std::size_t bytes) {
     constexpr std::size_t huge = std::size_t{2} << 20;

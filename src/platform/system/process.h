@@ -7,12 +7,18 @@
 // (endUnderWay).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // True once SIGINT, SIGTERM or SIGHUP has arrived; stays true.
 bool breakSignalled();
+// The time before which the waits are quiet (services.cpp): a break signal's handler sets it
+// to 0, and so does expireQuietWaits, so that the next wait takes the path that looks at the
+// signal, the keys and the composer. Null (the default): nothing to expire.
+void expireQuietWaitsAtBreak(std::atomic<std::uint64_t>* quietUntil);
+void expireQuietWaits();
 // Ends the run as a break at a key read does (exit 255) once a break signal has arrived. For
 // work that no wait or key read interrupts and that takes tens of milliseconds on a large
 // screen: it looks every few milliseconds, so that a signal is taken at once there too.

@@ -757,6 +757,7 @@ void composerLayOut(Composer& composer, int screenW, int screenH, const CanvasLa
 
 void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout) {
     composer.open = true;
+    expireQuietWaits();  // a wait presents what is composed from now on
     const bool marks = layout.place != StripPlace::none;
     const std::size_t pixels = marks ? static_cast<std::size_t>(screenW) * static_cast<std::size_t>(screenH) : 0;
     zeroFill(composer.markCount, pixels);
