@@ -36,6 +36,7 @@ void addRunKeys(std::vector<ViewItem>& lines, bool done) {
                      {"1 2 3 4, 0", "restart with that panel's fill only, all four"},
                      {"t", "restart with the race on or off"},
                      {"e", "edit the scene, then run"},
+                     {"y", done ? "be the last fill: paint in its order" : "be this fill: paint in its order"},
                      {"m, [ ]", "a new maze; the scene before, after"},
                      {"c, w", "the fill's code beside the screen; each step in words"},
                      {"? F1", "this help on or off"}});
@@ -112,7 +113,8 @@ void addConsoleKeys(KeyWords& words) {
                                                       help,
                                                       quit};
     words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
-    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("b", " back"), keyItem("r", " replay"), narrate, help, quit};
+    words.modeKeys[modeIndex(StripMode::done)] = {
+        keyItem("b", " back"), keyItem("r", " replay"), narrate, keyItem("y", " be the fill"), help, quit};
 }
 }  // namespace
 

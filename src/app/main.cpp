@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
         return exitBadCommandLine;  // outputs opened so far are abandoned at exit
     }
     setRuntimePlace("runDemonstration");
-    runDemonstration(!options.tracePath.empty(), options.race, options.interactive);
+    runDemonstration(!options.tracePath.empty(), options.race, options.interactive, options.simulatePanel);
     // Finishes whatever output is still open, the stats first (their end report); one that was
     // not written makes the end 2.
     haltProgram(exitNormal);

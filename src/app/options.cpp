@@ -12,9 +12,11 @@
 #include "fills.h"
 #include "narrate.h"
 #include "node_memory.h"
+#include "panel_status.h"
 #include "pixel_access.h"
 #include "program_end.h"
 #include "run_plot.h"
+#include "simulate.h"
 #include "trace.h"
 
 namespace {
@@ -80,7 +82,17 @@ constexpr const char* footer =
     "  ? or F1               the key help over the screen\n"
     "  c                     shows or hides the fill's code beside the screen\n"
     "  x                     runs on to the next fill and pauses as it begins (as --until next)\n"
+    "  y                     be the fill (as --simulate) of the panel in turn: the fill that\n"
+    "                        runs, or at the end the last that ran (with 1 to 4, that panel's)\n"
     "  at the end            the picture stays: r replays; q, Esc or Enter leave (exit 0)\n"
+    "\n"
+    "With --simulate FILL (be the fill: a grid of its own, the same at every --size and --scene):\n"
+    "  left click            paints that cell (the span fill: picks the span whose band it is in)\n"
+    "  arrows, Enter         move the cursor, paint its cell\n"
+    "  h                     what the fill holds before the next paint (queue, stack, open calls)\n"
+    "  ? or F1               the keys; Esc ends early\n"
+    "  at the end            the score, the first wrong answer: r replays the true order,\n"
+    "                        any other key leaves; headless: T:clickB@X,Y, left right up down enter h"
     "\n"
     "With --edit, before the fills (in all four panels at once):\n"
     "  left button           draws wall, 3 pixels wide; drag for a stroke\n"
@@ -133,7 +145,7 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath, until, at;
+    std::string speed, statsPath, until, at, simulate;
 };
 
 // --speed, --race, --step, --at and --stats.
@@ -156,6 +168,10 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
                    "reach their peak), next (the next fill begins), overstep (the span fill steps across "
                    "a wall narrower than its step); an event that never comes lets the run end as usual")
         ->type_name("EVENT");
+    app.add_option("--simulate", texts.simulate,
+                   "Be the fill: paint a small grid's cells in the order FILL would (its short or code "
+                   "name), each answer checked against the fill's own; h a hint, r replays the true order")
+        ->type_name("FILL");
     app.add_flag("--interactive", options.interactive,
                  "A console: the picture stays at the end, and keys replay, restart with one fill, "
                  "toggle the race, edit the scene, draw a new maze (see below)");
@@ -169,6 +185,17 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
         ->type_name("[FILE.csv]")
         ->expected(0, 1)
         ->default_str(statsToStandardOutput);
+}
+
+// --simulate: the fill, and the options that run the demonstration's fills, which a student who is
+// one fill on a grid of its own has no use of.
+std::string readSimulate(const CLI::App& app, const std::string& text, Options& options) {
+    if (std::string reason = simulateParse(text, options.simulatePanel); !reason.empty()) return reason;
+    for (const char* other : {"--race", "--at", "--until", "--edit"})
+        if (app.count(other) > 0)
+            return std::string("--simulate and ") + other + ": the student is one fill on a grid of its own; " + other +
+                   " is for the demonstration's fills";
+    return "";
 }
 
 // "" or the reason the texts are refused.
@@ -190,6 +217,7 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
     }
     if (options.atGiven && app.count("--until") > 0)
         return "--at and --until: each opens the run paused at a moment of its own; give one of them";
+    if (app.count("--simulate") > 0) return readSimulate(app, texts.simulate, options);
     return "";
 }
 
@@ -457,6 +485,7 @@ std::string configureRun(const Options& options) {
     if (!options.narratePath.empty())
         if (std::string reason = narrateOpen(options.narratePath); !reason.empty()) return "--narrate: " + reason;
     narrateOnStrip(options.narration || options.interactive, options.narration);
+    if (options.simulatePanel != 0 || options.interactive) viewReserveSimulateKeys(simulateKeysToFit());
     // With an event to run to, step mode begins there.
     const bool untilGiven = options.until.kind != UntilKind::none;
     paceConfigure(options.speed, options.stepMode && !untilGiven);

@@ -157,6 +157,7 @@ const char* titleState(const StatusBoard& board, const PanelStatus& s) {
 }
 
 std::string titleOf(const StatusBoard& board) {
+    if (board.simulating) return board.title + " - " + board.simulateTitle;
     if (board.editing) return board.title + " - " + board.editHelp;
     if (board.finished) return board.title + " - done";
     if (board.activePanel < 1 || board.activePanel > 4) return board.title;
@@ -195,9 +196,10 @@ ViewContent viewContentOf(const StatusBoard& board) {
     ViewContent content;
     content.columns = statusColumns();
     content.keysToFit = keysToFit(board.keys);
+    content.keysToFit.insert(content.keysToFit.end(), board.simulateKeysToFit.begin(), board.simulateKeysToFit.end());
     for (int panel = 1; panel <= 4; ++panel) content.rows[static_cast<std::size_t>(panel)] = rowOf(board, panel);
     const StripMode mode = stripModeOf(board);
-    content.keys = keyItems(board.keys, mode, board.speed);
+    content.keys = board.simulating ? board.simulateKeys : keyItems(board.keys, mode, board.speed);
     content.legend = legendLines();
     if (!board.narrationToFit.empty()) {
         content.narrationToFit = narrationLine(board.narrationToFit);
@@ -207,7 +209,7 @@ ViewContent viewContentOf(const StatusBoard& board) {
     }
     content.title = titleOf(board);
     content.overlay = board.overlay;
-    content.phase = phaseOf(mode);
+    content.phase = board.simulating ? "simulating" : phaseOf(mode);
     return content;
 }
 
@@ -309,5 +311,15 @@ void viewSetEditing(bool editing, const std::string& help) {
     told.editing = editing;
     told.editHelp = editing ? help : "";
     viewShowCursor(editing);
+    handOver();
+}
+
+void viewReserveSimulateKeys(const std::vector<std::vector<ViewItem>>& lines) { told.simulateKeysToFit = lines; }
+
+void viewSetSimulating(bool simulating, const std::vector<ViewItem>& keys, const std::string& title) {
+    told.simulating = simulating;
+    told.simulateKeys = simulating ? keys : std::vector<ViewItem>{};
+    told.simulateTitle = simulating ? title : "";
+    viewShowCursor(simulating);
     handOver();
 }

@@ -4,11 +4,18 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr std::size_t columnCount = 11;
-using Row = std::array<std::string, columnCount>;
+constexpr std::size_t columnCount = 11, scoreColumns = 3;
+using Row = std::vector<std::string>;
+
+bool anyScored(const std::vector<PanelStats>& stats) {
+    return std::any_of(stats.begin(), stats.end(), [](const PanelStats& s) { return s.scored; });
+}
 
 // The header rows, made when a table is: the words live in the program's read-only data.
 Row tableHeader() {
@@ -21,13 +28,28 @@ Row csvHeader() {
 }
 constexpr std::size_t nameColumn = 1;  // the one column of text; the others hold numbers
 
-Row cellsOf(const PanelStats& s) {
-    return {std::to_string(s.panel),      s.fill,
+Row scoreCells(const PanelStats& s) {
+    if (!s.scored) return {"0", "0", ""};
+    return {std::to_string(s.asked), std::to_string(s.right), s.firstWrong > 0 ? std::to_string(s.firstWrong) : ""};
+}
+
+Row cellsOf(const PanelStats& s, bool scores) {
+    Row row{std::to_string(s.panel),      s.fill,
             std::to_string(s.steps),      std::to_string(s.pixels),
             std::to_string(s.spans),      std::to_string(s.fillableReads),
             std::to_string(s.plots),      std::to_string(s.peakWaiting),
             formatMilliseconds(s.timeMs), std::to_string(s.stackPerLevel),
             formatMilliseconds(s.heldMs)};
+    if (scores) {
+        const Row score = scoreCells(s);
+        row.insert(row.end(), score.begin(), score.end());
+    }
+    return row;
+}
+
+Row withScores(Row header, bool scores, std::initializer_list<const char*> names) {
+    if (scores) header.insert(header.end(), names.begin(), names.end());
+    return header;
 }
 
 std::string padded(const std::string& text, std::size_t width, bool leftAligned) {
@@ -37,12 +59,14 @@ std::string padded(const std::string& text, std::size_t width, bool leftAligned)
 
 // A trailing blank column would leave spaces at the line's end; the last column is a number,
 // right-aligned, so none do.
-std::string tableLine(const Row& row, const std::array<std::size_t, columnCount>& widths) {
+// An empty last cell (no first wrong answer) would leave spaces at the line's end: they go.
+std::string tableLine(const Row& row, const std::vector<std::size_t>& widths) {
     std::string line;
-    for (std::size_t c = 0; c < columnCount; ++c) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
         if (c > 0) line += "  ";
         line += padded(row[c], widths[c], c == nameColumn);
     }
+    line.erase(line.find_last_not_of(' ') + 1);
     return line + "\n";
 }
 
@@ -55,7 +79,7 @@ std::string csvField(const std::string& text) {
 
 std::string csvLine(const Row& row) {
     std::string line;
-    for (std::size_t c = 0; c < columnCount; ++c) line += (c > 0 ? "," : "") + csvField(row[c]);
+    for (std::size_t c = 0; c < row.size(); ++c) line += (c > 0 ? "," : "") + csvField(row[c]);
     return line + "\n";
 }
 
@@ -72,11 +96,12 @@ std::string formatMilliseconds(double ms) {
 }
 
 std::string formatStatsTable(const std::vector<PanelStats>& stats) {
-    std::vector<Row> rows{tableHeader()};
-    for (const PanelStats& s : stats) rows.push_back(cellsOf(s));
-    std::array<std::size_t, columnCount> widths{};
+    const bool scores = anyScored(stats);
+    std::vector<Row> rows{withScores(tableHeader(), scores, {"asked", "right", "first wrong"})};
+    for (const PanelStats& s : stats) rows.push_back(cellsOf(s, scores));
+    std::vector<std::size_t> widths(columnCount + (scores ? scoreColumns : 0));
     for (const Row& row : rows) {
-        for (std::size_t c = 0; c < columnCount; ++c) widths[c] = std::max(widths[c], row[c].size());
+        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
     }
     std::string table;
     for (const Row& row : rows) table += tableLine(row, widths);
@@ -84,7 +109,8 @@ std::string formatStatsTable(const std::vector<PanelStats>& stats) {
 }
 
 std::string formatStatsCsv(const std::vector<PanelStats>& stats) {
-    std::string csv = csvLine(csvHeader());
-    for (const PanelStats& s : stats) csv += csvLine(cellsOf(s));
+    const bool scores = anyScored(stats);
+    std::string csv = csvLine(withScores(csvHeader(), scores, {"asked", "right", "first_wrong"}));
+    for (const PanelStats& s : stats) csv += csvLine(cellsOf(s, scores));
     return csv;
 }
