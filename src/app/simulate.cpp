@@ -47,9 +47,7 @@ struct Recorder : FillRun {
     bool pending = false;               // a paint was heard and has not been read back yet
 };
 
-bool paintedNow(int x, int y) {
-    return getpixel(simulateMargin + x, simulateMargin + y) == static_cast<unsigned>(fillColour);
-}
+bool paintedNow(int x, int y) { return getpixel(x, y) == static_cast<unsigned>(fillColour); }
 
 // The cells the last paint covered, read back from the screen, into the last answer.
 void readBack(Recorder& r) {
@@ -69,7 +67,7 @@ void readBack(Recorder& r) {
         }
     a.top = a.bottom = a.y;
     if (!a.span || column < 0) return;
-    a.x = column, a.y = r.scanStartY - simulateMargin, a.top = minY, a.bottom = maxY;
+    a.x = column, a.y = r.scanStartY, a.top = minY, a.bottom = maxY;
     // The band's cells, walls included: the band paints them whatever they held.
     a.cells.clear();
     for (int y = a.top; y <= a.bottom; ++y)
@@ -91,18 +89,21 @@ void heard(const char* operation) {
 
 ConsoleVerdict noKey(void*, int) { return ConsoleVerdict::ignored; }
 
-// The grid one pixel a cell at (margin, margin) of the active viewport, in fillColour, inside a
-// wall `simulateMargin` thick.
-void drawSmallGrid() {
+}  // namespace
+
+void simulateDrawSmallGrid() {
     const int side = simulateMargin * 2;
+    setviewport(0, 0, simulateColumns + side - 1, simulateRows + side - 1, 1);
     for (int y = 0; y < simulateRows + side; ++y)
         for (int x = 0; x < simulateColumns + side; ++x) {
             const int gx = x - simulateMargin, gy = y - simulateMargin;
             putpixel(x, y, !inGrid(gx, gy) || isWall(gx, gy) ? fillColour : 0);
         }
+    setviewport(simulateMargin, simulateMargin, simulateMargin + simulateColumns - 1, simulateMargin + simulateRows - 1,
+                1);
 }
 
-}  // namespace
+namespace {}  // namespace
 
 std::string simulateParse(const std::string& text, int& panel) {
     for (const FillEntry& fill : fillTable)
@@ -122,8 +123,7 @@ SimulateOrder simulateOrder(int panel) {
     cleardevice();
     setlinestyle(0, 0, 3);
     activatePanel(panels[static_cast<std::size_t>(panel)]);
-    setviewport(0, 0, simulateColumns + 2 * simulateMargin - 1, simulateRows + 2 * simulateMargin - 1, 1);
-    drawSmallGrid();
+    simulateDrawSmallGrid();
     Recorder r;
     r.dry = true;
     r.order = &order;
@@ -134,7 +134,7 @@ SimulateOrder simulateOrder(int panel) {
     const ConsoleHook before = schedulePolicy().console;
     if (!paceConsole()) paceSetConsole(ConsoleHook{noKey, nullptr, nullptr});
     const int trace = std::exchange(traceOutput, traceOff);
-    runAside(r, fillOfPanel(panel).fill, simulateMargin + simulateStartX, simulateMargin + simulateStartY);
+    runAside(r, fillOfPanel(panel).fill, simulateStartX, simulateStartY);
     traceOutput = trace;
     paceSetConsole(before);
     if (r.pending) readBack(r);

@@ -9,7 +9,7 @@
 // The grid is the same whatever --scene and --size say: simulateColumns x simulateRows cells with
 // walls and a fixed start. Its order comes from running the chosen fill itself (src/fill, as it is)
 // unseen, without waits, on the grid drawn one pixel a cell in the fill's panel colour (with a wall
-// three pixels thick around it, so that the span fill's looks stay inside), its painted pixels read
+// three pixels thick around it, where the span fill's looks beyond the border land), its painted pixels read
 // back from the screen after each paint. Then the screen is the simulation's own: the grid drawn
 // magnified, the cells as the student painted them, the cursor, a wrong answer's cross beside the
 // right answer's ring, all through the graphics calls; the keys line, the title, the hint and the
@@ -64,6 +64,11 @@ struct SimulateOrder {
     PixelCounts counts;
     long peak = 0;
 };
+
+// The grid one pixel a cell in fillColour (the active panel's), with the wall around it, at the
+// screen's top left corner; the viewport then the grid's cells alone, so that the fill's points are
+// the grid's cells (its looks beyond the grid read the wall around it, outside the viewport).
+void simulateDrawSmallGrid();
 
 // Runs panel's fill unseen on the grid (graphics open): the screen is cleared first and left
 // cleared. The order of its paints and, before each, what it held.
