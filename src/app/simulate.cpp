@@ -297,6 +297,25 @@ void clearMarks(Session& s) {
     }
 }
 
+// The session's numbers for --stats, as they stand: the unseen run's counts and the score so far.
+PanelStats scoredRow(const Session& s) {
+    PanelStats row;
+    const PixelCounts& c = s.order.counts;
+    row.panel = s.panel;
+    row.fill = fillOf(s).name;
+    row.steps = c.steps;
+    row.pixels = c.plots + c.bandPixels;
+    row.spans = c.spans;
+    row.fillableReads = c.reads;
+    row.plots = c.plots;
+    row.peakWaiting = s.order.peak;
+    row.scored = true;
+    row.asked = static_cast<long long>(s.next);
+    row.right = s.right;
+    row.firstWrong = s.firstWrong;
+    return row;
+}
+
 // The student's answer at cell (x, y): checked against the fill's next paint, which is made.
 void answer(Session& s, int x, int y) {
     clearMarks(s);
@@ -316,6 +335,7 @@ void answer(Session& s, int x, int y) {
     s.lastWords = ok ? "right: " + at : "wrong: " + cellText(x, y) + ", the fill painted " + at;
     for (const int cell : want.cells) drawCell(s, cell % simulateColumns, cell / simulateColumns);
     drawCell(s, x, y);
+    statsSetSimulated(scoredRow(s));
 }
 
 void moveCursor(Session& s, int dx, int dy) {
@@ -430,24 +450,6 @@ void endOfSession(Session& s) {
     }
 }
 
-PanelStats scoredRow(const Session& s) {
-    PanelStats row;
-    const PixelCounts& c = s.order.counts;
-    row.panel = s.panel;
-    row.fill = fillOf(s).name;
-    row.steps = c.steps;
-    row.pixels = c.plots + c.bandPixels;
-    row.spans = c.spans;
-    row.fillableReads = c.reads;
-    row.plots = c.plots;
-    row.peakWaiting = s.order.peak;
-    row.scored = true;
-    row.asked = static_cast<long long>(s.next);
-    row.right = s.right;
-    row.firstWrong = s.firstWrong;
-    return row;
-}
-
 }  // namespace
 
 std::vector<std::vector<ViewItem>> simulateKeysToFit() {
@@ -479,9 +481,9 @@ SimulateScore runSimulation(int panel, bool console) {
     s.marks.assign(cellCount, CellMark::none);
     screenshotFollowsScreen();
     drawGrid(s);
+    statsSetSimulated(scoredRow(s));  // an end from here on (a break too) gives the session's numbers
     answerAll(s);
     s.hint = s.help = false;
-    statsSetSimulated(scoredRow(s));
     endOfSession(s);
     viewSetOverlay({});
     viewSetSimulating(false);
