@@ -174,7 +174,8 @@ struct Session {
     long right = 0, firstWrong = 0;
     int cursorX = simulateStartX, cursorY = simulateStartY;
     bool hint = false, help = false, console = false;
-    std::string lastWords;  // what the last answer was, for the keys line
+    std::string lastWords;     // what the last answer was, for the title
+    std::string firstWrongAt;  // the first wrong answer and the fill's, for the end box
 };
 
 const FillEntry& fillOf(const Session& s) { return fillOfPanel(s.panel); }
@@ -333,6 +334,8 @@ void answer(Session& s, int x, int y) {
                                            " to " + std::to_string(want.bottom)
                                      : cellText(want.x, want.y);
     s.lastWords = ok ? "right: " + at : "wrong: " + cellText(x, y) + ", the fill painted " + at;
+    if (!ok && s.firstWrong == static_cast<long>(s.next))
+        s.firstWrongAt = "you painted " + cellText(x, y) + ", the fill " + at;
     for (const int cell : want.cells) drawCell(s, cell % simulateColumns, cell / simulateColumns);
     drawCell(s, x, y);
     statsSetSimulated(scoredRow(s));
@@ -404,9 +407,10 @@ std::vector<ViewItem> endLines(const Session& s) {
         {{"score: " + std::to_string(s.right) + " right of " + std::to_string(s.next) + " asked (the fill paints " +
               std::to_string(s.order.answers.size()) + ")",
           white}}};
-    lines.push_back({{s.firstWrong > 0 ? "first wrong: answer " + std::to_string(s.firstWrong)
-                                       : std::string(s.next > 0 ? "no answer wrong" : "no answer given"),
-                      s.firstWrong > 0 ? lightRed : lightGreen}});
+    lines.push_back(
+        {{s.firstWrong > 0 ? "first wrong: answer " + std::to_string(s.firstWrong) + " (" + s.firstWrongAt + ")"
+                           : std::string(s.next > 0 ? "no answer wrong" : "no answer given"),
+          s.firstWrong > 0 ? lightRed : lightGreen}});
     lines.push_back({{"r", white}, {" replays the true order; any other key leaves", grey}});
     return lines;
 }
