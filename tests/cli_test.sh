@@ -82,11 +82,11 @@ for word in --size --windowed --headless --keys --screenshot --trace --narrate -
     "1  recursive  fillRecursive" "4  spans      fillSpans"; do
     case "$out" in *"$word"*) ;; *) fail "festo --help: the text lacks '$word'" ;; esac
 done
-# The README's keys table names the keys that --help names.
-readme_keys=$(sed -n '/^### Keys/,/^### /p' "$(dirname "$0")/../README.md")
+# The keys page's table (docs/keys.md, "## Keys") names the keys that --help names.
+page_keys=$(sed -n '/^## Keys$/,/^## /p' "$(dirname "$0")/../docs/keys.md")
 for key in F11 Alt+Enter Ctrl+C Ctrl+Break space; do
     case "$out" in *"$key"*) ;; *) fail "festo --help: the keys lack '$key'" ;; esac
-    case "$readme_keys" in *"$key"*) ;; *) fail "README.md: the keys table lacks '$key', which --help names" ;; esac
+    case "$page_keys" in *"$key"*) ;; *) fail "docs/keys.md: the keys table lacks '$key', which --help names" ;; esac
 done
 run --version
 [ "$code" -eq 0 ] || fail "festo --version: exit code expected 0, got $code"
