@@ -32,14 +32,14 @@ void addLines(std::vector<ViewItem>& lines, HelpRows rows) {
 void addRunKeys(std::vector<ViewItem>& lines, bool done) {
     if (done) addLines(lines, {{"b Left Home", "back to the last step, to the first"}});
     else addLines(lines, {{"b Left Home End", "a step back, to the first, to the end"}});
-    addLines(lines, {{"r", done ? "replay the run" : "restart the run"},
-                     {"1 2 3 4, 0", "restart with that panel's fill only, all four"},
-                     {"t", "restart with the race on or off"},
-                     {"e", "edit the scene, then run"},
-                     {"y", done ? "be the last fill: paint in its order" : "be this fill: paint in its order"},
-                     {"m, [ ]", "a new maze; the scene before, after"},
-                     {"c, w", "the fill's code beside the screen; each step in words"},
-                     {"? F1", "this help on or off"}});
+    addLines(lines,
+             {{"r", done ? "replay the run" : "restart the run"},
+              {"1 2 3 4, 0", "restart with that panel's fill only, all four"},
+              {"t", "restart with the race on or off"},
+              {"e, y", done ? "edit the scene, then run; be the last fill" : "edit the scene, then run; be this fill"},
+              {"m, [ ]", "a new maze; the scene before, after"},
+              {"c, w", "the fill's code beside the screen; each step in words"},
+              {"? F1", "this help on or off"}});
 }
 
 const char* modeName(ConsoleMode mode) {
@@ -113,8 +113,7 @@ void addConsoleKeys(KeyWords& words) {
                                                       help,
                                                       quit};
     words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
-    words.modeKeys[modeIndex(StripMode::done)] = {
-        keyItem("b", " back"), keyItem("r", " replay"), narrate, keyItem("y", " be the fill"), help, quit};
+    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("b", " back"), keyItem("r", " replay"), narrate, help, quit};
 }
 }  // namespace
 
