@@ -23,8 +23,9 @@ waitFor 30 windowOf || fail "no visible window; stderr: $(tail -n 3 "$work/err")
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 read -r width height < <(xwininfo -id "$window" | awk '/Width:/ { w = $2 } /Height:/ { h = $2 } END { print w, h }')
 scale=$((width / 640))
-[ "$scale" -ge 1 ] && [ $((scale * 640)) -eq "$width" ] && [ $((scale * 480)) -eq "$height" ] ||
+if [ "$scale" -lt 1 ] || [ $((scale * 640)) -ne "$width" ] || [ $((scale * 480)) -ne "$height" ]; then
     fail "a window of ${width}x$height is no whole scale of the 640x480 screen"
+fi
 say "a window of ${width}x$height, scale $scale"
 
 # cell X Y: the window position of grid cell (X, Y)'s middle: at 640x480 a cell is 31 pixels and
@@ -52,9 +53,12 @@ sleep 0.5
 xwd -id "$window" -silent | convert xwd:- "$work/window.png" || fail "no picture of the window"
 start=$(colourAt 7 11) left=$(colourAt 6 11) up=$(colourAt 7 10) open=$(colourAt 12 12) wall=$(colourAt 0 0)
 say "painted $start, open $open, wall $wall"
-[ "$start" = "$left" ] && [ "$start" = "$up" ] || fail "the painted cells differ: $start, $left, $up"
-[ "$start" != "$open" ] && [ "$start" != "$wall" ] && [ "$open" != "$wall" ] ||
+if [ "$start" != "$left" ] || [ "$start" != "$up" ]; then
+    fail "the painted cells differ: $start, $left, $up"
+fi
+if [ "$start" = "$open" ] || [ "$start" = "$wall" ] || [ "$open" = "$wall" ]; then
     fail "painted, open and wall cells are not apart: $start, $open, $wall"
+fi
 wrong=$(colourAt 9 9)
 [ "$wrong" = "$open" ] || fail "the wrong answer's cell was painted: $wrong"
 
