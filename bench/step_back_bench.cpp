@@ -44,7 +44,7 @@ void stepBackAtTheEnd(benchmark::State& state) {
     paceSetConsole(ConsoleHook{stopHere, nullptr, nullptr});
     for (auto _ : state) {
         redrawScreen();
-        replayBegin(Moment{0, 0, last - 1}, false, true);
+        replayBegin(Moment{0, 0, last - 1}, false, false);  // another pass of the run: a race follows its turns
         runChosenFills(false, race, 0);
         state.PauseTiming();
         replayForget();

@@ -35,7 +35,7 @@ set(PLATFORM_PRIVATE_DIRS ${PLATFORM_DIR}/backends ${PLATFORM_DIR}/view ${PLATFO
 # Native files and the page's files that stand in for them.
 set(nativeOnly ${PLATFORM_DIR}/system/stacks.cpp ${PLATFORM_DIR}/system/png_codec.cpp
     ${PLATFORM_DIR}/system/module_loader.cpp ${PLATFORM_DIR}/view/gif_recorder.cpp
-    ${PLATFORM_DIR}/view/recording.cpp ${PLATFORM_DIR}/backends/window.cpp)
+    ${PLATFORM_DIR}/view/recording.cpp ${PLATFORM_DIR}/backends/window.cpp ${PLATFORM_DIR}/backends/page_words.cpp)
 file(GLOB windowParts CONFIGURE_DEPENDS ${PLATFORM_DIR}/backends/window_*.cpp)
 list(APPEND nativeOnly ${windowParts})
 set(webOnly ${PLATFORM_DIR}/system/stacks_web.cpp ${PLATFORM_DIR}/system/png_web.cpp

@@ -14,10 +14,16 @@
 #include <vector>
 
 #include "chart.h"
+#include "outputs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The chart's code is linked in here: it is handed the program's calls as the module's loader
+// hands them.
+constexpr ChartModuleCalls programCalls{outputWriteAll};
+[[maybe_unused]] const bool callsHanded = festoChartRenderer(chartModuleInterface, &programCalls) != nullptr;
 
 struct Image {
     int width = 0, height = 0;

@@ -88,6 +88,14 @@ for key in F11 Alt+Enter Ctrl+C Ctrl+Break space; do
     case "$out" in *"$key"*) ;; *) fail "festo --help: the keys lack '$key'" ;; esac
     case "$page_keys" in *"$key"*) ;; *) fail "docs/keys.md: the keys table lacks '$key', which --help names" ;; esac
 done
+# The console's keys, each named in the key column of --help's console part and of the keys
+# page's console table.
+console_help=$(printf '%s\n' "$out" | sed -n '/^With --interactive/,/^With --edit/p' | cut -c1-24)
+page_console=$(sed -n '/^## The console/,/^## /p' "$(dirname "$0")/../docs/keys.md" | awk -F'|' '/^\|/ { print $2 }')
+for key in b Left Home End x i w; do
+    printf '%s\n' "$console_help" | grep -q -w -- "$key" || fail "festo --help: the console's keys lack '$key'"
+    printf '%s\n' "$page_console" | grep -q -w -- "$key" || fail "docs/keys.md: the console's keys table lacks '$key'"
+done
 run --version
 [ "$code" -eq 0 ] || fail "festo --version: exit code expected 0, got $code"
 [ "$out" = "festo 1.0.0" ] || fail "festo --version: expected 'festo 1.0.0', got '$out'"

@@ -149,10 +149,18 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
     StatusBoard console = sampleView();
     console.keys = keyHelp(true);
     console.finished = true;
-    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   b back   r replay   w words   ? keys   q quit");
+    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   b back   Home first   r replay   w words   ? keys   q quit");
     console.finished = false, console.stepMode = true;
-    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   n step   i small step   b back   g go on   r restart");
-    EXPECT_EQ(lines(console, 78)[6], "  ? keys   q quit");
+    EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   n step   i small step   g go on   x next   b back");
+    EXPECT_EQ(lines(console, 78)[6], "  Home End first, end   r restart   w words   ? keys   q quit");
+    // Every console key in each mode where it acts: b, Home and End, x, i and w while running and
+    // paused too.
+    console.stepMode = false;
+    EXPECT_EQ(lines(console, 78)[5], "  running   speed 1   space pause   s step   i small step   x next   b back");
+    EXPECT_EQ(lines(console, 78)[6], "  Home End first, end   + - speed   r restart   w words   ? keys   q quit");
+    console.panels[2].state = FillState::paused;
+    EXPECT_EQ(lines(console, 78)[5], "  paused   speed 1   space go on   n step   i small step   x next   b back");
+    EXPECT_EQ(lines(console, 78)[6], "  Home End first, end   + - speed   r restart   w words   ? keys   q quit");
 }
 
 // The legend says what the marks mean and what waits in each fill, and gives each panel's
@@ -518,6 +526,31 @@ TEST(Canvas, TheFirstCompositionDrawsItAllAndTheScreenStaysAsItWas) {
     for (int y = strip.y; y < strip.y + strip.h; ++y)
         for (int x = strip.x; x < strip.x + strip.w; ++x) stripHasText |= scene.composer.canvas.at(x, y) != 0;
     EXPECT_TRUE(stripHasText);
+}
+
+// Laid out again for another room (the strip moved beside the screen, a help box shown), the
+// next composition draws the new canvas whole: the same pixels as a composer opened in that
+// layout with the same marks, walls and words, and the screen untouched.
+TEST(Canvas, ARelayoutDrawsTheCanvasAsAComposerOpenedInThatLayout) {
+    Scene moved(smallLayout());
+    Scene fresh(stripLayout(320, 200, StripPlace::beside, 1, 40));
+    for (Scene* scene : {&moved, &fresh}) {
+        scene->board.overlay = {{{"a box over the screen", 15}}};
+        scene->changed();
+        composerMarkWalls(scene->composer, scene->screen, {0, 0, 319, 199});
+        composerMark(scene->composer, {30, 40, 35, 44}, 1, true);
+    }
+    composeCanvas(moved.composer, moved.screen);  // shown below first
+    const std::vector<std::uint8_t> screenBefore = moved.screen.pixels;
+    composerRelayout(moved.composer, fresh.composer.layout);
+    const PixelBox box = composeCanvas(moved.composer, moved.screen).bounds();
+    composeCanvas(fresh.composer, fresh.screen);
+    EXPECT_EQ(box, (PixelBox{0, 0, moved.composer.canvas.width - 1, moved.composer.canvas.height - 1}));
+    ASSERT_EQ(moved.composer.canvas.width, fresh.composer.canvas.width);
+    ASSERT_EQ(moved.composer.canvas.height, fresh.composer.canvas.height);
+    EXPECT_EQ(moved.composer.canvas.pixels, fresh.composer.canvas.pixels);
+    EXPECT_EQ(moved.shown(32, 42), 9) << "the waiting band kept";
+    EXPECT_EQ(moved.screen.pixels, screenBefore);
 }
 
 // Walls marked before the fills: a wall pixel beside a black one shows in the walls' dark grey,

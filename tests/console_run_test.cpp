@@ -87,6 +87,21 @@ TEST(ConsoleRunOne, OnePanelsFillRunsAloneAndTheOthersStayNotStarted) {
     paceConfigure(normalSpeed, false);
 }
 
+// --fill: the console's first run is of that panel's fill alone, as its key would choose.
+TEST(ConsoleRunOne, TheFillGivenRunsAloneInTheConsolesFirstRun) {
+    for (int panel = 1; panel <= 4; ++panel) {
+        configureHeadless(320, 200, "");  // the script used up: Enter at the done picture ends it
+        composerOpen(programComposer(), 320, 200, headlessLayout(320, 200, false));
+        paceConfigure(maxSpeed, false);
+        runConsole(false, false, panel);
+        for (int p = 1; p <= 4; ++p)
+            EXPECT_EQ(progressOfPanel(p).started, p == panel) << "--fill " << panel << ", panel " << p;
+        EXPECT_EQ(progressOfPanel(panel).status.state, FillState::done);
+        composerClose(programComposer());
+    }
+    paceConfigure(normalSpeed, false);
+}
+
 // The code pane while runs are stopped: at 320x200 and 8 times the normal speed, a moment inside
 // each panel's fill of a run in turn (the fills take 0-647, 649-1305, 1311-1744 and 1750-2192 ms).
 struct InsideFill {

@@ -125,14 +125,16 @@ const DisplayRow fullScreenRows[] = {
     {{1280, 1024}, Mode::plain,   StripPlace::below,  true,  false, {640, 590}, 173},
     {{1920, 1080}, Mode::plain,   StripPlace::beside, true,  false, {888, 480}, 216},
     {{3840, 2160}, Mode::plain,   StripPlace::beside, true,  false, {888, 480}, 432},
-    // the console keeps the pane's room where it fits beside the screen at its own size
+    // the console keeps the pane's room where it fits beside the screen at its own size; its keys
+    // lines (every console key where it acts) take a row more than a plain run's, and at 1920x1080
+    // its strip goes under the pane, which keeps the screen at twice its size
     {{800, 600},   Mode::console, StripPlace::below,  true,  false, {640, 590}, 101},
-    {{1024, 768},  Mode::console, StripPlace::below,  true,  true,  {952, 580}, 107},
-    {{1280, 720},  Mode::console, StripPlace::below,  true,  true,  {952, 580}, 124},
-    {{1366, 768},  Mode::console, StripPlace::below,  true,  true,  {952, 580}, 132},
-    {{1280, 1024}, Mode::console, StripPlace::below,  true,  true,  {952, 580}, 134},
-    {{1920, 1080}, Mode::console, StripPlace::below,  false, true,  {952, 540}, 200},
-    {{3840, 2160}, Mode::console, StripPlace::below,  true,  true,  {952, 580}, 372},
+    {{1024, 768},  Mode::console, StripPlace::below,  true,  true,  {952, 590}, 107},
+    {{1280, 720},  Mode::console, StripPlace::below,  true,  true,  {952, 590}, 122},
+    {{1366, 768},  Mode::console, StripPlace::below,  true,  true,  {952, 590}, 130},
+    {{1280, 1024}, Mode::console, StripPlace::below,  true,  true,  {952, 590}, 134},
+    {{1920, 1080}, Mode::console, StripPlace::underCode, false, true, {952, 500}, 201},
+    {{3840, 2160}, Mode::console, StripPlace::below,  true,  true,  {952, 590}, 366},
     {{800, 600},   Mode::code,    StripPlace::below,  true,  false, {640, 590}, 101},
     {{1024, 768},  Mode::code,    StripPlace::below,  true,  true,  {952, 580}, 107},
     {{1280, 720},  Mode::code,    StripPlace::below,  true,  true,  {952, 580}, 124},
@@ -182,7 +184,7 @@ TEST_P(Windowed, EveryLayoutOpensAtTwiceTheScreen) {
 // clang-format off
 const DisplayRow windowRows[] = {
     {{1918, 1059}, Mode::plain,   StripPlace::beside,    true,  false, {888, 480}, 200},
-    {{1918, 1059}, Mode::console, StripPlace::underCode, false, true,  {952, 480}, 200},
+    {{1918, 1059}, Mode::console, StripPlace::underCode, false, true,  {952, 500}, 200},
     {{1918, 1059}, Mode::code,    StripPlace::underCode, false, true,  {952, 480}, 200},
     {{1918, 1059}, Mode::race,    StripPlace::beside,    true,  false, {888, 480}, 200},
     // where the window's room holds the screen alone, the screen shows at its own size

@@ -30,3 +30,11 @@ for row in "festo-window.so festoDisplayBackend" "festo-chart.so festoChartRende
     [ ! -s "$work/ours" ] || fail "binds to the program's $(head -n 3 "$work/ours" | tr '\n' ' ')"
     say "exports $entry alone, binds to nothing of the program"
 done
+
+# The chart's drawing process writes its pipe through the program's one loop that writes
+# everything (outputWriteAll), handed to the module as it loads: the module calls no write itself.
+testCase="festo-chart.so"
+if nm -D --undefined-only "$dir/festo-chart.so" | awk '{ print $NF }' | sed 's/@.*//' | grep -x -E 'write|writev' >"$work/writes"; then
+    fail "calls $(tr '\n' ' ' <"$work/writes")itself instead of the program's write-everything loop"
+fi
+say "writes through the program's calls alone"

@@ -78,6 +78,17 @@ TEST(Options, EditAndSaveScene) {
     EXPECT_EQ(console.edit.savePath, "s.png");
 }
 
+// --fill takes either of a fill's names, or all.
+TEST(Options, FillNamesAPanelsFillByEitherName) {
+    const std::pair<const char*, int> cases[] = {{"all", 0},   {"recursive", 1}, {"fillByQueue", 2},
+                                                 {"stack", 3}, {"fillSpans", 4}, {"spans", 4}};
+    for (const auto& [name, panel] : cases) {
+        Options o;
+        ASSERT_TRUE(parse({"--interactive", "--fill", name}, o).run) << name;
+        EXPECT_EQ(o.onlyPanel, panel) << name;
+    }
+}
+
 TEST(Options, SizeLimitsAreInclusive) {
     for (const char* size : {"320x200", "7680x4320", "320x4320", "7680x200"}) {
         Options o;
@@ -118,6 +129,9 @@ TEST(Options, MistakesGiveOneLineAndExitCode2) {
         {{"--plot", "-", "--stats"}, "--plot -: standard output already takes the --stats table"},
         {{"--stats", "-", "--trace", "-"}, "--trace -: standard output already takes the --stats table"},
         {{"--save-scene", "s.png"}, "--save-scene requires --edit or --interactive"},
+        {{"--fill", "queue"}, "--fill requires --interactive"},
+        {{"--interactive", "--fill", "flood"},
+         "--fill flood: expected all, recursive, queue, stack, spans (or a fill's code name, e.g. fillByQueue)"},
         {{"--edit", "--save-scene", ""}, "--save-scene: no file name given"},
         {{"--edit", "--save-scene", "s.bmp"},
          "--save-scene s.bmp: the name must end in .png, so that --scene reads it back"},

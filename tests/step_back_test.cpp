@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app_screen.h"
@@ -64,8 +65,10 @@ struct Recorder {
     long reads = 0;
 };
 
-ConsoleVerdict record(void* owner, int) {
+ConsoleVerdict record(void* owner, int key) {
     Recorder& r = *static_cast<Recorder*>(owner);
+    // Keys read while running, which cost the fill that reads them its 100 ms: no moments.
+    if (key == 'z' || key == 'g') return ConsoleVerdict::ignored;
     if (++r.reads % r.every != 0) return ConsoleVerdict::ignored;
     r.moments.push_back(momentNow());
     return r.moments.size() == r.stopAfter ? ConsoleVerdict::endRun : ConsoleVerdict::ignored;
@@ -131,6 +134,86 @@ TEST_P(StepBack, SampledMomentsOfALargeRunReplayedAreThoseReachedForward) {
         run(back, "1:x", false, race, 1920, 1080);
         ASSERT_EQ(back.moments.size(), 1u) << "moment " << n;
         ASSERT_TRUE(back.moments[0] == forward.moments[i]) << "moment " << n << (race ? " of the race" : "");
+    }
+}
+
+// The console's moment of what was shown: the steps taken, every panel's, but those of the fills
+// under way that are held in their step until their turn comes, as the console counts it.
+long momentOf(const Shown& m) {
+    long taken = 0, underWay = 0;
+    for (const PanelCounts& p : m.panels) {
+        taken += p.steps;
+        if (p.steps > 0 && p.state != FillState::done) ++underWay;
+    }
+    return taken - (underWay > 1 ? underWay - 1 : 0);
+}
+
+// A run that runs on (keys read while running, each one's 100 ms the reading fill's alone) until
+// `stepsFrom` ms, or taken step by step from the start, a step a millisecond ('x') from then on,
+// with other keys at some milliseconds in between. Running, a "s" stops it a while before the
+// steps begin, so that every fill waits in step mode before the first step's key.
+struct KeysBetween {
+    const char* name;
+    long stepsFrom;
+    std::vector<std::pair<long, const char*>> keys;
+};
+std::string stepsWith(long count, const KeysBetween& between) {
+    std::string script;
+    for (long ms = 1; ms <= count; ++ms) {
+        const char* key = ms >= between.stepsFrom ? "x" : nullptr;
+        for (const auto& [at, other] : between.keys)
+            if (at == ms) key = other;
+        if (key) script += std::to_string(ms) + ":" + key + " ";
+    }
+    return script;
+}
+const KeysBetween keysBetween[] = {
+    // The speed changed in step mode: the steps after it are paced at another speed.
+    {"SpeedChangedStepping", 1, {{150, "+"}, {151, "+"}, {400, "-"}, {700, "-"}, {701, "-"}, {702, "-"}}},
+    // Keys read while running, the speed changed running, then steps.
+    {"KeysReadRunning", 300, {{20, "z"}, {50, "z"}, {80, "+"}, {110, "z"}, {130, "-"}, {150, "z"}, {250, "s"}}},
+    {"Both", 200, {{30, "z"}, {60, "-"}, {90, "z"}, {150, "s"}, {400, "+"}, {401, "+"}, {800, "-"}}},
+};
+
+// In a race the fills' turns follow their clocks, and the keys above move them: a moment
+// replayed is still the one reached forward, with its turns in the order they were taken.
+TEST_P(StepBack, EveryMomentReplayedAfterKeysMidRunIsTheMomentReachedForward) {
+    const bool race = GetParam();
+    for (const KeysBetween& keys : keysBetween) {
+        Recorder forward;
+        run(forward, stepsWith(1500, keys), keys.stepsFrom == 1, race);
+        ASSERT_GT(forward.moments.size(), 500u) << keys.name;
+        long last = 0;
+        for (const Shown& shown : forward.moments) {
+            const long n = momentOf(shown);
+            ASSERT_GT(n, last) << keys.name;
+            last = n;
+            Recorder back;
+            back.stopAfter = 1;
+            replayBegin(Moment{0, 0, n}, false, false);  // another pass of the same run
+            run(back, "1:x", false, race);
+            ASSERT_EQ(back.moments.size(), 1u) << keys.name << " moment " << n;
+            ASSERT_TRUE(back.moments[0] == shown) << keys.name << " moment " << n << (race ? " of the race" : "");
+        }
+    }
+}
+
+// At 1920x1080, keys read and the speed changed while running, then every 4999th step.
+TEST_P(StepBack, SampledMomentsOfALargeRunAfterKeysMidRunAreThoseReachedForward) {
+    const bool race = GetParam();
+    const KeysBetween keys{"Large", 400, {{20, "z"}, {60, "+"}, {100, "z"}, {150, "-"}, {200, "z"}, {300, "s"}}};
+    Recorder forward;
+    forward.every = 4999;
+    run(forward, stepsWith(61000, keys), false, race, 1920, 1080);
+    ASSERT_GE(forward.moments.size(), 11u);
+    for (const Shown& shown : forward.moments) {
+        const long n = momentOf(shown);
+        Recorder back;
+        back.stopAfter = 1;
+        replayBegin(Moment{0, 0, n}, false, false);
+        run(back, "1:x", false, race, 1920, 1080);
+        ASSERT_EQ(back.moments.size(), 1u) << "moment " << n;
+        ASSERT_TRUE(back.moments[0] == shown) << "moment " << n << (race ? " of the race" : "");
     }
 }
 

@@ -6,11 +6,14 @@
 # focus and the browser's keys, loading and its failures, offline after a visit, the
 # waits' cost when paced, frames and keys at full speed, runtime error 202 beyond the page's
 # nesting, the editor's mouse, the console (interactive); the layout at phone, tablet, embed and
-# desktop sizes, the controls by touch and by the keyboard, the help scrolled.
+# desktop sizes, the controls by touch and by the keyboard, the help scrolled; the console's
+# features enabled by the program (step back by touch), the narration's live region, a link
+# round trip, bad scene fragments, the canvas laid out again when the page turns.
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
 # chromium; skipped (77) only when chromium cannot start or the npm registry cannot be reached.
 # FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,parameters,embed,loading,offline,update,
-# keys,editor,speed,console,layout,touch,controls,slider,demo,help,paced,exact,full,deep picks rows.
+# keys,editor,speed,console,layout,touch,controls,slider,demo,help,back,link,fragments,relayout,paced,
+# exact,full,deep picks rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -85,6 +88,16 @@ for size in 320x200 640x480 1920x1080; do
             fail "the native run $name failed: $(head -n 2 "$work/native.err")"
     done
 done
+# Each step in words, for the page's narration line.
+bounded 30 "$festo" --headless --size 320x200 --speed max --narrate "$references/320x200.narration" >/dev/null 2>"$work/native.err" ||
+    fail "the native narration failed: $(head -n 2 "$work/native.err")"
+# A scene drawn natively and saved, and the native run of it, for the page's "open scene".
+bounded 30 "$festo" --headless --size 320x200 --speed max --plain --edit --save-scene "$references/drawn.png" \
+    --keys "0:press1@200,60 10:move@280,90 20:release1@280,90 30:enter" >/dev/null 2>"$work/native.err" ||
+    fail "the native drawing failed: $(head -n 2 "$work/native.err")"
+bounded 30 "$festo" --headless --size 320x200 --speed max --plain --scene "$references/drawn.png" \
+    --screenshot "$references/320x200-drawn.png" >/dev/null 2>"$work/native.err" ||
+    fail "the native run of the drawing failed: $(head -n 2 "$work/native.err")"
 # The program's messages for options it refuses, as the page's parameters hand them over.
 for refusal in "bad-size.err --size 640by480" "race-maybe.err --race=maybe" "toString.err --toString" \
     "proto.err --__proto__" "constructor.err --constructor=1"; do
@@ -127,9 +140,11 @@ say "served: the page's 7 files with their types, the build's files refused"
 livePort=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 cp -r "$work/stage-none" "$work/live"
 python3 "$root/scripts/serve_page.py" "$work/live" "$livePort" >"$work/live-server.log" 2>&1 &
-track $!
+livePid=$!
+track "$livePid"
 for _ in $(seq 1 50); do curl -fs "http://127.0.0.1:$livePort/index.html" >/dev/null && break; sleep 0.1; done
-export FESTO_WEB_UPDATE="http://127.0.0.1:$livePort/index.html $work/live $work/stage-page.js"
+# Its process too: the row stops that server at its end and reloads the page without it.
+export FESTO_WEB_UPDATE="http://127.0.0.1:$livePort/index.html $work/live $work/stage-page.js $livePid"
 
 status=0
 (cd "$driver" && NODE_PATH=$driver/node_modules node "$root/tests/web/web_test.js" "http://127.0.0.1:$port/index.html" "$references" "file://$stage/index.html") ||

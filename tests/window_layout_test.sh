@@ -3,7 +3,8 @@
 # of their own (Xvfb with openbox) with xwininfo and xwd. Rows, one program run each, 640x480:
 #   window-*      on a 1920x1080 desktop, --windowed alone, with --interactive and with --code:
 #                 each window opens at twice the canvas, the console's and the code's with the
-#                 strip under the pane (1904x960), the plain one with the strip beside (1776x960).
+#                 strip under the pane (the code's 1904x960; the console's 1904x1000, its keys
+#                 lines two rows longer there), the plain one with the strip beside (1776x960).
 #   fullscreen-*  on a 1024x768 display, full screen, alone, with --interactive and with --code:
 #                 the screen's white frame is at least its own 640 display pixels wide.
 # Skipped (exit 77) when a tool is missing. Every process started here is ended on exit.
@@ -48,7 +49,7 @@ clientSize() {
 sizeIs() { clientSize && [ "${W}x$H" = "$1" ]; }
 
 display 1920x1080
-for row in "window-plain 1776x960" "window-interactive 1904x960 --interactive" "window-code 1904x960 --code"; do
+for row in "window-plain 1776x960" "window-interactive 1904x1000 --interactive" "window-code 1904x960 --code"; do
     read -r testCase expected options <<<"$row"
     # shellcheck disable=SC2086 # the options are words
     startFesto --windowed $options

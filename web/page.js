@@ -13,13 +13,27 @@
 // when the page cannot run the program at all (the reason is on the page). Beside the canvas
 // (below it in portrait) are the controls, one row of the table below each: a button presses
 // the program's key for it, in the states where that key works.
+//
+// The address is the lesson: the program tells the page its setup as option words as they
+// change (the speed, the race, the scene, the start), which the page writes back into the URL
+// (history.replaceState, no reload); a scene that is a picture (drawn in the editor, or opened)
+// travels in the fragment, #scene= and the PNG's bytes in base64url, which the page writes into
+// the program's files for --scene to read: the program checks it as it checks any picture.
 'use strict';
 
 const canvas = document.getElementById('screen');
 const messages = document.getElementById('messages');
 const loading = document.getElementById('loading');
-const outputNames = { trace: 'trace.csv', stats: 'stats.csv', screenshot: 'screenshot.png', record: 'recording.webm' };
+const outputNames = { trace: 'trace.csv', stats: 'stats.csv', screenshot: 'screenshot.png', record: 'recording.webm',
+    'save-scene': 'scene.png' };
 const outputFolder = '/out';
+// Where the console saves each drawing it runs when the URL names no save-scene (for the link),
+// and where a scene from the link's fragment or from "open scene" is put for --scene.
+const drawnScene = '/drawn/scene.png';
+const linkScene = 'link-scene.png';
+// The largest drawing a link carries: the default screen's (640x480) scene area, the largest
+// panel's; a larger one is offered as a PNG to download and open again.
+const linkSceneMost = { width: 307, height: 214 };
 // The page's own parameters, read here and not handed to the program.
 const pageParameters = ['embed', 'demo'];
 // A parameter's value as a switch, as the program reads its flags: none, 1, true, yes, or 0,
@@ -70,7 +84,49 @@ function argumentsFromUrl(search) {
     // as the URL gives it).
     if (!settings.demo && !settings.interactive) args.unshift('--interactive');
     settings.console = settings.interactive ? settings.interactiveOn : !settings.demo;
+    // The console saves each drawing it runs, so that the link carries it.
+    if (settings.console && !settings.names['save-scene']) args.push(`--save-scene=${drawnScene}`);
+    // A scene in the fragment (or opened) is the scene, whatever the parameters name.
+    if (sceneGiven) {
+        const kept = args.filter((arg) => !/^--scene(=|$)/.test(arg));
+        args.length = 0;
+        args.push(...kept, `--scene=${linkScene}`);
+    }
     return { args, settings };
+}
+
+// The scene from the fragment (#scene=BASE64URL) or from "open scene" (kept for the reload it
+// asked for), as the text it came in; null for none.
+function givenScene() {
+    const opened = sessionStorage.getItem('festo-open-scene');
+    if (opened !== null) {
+        sessionStorage.removeItem('festo-open-scene');
+        return { text: opened, linked: false };
+    }
+    const fragment = /^#scene=(.*)$/s.exec(location.hash);
+    return fragment ? { text: fragment[1], linked: true } : null;
+}
+const sceneGiven = givenScene();
+// The PNG's bytes in base64url and back; text that is no base64url comes back as its own
+// bytes, for the program to refuse as it refuses any file that is no picture.
+function base64url(bytes) {
+    let text = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) text += String.fromCharCode(...bytes.subarray(i, i + 0x8000));
+    return btoa(text).replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+}
+function bytesOf(text) {
+    try {
+        if (!/^[A-Za-z0-9_-]*$/.test(text)) throw new Error('not base64url');
+        return Uint8Array.from(atob(text.replace(/-/g, '+').replace(/_/g, '/')), (c) => c.charCodeAt(0));
+    } catch (e) {
+        return new TextEncoder().encode(text);
+    }
+}
+// A PNG's declared sides (its header's), or zero.
+function pngSides(bytes) {
+    if (bytes.length < 24) return { width: 0, height: 0 };
+    const view = new DataView(bytes.buffer, bytes.byteOffset, bytes.length);
+    return { width: view.getUint32(16), height: view.getUint32(20) };
 }
 
 // Code page 437's upper half, for characters typed beyond ASCII.
@@ -104,12 +160,24 @@ const page = {
         else page.features.delete(name);
         controlsFollow();
     },
-    // A line of narration for the aria-live region: at most one a second, in order.
-    narrationQueue: [],
+    // A line of narration for the aria-live region: at most one a second, the newest of those
+    // that came meanwhile.
+    narrationWaiting: null,
     narrationTimer: null,
     narrate(line) {
-        page.narrationQueue.push(line);
+        if (!line) return;
+        page.narrationWaiting = line;
         if (!page.narrationTimer) nextNarration();
+    },
+    // An option word of the run's setup (--name=value, --name, --name= for none), written into
+    // the address.
+    setOption(word) { setupOption(word); },
+    // Whether the room changed since the program last asked: it lays its canvas out again.
+    roomChanged: false,
+    takeRoomChange() {
+        const changed = page.roomChanged;
+        page.roomChanged = false;
+        return changed;
     },
 
     push(event) {
@@ -144,6 +212,48 @@ const page = {
         page.fit();
         // Embedded, the page takes the keyboard only when clicked or tabbed into.
         if (!settings.embed) canvas.focus();
+    },
+    // The canvas laid out again (the room changed): black until the program's next picture,
+    // which draws it whole. The focus stays where it is.
+    canvasResize(width, height) {
+        canvas.width = width;
+        canvas.height = height;
+        page.context.fillStyle = '#000';
+        page.context.fillRect(0, 0, width, height);
+        page.fit();
+    },
+    // A PNG decoded by the browser into the program's memory at `at`, width x height RGBA (the
+    // program checked the header and sized the room): 0, or 1 when it cannot be decoded so.
+    async decodePng(bytes, at, width, height) {
+        try {
+            const bitmap = await createImageBitmap(new Blob([bytes], { type: 'image/png' }),
+                { premultiplyAlpha: 'none', colorSpaceConversion: 'none' });
+            if (bitmap.width !== width || bitmap.height !== height) return 1;
+            const picture = new OffscreenCanvas(width, height).getContext('2d', { willReadFrequently: true });
+            picture.drawImage(bitmap, 0, 0);
+            bitmap.close();
+            HEAPU8.set(picture.getImageData(0, 0, width, height).data, at);
+            return 0;
+        } catch (e) {
+            return 1;
+        }
+    },
+    // RGBA pixels encoded as a PNG by the browser: its length, or 0 when the browser cannot;
+    // the bytes wait for takeEncoded, which copies them into the room the program made.
+    encoded: null,
+    async encodePng(rgba, width, height) {
+        try {
+            const picture = new OffscreenCanvas(width, height);
+            picture.getContext('2d').putImageData(new ImageData(new Uint8ClampedArray(rgba.buffer), width, height), 0, 0);
+            page.encoded = new Uint8Array(await (await picture.convertToBlob({ type: 'image/png' })).arrayBuffer());
+            return page.encoded.length;
+        } catch (e) {
+            return 0;
+        }
+    },
+    takeEncoded(at) {
+        HEAPU8.set(page.encoded, at);
+        page.encoded = null;
     },
     // Square pixels at the largest whole number of device pixels a canvas pixel that the room
     // holds; where not even one fits, smaller as far as the room's binding side allows. CSS
@@ -194,7 +304,7 @@ const page = {
 
     // The run's outputs, read from the program's files once it has ended.
     offerOutputs() {
-        for (const option of ['trace', 'stats']) {
+        for (const option of ['trace', 'stats', 'save-scene']) {
             const name = settings.names[option];
             if (name === undefined) continue;
             let bytes = null;
@@ -206,7 +316,7 @@ const page = {
             } catch (e) {
                 continue;
             }
-            page.offer(name, new Blob([bytes], { type: 'text/csv' }));
+            page.offer(name, new Blob([bytes], { type: option === 'save-scene' ? 'image/png' : 'text/csv' }));
             if (option === 'stats') document.getElementById('stats').textContent = new TextDecoder().decode(bytes);
         }
     },
@@ -267,6 +377,7 @@ const controlRows = [
     { group: 'view', label: 'narration', key: 'c119', shows: 'w', console: anyRun, demo: [], needs: 'narration' },
     { group: 'view', label: 'predict', key: 'c112', shows: 'p', console: running, demo: [], needs: 'predict' },
     { group: 'view', label: 'be the fill', key: 'c121', shows: 'y', console: anyRun, demo: [], needs: 'be the fill' },
+    { group: 'scene', label: 'copy link', action: copyLink, console: [...anyRun, 'editing'], demo: [...anyRun, 'editing'] },
 ];
 // The speed slider's stops, as "+" and "-" step through them.
 const speeds = ['1/8', '1/4', '1/2', '1', '2', '4', '8', '16', '32', '64', 'max'];
@@ -291,16 +402,19 @@ function buildControls() {
         const button = document.createElement('button');
         button.type = 'button';
         button.dataset.control = row.label;
-        button.setAttribute('aria-label', `${row.label} (${row.shows})`);
-        button.append(row.label + ' ');
-        const key = document.createElement('kbd');
-        key.textContent = row.shows;
-        button.appendChild(key);
+        button.setAttribute('aria-label', row.shows ? `${row.label} (${row.shows})` : row.label);
+        button.append(row.label + (row.shows ? ' ' : ''));
+        if (row.shows) {
+            const key = document.createElement('kbd');
+            key.textContent = row.shows;
+            button.appendChild(key);
+        }
         if (row.tool) button.setAttribute('aria-pressed', String(row.tool === editorTool));
-        keepCanvasFocus(button);
+        if (!row.action) keepCanvasFocus(button);
         button.addEventListener('click', () => {
             if (button.disabled) return;
-            if (row.tool) {
+            if (row.action) row.action();
+            else if (row.tool) {
                 editorTool = row.tool;
                 controlsFollow();
             } else page.push(row.key);
@@ -334,6 +448,18 @@ function buildControls() {
         shown.textContent = speeds[page.speedAt];
     });
     groups.run.appendChild(speed);
+    // A PNG scene from the computer, for a fresh run.
+    const open = document.createElement('label');
+    open.className = 'file';
+    open.append('open scene');
+    const file = document.createElement('input');
+    file.type = 'file';
+    file.accept = 'image/png';
+    file.id = 'open-scene';
+    file.setAttribute('aria-label', 'open scene (a PNG picture)');
+    file.addEventListener('change', () => { if (file.files.length) openScene(file.files[0]); });
+    open.appendChild(file);
+    groups.scene.appendChild(open);
     page.slider = slider;
     page.speedShown = shown;
     controlsFollow();
@@ -371,13 +497,96 @@ function speedKeyPressed(code) {
 }
 
 function nextNarration() {
-    const line = page.narrationQueue.shift();
-    if (line === undefined) {
+    const line = page.narrationWaiting;
+    page.narrationWaiting = null;
+    if (line === null) {
         page.narrationTimer = null;
         return;
     }
     document.getElementById('narration').textContent = line;
     page.narrationTimer = setTimeout(nextNarration, 1000);
+}
+
+// The address as the run's setup now: the URL's parameters as given, the program's words
+// written over them, the scene's picture in the fragment (null: none; large: too large for a
+// link, kept for its download).
+const address = {
+    parameters: [...new URLSearchParams(location.search)],
+    scene: sceneGiven && sceneGiven.linked ? { text: sceneGiven.text, large: false } : null,
+};
+if (sceneGiven && !sceneGiven.linked) address.scene = { text: sceneGiven.text, large: true };
+function setupOption(word) {
+    const match = /^--([a-z-]+)(?:(=)(.*))?$/s.exec(word);
+    if (!match) return;
+    const [, name, equals, value = ''] = match;
+    let given = !equals || value !== '';
+    if (name === 'scene') {
+        address.scene = null;
+        if (given && /\.png$/i.test(value)) {
+            address.scene = sceneOfFile(value);
+            given = false;
+        }
+    }
+    address.parameters = address.parameters.filter(([n]) => n !== name);
+    if (given) address.parameters.push([name, value]);
+    writeAddress();
+}
+// The picture file a scene is read from, for the address: its bytes in base64url.
+function sceneOfFile(path) {
+    try {
+        try { Module.FS.chmod(path, 0o644); } catch (e) { /* the program's own mode */ }
+        const bytes = Module.FS.readFile(path);
+        const sides = pngSides(bytes);
+        return { text: base64url(bytes), large: sides.width > linkSceneMost.width || sides.height > linkSceneMost.height };
+    } catch (e) {
+        return null;
+    }
+}
+function addressText() {
+    const encode = (text) => encodeURIComponent(text).replace(/%3A/g, ':').replace(/%2C/g, ',').replace(/%2F/g, '/');
+    const query = address.parameters.map(([n, v]) => (v === '' ? encode(n) : `${encode(n)}=${encode(v)}`)).join('&');
+    const fragment = address.scene && !address.scene.large ? '#scene=' + address.scene.text : '';
+    return location.pathname + (query ? '?' + query : '') + fragment;
+}
+function writeAddress() {
+    try {
+        history.replaceState(null, '', addressText());
+    } catch (e) { /* an address too long for the browser: the one before stays */ }
+}
+
+// "copy link": the address on the clipboard, or shown to be selected where the clipboard is
+// refused; a scene too large for a link is offered as a PNG to open again instead.
+function copyLink() {
+    const box = document.getElementById('link');
+    const shown = document.getElementById('link-text');
+    const picture = document.getElementById('link-picture');
+    box.hidden = false;
+    picture.hidden = true;
+    const link = new URL(addressText(), location.href).href;
+    if (address.scene && address.scene.large) {
+        document.getElementById('link-said').textContent =
+            'The drawing is larger than a link carries: the link below holds the rest; open the picture with "open scene".';
+        picture.href = URL.createObjectURL(new Blob([bytesOf(address.scene.text)], { type: 'image/png' }));
+        picture.hidden = false;
+    } else document.getElementById('link-said').textContent = 'link copied';
+    shown.value = link;
+    const refused = () => {
+        if (!address.scene || !address.scene.large) document.getElementById('link-said').textContent = 'the clipboard is refused: select the link';
+        shown.focus();
+        shown.select();
+    };
+    if (navigator.clipboard && window.isSecureContext) navigator.clipboard.writeText(link).catch(refused);
+    else refused();
+}
+// "open scene": a PNG from the computer, as the scene of a fresh run of the same setup.
+function openScene(file) {
+    file.arrayBuffer().then((buffer) => {
+        sessionStorage.setItem('festo-open-scene', base64url(new Uint8Array(buffer)));
+        address.scene = null;
+        address.parameters = address.parameters.filter(([n]) => n !== 'scene');
+        writeAddress();
+        location.reload();
+    });
 }
 
 // The room for the canvas in canvas pixels: the stage, which the controls leave (beside them
@@ -403,6 +612,9 @@ function programRoom() {
 function layout() {
     document.body.classList.toggle('portrait', window.innerHeight > window.innerWidth);
     if (page.context) page.fit();
+    // The program lays its canvas out again for the new room, between two pictures.
+    page.roomChanged = true;
+    if (page.waker) page.waker();
 }
 
 // The browser's own keys, never taken from it: reload, developer tools, the address, find,
@@ -525,7 +737,9 @@ var Module = {
         page.ended('abort');
     },
     onRuntimeInitialized() {
-        try { Module.FS.mkdir(outputFolder); } catch (e) { /* there already */ }
+        for (const folder of [outputFolder, drawnScene.slice(0, drawnScene.lastIndexOf('/'))])
+            try { Module.FS.mkdir(folder); } catch (e) { /* there already */ }
+        if (sceneGiven) Module.FS.writeFile(linkScene, bytesOf(sceneGiven.text));
         page.setState('running');
         Module.callMain(programArguments);
     },

@@ -580,17 +580,12 @@ std::string renderOrReason(const std::vector<ChartSeries>& series, const ChartOp
     }
 }
 
-bool writeAll(int fd, const void* bytes, std::size_t size) {
-    const auto* at = static_cast<const char*>(bytes);
-    while (size > 0) {
-        const ssize_t n = write(fd, at, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        at += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return true;
-}
+// The program's calls, handed to the entry as the module is loaded.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): set once, at load
+const ChartModuleCalls* program = nullptr;
+
+// The child's pipe written whole, through the program's one loop that writes everything.
+bool sendAll(int fd, const void* bytes, std::size_t size) { return program->writeAll(fd, bytes, size).empty(); }
 
 // The child: a copy of the caller that must never act as it. Its handlers would finish the
 // caller's outputs (a failed allocation, a break) or remove its temporaries (a crash), so
@@ -610,8 +605,8 @@ bool writeAll(int fd, const void* bytes, std::size_t size) {
     std::vector<unsigned char> png;
     const std::string reason = renderOrReason(series, options, png);
     const char tag = reason.empty() ? sentPng : sentReason;
-    const bool sent = writeAll(fd, &tag, 1) && (reason.empty() ? writeAll(fd, png.data(), png.size())
-                                                               : writeAll(fd, reason.data(), reason.size()));
+    const bool sent = sendAll(fd, &tag, 1) && (reason.empty() ? sendAll(fd, png.data(), png.size())
+                                                              : sendAll(fd, reason.data(), reason.size()));
     _exit(sent ? 0 : 1);
 }
 
@@ -667,13 +662,16 @@ std::string renderInChild(const std::vector<ChartSeries>& series, const ChartOpt
 std::string chartRenderPng(const std::vector<ChartSeries>& series, const ChartOptions& options,
                            std::vector<unsigned char>& png) {
     png.clear();
-    std::string reason = checkOptions(options);
+    std::string reason = program ? checkOptions(options) : "chart: the module was not handed the program's calls";
     if (reason.empty()) reason = renderInChild(series, options, png);
     if (!reason.empty()) png.clear();
     return reason;
 }
 
 // The module's entry (chart.h): the one symbol festo-chart.so exports.
-extern "C" __attribute__((visibility("default"))) ChartRenderer festoChartRenderer(int interface) {
-    return interface == chartModuleInterface ? chartRenderPng : nullptr;
+extern "C" __attribute__((visibility("default"))) ChartRenderer festoChartRenderer(int interface,
+                                                                                   const ChartModuleCalls* calls) {
+    if (interface != chartModuleInterface || !calls) return nullptr;
+    program = calls;
+    return chartRenderPng;
 }

@@ -12,6 +12,7 @@
 // its own built-in face.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -83,11 +84,19 @@ std::string chartRenderPng(const std::vector<ChartSeries>& series, const ChartOp
 constexpr const char* chartNoMemory = "chart: out of memory";
 
 // The program draws its chart through the module festo-chart.so (modules.h), the only part of
-// it that maps cairo: its one entry, a C function, gives chartRenderPng, or null when the
-// interface number is not the one it was built with.
+// it that maps cairo: its one entry, a C function, is handed the program's calls that the module
+// may make (it binds to nothing of the program by name) and gives chartRenderPng, or null when
+// the interface number is not the one it was built with.
 using ChartRenderer = std::string (*)(const std::vector<ChartSeries>&, const ChartOptions&,
                                       std::vector<unsigned char>&);
+struct ChartModuleCalls {
+    // The drawing process's pipe written whole: outputWriteAll (outputs.h).
+    std::string (*writeAll)(int fd, const void* bytes, std::size_t size);
+};
 constexpr const char* chartModuleName = "festo-chart.so";
 constexpr const char* chartModuleEntry = "festoChartRenderer";
-constexpr int chartModuleInterface = 2;
-using ChartModuleEntry = ChartRenderer (*)(int interface);
+constexpr int chartModuleInterface = 3;
+using ChartModuleEntry = ChartRenderer (*)(int interface, const ChartModuleCalls* calls);
+// The entry: `calls` kept for the drawings to come. Where the chart's code is linked in (the unit
+// tests), it is called the same way before the first chartRenderPng.
+extern "C" ChartRenderer festoChartRenderer(int interface, const ChartModuleCalls* calls);

@@ -12,6 +12,7 @@
 #include "keyboard.h"
 #include "layout.h"
 #include "narrate.h"
+#include "page_setup.h"
 #include "panel_status.h"
 #include "progress.h"
 #include "race.h"
@@ -270,6 +271,7 @@ NextRun runOnce(Console& c, bool replay = false) {
         if (!c.openAt || c.runsBegun > 0) replayForget();
         statsForgetSimulated();  // the numbers are this run's from now on
         ++c.runsBegun;
+        pageTellRun(c.race, c.onlyPanel);
     }
     c.finished = false;
     markWalls();
@@ -329,13 +331,15 @@ NextRun simulateThenBack(Console& c) {
 
 }  // namespace
 
-void runConsole(bool tracing, bool race, int simulatePanel) {
+void runConsole(bool tracing, bool race, int onlyPanel, int simulatePanel) {
     Console c;
+    c.onlyPanel = onlyPanel;
     c.openAt = schedulePolicy().replay.active;
     c.tracing = tracing;
     c.race = race;
     c.commandStart = startOption;
     paceSetConsole(ConsoleHook{runKey, runStateChanged, &c});
+    pageOfferConsole();
     setupScreen();
     c.simulatePanel = simulatePanel;
     NextRun next = simulatePanel != 0 ? NextRun::simulate : editOptions.enabled ? NextRun::edit : NextRun::restart;

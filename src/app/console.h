@@ -25,5 +25,6 @@
 // trace's header row again (traceBeginRun); the stats and the chart are the last run's.
 #pragma once
 
-// `simulatePanel` 1 to 4: the console opens with be the fill of that panel's fill (--simulate).
-void runConsole(bool tracing, bool race, int simulatePanel = 0);
+// onlyPanel: the first run is of that panel's fill alone (--fill), 0 all four; `simulatePanel` 1 to 4:
+// the console opens with be the fill of that panel's fill (--simulate).
+void runConsole(bool tracing, bool race, int onlyPanel = 0, int simulatePanel = 0);

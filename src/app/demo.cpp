@@ -45,9 +45,9 @@ void markWalls() {
     }
 }
 
-void runDemonstration(bool tracing, bool race, bool interactive, int simulatePanel) {
+void runDemonstration(bool tracing, bool race, bool interactive, int onlyPanel, int simulatePanel) {
     viewTellUntil();
-    if (interactive) return runConsole(tracing, race, simulatePanel);
+    if (interactive) return runConsole(tracing, race, onlyPanel, simulatePanel);
     setupScreen();
     if (simulatePanel != 0) {
         runSimulation(simulatePanel, false);

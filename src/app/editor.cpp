@@ -305,6 +305,8 @@ std::string sceneSaveOpen(const std::string& path) {
     return line;
 }
 
+bool sceneSaved() { return saveOutput >= 0 && !editOptions.savePath.empty(); }
+
 std::string sceneSave(const WallMap& walls) {
     const int output = saveOutput;
     // The console saves each drawing it runs: the one before is replaced.

@@ -99,3 +99,6 @@ std::string sceneSaveOpen(const std::string& path);
 // startOption, when given and open, as the text "X,Y" of a sceneStartKeyword chunk. "" or the
 // failure line.
 std::string sceneSave(const WallMap& walls);
+// Whether the drawings run are saved (--save-scene, its output in order): the last one run is
+// then in editOptions.savePath.
+bool sceneSaved();

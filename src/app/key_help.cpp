@@ -87,33 +87,23 @@ void addPaceKeys(std::vector<ViewItem>& lines, ConsoleMode mode) {
 
 namespace {
 // The console's keys line, mode by mode: its own keys in place of the demonstration's end and
-// quit (Ctrl+C still quits at once); "?" shows every key of the mode. `w` (the steps in words)
-// is named at the end alone: the other modes' lines are as long as the strip keeps room for.
+// quit (Ctrl+C still quits at once), each named in every mode where it acts; "?" shows every key
+// of the mode with its words. Keys of one kind share an item, in few words, so that every mode's
+// line takes as few of the strip's rows as it can.
 void addConsoleKeys(KeyWords& words) {
     const ViewItem help = keyItem("?", " keys"), quit = keyItem("q", " quit"), narrate = keyItem("w", " words");
-    words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"),
-                                                     keyItem("s", " step"),
-                                                     keyItem("+", " faster"),
-                                                     keyItem("-", " slower"),
-                                                     keyItem("r", " restart"),
-                                                     help,
-                                                     quit};
-    words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
-                                                    keyItem("n", " one step"),
-                                                    keyItem("x", " next fill"),
-                                                    keyItem("+ -", " speed"),
-                                                    keyItem("r", " restart"),
-                                                    help,
-                                                    quit};
-    words.modeKeys[modeIndex(StripMode::stepping)] = {keyItem("n", " step"),
-                                                      keyItem("i", " small step"),
-                                                      keyItem("b", " back"),
-                                                      keyItem("g", " go on"),
-                                                      keyItem("r", " restart"),
-                                                      help,
-                                                      quit};
+    const ViewItem back = keyItem("b", " back"), ends = keyItem("Home End", " first, end");
+    const ViewItem into = keyItem("i", " small step"), next = keyItem("x", " next"), speed = keyItem("+ -", " speed");
+    const ViewItem restart = keyItem("r", " restart");
+    words.modeKeys[modeIndex(StripMode::running)] = {
+        keyItem("space", " pause"), keyItem("s", " step"), into, next, back, ends, speed, restart, narrate, help, quit};
+    words.modeKeys[modeIndex(StripMode::paused)] = {
+        keyItem("space", " go on"), keyItem("n", " step"), into, next, back, ends, speed, restart, narrate, help, quit};
+    words.modeKeys[modeIndex(StripMode::stepping)] = {
+        keyItem("n", " step"), into, keyItem("g", " go on"), next, back, ends, restart, narrate, help, quit};
     words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
-    words.modeKeys[modeIndex(StripMode::done)] = {keyItem("b", " back"), keyItem("r", " replay"), narrate, help, quit};
+    words.modeKeys[modeIndex(StripMode::done)] = {
+        back, keyItem("Home", " first"), keyItem("r", " replay"), narrate, help, quit};
 }
 }  // namespace
 

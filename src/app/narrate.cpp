@@ -6,6 +6,7 @@
 #include "fills.h"
 #include "narration.h"
 #include "outputs.h"
+#include "page_words.h"
 #include "panel_status.h"
 #include "program_end.h"
 
@@ -52,7 +53,10 @@ void listen(const StepFacts& step) {
             narration.endFailure = failed;
         }
     }
-    if (narration.stripShown) viewSetNarration(narration.newest);
+    if (narration.stripShown) {
+        viewSetNarration(narration.newest);
+        pageNarrate(narration.newest);
+    }
 }
 
 // At every end through the program's end path (a break, a signal, 202, 203): the step under
@@ -115,6 +119,7 @@ bool narrateToggleStrip() {
     if (!narration.stripAllowed) return false;
     narration.stripShown = !narration.stripShown;
     viewSetNarration(narration.stripShown ? narration.newest : "");
+    pageNarrate(narration.stripShown ? narration.newest : "");
     return true;
 }
 

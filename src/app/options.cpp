@@ -81,6 +81,7 @@ constexpr const char* footer =
     "                        with a new maze, with the named scene before or after\n"
     "  ? or F1               the key help over the screen\n"
     "  c                     shows or hides the fill's code beside the screen\n"
+    "  w                     shows or hides the last step in words below the keys\n"
     "  x                     runs on to the next fill and pauses as it begins (as --until next)\n"
     "  y                     be the fill (as --simulate) of the panel in turn: the fill that\n"
     "                        runs, or at the end the last that ran (with 1 to 4, that panel's)\n"
@@ -92,7 +93,7 @@ constexpr const char* footer =
     "  h                     what the fill holds before the next paint (queue, stack, open calls)\n"
     "  ? or F1               the keys; Esc ends early\n"
     "  at the end            the score, the first wrong answer: r replays the true order,\n"
-    "                        any other key leaves; headless: T:clickB@X,Y, left right up down enter h"
+    "                        any other key leaves; headless: T:clickB@X,Y, left right up down enter h\n"
     "\n"
     "With --edit, before the fills (in all four panels at once):\n"
     "  left button           draws wall, 3 pixels wide; drag for a stroke\n"
@@ -145,8 +146,26 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath, until, at, simulate;
+    std::string speed, statsPath, until, at, fill, simulate;
 };
+
+// --fill: all, or a fill by either of its names ("queue", "fillByQueue"): its panel, 0 for all
+// four, -1 for no fill's name.
+int fillPanelNamed(const std::string& name) {
+    if (name == "all") return 0;
+    for (const FillEntry& fill : fillTable)
+        if (name == fill.name || name == fill.shortName) return fill.panel;
+    return -1;
+}
+
+std::string readFill(const std::string& text, Options& options) {
+    if (!options.interactive) return "--fill requires --interactive";
+    options.onlyPanel = fillPanelNamed(text);
+    if (options.onlyPanel >= 0) return "";
+    std::string names;
+    for (const FillEntry& fill : fillTable) names += std::string(", ") + fill.shortName;
+    return "--fill " + text + ": expected all" + names + " (or a fill's code name, e.g. " + fillTable[1].name + ")";
+}
 
 // --speed, --race, --step, --at and --stats.
 void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
@@ -161,6 +180,10 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
     app.add_flag("--race", options.race,
                  "The four fills at the same time, each at its own pace, e.g. festo --race --speed 4");
     app.add_flag("--step", options.stepMode, "Step mode: each fill step waits for a key; g leaves step mode");
+    app.add_option("--fill", texts.fill,
+                   "With --interactive: the runs are of FILL's panel alone (either of its names, e.g. queue "
+                   "or fillByQueue), or of all four (all, the default), as the console's 1 to 4 and 0 choose")
+        ->type_name("FILL");
     app.add_option("--until", texts.until,
                    "Run until EVENT, then pause there as a space does (with --step: step from there): "
                    "step:P:S (panel P's step S, counted from 0 as in --trace), pixel:X,Y (a fill paints "
@@ -190,6 +213,7 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
 // --simulate: the fill, and the options that run the demonstration's fills, which a student who is
 // one fill on a grid of its own has no use of.
 std::string readSimulate(const CLI::App& app, const std::string& text, Options& options) {
+    if (app.count("--simulate") == 0) return "";
     if (std::string reason = simulateParse(text, options.simulatePanel); !reason.empty()) return reason;
     for (const char* other : {"--race", "--at", "--until", "--edit"})
         if (app.count(other) > 0)
@@ -211,13 +235,15 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
         if (options.until.kind == UntilKind::next && options.race)
             return "--until next: with --race every fill begins at once, so no fill is next";
     }
+    if (app.count("--fill") > 0) {
+        if (std::string reason = readFill(texts.fill, options); !reason.empty()) return reason;
+    }
     if (app.count("--at") > 0) {
         if (std::string reason = momentParse(texts.at, options.at, "--at "); !reason.empty()) return reason;
         options.atGiven = true;
     }
     if (options.atGiven && app.count("--until") > 0)
         return "--at and --until: each opens the run paused at a moment of its own; give one of them";
-    if (app.count("--simulate") > 0) return readSimulate(app, texts.simulate, options);
     return "";
 }
 
@@ -426,6 +452,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             return failure(reason);
     }
     if (std::string reason = readPaceOptions(app, paceTexts, options); !reason.empty()) return failure(reason);
+    if (std::string reason = readSimulate(app, paceTexts.simulate, options); !reason.empty()) return failure(reason);
     if (std::string reason = readPlotAxis(app, plotAxis, options); !reason.empty()) return failure(reason);
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;

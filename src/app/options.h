@@ -25,6 +25,7 @@ struct Options {
     bool stepMode = false;                    // every wait a wait for a key
     bool race = false;                        // the four fills at the same time (race.h)
     bool interactive = false;                 // festo as a console: runs again and again (console.h)
+    int onlyPanel = 0;                        // --fill: the console's runs of that panel's fill alone, 0 all four
     bool code = false;                        // the running fill's source beside the screen (code_view.h)
     StatsRequest stats;                       // --stats: the table on stdout, or a CSV file
     std::string plotPath;                     // --plot: PNG chart of the waiting points (empty: none)

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "fills.h"
+#include "page_setup.h"
 #include "pixel_access.h"
 
 namespace {
@@ -265,6 +266,7 @@ void viewSetActivePanel(int panel) {
 }
 
 void viewSetSpeed(const char* factor, bool stepMode) {
+    pageTellSpeed(factor);
     told.speed = factor ? factor : "";
     told.stepMode = stepMode;
     handOverIfShown();

@@ -58,7 +58,8 @@ std::string loadRenderer() {
     void* entry = moduleEntry(chartModuleName, chartModuleEntry, failure, error);
     if (failure == ModuleFailure::noMemory) runtimeError(exitOutOfMemory, "configureRun");
     if (!entry) return "cannot draw the plot: " + error;
-    plotState.render = reinterpret_cast<ChartModuleEntry>(entry)(chartModuleInterface);
+    static constexpr ChartModuleCalls calls{outputWriteAll};
+    plotState.render = reinterpret_cast<ChartModuleEntry>(entry)(chartModuleInterface, &calls);
     if (!plotState.render)
         return std::string("cannot draw the plot: ") + chartModuleName + " is from another version of festo";
     return "";

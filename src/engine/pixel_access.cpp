@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
 
 #include "clock.h"
 #include "code_view.h"
@@ -407,10 +408,10 @@ bool paceSmallSteps() { return schedulePolicy().smallStep != nullptr; }
 
 void paceConfigure(int speed, bool stepMode) {
     const ConsoleHook console = schedulePolicy().console;
-    const bool showCode = schedulePolicy().showCode;  // the view's choice, not the pace's
-    const Replay replay = schedulePolicy().replay;    // the run's, not the pace's
+    const bool showCode = schedulePolicy().showCode;     // the view's choice, not the pace's
+    Replay replay = std::move(schedulePolicy().replay);  // the run's, not the pace's
     schedulePolicy() = SchedulePolicy{};
-    schedulePolicy().replay = replay;
+    schedulePolicy().replay = std::move(replay);
     schedulePolicy().console = console;
     schedulePolicy().stepMode = stepMode;
     schedulePolicy().showCode = showCode;

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "code_view.h"
 #include "deep_stack.h"
@@ -19,8 +20,14 @@
 struct Schedule {
     std::span<Lane> lanes;
     LaneStart start = LaneStart::together;
-    std::uint64_t nowUs = 0;  // the due time of the step taken last
-    bool stopped = false;     // a lane stopped it (laneStopSchedule)
+    std::uint64_t nowUs = 0;    // the due time of the step taken last
+    bool stopped = false;       // a lane stopped it (laneStopSchedule)
+    std::uint64_t startUs = 0;  // the clock as the lanes began
+    std::uint64_t heldUs = 0;   // what key reads held every lane so far (lanesHold)
+    // A race's pass of a run whose turns are kept (Replay::turns): the turn it is at, while it
+    // follows them.
+    bool follows = false;
+    std::size_t turnAt = 0;
 };
 
 namespace {
@@ -58,9 +65,11 @@ void enterLane(void* arg) {
     lane.body(lane);
 }
 
-// The due time up to which the lane goes on in place.
+// The due time up to which the lane goes on in place. While the turns kept are followed, every
+// wait ends the turn: the scheduler gives the next one as they say.
 std::uint64_t turnEnd(const FillRun& run) {
     if (!run.schedule) return never;
+    if (run.schedule->follows) return 0;
     std::uint64_t end = never;
     const std::span<Lane> lanes = run.schedule->lanes;
     for (std::size_t i = 0; i < lanes.size(); ++i)
@@ -118,6 +127,41 @@ void takeTurn(Schedule& s, Lane& lane) {
     makeCurrent(scheduler.programsOwn);
 }
 
+std::uint64_t ownClock(const Schedule& s, const FillRun& run) { return run.dueUs - s.startUs - s.heldUs; }
+
+// A race's turn as it ended, kept for the run's next passes.
+void keepTurn(const Schedule& s, const Lane& lane) {
+    const FillRun& run = lane.run;
+    scheduler.policy.replay.turns.push_back(Turn{ownClock(s, run), static_cast<std::uint32_t>(run.counts.steps),
+                                                 static_cast<std::uint8_t>(run.lane),
+                                                 static_cast<std::uint8_t>(run.owedSixtyFourths), !lane.running});
+}
+
+// Whether the lane is where the kept turn left it: ended with it, or waiting in its last step.
+bool turnDone(const Turn& turn, const Lane& lane) {
+    return !lane.running || (!turn.ended && lane.run.counts.steps >= static_cast<long>(turn.steps));
+}
+
+// The kept turn `s.turnAt`: its lane takes turns (each a step, as every wait ends the turn)
+// until it stands where the turn left it, and its clock is as it was then. A turn that took no
+// step (a key read's wait) only sets the clock. Past the last one kept, the clocks lead again.
+void followTurn(Schedule& s) {
+    const std::vector<Turn>& turns = scheduler.policy.replay.turns;
+    const Turn& turn = turns[s.turnAt];
+    if (turn.lane >= s.lanes.size()) {  // kept by another choice of lanes: the clocks lead
+        s.follows = false;
+        return;
+    }
+    Lane& lane = s.lanes[turn.lane];
+    if (!turnDone(turn, lane)) takeTurn(s, lane);
+    if (s.stopped || !turnDone(turn, lane)) return;
+    if (lane.running) {
+        lane.run.dueUs = s.startUs + s.heldUs + turn.ownUs;
+        lane.run.owedSixtyFourths = turn.owedSixtyFourths;
+    }
+    s.follows = ++s.turnAt < turns.size();
+}
+
 }  // namespace
 
 // Another lane is due first: the scheduler waits until this one's turn comes again.
@@ -164,6 +208,7 @@ void replayBegin(const Moment& target, bool toEnd, bool newRun) {
     r.taken = 0;
     r.rowsMade = {};
     r.linesMade = {};
+    r.passOfTheRun = !newRun;
     if (newRun) r.rowsWritten = r.linesSaid = {};
 }
 
@@ -259,6 +304,13 @@ void abandonLanes(std::span<Lane> lanes) {
 
 bool schedulerRun(std::span<Lane> lanes, LaneStart start) {
     Schedule s{lanes, start, clockUs(), false};
+    s.startUs = s.nowUs;
+    Replay& replay = scheduler.policy.replay;
+    const bool again = std::exchange(replay.passOfTheRun, false);
+    if (start == LaneStart::together) {
+        if (!again) replay.turns.clear();
+        s.follows = again && !replay.turns.empty();
+    }
     for (std::size_t i = 0; i < lanes.size(); ++i) {
         Lane& lane = lanes[i];
         lane.run.schedule = &s;
@@ -272,10 +324,16 @@ bool schedulerRun(std::span<Lane> lanes, LaneStart start) {
         }
     }
     for (;;) {
+        if (s.follows) {
+            followTurn(s);
+            if (s.stopped) break;
+            continue;
+        }
         Lane* next = firstDue(s);
         if (!next) next = nextToStart(s);
         if (!next) break;
         takeTurn(s, *next);
+        if (start == LaneStart::together) keepTurn(s, *next);
         if (s.stopped) break;
     }
     if (s.stopped) abandonLanes(lanes);
@@ -299,6 +357,7 @@ void lanesHold(std::uint64_t us) {
         return;
     }
     run.schedule->nowUs += us;
+    run.schedule->heldUs += us;
     for (Lane& lane : run.schedule->lanes) lane.run.dueUs += us;
     run.turnEndsUs = turnEnd(run);
 }

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "clock.h"
 #include "console_keys.h"
@@ -30,10 +31,25 @@
 #include "stacks.h"
 #include "until.h"
 
+// One turn of a lane in a race, as the run took it: the lane, the steps it had begun when the
+// turn ended (it waits in the last of them) or that it ended with, and its clock then, less the
+// time key reads held every lane (lanesHold), with the fraction of a microsecond it owed.
+struct Turn {
+    std::uint64_t ownUs = 0;
+    std::uint32_t steps = 0;
+    std::uint8_t lane = 0;
+    std::uint8_t owedSixtyFourths = 0;
+    bool ended = false;
+};
+
 // A run replayed from its start: its steps up to a moment (or to its end) are taken as in step
 // mode with each key taken as pressed, so without waits or key reads, and then step mode holds
 // it there. In a race a step-mode moment is a lane's turn to read its key, as in step mode. The trace's rows
-// that an earlier pass of the same run wrote are not written again.
+// that an earlier pass of the same run wrote are not written again. A race's turns follow its
+// clocks, which the keys read going forward moved (a read costs the fill that read it its 100
+// ms, a speed key changes every wait after it): another pass of the same run gives the lanes
+// their turns in the order the run took them, and their clocks as they were after each, and
+// goes on by the clocks past the last turn kept.
 struct Replay {
     bool active = false;  // steps are replayed now
     bool toEnd = false;   // up to the run's end, not to a moment
@@ -43,6 +59,8 @@ struct Replay {
     std::array<long, 5> rowsMade{};     // trace rows of this pass so far, by panel
     std::array<long, 5> linesSaid{};    // the steps told in words so far (narration.h), by panel
     std::array<long, 5> linesMade{};    // ... and of this pass
+    std::vector<Turn> turns;            // the race's turns so far, in the order the run took them
+    bool passOfTheRun = false;          // the next schedule is another pass of the run kept in turns
 };
 
 // The speed and step mode of every lane: the schedule's policy, which keys change for all

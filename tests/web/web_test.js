@@ -278,11 +278,12 @@ async function badParameterRow(browser) {
     console.log('bad parameter: ended:2 with the program\'s message');
     ++rowsRun;
     await page.close();
-    // The page reads no picture scene, its start chunk neither: one line that names the file once.
+    // A picture scene by name: the page's files hold none but the link's (the fragment, "open
+    // scene"), so the program refuses it as a file it cannot read, in one line that names it once.
     const picture = await openPage(browser, '?scene=walls.png');
     check('bad parameter', await waitForState(picture, 'ended:2', 20000), `scene=walls.png: state ${await stateOf(picture)}`);
     const refused = await picture.$eval('#messages', (e) => e.textContent);
-    check('bad parameter', refused === 'festo: --scene walls.png: the page reads no PNG files\n',
+    check('bad parameter', refused === 'festo: --scene walls.png: cannot read it: No such file or directory\n',
         `scene=walls.png: the page says ${JSON.stringify(refused)}`);
     console.log('bad parameter: scene=walls.png ended:2 with one line');
     await picture.close();
@@ -521,7 +522,7 @@ async function offlineRow(browser) {
 // version's files are kept. FESTO_WEB_UPDATE: the page's address on a server of a folder of
 // its own, that folder, and the changed files to put there.
 async function updateRow(browser) {
-    const [liveUrl, liveFolder, changed] = process.env.FESTO_WEB_UPDATE.split(' ');
+    const [liveUrl, liveFolder, changed, serverPid] = process.env.FESTO_WEB_UPDATE.split(' ');
     const page = await browser.newPage();
     await page.setViewport({ width: 800, height: 500 });
     const pageJs = () => page.evaluate(async () => (await (await fetch('page.js')).text()).endsWith('// changed\n'));
@@ -542,7 +543,14 @@ async function updateRow(browser) {
     check('update', await pageJs(), 'the next visit still runs the old page.js');
     const kept = await page.evaluate(() => caches.keys());
     check('update', kept.length === 1, `the caches kept: ${JSON.stringify(kept)}`);
-    console.log(`update: the changed page.js runs from the next visit on, caches ${JSON.stringify(kept)}`);
+    // The server stopped: a reload still runs the page, from the worker's copies.
+    process.kill(Number(serverPid));
+    await sleep(300);
+    const gone = await page.evaluate(() => fetch('/nothing-here', { cache: 'no-store' }).then(() => false, () => true));
+    check('update', gone, 'the server still answers after it was stopped');
+    await page.reload();
+    check('update', await waitForState(page, 'done', 60000), `reloaded with the server stopped: ${await stateOf(page)}`);
+    console.log(`update: the changed page.js runs from the next visit on, caches ${JSON.stringify(kept)}; the server stopped, the reload ran`);
     ++rowsRun;
     await page.close();
 }
@@ -635,8 +643,8 @@ const enabledControls = (page) => page.$$eval('#controls button', (all) => all.f
 
 // Which controls work in which state of the console: [state reached by, enabled, disabled].
 const controlStates = [
-    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit'], ['draw', 'clear', 'done', 'step back', 'step into', 'narration', 'predict', 'be the fill']],
-    ['paused', ['play / pause', 'one step', 'restart', 'all four', 'scene after'], ['draw', 'undo', 'leave', 'step back']],
+    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit', 'step back', 'step into', 'narration', 'copy link'], ['draw', 'clear', 'done']],
+    ['paused', ['play / pause', 'one step', 'restart', 'all four', 'scene after', 'step back'], ['draw', 'undo', 'leave']],
     ['editing', ['draw', 'erase', 'start point', 'clear', 'undo', 'done', 'leave', 'help'], ['play / pause', 'one step', 'code', 'restart', 'race']],
 ];
 // The page's layout at each size: the canvas whole and inside the page, the controls beside or
@@ -680,12 +688,14 @@ async function layoutRow(browser) {
     }
 }
 
-// The controls by touch on a phone: each follows the state; a tap pauses, a finger draws in the
-// editor (with the tool chosen), done runs the drawing, and a tap on the done picture offers to
-// run again, which goes back to running.
-async function touchRow(browser) {
-    const row = 'touch';
-    const page = await openSized(browser, screens[0], '?size=320x200&speed=16');
+// The controls by touch on a phone, a tablet and an embed's size: each follows the state; a tap
+// pauses, a finger draws in the editor (with the tool chosen), done runs the drawing, and a tap
+// on the done picture offers to run again, which goes back to running.
+const touchScreens = [screens[0], screens[1], { ...screens[2], name: 'embed by touch', isMobile: true, hasTouch: true, extra: '&embed' }];
+async function touchRow(browser, screen) {
+    const row = `touch ${screen.name}`;
+    const extra = screen.extra || '';
+    const page = await openSized(browser, screen, `?size=320x200&speed=16${extra}`);
     check(row, await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
     // A tap on the done picture: "run again", and its tap runs again.
     const box = await page.$eval('#screen', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
@@ -710,7 +720,7 @@ async function touchRow(browser) {
     check(row, (await enabledControls(page)).length === 0, `after the end, controls are enabled: ${await enabledControls(page)}`);
     await page.close();
 
-    const slow = await openSized(browser, screens[0], '?size=320x200&speed=1');
+    const slow = await openSized(browser, screen, `?size=320x200&speed=1${extra}`);
     check(row, await waitForState(slow, 'running', 30000), `never running: ${await stateOf(slow)}`);
     for (const [state, enabled, disabled] of controlStates) {
         if (state === 'paused') await (await controlOf(slow, 'play / pause')).tap();
@@ -725,8 +735,9 @@ async function touchRow(browser) {
     const lit = () => litPixels(slow);
     const before = await lit();
     const r = await slow.$eval('#screen', (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+    // From screen pixel fromX to toX along row y (the screen is at the canvas's top left).
     const drag = async (fromX, toX, y) => {
-        const at = (fx) => ({ x: r[0] + fx * r[2], y: r[1] + y * r[3] });
+        const at = (sx) => ({ x: r[0] + sx * r[2] / screenBox[0], y: r[1] + y * r[3] / screenBox[1] });
         const client = await slow.target().createCDPSession();
         await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [at(fromX)] });
         for (let i = 1; i <= 10; ++i) await client.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [at(fromX + (toX - fromX) * i / 10)] });
@@ -735,16 +746,16 @@ async function touchRow(browser) {
         await sleep(400);
     };
     const screenBox = await slow.evaluate(() => { const c = document.getElementById('screen'); return [c.width, c.height]; });
-    await drag(0.55, 0.95, 0.45 * 200 / screenBox[1]);
+    await drag(176, 304, 90);
     const drawn = await lit();
     check(row, drawn > before + 20, `a finger drew nothing (${before} lit pixels before, ${drawn} after)`);
     await (await controlOf(slow, 'erase')).tap();
-    await drag(0.55, 0.95, 0.45 * 200 / screenBox[1]);
+    await drag(176, 304, 90);
     const erased = await lit();
     check(row, erased < drawn - 10, `the eraser erased nothing (${drawn} lit pixels, ${erased} after)`);
     await (await controlOf(slow, 'done')).tap();
     check(row, await waitForState(slow, 'running', 5000), `done in the editor: ${await stateOf(slow)}`);
-    console.log(`touch: run again, the controls per state, a finger drew ${drawn - before} pixels and erased ${drawn - erased}`);
+    console.log(`${row}: run again, the controls per state, a finger drew ${drawn - before} pixels and erased ${drawn - erased}`);
     ++rowsRun;
     await slow.close();
 }
@@ -775,32 +786,56 @@ async function controlKeysRow(browser) {
     await page.focus('#screen');
     await page.keyboard.press('Space');
     check(row, await waitForState(page, 'running', 3000), `Space on the canvas: ${await stateOf(page)}`);
-    // A control that another part of the program makes work stays disabled until it says so.
+    // The controls the console's program offers are enabled by it; one it does not offer
+    // (here none is told of predict) stays disabled until it says so.
     await page.keyboard.press('Space');
     check(row, await waitForState(page, 'paused', 3000), `Space on the canvas again: ${await stateOf(page)}`);
+    const offered = await enabledControls(page);
+    for (const label of ['step back', 'step into', 'narration'])
+        check(row, offered.includes(label), `paused in the console, the program did not enable "${label}"`);
     const told = await page.evaluate(() => {
-        const back = () => !document.querySelector('button[data-control="step back"]').disabled;
-        const before = back();
-        festoPage.setFeature('step back', true);
-        const after = back();
-        festoPage.setFeature('step back', false);
-        return [before, after, back()];
+        const predict = () => !document.querySelector('button[data-control="predict"]').disabled;
+        const before = predict();
+        const wasTold = festoPage.features.has('predict');
+        festoPage.setFeature('predict', true);
+        const after = predict();
+        if (!wasTold) festoPage.setFeature('predict', false);
+        return [before, after, predict()].map((on, i) => (i === 1 ? on : on === wasTold));
     });
-    check(row, JSON.stringify(told) === '[false,true,false]', `"step back" enabled before, after and once withdrawn: ${told}`);
-    // The narration's lines reach the live region one a second at most, in order.
+    check(row, JSON.stringify(told) === '[true,true,true]', `"predict" as told, told to work, and withdrawn: ${told}`);
+    // The narration's lines reach the live region one a second at most, the newest of those
+    // that came meanwhile.
     const narrated = await page.evaluate(() => new Promise((resolve) => {
         const region = document.getElementById('narration');
         const seen = [];
         const began = performance.now();
         new MutationObserver(() => seen.push([region.textContent, performance.now() - began])).observe(region, { childList: true, characterData: true, subtree: true });
-        ['one', 'two', 'three'].forEach((line) => festoPage.narrate(line));
-        setTimeout(() => resolve({ seen, live: region.getAttribute('aria-live') }), 2600);
+        setTimeout(() => ['one', 'two', 'three'].forEach((line) => festoPage.narrate(line)), 1100);
+        setTimeout(() => resolve({ seen, live: region.getAttribute('aria-live') }), 3800);
     }));
     const lines = narrated.seen.map(([line]) => line).join(' ');
     const gaps = narrated.seen.slice(1).map(([, at], i) => at - narrated.seen[i][1]);
-    check(row, lines === 'one two three' && gaps.every((gap) => gap >= 950), `narration ${lines}, gaps ${gaps.map(Math.round)} ms`);
+    check(row, lines === 'one three' && gaps.every((gap) => gap >= 950), `narration ${lines}, gaps ${gaps.map(Math.round)} ms`);
     check(row, narrated.live === 'polite', `the narration's region is aria-live ${narrated.live}`);
-    console.log('control keys: Tab into the controls, Space and Enter press them, Space on the canvas; a control told to work; narration paced');
+    // The program's own lines: with the narration on (w), the live region reads the steps'
+    // sentences, each one --narrate writes for the same run, at most one a second.
+    await page.focus('#screen');
+    await page.keyboard.press('Space');
+    check(row, await waitForState(page, 'running', 3000), `Space to run on: ${await stateOf(page)}`);
+    const spoken = await page.evaluate(() => new Promise((resolve) => {
+        const region = document.getElementById('narration');
+        region.textContent = '';
+        const seen = [];
+        new MutationObserver(() => seen.push([region.textContent, performance.now()])).observe(region, { childList: true, characterData: true, subtree: true });
+        setTimeout(() => resolve(seen), 3500);
+        document.getElementById('screen').dispatchEvent(new KeyboardEvent('keydown', { key: 'w', bubbles: true, cancelable: true }));
+    }));
+    const said = new Set(fs.readFileSync(path.join(references, '320x200.narration'), 'utf8').split('\n'));
+    const spokenLines = spoken.map(([line]) => line).filter((line) => line !== '');
+    const spokenGaps = spoken.slice(1).map(([, at], i) => at - spoken[i][1]);
+    check(row, spokenLines.length >= 2 && spokenLines.every((line) => said.has(line)) && spokenGaps.every((gap) => gap >= 950),
+        `the program's narration: ${JSON.stringify(spokenLines)}, gaps ${spokenGaps.map(Math.round)} ms`);
+    console.log(`control keys: Tab into the controls, Space and Enter press them, Space on the canvas; the offered controls enabled; narration paced, ${spokenLines.length} of the program's lines read out`);
     ++rowsRun;
     await page.close();
 }
@@ -853,6 +888,246 @@ async function demoRow(browser) {
     ++rowsRun;
 }
 
+// A link that is the lesson: a scene drawn in the editor and run, then "copy link" (the
+// clipboard, or the field it shows), opened in a fresh page: the same run, pixel for pixel; the
+// setup the keys chose (the speed, the race, the scene, the fill) is in the address.
+async function linkRow(browser) {
+    const row = 'link';
+    const origin = new URL(pageUrl).origin;
+    await browser.defaultBrowserContext().overridePermissions(origin, ['clipboard-read', 'clipboard-write', 'clipboard-sanitized-write']);
+    const page = await openPage(browser, '?size=320x200&speed=max&plain&edit');
+    check(row, await waitForState(page, 'editing', 20000), `never editing: ${await stateOf(page)}`);
+    const box = await page.$eval('#screen', (c) => { const r = c.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+    const at = (fx, fy) => [box[0] + fx * box[2], box[1] + fy * box[3]];
+    for (const fy of [0.3, 0.4]) {
+        await page.mouse.move(...at(0.52, fy));
+        await page.mouse.down();
+        for (let i = 1; i <= 10; ++i) await page.mouse.move(...at(0.52 + 0.04 * i, fy + 0.02 * i));
+        await page.mouse.up();
+    }
+    await page.keyboard.press('Enter');
+    check(row, await waitForState(page, 'done', 60000), `the drawing's run: ${await stateOf(page)}`);
+    const drawn = await page.evaluate(() => document.getElementById('screen').toDataURL('image/png').split(',')[1]);
+    await (await controlOf(page, 'copy link')).click();
+    await sleep(300);
+    const link = await page.$eval('#link-text', (e) => e.value);
+    const copied = await page.evaluate(() => navigator.clipboard.readText().catch(() => null));
+    check(row, copied === null || copied === link, `the clipboard holds ${JSON.stringify(copied && copied.slice(0, 80))}, not the link`);
+    check(row, /#scene=[A-Za-z0-9_-]+$/.test(link) && !/[?&]edit(=|&|#|$)/.test(link), `the link: ${link.slice(0, 160)}`);
+    await page.focus('#screen');
+    await page.keyboard.press('Enter');
+    check(row, await waitForState(page, 'ended:0', 10000), `Enter at the end: ${await stateOf(page)}`);
+    await page.close();
+    const again = await browser.newPage();
+    await again.setViewport({ width: 1280, height: 800 });
+    again.on('pageerror', (e) => failures.push(`${row}: page error: ${e.message}`));
+    await again.goto(link);
+    check(row, await waitForState(again, 'done', 60000), `the link's run: ${await stateOf(again)}: ${await again.$eval('#messages', (e) => e.textContent)}`);
+    const picture = await comparePicture(again, Buffer.from(drawn, 'base64'));
+    check(row, picture.differing === 0, `the link's run differs from the drawing's: ${picture.differing} pixels ${picture.first || picture.size}`);
+    check(row, (await again.evaluate(() => location.href)) === link, 'the link\'s own run wrote another address');
+    await again.close();
+    // The keys' setup is written back: the speed two stops up, the race, the scene chosen.
+    const keys = await openPage(browser, '?size=320x200&speed=1&scene=maze:3');
+    check(row, await waitForState(keys, 'running', 20000), `never running: ${await stateOf(keys)}`);
+    await keys.focus('#screen');
+    for (const key of ['+', '+', 't', ']', '2']) await keys.keyboard.press(key);
+    await sleep(500);
+    const written = new URL(await keys.evaluate(() => location.href));
+    const said = Object.fromEntries(written.searchParams);
+    check(row, said.speed === '4' && said.race === '' && said.scene === 'gaps' && said.fill === 'queue' && said.size === '320x200' &&
+        written.hash === '', `the keys' setup in the address: ${written.search}${written.hash}`);
+    await keys.keyboard.press('0');
+    await sleep(300);
+    check(row, !new URL(await keys.evaluate(() => location.href)).searchParams.has('fill'), 'all four again, the address still names a fill');
+    await keys.close();
+    // Where the clipboard is refused (no permission in a context of its own), the link is
+    // shown, focused and selected, to be copied by hand.
+    const refusing = await browser.createBrowserContext();
+    const denied = await refusing.newPage();
+    await denied.goto(pageUrl + '?size=320x200&speed=max');
+    check(row, await waitForState(denied, 'done', 60000), `without a clipboard: ${await stateOf(denied)}`);
+    await denied.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new Error('refused')); });
+    await (await controlOf(denied, 'copy link')).click();
+    await sleep(300);
+    const shown = await denied.evaluate(() => {
+        const field = document.getElementById('link-text');
+        return { said: document.getElementById('link-said').textContent, focused: document.activeElement === field,
+            selected: field.selectionEnd - field.selectionStart === field.value.length && field.value.length > 0, link: field.value };
+    });
+    check(row, shown.said.includes('refused') && shown.focused && shown.selected && shown.link.endsWith('?size=320x200&speed=max'),
+        `the clipboard refused: ${JSON.stringify(shown)}`);
+    await refusing.close();
+    // "open scene": a scene the program saved natively, opened from the computer, runs as the
+    // native run of it does.
+    const opening = await openPage(browser, '?size=320x200&speed=max&plain');
+    check(row, await waitForState(opening, 'done', 60000), `before opening a scene: ${await stateOf(opening)}`);
+    await (await opening.$('#open-scene')).uploadFile(path.join(references, 'drawn.png'));
+    await opening.waitForNavigation({ timeout: 20000 }).catch(() => {});
+    check(row, await waitForState(opening, 'done', 60000), `the opened scene's run: ${await stateOf(opening)}: ${await opening.$eval('#messages', (e) => e.textContent)}`);
+    const opened = await comparePicture(opening, fs.readFileSync(path.join(references, '320x200-drawn.png')));
+    check(row, opened.differing === 0, `the opened scene's run differs from the native one: ${opened.differing} pixels ${opened.first || opened.size}`);
+    check(row, /#scene=[A-Za-z0-9_-]+$/.test(await opening.evaluate(() => location.href)), 'the opened scene is not in the address');
+    await opening.close();
+    // A drawing larger than the default screen's scene area: the link carries no scene, the
+    // drawing is offered as a PNG.
+    const large = await openPage(browser, '?size=1920x1080&speed=max&plain&edit');
+    check(row, await waitForState(large, 'editing', 30000), `never editing at 1920x1080: ${await stateOf(large)}`);
+    await large.keyboard.press('Enter');
+    check(row, await waitForState(large, 'done', 120000), `the large drawing's run: ${await stateOf(large)}`);
+    await (await controlOf(large, 'copy link')).click();
+    await sleep(300);
+    const offer = await large.evaluate(async () => {
+        const picture = document.getElementById('link-picture');
+        const bytes = picture.hidden ? null : new Uint8Array(await (await fetch(picture.href)).arrayBuffer());
+        return { link: document.getElementById('link-text').value, png: bytes && bytes.length > 24 && bytes[1] === 0x50,
+            width: bytes && new DataView(bytes.buffer).getUint32(16) };
+    });
+    check(row, !offer.link.includes('#scene=') && offer.png && offer.width > 307, `a large drawing: ${JSON.stringify(offer).slice(0, 200)}`);
+    await large.close();
+    console.log(`link: a drawing's link (${link.length} characters) opened the same run, the keys' setup written back, a scene opened, a large drawing offered as a PNG`);
+    ++rowsRun;
+}
+
+// The controls the console offers work by touch: two steps tapped, then "step back", show the
+// picture of the first step again; "step into" takes a smaller step than "one step".
+async function stepBackRow(browser) {
+    const row = 'step back';
+    const page = await openSized(browser, screens[0], '?size=320x200&speed=1&plain&step');
+    check(row, await waitForState(page, 'stepping', 30000), `never stepping: ${await stateOf(page)}`);
+    const snap = async () => {
+        await sleep(600);
+        return page.evaluate(() => document.getElementById('screen').toDataURL('image/png').split(',')[1]);
+    };
+    await (await controlOf(page, 'one step')).tap();
+    const first = await snap();
+    await (await controlOf(page, 'one step')).tap();
+    const second = await snap();
+    check(row, first !== second, 'the second step changed nothing');
+    const back = await controlOf(page, 'step back');
+    check(row, !(await back.evaluate((b) => b.disabled)), '"step back" is disabled while stepping');
+    await back.tap();
+    const again = await snap();
+    const picture = await comparePicture(page, Buffer.from(first, 'base64'));
+    check(row, again !== second && picture.differing === 0, `after "step back" the canvas is not the first step's: ${picture.differing} pixels ${picture.first || ''}`);
+    const into = await controlOf(page, 'step into');
+    check(row, !(await into.evaluate((b) => b.disabled)), '"step into" is disabled while stepping');
+    console.log('step back: two steps tapped, step back showed the first again');
+    ++rowsRun;
+    await page.close();
+}
+
+// A PNG chunk, its checksum computed here (the test's own CRC-32).
+function crc32(bytes) {
+    let crc = ~0;
+    for (const byte of bytes) {
+        crc ^= byte;
+        for (let k = 0; k < 8; ++k) crc = (crc >>> 1) ^ (0xEDB88320 & -(crc & 1));
+    }
+    return ~crc >>> 0;
+}
+function chunk(type, data) {
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    out.write(type, 4, 'latin1');
+    data.copy(out, 8);
+    out.writeUInt32BE(crc32(out.subarray(4, 8 + data.length)), 8 + data.length);
+    return out;
+}
+// A 1-bit grey PNG of width x height whose image data inflates to `rows` rows of its width
+// (more than its height: data beyond what the header declares).
+function pngOf(width, height, rows = height) {
+    const zlib = require('zlib');
+    const header = Buffer.alloc(13);
+    header.writeUInt32BE(width, 0);
+    header.writeUInt32BE(height, 4);
+    header[8] = 1;  // bit depth; colour type 0 (grey), deflate, no filter choice, no interlace
+    const raw = Buffer.alloc(rows * (Math.ceil(width / 8) + 1));
+    return Buffer.concat([Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]), chunk('IHDR', header),
+        chunk('IDAT', zlib.deflateSync(raw, { level: 9 })), chunk('IEND', Buffer.alloc(0))]);
+}
+const base64url = (bytes) => bytes.toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '');
+
+// A fragment that is no whole scene is refused by the program, with its message and ended:2,
+// within a second of its start; a bomb of data beyond its declared size costs no more than
+// the picture it declares.
+const badFragments = [
+    ['garbage', 'garbage!', 'festo: --scene link-scene.png: not a PNG picture'],
+    ['cut short', base64url(pngOf(300, 200)).slice(0, 60), 'festo: --scene link-scene.png: the file ends before its picture does'],
+    ['beyond the largest screen', base64url(pngOf(7681, 100)), 'festo: --scene link-scene.png: the picture is 7681x100, larger than the largest screen, 7680x4320'],
+    ['a bomb beyond the largest screen', base64url(pngOf(16384, 16384, 1)), 'festo: --scene link-scene.png: the picture is 16384x16384, more than 16384 on a side'],
+];
+async function fragmentsRow(browser) {
+    for (const [name, fragment, said] of badFragments) {
+        const row = `fragment ${name}`;
+        const page = await browser.newPage();
+        // Each state the canvas took, timed when an observation first saw it.
+        await page.evaluateOnNewDocument(() => {
+            window.stateTimes = {};
+            document.addEventListener('DOMContentLoaded', () => new MutationObserver((records) => {
+                const now = performance.now();
+                records.forEach((record, i) => {
+                    const state = i + 1 < records.length ? records[i + 1].oldValue : record.target.dataset.state;
+                    if (!(state in stateTimes)) stateTimes[state] = now;
+                });
+            }).observe(document.getElementById('screen'), { attributes: true, attributeOldValue: true, attributeFilter: ['data-state'] }));
+        });
+        await page.goto(`${pageUrl}?size=320x200#scene=${fragment}`);
+        check(row, await waitForState(page, 'ended:2', 20000), `state ${await stateOf(page)}`);
+        const shown = await page.$eval('#messages', (e) => e.textContent);
+        check(row, shown.startsWith(said) && shown.split('\n').length === 2, `page says ${JSON.stringify(shown)}`);
+        const times = await page.evaluate(() => stateTimes);
+        check(row, times['ended:2'] - times.running < 1000, `refused ${Math.round(times['ended:2'] - times.running)} ms after the start`);
+        await page.close();
+    }
+    // 100 MB of zeros behind a 64x64 header: read as its 64x64 picture, the memory the page's.
+    const page = await browser.newPage();
+    const bomb = base64url(pngOf(64, 64, 100000 * 8));
+    await page.goto(`${pageUrl}?size=320x200&speed=max#scene=${bomb}`);
+    check('fragment bomb', await waitForState(page, 'done', 20000), `state ${await stateOf(page)}: ${await page.$eval('#messages', (e) => e.textContent)}`);
+    const memory = await page.evaluate(() => HEAPU8.length);
+    check('fragment bomb', memory < 256e6, `the program's memory grew to ${memory} bytes`);
+    await page.close();
+    console.log(`fragments: ${badFragments.length} refused with the program's message, a data bomb (${bomb.length} characters) read in bounded memory`);
+    ++rowsRun;
+}
+
+// The program's canvas is laid out again when the page's room changes: another shape for a
+// page turned on its side, drawn whole again; with plain the canvas stays the screen, exactly.
+async function relayoutRow(browser) {
+    const row = 'relayout';
+    const page = await openPage(browser, '?size=320x200&speed=1');
+    check(row, await waitForState(page, 'running', 20000), `never running: ${await stateOf(page)}`);
+    await sleep(500);
+    const size = (p) => p.$eval('#screen', (c) => [c.width, c.height].join('x'));
+    const wide = await size(page);
+    // Laid out as a page opened at the new size lays it out.
+    const turned = { width: 600, height: 1000 };
+    const fresh = await browser.newPage();
+    await fresh.setViewport(turned);
+    await fresh.goto(pageUrl + '?size=320x200&speed=1');
+    check(row, await waitForState(fresh, 'running', 20000), `a page opened turned: ${await stateOf(fresh)}`);
+    const freshSize = await size(fresh);
+    await fresh.close();
+    await page.setViewport(turned);
+    await sleep(800);
+    const tall = await size(page);
+    check(row, tall !== wide && tall === freshSize, `turned, the canvas is ${tall} (${wide} before), a page opened so ${freshSize}`);
+    const lit = await litPixels(page, 0, 0.5);
+    check(row, lit > 1000, `after the change, the canvas shows ${lit} lit pixels in its upper half`);
+    await page.screenshot({ path: `${process.env.FESTO_WEB_SHOTS || '/tmp'}/festo-relayout-tall.png` });
+    await page.close();
+    const plain = await openPage(browser, '?size=320x200&speed=max&plain');
+    check(row, await waitForState(plain, 'done', 60000), `plain: never done: ${await stateOf(plain)}`);
+    await plain.setViewport({ width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true });
+    await sleep(800);
+    const picture = await comparePicture(plain, fs.readFileSync(path.join(references, '320x200-plain.png')));
+    check(row, picture.differing === 0, `plain, turned: the canvas differs from the native screenshot: ${picture.differing} pixels ${picture.first || picture.size}`);
+    await plain.close();
+    console.log(`relayout: ${wide} wide, ${tall} tall as a page opened so; plain stays the screen`);
+    ++rowsRun;
+}
+
 // A long help scrolls to its end.
 async function helpRow(browser) {
     const page = await openSized(browser, screens[0], '?help');
@@ -891,11 +1166,15 @@ async function helpRow(browser) {
         if (wanted('speed')) await speedKeysRow(browser);
         if (wanted('console')) await consoleRow(browser);
         if (wanted('layout')) await layoutRow(browser);
-        if (wanted('touch')) await touchRow(browser);
+        if (wanted('touch')) for (const screen of touchScreens) await touchRow(browser, screen);
         if (wanted('controls')) await controlKeysRow(browser);
         if (wanted('slider')) await sliderRow(browser);
         if (wanted('demo')) await demoRow(browser);
         if (wanted('help')) await helpRow(browser);
+        if (wanted('back')) await stepBackRow(browser);
+        if (wanted('link')) await linkRow(browser);
+        if (wanted('fragments')) await fragmentsRow(browser);
+        if (wanted('relayout')) await relayoutRow(browser);
         if (wanted('paced')) {
             for (const size of ['320x200', '1920x1080']) await pacedRow(browser, size);
             await pacedRow(browser, '1920x1080', '&race');

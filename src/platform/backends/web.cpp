@@ -31,8 +31,16 @@
 //     starts in the canvas; over the strip, a point just off the screen.
 //   - The canvas's data-state attribute says where the run is: the program's phase (viewer.h)
 //     as it changes; page.js sets ended:CODE at the end.
+//   - The program's words for the page (page_words.h) go to page.js as they come: the features
+//     its controls may use, the option words of the run's setup (for the page's address). The
+//     narration's newest line is kept here and handed over with the pictures, so that a run at
+//     full speed makes no call into the page at every step.
+//   - The canvas is laid out again for the room when the page's size or orientation changes
+//     (page.js tells it), between two pictures; the plain view's canvas is the screen alone and
+//     stays.
 #include <emscripten/em_js.h>
 #include <emscripten/emscripten.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -45,6 +53,7 @@
 #include "composer.h"
 #include "frame_step.h"
 #include "key_codes.h"
+#include "page_words.h"
 #include "pointer.h"
 #include "presenter.h"
 #include "process.h"
@@ -57,6 +66,12 @@ EM_JS(void, festoCanvasDraw, (const std::uint8_t* rgba, int x, int y, int w, int
 EM_JS(int, festoPageWidth, (), { return globalThis.festoPage.roomWidth(); });
 EM_JS(int, festoPageHeight, (), { return globalThis.festoPage.roomHeight(); });
 EM_JS(void, festoSetState, (const char* state), { globalThis.festoPage.setState(UTF8ToString(state)); });
+EM_JS(void, festoSetFeature, (const char* name), { globalThis.festoPage.setFeature(UTF8ToString(name), true); });
+EM_JS(void, festoSetOption, (const char* word), { globalThis.festoPage.setOption(UTF8ToString(word)); });
+EM_JS(void, festoNarrate, (const char* line), { globalThis.festoPage.narrate(UTF8ToString(line)); });
+// Whether the page's room changed since the last call (its size or orientation).
+EM_JS(int, festoRoomChanged, (), { return globalThis.festoPage.takeRoomChange() ? 1 : 0; });
+EM_JS(void, festoCanvasResize, (int width, int height), { globalThis.festoPage.canvasResize(width, height); });
 EM_JS(void, festoSetTitle, (const char* title), { document.title = UTF8ToString(title); });
 // The next input event as text ("c97", "kup", "b", "p1,1,20,30,0"), or null when none waits.
 EM_JS(char*, festoTakeInput, (), {
@@ -68,6 +83,20 @@ EM_ASYNC_JS(void, festoSleepUntilInput, (int ms), { await globalThis.festoPage.i
 // clang-format on
 
 namespace {
+
+// The narration's newest line, until the next picture hands it to the page.
+struct PageNarration {
+    std::string line;
+    bool told = true;
+};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the program's words reach it without a presenter
+PageNarration pageNarration;
+
+void tellNarration() {
+    if (pageNarration.told) return;
+    pageNarration.told = true;
+    festoNarrate(pageNarration.line.c_str());
+}
 
 constexpr double frameMs = 1000.0 / 60;
 // The least time between two pictures: every third frame of a 60 Hz display. Each picture costs
@@ -106,7 +135,13 @@ public:
 private:
     static std::uint64_t us(double ms) { return static_cast<std::uint64_t>(std::max(0.0, ms) * 1000); }
     bool pictureDue(double at, double every = pictureEveryMs) const { return frame_.dueAfter(us(at), us(every)); }
-    void showPicture(double at) { frame_.picture(us(at), now()); }
+    void showPicture(double at) {
+        followRoom();
+        frame_.picture(us(at), now());
+    }
+    CanvasLayout roomLayout() const;
+    void useLayout(const CanvasLayout& layout);
+    void followRoom();
     void showCanvas(const CanvasChange& change) override;
     void showTitle(const std::string& title) override { festoSetTitle(title.c_str()); }
     void draw(const PixelBox& box);
@@ -123,6 +158,7 @@ private:
     Composer& composer_ = programComposer();
     FrameStep frame_{composer_, *this};  // paces, composes, titles the pictures
     int width_, height_;
+    bool plain_;
     std::uint64_t clockUs_ = 0;  // the page's clock: its waits, and the time spent awaiting input
     double pacedPictureEveryMs_ = pictureEveryMs;
     double lastYieldAt_ = emscripten_get_now();
@@ -135,22 +171,41 @@ private:
 };
 
 WebPresenter::WebPresenter(const ScreenOptions& options, KeyBuffer& keys)
-    : keys_(keys), width_(options.width), height_(options.height) {
-    // As a window lays it out: the canvas at a whole scale when it fits the page, glyphs of the
-    // font's own size at least. Laid out as full screen is, a large screen on a small page would
-    // take glyphs many times the font's size, and a canvas many times the screen's.
-    const CanvasLayout layout = options.plain
-                                    ? plainLayout(width_, height_)
-                                    : chooseLayout(width_, height_, {festoPageWidth(), festoPageHeight()}, true, 8);
+    : keys_(keys), width_(options.width), height_(options.height), plain_(options.plain) {
+    const CanvasLayout layout = roomLayout();
     composerOpen(composer_, width_, height_, layout);
     for (std::size_t i = 0; i < colours_.size(); ++i) {
         const Rgb& c = defaultPalette()[i];
         colours_[i] = {c.r, c.g, c.b, 255};
     }
-    const double megapixels = static_cast<double>(layout.width) * layout.height / 1e6;
-    pacedPictureEveryMs_ = std::max(pacedPictureLeastMs, megapixels * pacedPictureMsPerMegapixel);
+    useLayout(layout);
+    festoRoomChanged();  // the room it was opened for is the page's now
     festoCanvasOpen(layout.width, layout.height);
     updateState();
+}
+
+// As a window lays it out: the canvas at a whole scale when it fits the page, glyphs of the
+// font's own size at least. Laid out as full screen is, a large screen on a small page would
+// take glyphs many times the font's size, and a canvas many times the screen's.
+CanvasLayout WebPresenter::roomLayout() const {
+    return plain_ ? plainLayout(width_, height_)
+                  : chooseLayout(width_, height_, {festoPageWidth(), festoPageHeight()}, true, 8);
+}
+
+void WebPresenter::useLayout(const CanvasLayout& layout) {
+    const double megapixels = static_cast<double>(layout.width) * layout.height / 1e6;
+    pacedPictureEveryMs_ = std::max(pacedPictureLeastMs, megapixels * pacedPictureMsPerMegapixel);
+}
+
+// The page's room changed: the canvas laid out for the new one, where that is another layout,
+// and the next picture draws it whole (the screen, its marks, the strip and the pane as they are).
+void WebPresenter::followRoom() {
+    if (!festoRoomChanged() || plain_) return;
+    const CanvasLayout layout = roomLayout();
+    if (layout == composer_.layout) return;
+    composerRelayout(composer_, layout);
+    useLayout(layout);
+    festoCanvasResize(layout.width, layout.height);
 }
 
 void WebPresenter::present(Framebuffer& screen) {
@@ -188,6 +243,7 @@ void WebPresenter::draw(const PixelBox& box) {
 
 // The phase and the title, told to the page when they change.
 void WebPresenter::updateState() {
+    tellNarration();
     if (composer_.view.content.phase != state_) {
         state_ = composer_.view.content.phase;
         festoSetState(state_.c_str());
@@ -250,6 +306,7 @@ void WebPresenter::waitUntil(Ready ready) {
         festoSleepUntilInput(waiting ? static_cast<int>(frameMs) : 1000);
         lastYieldAt_ = emscripten_get_now();
         takeInput();
+        followRoom();
         if (pictureDue(emscripten_get_now())) showPicture(emscripten_get_now());
     }
     clockUs_ += static_cast<std::uint64_t>((emscripten_get_now() - began) * 1000);
@@ -321,4 +378,23 @@ std::unique_ptr<Presenter> openWebPresenter(const ScreenOptions& options, KeyBuf
 }
 
 const bool registered = registerDisplayBackend("web", openWebPresenter);
+// The page's files start with emscripten's umask, which masks every permission: an output would
+// be made with none (and could not be started over). The usual one instead.
+const bool usualUmask = (umask(022), true);
 }  // namespace
+
+void pageOfferFeatures(const std::vector<std::string>& names) {
+    for (const std::string& name : names) festoSetFeature(name.c_str());
+}
+
+void pageNarrate(const std::string& line) {
+    if (line == pageNarration.line) return;
+    pageNarration.line = line;
+    pageNarration.told = false;
+}
+
+void pageSetOptions(const std::vector<std::string>& words) {
+    for (const std::string& word : words) festoSetOption(word.c_str());
+}
+
+bool pageHostsRun() { return true; }

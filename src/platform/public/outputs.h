@@ -34,6 +34,11 @@ std::string outputCommit(int id);
 // regular file already committed gets a new temporary; a stream can be started over only
 // before anything was written to it. "" or the failure line (the output is then abandoned).
 std::string outputRestart(int id);
+// Writes all `size` bytes to the open descriptor `fd`, through short writes and interruptions
+// by signals (a descriptor that someone made non-blocking is waited on): the one loop that
+// writes everything, the outputs' own writes and the chart's drawing process's pipe (chart.h).
+// "" or the reason.
+std::string outputWriteAll(int fd, const void* bytes, std::size_t size);
 // Drops the output: its temporary is removed; the target is left as it was.
 void outputAbandon(int id);
 // The exit code of an end at which an output could not be written, and of haltOnOutputError;

@@ -468,6 +468,10 @@ std::string outputCommit(int id) {
     return "";
 }
 
+std::string outputWriteAll(int fd, const void* bytes, std::size_t size) {
+    return writeAll(fd, static_cast<const char*>(bytes), size);
+}
+
 void outputAbandon(int id) {
     if (Output* out = find(id)) discard(*out);
 }

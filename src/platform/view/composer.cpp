@@ -715,19 +715,16 @@ Composer& makeProgramComposer() {
     return *theProgramComposer;
 }
 
-void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout) {
-    composer.open = true;
+namespace {
+// The canvas of `layout`, black, with nothing of the strip, the pane or the box drawn into it
+// yet: the next composition draws it all, the screen and its marks as they are.
+void composerLayOut(Composer& composer, int screenW, int screenH, const CanvasLayout& layout) {
     composer.layout = layout;
     // Hundreds of MiB on a large screen: a break signal is taken between the pieces.
     composer.canvas.resize(layout.width, layout.height, zeroFill);  // black, all of it dirty
-    const bool marks = layout.place != StripPlace::none;
-    const std::size_t pixels = marks ? static_cast<std::size_t>(screenW) * static_cast<std::size_t>(screenH) : 0;
-    zeroFill(composer.markCount, pixels);
-    zeroFill(composer.markColour, pixels);
-    zeroFill(composer.wallEdge, pixels);
-    composer.markBox = {};
-    boxAdd(composer.markBox, {0, 0, screenW - 1, screenH - 1});  // the first composition copies it all
+    boxAdd(composer.markBox, {0, 0, screenW - 1, screenH - 1});     // the first composition copies it all
     composer.fresh = true;
+    composer.shownOverlay.clear();
     composer.shownText.assign(static_cast<std::size_t>(layout.rows),
                               StripRow(static_cast<std::size_t>(layout.columns)));
     composer.viewChanged = true;
@@ -739,6 +736,23 @@ void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayo
     for (int r = 0; r < layout.rows; ++r)  // cells that stay blank are black already
         for (int c = 0; c < layout.columns; ++c)
             composer.shownText[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)] = {' ', 0};
+}
+}  // namespace
+
+void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout) {
+    composer.open = true;
+    const bool marks = layout.place != StripPlace::none;
+    const std::size_t pixels = marks ? static_cast<std::size_t>(screenW) * static_cast<std::size_t>(screenH) : 0;
+    zeroFill(composer.markCount, pixels);
+    zeroFill(composer.markColour, pixels);
+    zeroFill(composer.wallEdge, pixels);
+    composer.markBox = {};
+    composerLayOut(composer, screenW, screenH, layout);
+}
+
+void composerRelayout(Composer& composer, const CanvasLayout& layout) {
+    if (!composer.open) return;
+    composerLayOut(composer, composer.layout.screen.w, composer.layout.screen.h, layout);
 }
 
 void composerClose(Composer& composer) {

@@ -167,6 +167,10 @@ inline bool programComposerOpen() { return theProgramComposer != nullptr && theP
 
 // Starts composing a screen of screenW x screenH in `layout`; the first composition draws all.
 void composerOpen(Composer& composer, int screenW, int screenH, const CanvasLayout& layout);
+// The same screen in another layout (the room it is shown in changed): the marks, the status and
+// the code are kept, and the next composition draws the new canvas whole. `layout` shows the
+// screen at the size it was opened with and keeps its place (marks or none) as it was.
+void composerRelayout(Composer& composer, const CanvasLayout& layout);
 // Stops composing and forgets the canvas and the marks; the status is kept.
 void composerClose(Composer& composer);
 // Whether marks are kept: open and with room for them (not the plain view).
