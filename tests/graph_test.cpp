@@ -203,6 +203,19 @@ TEST(GraphFailure, DrawingWithoutGraphicsEndsWithTheClassicMessage) {
                 "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$");
 }
 
+// Closed, the screen keeps its size and the viewport its place: a single pixel's read or write
+// ends the program wherever it is, inside the viewport, outside it but on the screen, or beyond.
+TEST_F(Graph, PixelCallsAfterClosegraphEndWithTheClassicMessage) {
+    setviewport(10, 10, 100, 100, 1);
+    closegraph();
+    const char* message = "^BGI Error: Graphics not initialized \\(use InitGraph\\)\n$";
+    for (const auto& [x, y] : {std::pair{5, 5}, {300, 300}, {-20, -20}, {1000, 10}}) {
+        EXPECT_EXIT(putpixel(x, y, 1), ::testing::ExitedWithCode(1), message) << x << "," << y;
+        EXPECT_EXIT(getpixel(x, y), ::testing::ExitedWithCode(1), message) << x << "," << y;
+    }
+    open();  // for TearDown's closegraph
+}
+
 TEST(GraphFailure, WindowBackendMissingLeavesGraphicsClosed) {
     ScreenOptions o;  // window back end, which this test program does not link
     ASSERT_EQ(configureScreen(o).reason, "");

@@ -6,6 +6,7 @@
 
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "code_view.h"
@@ -275,6 +276,45 @@ TEST_P(SmallStepTest, TheFillPaintsAndCountsAsInWholeSteps) {
     EXPECT_EQ(small.reads, whole.reads);
     EXPECT_EQ(small.painted, whole.painted);
     EXPECT_EQ(small.peakWaiting, whole.peakWaiting);
+}
+
+// The calls told to an observer that is set in the middle of a run, headless with no viewer
+// keeping marks (the pixel calls' plain path): plot and isFillable tell it from the next call on,
+// each of them. It is set as the tenth point leaves the queue or the stack.
+long plotsTold = 0, readsTold = 0, pointsMoved = 0;
+PixelCounts countsWhenSet;
+void countCall(const char* operation) {
+    if (std::string_view(operation) == "plot") ++plotsTold;
+    if (std::string_view(operation) == "isFillable") ++readsTold;
+}
+void observeAtTenthExit(Point /*p*/, bool entered) {
+    if (entered || ++pointsMoved != 10) return;
+    countsWhenSet = pixelCounts();
+    lanesObserveCalls(countCall);
+}
+
+TEST_F(SmallStepTest, AnObserverSetDuringTheRunIsToldOfEveryPixelCall) {
+    composerClose(programComposer());
+    codeViewConfigure(false, false);
+    paceSetConsole(ConsoleHook{});
+    for (const int panel : {2, 3}) {
+        open("");
+        drawHole(10, 10);
+        paceConfigure(normalSpeed, false);
+        plotsTold = readsTold = pointsMoved = 0;
+        progressStartRun();
+        progressBeginPanel(panel);
+        ASSERT_FALSE(fillRun().waiting.marking);
+        fillRun().observed.moved = observeAtTenthExit;
+        fillOfPanel(panel).fill(5, 5);
+        progressEndPanel();
+        const PixelCounts& end = pixelCounts();
+        ASSERT_GT(countsWhenSet.steps, 0) << panel;
+        ASSERT_LT(countsWhenSet.plots, end.plots) << panel;
+        EXPECT_EQ(readsTold, end.reads - countsWhenSet.reads) << panel;
+        EXPECT_EQ(plotsTold, end.plots - countsWhenSet.plots) << panel;
+        lanesObserveCalls(nullptr);
+    }
 }
 
 }  // namespace

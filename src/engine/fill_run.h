@@ -149,8 +149,12 @@ struct FillRun {
     // A step of these fills paints at most four pixels (a point's neighbours) or one band.
     std::array<OpenMark, 4> stepPaints{};
     int stepPaintCount = 0;
-    int scanStartY = 0;            // the row the span fill's last scan began at: its span's y in the trace
-    bool watchPaints = false;      // plot and drawColumn tell the run-until watch (until.h)
+    int scanStartY = 0;        // the row the span fill's last scan began at: its span's y in the trace
+    bool watchPaints = false;  // plot and drawColumn tell the run-until watch (until.h)
+    // plot and isFillable take their whole path out of line: small steps (observed.called), the
+    // run-until watch on paints (watchPaints) or the viewer's marks (waiting.marking) are on.
+    // Refreshed with timer.plain (refreshPlainSteps) wherever one of them changes.
+    bool callsHooked = false;
     bool dry = false;              // a run unseen: its waits are none, its keys unread (until.h)
     StepFacts said;                // the step under way, while its sentences are wanted (narration.h)
     const char* heldAt = nullptr;  // the call a small step holds the fill before (pixel_access.h)

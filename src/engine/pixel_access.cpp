@@ -54,7 +54,7 @@ namespace {
 }  // namespace
 
 namespace {
-[[gnu::always_inline]] inline void plotPixel(FillRun& run, int x, int y) {
+void plotPixel(FillRun& run, int x, int y) {
     ++run.counts.plots;
     putpixel(x, y, fillColour);
     if (run.waiting.marking) notePaintedPixel(run, x, y);
@@ -66,41 +66,53 @@ namespace {
     }
     tracePixel(x, y);
 }
+}  // namespace
 
-[[gnu::always_inline]] inline bool readFillable(FillRun& run, int x, int y) {
+namespace {
+// plot and isFillable with their hooks: a small step before the call, then the call with the
+// marks and the watch. Out of line and cold, so that the fills' loops and frames hold nothing of
+// them.
+[[gnu::noinline, gnu::cold]] void plotHooked(FillRun& run, int x, int y) {
+    if (run.observed.called) run.observed.called("plot");
+    plotPixel(run, x, y);
+}
+
+[[gnu::noinline, gnu::cold]] bool fillableHooked(FillRun& run, int x, int y) {
+    if (run.observed.called) run.observed.called("isFillable");
     ++run.counts.reads;
     return getpixel(x, y) != static_cast<unsigned>(fillColour);
 }
-
-// plot and isFillable while small steps are taken, out of line: the fills' frames hold nothing
-// of them.
-[[gnu::noinline, gnu::cold]] void heldPlot(FillRun& run, int x, int y) {
-    run.observed.called("plot");
-    plotPixel(run, x, y);
-}
-[[gnu::noinline, gnu::cold]] bool heldFillable(FillRun& run, int x, int y) {
-    run.observed.called("isFillable");
-    return readFillable(run, x, y);
-}
 }  // namespace
 
-// plot and isFillable are inlined into the fills, never cloned per call line (container_observer.h): a
-// clone per call site would keep the screen's read out of them.
-[[FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
+// plot and isFillable: one flag (callsHooked) stands for every hook but the nesting's count and
+// the trace. isFillable is inlined into the fills at link time (GCC's link-time inliner honours
+// always_inline across translation units, which the attribute's warning does not know of); plot
+// stays a call, with the screen's write inlined into it, so that the loop over a pixel's
+// neighbours is small enough to be unrolled. Neither is cloned per call line
+// (container_observer.h).
+[[gnu::noinline, FESTO_NO_CLONE]] void plot(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
-    if (run.observed.called) [[unlikely]]
-        return heldPlot(run, x, y);
-    plotPixel(run, x, y);
+    if (run.callsHooked) [[unlikely]]
+        return plotHooked(run, x, y);
+    ++run.counts.plots;
+    putpixel(x, y, fillColour);
+    // A recursive fill's plotted pixel waits until its call returns (deep_stack.h).
+    if (run.nesting.depth > 0 && ++run.observed.now > run.observed.peak) run.observed.peak = run.observed.now;
+    tracePixel(x, y);
 }
 
-[[FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline, FESTO_NO_CLONE]] bool isFillable(int x, int y, CallSite at) {
     FillRun& run = fillRun();
     run.observed.callLine = at.line;
-    if (run.observed.called) [[unlikely]]
-        return heldFillable(run, x, y);
-    return readFillable(run, x, y);
+    if (run.callsHooked) [[unlikely]]
+        return fillableHooked(run, x, y);
+    ++run.counts.reads;
+    return getpixel(x, y) != static_cast<unsigned>(fillColour);
 }
+#pragma GCC diagnostic pop
 
 // Out of line, like pace: the line's registers stay out of the span level's frame.
 [[gnu::noinline]] void drawColumn(int x1, int y1, int x2, int y2, CallSite at) {
@@ -424,6 +436,7 @@ void refreshPlainSteps(FillRun& run) {
     // A run unseen takes no wait at all, and a run-until watch looks at every wait.
     run.timer.plain = !run.timer.everyStep && !schedulePolicy().stepMode && !schedulePolicy().fractional && !run.dry &&
                       !untilWatch().armed;
+    run.callsHooked = run.observed.called != nullptr || run.watchPaints || run.waiting.marking;
 }
 
 int paceSpeed() { return schedulePolicy().speed; }

@@ -275,6 +275,7 @@ UntilWatch& untilWatch() { return scheduler.until; }
 void lanesWatchPaints(bool on) {
     FillRun& run = fillRun();
     run.watchPaints = on;
+    refreshPlainSteps(run);  // the other lanes' flags as each is made current
     if (!run.schedule) return;
     for (Lane& lane : run.schedule->lanes) lane.run.watchPaints = on;
 }
@@ -346,6 +347,7 @@ void lanesObserveCalls(void (*called)(const char* operation)) {
     scheduler.programsOwn.observed.called = called;
     FillRun& run = fillRun();
     run.observed.called = called;
+    refreshPlainSteps(run);
     if (run.schedule)
         for (Lane& lane : run.schedule->lanes) lane.run.observed.called = called;
 }

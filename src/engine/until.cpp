@@ -206,6 +206,7 @@ void untilPanelBegins(int panel, int x, int y, void (*fill)(std::int16_t, std::i
     if (!w.armed) return;
     const UntilKind kind = w.event.kind;
     run.watchPaints = kind == UntilKind::pixel || kind == UntilKind::overstep;
+    refreshPlainSteps(run);  // plot and drawColumn tell the watch
     if (w.event.onScreen) return;
     w.pixelX[panel] = x;
     w.pixelY[panel] = y;

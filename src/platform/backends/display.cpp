@@ -162,7 +162,7 @@ void initgraph(int& driver, int& mode, const char* /*driverDirectory: nothing is
     b.screenshotKept = false;
     b.keptScreen.reset();
     b.pictureShown = false;
-    g.open = true;
+    setGraphicsOpen(g, true);
     g.result = grOk;
     DrawingState& drawing = g;
     drawing = DrawingState{};
@@ -229,7 +229,7 @@ void shutDownGraphics() {
     BackendState& b = backendState();
     b.virtualClock = nullptr;
     b.presenter.reset();
-    graphicsState().open = false;
+    setGraphicsOpen(graphicsState(), false);
 }
 
 // A screenshot that cannot be written is said here; whether the run then fails is the

@@ -75,10 +75,15 @@ bool delayUsThenKeyPressed(std::uint64_t us) {
     return keyPressed();
 }
 
-bool delayUsQuietly(std::uint64_t us) {
+// Inlined into the fills' steps at link time (GCC's link-time inliner honours always_inline
+// across translation units, which the attribute's warning does not know of).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] bool delayUsQuietly(std::uint64_t us) {
     BackendState& s = backendState();
     return !s.keys.waiting() && waitedQuietly(s, us);
 }
+#pragma GCC diagnostic pop
 
 bool keyPressed() {
     BackendState& s = backendState();

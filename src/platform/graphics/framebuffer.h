@@ -128,14 +128,19 @@ private:
         if (top > y2) return;
         int bottom = y2;
         for (const std::uint8_t* last = &pixels[index(x1, y2)]; changesIn(last) == 0; last -= stride) --bottom;
-        std::uint64_t changedColumns = 0, changedPixels = 0;
+        // The changes counted per column (a fixed width keeps the counts in registers): which
+        // columns changed and how many pixels, from the counts once the rows are painted.
+        std::array<std::uint32_t, fixed != 0 ? fixed : 64> changesOf{};
         for (int y = top; y <= bottom; ++y, row += stride)
             for (int i = 0; i < columns; ++i) {
-                const bool changes = row[i] != colour;
-                changedColumns |= static_cast<std::uint64_t>(changes) << i;
-                changedPixels += changes;
+                changesOf[static_cast<std::size_t>(i)] += row[i] != colour;
                 row[i] = colour;
             }
+        std::uint64_t changedColumns = 0, changedPixels = 0;
+        for (int i = 0; i < columns; ++i) {
+            changedColumns |= static_cast<std::uint64_t>(changesOf[static_cast<std::size_t>(i)] != 0) << i;
+            changedPixels += changesOf[static_cast<std::size_t>(i)];
+        }
         version += changedPixels;
         markDirty(x1 + std::countr_zero(changedColumns), top, x1 + 63 - std::countl_zero(changedColumns), bottom);
     }

@@ -136,23 +136,33 @@ void getviewsettings(ViewPortType& viewport) {
                             theGraphics.value.viewBottom, theGraphics.value.clip ? 1 : 0};
 }
 
-void putpixel(int x, int y, int colour) {
-    requireGraphics();
+// putpixel and getpixel, the calls that the fills make for every pixel, are inlined into their
+// callers at link time (GCC's link-time inliner honours always_inline across translation units,
+// which the attribute's warning does not know of).
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
+[[gnu::always_inline]] void putpixel(int x, int y, int colour) {
+    // plotClipped's bounds look at graphics being open (GraphicsState::openWidth), with the
+    // viewport's clip before them: a viewport always lies on the screen.
     plotClipped(theGraphics.value, x, y, colour);
 }
 
-unsigned getpixel(int x, int y) {
-    requireGraphics();
+[[gnu::always_inline]] unsigned getpixel(int x, int y) {
     // Unsigned, a position left of or above the screen is as far out as one beyond it: one
-    // comparison per axis, for the call that the fills make four times per pixel.
+    // comparison per axis, for the call that the fills make four times per pixel. The width is
+    // 0 while graphics is closed (GraphicsState::openWidth), so the bounds look at that too.
     // Everything is read before the test, so that a loop of calls (the span fill's scans) reads
     // it once rather than on every call.
     const auto sx = static_cast<unsigned>(theGraphics.value.viewLeft + x),
                sy = static_cast<unsigned>(theGraphics.value.viewTop + y);
-    const auto width = static_cast<unsigned>(theGraphics.value.screen.width),
+    const auto width = static_cast<unsigned>(theGraphics.value.openWidth),
                height = static_cast<unsigned>(theGraphics.value.screen.height);
     const std::size_t pitch = theGraphics.value.screen.pitch;
     const std::uint8_t* pixels = theGraphics.value.screen.pixels.data();
-    if (sx >= width || sy >= height) return 0;
+    if (sx >= width || sy >= height) [[unlikely]] {
+        requireGraphics();
+        return 0;
+    }
     return pixels[sy * pitch + sx];
 }
+#pragma GCC diagnostic pop

@@ -30,7 +30,16 @@ struct GraphicsState : DrawingState {
     Framebuffer screen;
     bool open = false;
     int result = grOk;
+    // The screen's width while graphics is open, else 0 (set with open): the pixel calls' bounds
+    // then answer for the open flag too, which only a pixel out of bounds looks at.
+    int openWidth = 0;
 };
+
+// Graphics opened on its screen, or closed: open and openWidth together.
+inline void setGraphicsOpen(GraphicsState& g, bool open) {
+    g.open = open;
+    g.openWidth = open ? g.screen.width : 0;
+}
 
 GraphicsState& graphicsState();
 
@@ -41,11 +50,21 @@ void requireGraphics();
 // the window back end's when its display goes away.
 void reportGraphicsNotOpen();
 
-// Sets one viewport-relative pixel, clipped to the viewport (when clipping is on) and the screen.
-inline void plotClipped(GraphicsState& g, int x, int y, int colour) {
+// Sets one viewport-relative pixel, clipped to the screen and the viewport (when clipping is on);
+// with graphics closed, ends the program as requireGraphics does (the screen's bounds look at it:
+// openWidth). Unsigned, a position left of or above the screen (the viewport) is as far out as
+// one beyond it: one comparison per axis and box. The viewport is never empty (setviewport
+// refuses one whose corners are swapped).
+[[gnu::always_inline]] inline void plotClipped(GraphicsState& g, int x, int y, int colour) {
     const int sx = g.viewLeft + x, sy = g.viewTop + y;
-    if (g.clip && (sx < g.viewLeft || sx > g.viewRight || sy < g.viewTop || sy > g.viewBottom)) return;
-    if (!g.screen.contains(sx, sy)) return;
+    if (static_cast<unsigned>(sx) >= static_cast<unsigned>(g.openWidth) ||
+        static_cast<unsigned>(sy) >= static_cast<unsigned>(g.screen.height)) {
+        requireGraphics();
+        return;
+    }
+    if (g.clip && (static_cast<unsigned>(x) > static_cast<unsigned>(g.viewRight - g.viewLeft) ||
+                   static_cast<unsigned>(y) > static_cast<unsigned>(g.viewBottom - g.viewTop)))
+        return;
     g.screen.set(sx, sy, static_cast<std::uint8_t>(colour & 15));
 }
 
