@@ -31,6 +31,7 @@ a-panel-number|--simulate 2: expected a fill's name: $names|--simulate 2
 with-race|--simulate and --race: $alone; --race is for the demonstration's fills|--simulate queue --race
 race-first|--simulate and --race: $alone; --race is for the demonstration's fills|--race --simulate fillSpans
 with-until|--simulate and --until: $alone; --until is for the demonstration's fills|--simulate stack --until next
+with-predict|--simulate and --predict: $alone; --predict is for the demonstration's fills|--simulate spans --predict 3
 ROWS
 
 # column NAME: the CSV column of that header name in $work/s.csv's first line, 1-based.
@@ -88,6 +89,17 @@ testCase=console-y-running
 code=0
 bounded 30 "$festo" --headless --interactive --stats "$work/s.csv" \
     --keys "1000:y 1100:right 1200:enter 1300:break" || code=$?
+[ "$code" -eq 255 ] || fail "a break in the session ended with $code"
+[ "$(score 1)" = "1,0,1" ] || fail "the recursive fill's score expected 1,0,1, got '$(score 1)'"
+rows=$((rows + 1))
+
+# y while a question is open (the console asks from its first step) passes it and begins being the
+# fill; the session asks nothing of its own, and p in it does nothing: the right arrow and Enter
+# answer as above, and the stats are the session's.
+testCase=console-y-question-open
+code=0
+bounded 30 "$festo" --headless --interactive --predict --stats "$work/s.csv" \
+    --keys "1000:y 1100:p 1200:right 1300:enter 1400:break" || code=$?
 [ "$code" -eq 255 ] || fail "a break in the session ended with $code"
 [ "$(score 1)" = "1,0,1" ] || fail "the recursive fill's score expected 1,0,1, got '$(score 1)'"
 rows=$((rows + 1))

@@ -137,6 +137,61 @@ TEST_P(StepBack, SampledMomentsOfALargeRunReplayedAreThoseReachedForward) {
     }
 }
 
+// The holds' owner: each step's key awaited writes down the moment held, as a replay's target
+// names it (the page's link, --at), and what it shows; a key ends the run once `stopAfter`
+// holds are written down.
+struct Holds {
+    std::vector<Moment> at;
+    std::vector<Shown> shown;
+    std::size_t stopAfter = 0;
+};
+
+void noteHeld(void* owner) {
+    Holds& h = *static_cast<Holds*>(owner);
+    h.at.push_back(momentHeld());
+    h.shown.push_back(momentNow());
+}
+
+ConsoleVerdict stepOrStop(void* owner, int) {
+    const Holds& h = *static_cast<Holds*>(owner);
+    return h.at.size() == h.stopAfter ? ConsoleVerdict::endRun : ConsoleVerdict::ignored;
+}
+
+void runHolds(Holds& holds, const std::string& keys, bool stepMode, bool race) {
+    LaidOutScreen screen(width, height, keys);
+    composerOpen(programComposer(), width, height, headlessLayout(width, height, false));
+    paceSetConsole(ConsoleHook{stepOrStop, nullptr, &holds, noteHeld});
+    paceConfigure(normalSpeed, stepMode);
+    runChosenFills(false, race, 0);
+    composerClose(programComposer());
+}
+
+::testing::AssertionResult sameMoment(const Moment& a, const Moment& b) {
+    if (a.panel == b.panel && a.step == b.step) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << a.panel << ":" << a.step << " against " << b.panel << ":" << b.step;
+}
+
+// Every 37th hold of a run stepped forward (and its last): the run replayed to the moment held
+// there holds once, at that moment, showing what the step forward showed.
+TEST_P(StepBack, TheMomentHeldAtAStepsKeyIsWhereItsReplayHolds) {
+    const bool race = GetParam();
+    Holds forward;
+    runHolds(forward, keysEveryMs(1200), true, race);
+    ASSERT_GT(forward.at.size(), 1000u);
+    std::vector<std::size_t> sampled;
+    for (std::size_t n = 0; n < forward.at.size(); n += 37) sampled.push_back(n);
+    sampled.push_back(forward.at.size() - 1);
+    for (const std::size_t n : sampled) {
+        Holds back;
+        back.stopAfter = 1;
+        replayBegin(forward.at[n], false, true);
+        runHolds(back, "1:x", false, race);
+        ASSERT_EQ(back.at.size(), 1u) << "hold " << n;
+        EXPECT_TRUE(sameMoment(back.at[0], forward.at[n])) << "hold " << n;
+        ASSERT_TRUE(back.shown[0] == forward.shown[n]) << "hold " << n << (race ? " of the race" : "");
+    }
+}
+
 // The console's moment of what was shown: the steps taken, every panel's, but those of the fills
 // under way that are held in their step until their turn comes, as the console counts it.
 long momentOf(const Shown& m) {
@@ -271,6 +326,33 @@ TEST(StepBackAt, AStepBeyondTheFillsLastHoldsTheRunWhereItEnds) {
     EXPECT_EQ(held.moments[0].panels[1].state, FillState::done);
     EXPECT_EQ(held.moments[0].panels[1].steps, 353);
     EXPECT_EQ(held.moments[0].panels[2].state, FillState::waiting);
+}
+
+// Held where panel 2's fill ends (353 steps, 0 to 352), the moment is its step 353, one beyond
+// its last, whose replay holds there again; a step's hold after it names its own step.
+TEST(StepBackAt, HeldWhereAFillEndsTheMomentIsTheStepAfterItsLast) {
+    Holds atEnd;
+    atEnd.stopAfter = 1;
+    replayBegin(Moment{2, 1000000, 0}, false, true);
+    runHolds(atEnd, "1:x", false, false);
+    ASSERT_EQ(atEnd.at.size(), 1u);
+    EXPECT_TRUE(sameMoment(atEnd.at[0], Moment{2, 353, 0}));
+    Holds again;
+    again.stopAfter = 1;
+    replayBegin(atEnd.at[0], false, true);
+    runHolds(again, "1:x", false, false);
+    ASSERT_EQ(again.at.size(), 1u);
+    EXPECT_TRUE(sameMoment(again.at[0], Moment{2, 353, 0}));
+    EXPECT_TRUE(again.shown[0] == atEnd.shown[0]);
+    Holds next;
+    next.stopAfter = 1;
+    replayBegin(Moment{3, 5, 0}, false, true);
+    runHolds(next, "1:x", false, false);
+    ASSERT_EQ(next.at.size(), 1u);
+    EXPECT_TRUE(sameMoment(next.at[0], Moment{3, 5, 0}));
+    replayForget();
+    paceSetConsole(ConsoleHook{});
+    paceConfigure(normalSpeed, false);
 }
 
 std::vector<std::string> linesOf(const std::string& path) {

@@ -14,6 +14,7 @@
 #include "narrate.h"
 #include "page_setup.h"
 #include "panel_status.h"
+#include "predict.h"
 #include "progress.h"
 #include "race.h"
 #include "run_stats.h"
@@ -163,12 +164,16 @@ NextRun chooseNext(Console& c, int key) {
         case 'C': codeViewToggle(); return NextRun::none;
         case 'w':
         case 'W': narrateToggleStrip(); return NextRun::none;
+        case 'p':
+        case 'P': predictToggle(); return NextRun::none;
         default: return NextRun::none;
     }
 }
 
 bool isHelpKey(int key) { return key == '?' || key == consoleF1Key; }
-bool isViewKey(int key) { return isHelpKey(key) || key == 'c' || key == 'C' || key == 'w' || key == 'W'; }
+bool isViewKey(int key) {
+    return isHelpKey(key) || key == 'c' || key == 'C' || key == 'w' || key == 'W' || key == 'p' || key == 'P';
+}
 
 // The console's hook: a key that is not pace's own, in the middle of a run or at its done
 // picture, where Enter ends the session too.
@@ -188,12 +193,19 @@ ConsoleVerdict runKey(void* owner, int key) {
     return isViewKey(key) ? ConsoleVerdict::handled : ConsoleVerdict::ignored;
 }
 
+// The page's link follows the state: a pause holds the run at its moment, step mode tells its
+// moment at each step's key (runHeld), and a run that goes on is at no moment.
 void runStateChanged(void* owner, ConsoleState state) {
     Console& c = *static_cast<Console*>(owner);
     setMode(c, state == ConsoleState::paused     ? ConsoleMode::paused
                : state == ConsoleState::stepping ? ConsoleMode::stepping
                                                  : ConsoleMode::running);
+    pageTellStepMode(state == ConsoleState::stepping);
+    if (state == ConsoleState::paused) pageTellMoment(momentHeld());
+    if (state == ConsoleState::running) pageTellMomentGone();
 }
+
+void runHeld(void* /*owner*/) { pageTellMoment(momentHeld()); }
 
 // The editor's keys that are not its own: the help, and Esc, which leaves it without a run.
 bool editorKey(void* owner, int key) {
@@ -268,6 +280,7 @@ NextRun runOnce(Console& c, bool replay = false) {
         if (c.runsBegun > 0) untilArm(UntilEvent{});  // the command line's event is the first run's
         if (c.tracing && c.runsBegun > 0) traceBeginRun();
         if (c.runsBegun > 0) narrateBeginRun();
+        predictBeginRun();
         if (!c.openAt || c.runsBegun > 0) replayForget();
         statsForgetSimulated();  // the numbers are this run's from now on
         ++c.runsBegun;
@@ -286,7 +299,8 @@ NextRun runOnce(Console& c, bool replay = false) {
     }
     if (!ended) return c.next;
     c.finished = true;
-    writeScreenshot();  // the finished picture is on disk while the next key is awaited
+    pageTellMomentGone();  // the done picture is the run's end, which a link reaches by itself
+    writeScreenshot();     // the finished picture is on disk while the next key is awaited
     viewSetFinished();
     setMode(c, ConsoleMode::done);
     return awaitEndKey(c);
@@ -338,7 +352,7 @@ void runConsole(bool tracing, bool race, int onlyPanel, int simulatePanel) {
     c.tracing = tracing;
     c.race = race;
     c.commandStart = startOption;
-    paceSetConsole(ConsoleHook{runKey, runStateChanged, &c});
+    paceSetConsole(ConsoleHook{runKey, runStateChanged, &c, runHeld});
     pageOfferConsole();
     setupScreen();
     c.simulatePanel = simulatePanel;

@@ -47,6 +47,7 @@ void markWalls() {
 
 void runDemonstration(bool tracing, bool race, bool interactive, int onlyPanel, int simulatePanel) {
     viewTellUntil();
+    viewTellPredict();
     if (interactive) return runConsole(tracing, race, onlyPanel, simulatePanel);
     setupScreen();
     if (simulatePanel != 0) {

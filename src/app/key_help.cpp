@@ -39,6 +39,7 @@ void addRunKeys(std::vector<ViewItem>& lines, bool done) {
               {"e, y", done ? "edit the scene, then run; be the last fill" : "edit the scene, then run; be this fill"},
               {"m, [ ]", "a new maze; the scene before, after"},
               {"c, w", "the fill's code beside the screen; each step in words"},
+              {"p", "ask what comes next before each step, on or off"},
               {"? F1", "this help on or off"}});
 }
 

@@ -14,6 +14,7 @@
 #include "node_memory.h"
 #include "panel_status.h"
 #include "pixel_access.h"
+#include "predict.h"
 #include "program_end.h"
 #include "run_plot.h"
 #include "simulate.h"
@@ -60,6 +61,8 @@ constexpr const char* footer =
     "  g                     leaves step mode and goes on at the current speed\n"
     "  a left click          in step mode: runs on until a fill paints that pixel,\n"
     "                        then steps again from there\n"
+    "  with --predict        while a question is open, a left click or the arrows and Enter\n"
+    "                        answer it; any other key passes it and keeps its meaning\n"
     "  any key at the end    after the fourth fill, exits\n"
     "  Ctrl+C, Ctrl+Break, closing the window, SIGINT, SIGTERM, SIGHUP\n"
     "                        quit at once with exit code 255\n"
@@ -85,6 +88,7 @@ constexpr const char* footer =
     "  x                     runs on to the next fill and pauses as it begins (as --until next)\n"
     "  y                     be the fill (as --simulate) of the panel in turn: the fill that\n"
     "                        runs, or at the end the last that ran (with 1 to 4, that panel's)\n"
+    "  p                     asks what comes next before each step, on and off (as --predict)\n"
     "  at the end            the picture stays: r replays; q, Esc or Enter leave (exit 0)\n"
     "\n"
     "With --simulate FILL (be the fill: a grid of its own, the same at every --size and --scene):\n"
@@ -146,7 +150,7 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath, until, at, fill, simulate;
+    std::string speed, statsPath, until, at, predict, fill, simulate;
 };
 
 // --fill: all, or a fill by either of its names ("queue", "fillByQueue"): its panel, 0 for all
@@ -195,6 +199,13 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
                    "Be the fill: paint a small grid's cells in the order FILL would (its short or code "
                    "name), each answer checked against the fill's own; h a hint, r replays the true order")
         ->type_name("FILL");
+    app.add_option("--predict", texts.predict,
+                   "Before every N-th step (default every step) the run stops and asks what comes next: the "
+                   "pixel the recursive fill paints, the point the queue or the stack fill takes out, the "
+                   "column of the span fill's next span; answer with a click, or the arrows and Enter")
+        ->type_name("[N]")
+        ->expected(0, 1)
+        ->default_str("1");
     app.add_flag("--interactive", options.interactive,
                  "A console: the picture stays at the end, and keys replay, restart with one fill, "
                  "toggle the race, edit the scene, draw a new maze (see below)");
@@ -215,10 +226,22 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
 std::string readSimulate(const CLI::App& app, const std::string& text, Options& options) {
     if (app.count("--simulate") == 0) return "";
     if (std::string reason = simulateParse(text, options.simulatePanel); !reason.empty()) return reason;
-    for (const char* other : {"--race", "--at", "--until", "--edit"})
+    for (const char* other : {"--race", "--at", "--until", "--edit", "--predict"})
         if (app.count(other) > 0)
             return std::string("--simulate and ") + other + ": the student is one fill on a grid of its own; " + other +
                    " is for the demonstration's fills";
+    return "";
+}
+
+// --predict's N: "" or the reason it is refused.
+std::string readPredict(const std::string& text, Options& options) {
+    if (!readNumber(text.data(), text.data() + text.size(), options.predictEvery) || options.predictEvery < 1)
+        return "--predict " + text + ": expected how often to ask, every N-th step, N from 1, e.g. 5";
+    // A question is shown on the strip and its cursor over the screen, both of which the plain
+    // view leaves out: the run would stop with nothing to say why.
+    if (options.screen.plain)
+        return "--predict and --plain: the questions are shown on the strip and over the screen, which --plain "
+               "leaves out";
     return "";
 }
 
@@ -242,6 +265,8 @@ std::string readPaceOptions(const CLI::App& app, const PaceTexts& texts, Options
         if (std::string reason = momentParse(texts.at, options.at, "--at "); !reason.empty()) return reason;
         options.atGiven = true;
     }
+    if (app.count("--predict") > 0)
+        if (std::string reason = readPredict(texts.predict, options); !reason.empty()) return reason;
     if (options.atGiven && app.count("--until") > 0)
         return "--at and --until: each opens the run paused at a moment of its own; give one of them";
     return "";
@@ -478,6 +503,23 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     return ParseOutcome{};
 }
 
+namespace {
+// The files the run writes, opened before anything is drawn: "" or the first refusal.
+std::string openOutputs(const Options& options) {
+    if (!options.edit.savePath.empty())
+        if (std::string reason = sceneSaveOpen(options.edit.savePath); !reason.empty())
+            return "--save-scene: " + reason;
+    if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
+    if (std::string reason = plotConfigure(options.plotPath, options.plotAxis); !reason.empty())
+        return "--plot: " + reason;
+    if (!options.tracePath.empty())
+        if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
+    if (!options.narratePath.empty())
+        if (std::string reason = narrateOpen(options.narratePath); !reason.empty()) return "--narrate: " + reason;
+    return "";
+}
+}  // namespace
+
 std::string configureRun(const Options& options) {
     switch (const ScreenConfigError error = configureScreen(options.screen); error.setting) {
         case ScreenSetting::none: break;
@@ -502,15 +544,7 @@ std::string configureRun(const Options& options) {
             return reason;
     }
     editOptions = options.edit;
-    if (!editOptions.savePath.empty())
-        if (std::string reason = sceneSaveOpen(editOptions.savePath); !reason.empty()) return "--save-scene: " + reason;
-    if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
-    if (std::string reason = plotConfigure(options.plotPath, options.plotAxis); !reason.empty())
-        return "--plot: " + reason;
-    if (!options.tracePath.empty())
-        if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
-    if (!options.narratePath.empty())
-        if (std::string reason = narrateOpen(options.narratePath); !reason.empty()) return "--narrate: " + reason;
+    if (std::string reason = openOutputs(options); !reason.empty()) return reason;
     narrateOnStrip(options.narration || options.interactive, options.narration);
     if (options.simulatePanel != 0 || options.interactive) viewReserveSimulateKeys(simulateKeysToFit());
     // With an event to run to, step mode begins there.
@@ -518,6 +552,7 @@ std::string configureRun(const Options& options) {
     paceConfigure(options.speed, options.stepMode && !untilGiven);
     untilArm(options.until, options.stepMode);
     if (options.atGiven) replayBegin(options.at, false, true);
+    if (options.predictEvery > 0) predictSet(true, options.predictEvery);
     // The console's `c` shows the pane at any moment: its room is laid out with the screen.
     codeViewConfigure(options.code, options.code || options.interactive);
     // Armed last: nothing before the fills may use up the counted requests.

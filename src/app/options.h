@@ -34,6 +34,7 @@ struct Options {
     StartOption start;                        // where the fills start instead of the seed rule (--start)
     EditOptions edit;                         // the scene drawn with the mouse first (--edit, --save-scene)
     UntilEvent until;                         // --until: the event the run stops at, paused
+    long predictEvery = 0;                    // --predict: a question before every this-many-th step (0: none)
     long long failNodeAfter = -1;             // hidden test hook: node requests after which memory runs out
     bool atGiven = false;                     // --at: the run opens paused at a moment
     Moment at;

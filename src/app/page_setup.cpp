@@ -13,12 +13,15 @@ namespace {
 // The page's controls that the console's keys make work, by the names the page gives them
 // (web/page.js, its rows' `needs`): a key of the console's that a control stands for has its
 // control's name here, one line each.
+// clang-format off
 const char* const consoleFeatures[] = {
     "step back",
     "step into",
     "narration",
     "be the fill",
+    "predict",
 };
+// clang-format on
 
 std::string sceneWord(const Scene& scene) {
     switch (scene.kind) {
@@ -49,8 +52,23 @@ void pageTellRun(bool race, int onlyPanel) {
         startOption.given ? std::to_string(startOption.x) + "," + std::to_string(startOption.y) : "";
     const std::string fill = onlyPanel >= 1 && onlyPanel <= 4 ? fillOfPanel(onlyPanel).shortName : "";
     // The run is no longer the editor's: a link opens the drawing's run, not the editor.
-    pageSetOptions(
-        {race ? "--race" : "--race=", "--fill=" + fill, sceneWord(activeScene), "--start=" + start, "--edit="});
+    pageSetOptions({race ? "--race" : "--race=", "--fill=" + fill, sceneWord(activeScene), "--start=" + start,
+                    "--edit=", "--at="});
+}
+
+void pageTellMoment(const Moment& held) {
+    if (!pageHostsRun()) return;
+    pageSetOptions({"--at=" + std::to_string(held.panel) + ":" + std::to_string(held.step), "--until="});
+}
+
+void pageTellMomentGone() {
+    if (!pageHostsRun()) return;
+    pageSetOptions({"--at="});
+}
+
+void pageTellStepMode(bool on) {
+    if (!pageHostsRun()) return;
+    pageSetOptions({on ? "--step" : "--step="});
 }
 
 void pageTellSpeed(const char* factor) {

@@ -2,10 +2,12 @@
 // page writes them into its address, so that its link opens the same run; and the features the
 // console offers the page's controls.
 //
-// Who calls it: the console (pageOfferConsole as it starts, pageTellRun as each run begins) and
-// the speed's words (pageTellSpeed, whenever the speed is set or changed). Without a page,
-// nothing is made.
+// Who calls it: the console (pageOfferConsole as it starts, pageTellRun as each run begins, the
+// moment and step mode as its state changes and as a step's key is awaited) and the speed's
+// words (pageTellSpeed, whenever the speed is set or changed). Without a page, nothing is made.
 #pragma once
+
+#include "until.h"
 
 // The console's features, by the names the page's controls know them by.
 void pageOfferConsole();
@@ -15,3 +17,10 @@ void pageOfferConsole();
 void pageTellRun(bool race, int onlyPanel);
 // The speed as its factor is named ("1/8" ... "max").
 void pageTellSpeed(const char* factor);
+// The moment the run is held at (paused, or a step's key awaited), as --at names it, so that the
+// link opens there; --until, which --at excludes, is dropped from the setup with it.
+void pageTellMoment(const Moment& held);
+// The run goes on (or has ended): no moment holds it.
+void pageTellMomentGone();
+// Step mode on or off, as the console's keys set it.
+void pageTellStepMode(bool on);

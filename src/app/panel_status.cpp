@@ -12,11 +12,12 @@
 #include "fills.h"
 #include "page_setup.h"
 #include "pixel_access.h"
+#include "predict.h"
 
 namespace {
 
 // Colours of the strip (palette indices); each reads on the strip's black at 4.5:1 or more.
-constexpr std::uint8_t cyan = 3, grey = 7, lightMagenta = 13, yellow = 14, white = 15;
+constexpr std::uint8_t cyan = 3, grey = 7, lightGreen = 10, lightRed = 12, lightMagenta = 13, yellow = 14, white = 15;
 
 // The table's columns; a strip narrower than the table shows cards instead. The fill's column
 // is lazy as the counts are: the mark of the active fill moves at every turn of a race, and a
@@ -112,11 +113,59 @@ std::vector<ViewItem> keyItems(const KeyWords& words, StripMode mode, const std:
     return items;
 }
 
-// Every keys line the strip must have room for: each mode's, with the longest speed.
-std::vector<std::vector<ViewItem>> keysToFit(const KeyWords& words) {
+// Each fill's score in a run that asks: right of asked, in the fill's colour.
+std::vector<ViewItem> scoreItems(long most = -1) {
+    if (!predictAsked() && most < 0) return {};
+    std::vector<ViewItem> items;
+    for (const FillEntry& fill : fillTable) {
+        const PredictScore score = most < 0 ? predictScore(fill.panel) : PredictScore{most, most};
+        if (score.asked == 0) continue;
+        ViewItem item{{fill.shortName, fill.stripColour},
+                      {" " + std::to_string(score.right) + "/" + std::to_string(score.asked), white}};
+        if (items.empty()) item.insert(item.begin(), {"right ", grey});
+        items.push_back(item);
+    }
+    return items;
+}
+
+// The keys line while a question is open: what is asked and how it is answered.
+std::vector<ViewItem> questionItems(int panel, PredictKind kind) {
+    const FillEntry& fill = fillOfPanel(panel);
+    const char* asked = kind == PredictKind::pixel   ? ": which pixel is painted next?"
+                        : kind == PredictKind::point ? ": which point is taken out next?"
+                                                     : ": in which column is the next span?";
+    std::vector<ViewItem> items{{{fill.shortName, fill.stripColour}, {asked, white}},
+                                {{"arrows+Enter or click", white}, {": answer", grey}},
+                                {{"other keys", white}, {": pass", grey}}};
+    if (paceConsole()) items.push_back({{"p", white}, {" stop asking", grey}});
+    return items;
+}
+
+std::vector<ViewItem> verdictItems(bool right) {
+    std::vector<ViewItem> items{right ? ViewItem{{"right", lightGreen}, {": ringed green", grey}}
+                                      : ViewItem{{"wrong", lightRed}, {": ringed red, the true one white", grey}}};
+    items.push_back(paceStepMode() ? ViewItem{{"a key", white}, {": the step", grey}}
+                                   : ViewItem{{"any key or click", white}, {": go on", grey}});
+    return items;
+}
+
+// Every keys line the strip must have room for: each mode's, with the longest speed; where the
+// questions have room, the longest question and verdict; where the scores are on the keys line,
+// with every fill's score.
+std::vector<std::vector<ViewItem>> keysToFit(const StatusBoard& board) {
+    const KeyWords& words = board.keys;
     std::vector<std::vector<ViewItem>> lines;
-    for (std::size_t m = 0; m < stripModeCount; ++m)
+    const std::vector<ViewItem> scores = board.scoreOnKeys ? scoreItems(99999) : std::vector<ViewItem>{};
+    for (std::size_t m = 0; m < stripModeCount; ++m) {
         lines.push_back(keyItems(words, static_cast<StripMode>(m), "1/64"));
+        lines.back().insert(lines.back().end(), scores.begin(), scores.end());
+    }
+    if (!board.questionRoom) return lines;
+    for (std::vector<ViewItem> line : {questionItems(4, PredictKind::column), verdictItems(false)}) {
+        line.insert(line.begin(), words.modeNames[static_cast<std::size_t>(StripMode::stepping)]);
+        line.insert(line.end(), scores.begin(), scores.end());
+        lines.push_back(line);
+    }
     return lines;
 }
 
@@ -196,12 +245,20 @@ const char* phaseOf(StripMode mode) {
 ViewContent viewContentOf(const StatusBoard& board) {
     ViewContent content;
     content.columns = statusColumns();
-    content.keysToFit = keysToFit(board.keys);
+    content.keysToFit = keysToFit(board);
     content.keysToFit.insert(content.keysToFit.end(), board.simulateKeysToFit.begin(), board.simulateKeysToFit.end());
     for (int panel = 1; panel <= 4; ++panel) content.rows[static_cast<std::size_t>(panel)] = rowOf(board, panel);
     const StripMode mode = stripModeOf(board);
     content.keys = board.simulating ? board.simulateKeys : keyItems(board.keys, mode, board.speed);
+    if (!board.simulating && !board.question.empty()) {
+        content.keys = {board.keys.modeNames[static_cast<std::size_t>(mode)]};
+        content.keys.insert(content.keys.end(), board.question.begin(), board.question.end());
+    }
+    // Be the fill keeps its own score on its own keys line: the questions' stay off it.
+    const std::vector<ViewItem> scores = board.simulating ? std::vector<ViewItem>{} : scoreItems();
+    if (board.scoreOnKeys) content.keys.insert(content.keys.end(), scores.begin(), scores.end());
     content.legend = legendLines();
+    if (!board.scoreOnKeys && !scores.empty()) content.legend.insert(content.legend.begin(), scores);
     if (!board.narrationToFit.empty()) {
         content.narrationToFit = narrationLine(board.narrationToFit);
         content.narration = narrationLine(board.narration);
@@ -223,6 +280,8 @@ std::array<PanelNames, 4> fillNames() {
 void viewBeginWords(const std::string& title, const KeyWords& keys) {
     told.title = title;
     told.keys = keys;
+    told.scoreOnKeys = predictWatch().on;
+    told.questionRoom = predictWatch().on || paceConsole();
     // From here on the engine tells the words of its news; what it said before is read now.
     told.speed = paceSpeedName(paceSpeed());
     told.stepMode = paceStepMode();
@@ -301,6 +360,25 @@ void untilResumed() {
 }  // namespace
 
 void viewTellUntil() { untilSetHooks(UntilHooks{untilReached, untilResumed}); }
+
+namespace {
+void predictAsking(int panel, const PredictTruth& truth) {
+    told.question = questionItems(panel, truth.kind);
+    handOverIfShown();
+}
+void predictAnswered(int /*panel*/, bool right) {
+    told.question = verdictItems(right);
+    handOverIfShown();
+}
+void predictClosed() {
+    told.question.clear();
+    handOverIfShown();
+}
+}  // namespace
+
+void viewTellPredict() {
+    predictSetHooks(PredictHooks{predictAsking, predictAnswered, predictClosed, handOverIfShown});
+}
 
 void viewReserveNarration(const std::string& longest) { told.narrationToFit = longest; }
 

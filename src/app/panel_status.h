@@ -38,13 +38,20 @@ struct StatusBoard {
     std::string speed = "1";
     bool stepMode = false;
     bool finished = false;
-    bool editing = false;           // the scene editor runs: the keys line shows its buttons
-    std::string editHelp;           // the editor's own line, for the title
-    std::string title;              // the program's title, code page 437
-    KeyWords keys;                  // the keys line's words
-    std::vector<ViewItem> overlay;  // the lines of a box over the screen (none: no box)
-    bool untilNote = false;         // the box says that a step asked lies beyond its fill's end
-    std::string narration;          // the last step in words ("": none)
+    bool editing = false;            // the scene editor runs: the keys line shows its buttons
+    std::string editHelp;            // the editor's own line, for the title
+    std::string title;               // the program's title, code page 437
+    KeyWords keys;                   // the keys line's words
+    std::vector<ViewItem> overlay;   // the lines of a box over the screen (none: no box)
+    bool untilNote = false;          // the box says that a step asked lies beyond its fill's end
+    std::string narration;           // the last step in words ("": none)
+    std::vector<ViewItem> question;  // a question open, or its verdict: the keys line says it instead of the keys
+    // Room the strip keeps for the questions (predict.h), from before graphics opens: their lines
+    // in place of the keys (a run that asks from the start, or a console, which may ask), and the
+    // fills' scores at the keys line's end (a run that asks from the start; else they come first in
+    // the legend).
+    bool questionRoom = false;
+    bool scoreOnKeys = false;
     // The longest sentence the strip keeps rows for below the keys ("": no rows; a sentence
     // shown then takes the legend's first line).
     std::string narrationToFit;
@@ -82,6 +89,9 @@ void viewSetOverlay(const std::vector<ViewItem>& lines);
 // The run-until watch tells the strip's words when it stops the run (until.h): a step asked beyond
 // its fill's end is said in the box over the screen until the pause ends.
 void viewTellUntil();
+// The questions at the fills' waits tell the strip's words (predict.h): the question or its verdict
+// on the keys line while it is open, and each fill's score at the keys line's end in a run that asks.
+void viewTellPredict();
 // Before graphics opens: rows below the keys for sentences up to as long as `longest`.
 void viewReserveNarration(const std::string& longest);
 // The last step's sentence on the strip ("": none): in its rows below the keys, or without

@@ -8,6 +8,7 @@
 #include "fills.h"
 #include "layout.h"
 #include "panel_status.h"
+#include "predict.h"
 #include "progress.h"
 #include "scene.h"
 #include "scheduler.h"
@@ -34,7 +35,9 @@ void runLane(Lane& lane) {
         if (event.kind == UntilKind::pixel) scenePointInPanel(panels[lane.panel], event.x, event.y, x, y);
         untilPanelBegins(lane.panel, x, y, fill.fill, seedX, seedY);
     }
+    predictPanelBegins(lane.panel, fill.fill, seedX, seedY);
     fill.fill(seedX, seedY);
+    predictFillEnds();
     untilFillEnds();
     progressEndPanel();
 }

@@ -3,6 +3,7 @@
 
 #include "fills.h"
 #include "outputs.h"
+#include "predict.h"
 #include "program_end.h"
 #include "progress.h"
 
@@ -11,7 +12,7 @@ struct StatsState {
     StatsRequest request;
     int output = -1;  // the CSV file's or the table's output (outputs.h)
     bool reported = false;
-    PanelStats simulated;  // be the fill's row (scored), when the last run was the student's
+    PanelStats simulated;  // be the fill's row (its firstWrong from 0), when the last run was the student's
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an output of the run, written at its end
 StatsState statsState;
@@ -19,7 +20,7 @@ StatsState statsState;
 // The stats' end report: the numbers of the last run that began its fills, none before one has.
 std::string statsAtEnd() {
     progressRecallLastBegun();
-    return fillsBegun() || statsState.simulated.scored ? statsReport() : "";
+    return fillsBegun() || statsState.simulated.firstWrong >= 0 ? statsReport() : "";
 }
 }  // namespace
 
@@ -48,7 +49,7 @@ void statsForgetSimulated() { statsState.simulated = PanelStats{}; }
 
 std::vector<PanelStats> statsOfRun() {
     std::vector<PanelStats> stats;
-    if (statsState.simulated.scored) {
+    if (statsState.simulated.firstWrong >= 0) {
         for (const FillEntry& entry : fillTable) {
             PanelStats row{};
             row.panel = entry.panel;
@@ -63,6 +64,11 @@ std::vector<PanelStats> statsOfRun() {
             entry.panel, entry.name, p.status.steps, p.plots + p.bandPixels, p.spans, p.status.reads, p.plots,
             p.status.peakWaiting, static_cast<double>(progressPacedUs(entry.panel)) / 1000.0,
             static_cast<long long>(p.stackPerLevel), static_cast<double>(progressHeldUs(entry.panel)) / 1000.0});
+        if (predictAsked()) {
+            const PredictScore score = predictScore(entry.panel);
+            stats.back().asked = score.asked;
+            stats.back().right = score.right;
+        }
     }
     return stats;
 }

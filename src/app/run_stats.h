@@ -38,7 +38,7 @@ bool fillsBegun();
 // simulated fill's row is its unseen run on the grid with the student's score, the others empty.
 std::vector<PanelStats> statsOfRun();
 
-// Be the fill's numbers (simulate.h) are the run's from now on: `row` is its fill's, scored; until
+// Be the fill's numbers (simulate.h) are the run's from now on: `row` is its fill's, firstWrong 0 or more; until
 // statsForgetSimulated (a run of the fills begins again).
 void statsSetSimulated(const PanelStats& row);
 void statsForgetSimulated();

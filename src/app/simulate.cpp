@@ -310,7 +310,6 @@ PanelStats scoredRow(const Session& s) {
     row.fillableReads = c.reads;
     row.plots = c.plots;
     row.peakWaiting = s.order.peak;
-    row.scored = true;
     row.asked = static_cast<long long>(s.next);
     row.right = s.right;
     row.firstWrong = s.firstWrong;

@@ -2,53 +2,62 @@
 #include "stats.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace {
 
-constexpr std::size_t columnCount = 11, scoreColumns = 3;
 using Row = std::vector<std::string>;
 
-bool anyScored(const std::vector<PanelStats>& stats) {
-    return std::any_of(stats.begin(), stats.end(), [](const PanelStats& s) { return s.scored; });
-}
+// The columns of every run; the questions' two of a run that asked what comes next; the first
+// wrong answer's one more of a be-the-fill run.
+constexpr std::size_t plainColumns = 11, askedColumns = 13, simulateColumns = 14;
 
 // The header rows, made when a table is: the words live in the program's read-only data.
 Row tableHeader() {
-    return {"panel", "fill",         "steps",     "pixels",          "spans",    "fillable reads",
-            "plots", "peak waiting", "time (ms)", "stack/level (B)", "held (ms)"};
+    return {"panel",        "fill",      "steps",           "pixels",    "spans", "fillable reads", "plots",
+            "peak waiting", "time (ms)", "stack/level (B)", "held (ms)", "asked", "right",          "first wrong"};
 }
 Row csvHeader() {
-    return {"panel", "fill",         "steps",   "pixels",          "spans",  "fillable_reads",
-            "plots", "peak_waiting", "time_ms", "stack_per_level", "held_ms"};
+    return {"panel",        "fill",    "steps",           "pixels",  "spans", "fillable_reads", "plots",
+            "peak_waiting", "time_ms", "stack_per_level", "held_ms", "asked", "right",          "first_wrong"};
+}
+
+// How many columns the records have: the questions' where any record has them, the first wrong
+// answer's where any record has one.
+std::size_t columnsOf(const std::vector<PanelStats>& stats) {
+    std::size_t columns = plainColumns;
+    for (const PanelStats& s : stats) {
+        if (s.firstWrong >= 0) return simulateColumns;
+        if (s.asked >= 0) columns = askedColumns;
+    }
+    return columns;
 }
 constexpr std::size_t nameColumn = 1;  // the one column of text; the others hold numbers
 
-Row scoreCells(const PanelStats& s) {
-    if (!s.scored) return {"0", "0", ""};
-    return {std::to_string(s.asked), std::to_string(s.right), s.firstWrong > 0 ? std::to_string(s.firstWrong) : ""};
-}
-
-Row cellsOf(const PanelStats& s, bool scores) {
-    Row row{std::to_string(s.panel),      s.fill,
-            std::to_string(s.steps),      std::to_string(s.pixels),
-            std::to_string(s.spans),      std::to_string(s.fillableReads),
-            std::to_string(s.plots),      std::to_string(s.peakWaiting),
-            formatMilliseconds(s.timeMs), std::to_string(s.stackPerLevel),
-            formatMilliseconds(s.heldMs)};
-    if (scores) {
-        const Row score = scoreCells(s);
-        row.insert(row.end(), score.begin(), score.end());
-    }
+// A record that asked nothing shows 0 of 0; no first wrong answer is an empty cell.
+Row cellsOf(const PanelStats& s, std::size_t columns) {
+    Row row{std::to_string(s.panel),
+            s.fill,
+            std::to_string(s.steps),
+            std::to_string(s.pixels),
+            std::to_string(s.spans),
+            std::to_string(s.fillableReads),
+            std::to_string(s.plots),
+            std::to_string(s.peakWaiting),
+            formatMilliseconds(s.timeMs),
+            std::to_string(s.stackPerLevel),
+            formatMilliseconds(s.heldMs),
+            std::to_string(std::max(0LL, s.asked)),
+            std::to_string(std::max(0LL, s.right)),
+            s.firstWrong > 0 ? std::to_string(s.firstWrong) : ""};
+    row.resize(columns);
     return row;
 }
 
-Row withScores(Row header, bool scores, std::initializer_list<const char*> names) {
-    if (scores) header.insert(header.end(), names.begin(), names.end());
+Row headerOf(Row header, std::size_t columns) {
+    header.resize(columns);
     return header;
 }
 
@@ -57,9 +66,8 @@ std::string padded(const std::string& text, std::size_t width, bool leftAligned)
     return leftAligned ? text + fill : fill + text;
 }
 
-// A trailing blank column would leave spaces at the line's end; the last column is a number,
-// right-aligned, so none do.
-// An empty last cell (no first wrong answer) would leave spaces at the line's end: they go.
+// The last column is a number, right-aligned; an empty last cell (no first wrong answer) would
+// leave spaces at the line's end: they go.
 std::string tableLine(const Row& row, const std::vector<std::size_t>& widths) {
     std::string line;
     for (std::size_t c = 0; c < row.size(); ++c) {
@@ -96,12 +104,12 @@ std::string formatMilliseconds(double ms) {
 }
 
 std::string formatStatsTable(const std::vector<PanelStats>& stats) {
-    const bool scores = anyScored(stats);
-    std::vector<Row> rows{withScores(tableHeader(), scores, {"asked", "right", "first wrong"})};
-    for (const PanelStats& s : stats) rows.push_back(cellsOf(s, scores));
-    std::vector<std::size_t> widths(columnCount + (scores ? scoreColumns : 0));
+    const std::size_t columns = columnsOf(stats);
+    std::vector<Row> rows{headerOf(tableHeader(), columns)};
+    for (const PanelStats& s : stats) rows.push_back(cellsOf(s, columns));
+    std::vector<std::size_t> widths(columns);
     for (const Row& row : rows) {
-        for (std::size_t c = 0; c < row.size(); ++c) widths[c] = std::max(widths[c], row[c].size());
+        for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], row[c].size());
     }
     std::string table;
     for (const Row& row : rows) table += tableLine(row, widths);
@@ -109,8 +117,8 @@ std::string formatStatsTable(const std::vector<PanelStats>& stats) {
 }
 
 std::string formatStatsCsv(const std::vector<PanelStats>& stats) {
-    const bool scores = anyScored(stats);
-    std::string csv = csvLine(withScores(csvHeader(), scores, {"asked", "right", "first_wrong"}));
-    for (const PanelStats& s : stats) csv += csvLine(cellsOf(s, scores));
+    const std::size_t columns = columnsOf(stats);
+    std::string csv = csvLine(headerOf(csvHeader(), columns));
+    for (const PanelStats& s : stats) csv += csvLine(cellsOf(s, columns));
     return csv;
 }

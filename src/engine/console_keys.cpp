@@ -17,7 +17,7 @@ bool isIntoKey(int key) { return key == consoleIntoKey || key == 'I'; }
 int readConsoleKey() {
     const std::uint8_t code = paceReadKeyHolding();
     if (code != 0) return code;
-    return keyPressed() ? consoleExtended + paceReadKeyHolding() : consoleExtended;
+    return paceKeyPressed() ? consoleExtended + paceReadKeyHolding() : consoleExtended;
 }
 
 // The key's effect on the state, the speed and the program; the move it makes.
@@ -98,6 +98,7 @@ void consoleEnterStepping() {
 }
 
 bool consoleStepKey() {
+    if (const ConsoleHook& hook = schedulePolicy().console; hook.held) hook.held(hook.owner);
     if (paceStepClicked()) {
         paceSetStepMode(false);
         tellState(ConsoleState::running);

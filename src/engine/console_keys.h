@@ -41,6 +41,9 @@ struct ConsoleHook {
     ConsoleVerdict (*key)(void* owner, int key) = nullptr;          // null: the specified keys
     void (*stateChanged)(void* owner, ConsoleState now) = nullptr;  // after a key changed the state
     void* owner = nullptr;
+    // Step mode awaits a step's key (once a step, replayed steps aside): the run is held at the
+    // moment momentHeld names (scheduler.h). May be null.
+    void (*held)(void* owner) = nullptr;
 };
 
 // Installs the program's hook (or, with key null, the specified keys again).

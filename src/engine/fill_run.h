@@ -107,6 +107,14 @@ struct StepFacts {
     bool empty() const { return tookCount == 0 && paintCount == 0; }
 };
 
+// A paint of a run unseen that foretells a fill's order (predict.h): the steps taken before it, and
+// the pixel or the span's band it covers.
+struct ForetoldPaint {
+    long step;
+    int x1, y1, x2, y2;
+    bool span;
+};
+
 struct Schedule;  // the scheduler's, for the lanes that take turns (scheduler.cpp)
 
 // How the run's waiting points are marked for the viewer, as the run's panel began.
@@ -158,6 +166,8 @@ struct FillRun {
     bool dry = false;              // a run unseen: its waits are none, its keys unread (until.h)
     StepFacts said;                // the step under way, while its sentences are wanted (narration.h)
     const char* heldAt = nullptr;  // the call a small step holds the fill before (pixel_access.h)
+    // A run unseen that foretells: its paints are kept here, in order (predict.h); with watchPaints.
+    std::vector<ForetoldPaint>* foretelling = nullptr;
 };
 
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the one current run, set by the scheduler

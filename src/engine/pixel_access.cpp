@@ -14,6 +14,7 @@
 #include "graph.h"
 #include "keyboard.h"
 #include "pointer.h"
+#include "predict.h"
 #include "progress.h"
 #include "scheduler.h"
 #include "trace.h"
@@ -182,6 +183,7 @@ void setSpeed(int speed) {
 // A key read that finds no key waiting holds the fill until one comes, and every lane's clock
 // moves on by the time it took.
 std::uint8_t readKeyHolding() {
+    if (predictKeyWaiting()) return predictTakeKey();
     const std::uint64_t before = clockUs();
     progressHoldBegins(before);
     const std::uint8_t key = readKey();
@@ -235,6 +237,9 @@ constexpr KeyRules specifiedKeys{readSpecifiedKey, actOnSpecifiedKey, afterSpeci
 }
 }  // namespace
 
+void paceKeysWaiting() { readKeysWaiting(); }
+bool paceKeyPressed() { return predictKeyWaiting() || keyPressed(); }
+
 ConsoleState paceReadKeys(const KeyRules& rules, ConsoleState state) {
     const bool keysCostTime = state == ConsoleState::running;
     for (;;) {
@@ -280,7 +285,7 @@ bool paceStepClicked() {
     const std::uint64_t before = clockUs();
     progressHoldBegins(before);
     bool clicked = false;
-    while (!clicked && !keyPressed()) {
+    while (!clicked && !paceKeyPressed()) {
         waitForInput();
         PointerEvent event;
         while (pointerEvent(event))
@@ -304,7 +309,7 @@ bool paceReadStepKey() {
     }
     const std::uint8_t key = readKeyHolding();
     if (key == extendedKeyPrefix) {
-        if (keyPressed()) readKeyHolding();
+        if (paceKeyPressed()) readKeyHolding();
         return false;
     }
     if (key != stepModeExitKey && key != std::uint8_t{'G'}) return false;
@@ -355,6 +360,7 @@ namespace {
     if (run.dry) return;  // a run unseen (until.h): no wait, no key, no count shown
     if (run.timer.everyStep) progressCountStep();
     if (untilWatch().armed) untilAtWait(run);
+    if (predictWatch().on) predictAtWait(run);
     if (paceStepMode()) return paceWaiting(run, ms, 0);
     const std::uint64_t us = paceScaledUs(ms);
     run.dueUs += us;
@@ -433,9 +439,9 @@ void paceConfigure(int speed, bool stepMode) {
 }
 
 void refreshPlainSteps(FillRun& run) {
-    // A run unseen takes no wait at all, and a run-until watch looks at every wait.
+    // A run unseen takes no wait at all, and a run-until watch and the questions look at every wait.
     run.timer.plain = !run.timer.everyStep && !schedulePolicy().stepMode && !schedulePolicy().fractional && !run.dry &&
-                      !untilWatch().armed;
+                      !untilWatch().armed && !predictWatch().on;
     run.callsHooked = run.observed.called != nullptr || run.watchPaints || run.waiting.marking;
 }
 

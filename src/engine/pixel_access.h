@@ -60,6 +60,12 @@ void paceShowStep();
 // for a key; "+" or "-" as pace acts on them; step mode set, and the viewer told.
 constexpr unsigned paceKeyReadMs = 100;
 std::uint8_t paceReadKeyHolding();
+// Whether a key is waiting for pace's key reads: the keyboard's, or one a question handed back
+// (predict.h).
+bool paceKeyPressed();
+// The keys waiting at a step's wait, read and acted on as after the wait (the console's or the
+// specified keys).
+void paceKeysWaiting();
 // The wait that a key's read costs (paceKeyReadMs at the speed in force), counted as time the
 // key held the fill that read it, not the fill's own; then whether a key is waiting.
 bool paceKeyReadWait();

@@ -15,6 +15,7 @@
 #include "deep_stack.h"
 #include "node_memory.h"
 #include "pixel_access.h"
+#include "predict.h"
 #include "until.h"
 
 struct Schedule {
@@ -43,6 +44,8 @@ struct Scheduler {
     SchedulePolicy policy;
     CodeBoard code;
     UntilWatch until;
+    PredictWatch predict;
+    bool heldAtEnd = false;  // step mode holds the run where a fill ends (replayFillEnds)
 };
 Scheduler scheduler;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): the one schedule
 }  // namespace
@@ -210,9 +213,13 @@ void replayBegin(const Moment& target, bool toEnd, bool newRun) {
     r.linesMade = {};
     r.passOfTheRun = !newRun;
     if (newRun) r.rowsWritten = r.linesSaid = {};
+    scheduler.heldAtEnd = false;  // a key there may have ended the run before
 }
 
-void replayForget() { scheduler.policy.replay = Replay{}; }
+void replayForget() {
+    scheduler.policy.replay = Replay{};
+    scheduler.heldAtEnd = false;
+}
 
 namespace {
 // The replay has reached its moment: step mode holds the run there, the console told.
@@ -223,10 +230,13 @@ void holdInStepMode() {
         hook.stateChanged(hook.owner, ConsoleState::stepping);
 }
 
+// The step the run takes now, counted from 0 in its panel.
+long stepTaken(const FillRun& run) { return run.counts.steps - run.atStart.steps - 1; }
+
 bool reached(const Replay& r, const FillRun& run) {
     if (r.toEnd) return false;
     if (r.target.panel == 0) return r.taken >= r.target.taken;
-    return run.panel == r.target.panel && run.counts.steps - run.atStart.steps - 1 >= r.target.step;
+    return run.panel == r.target.panel && stepTaken(run) >= r.target.step;
 }
 
 // A step's key in step mode, or in a replay the key taken as pressed (true) up to its moment.
@@ -247,7 +257,14 @@ void replayFillEnds(const FillRun& run) {
     const Replay& r = scheduler.policy.replay;
     if (!r.active || r.toEnd || r.target.panel != run.panel) return;
     holdInStepMode();
+    scheduler.heldAtEnd = true;
     paceReadStepKey();
+    scheduler.heldAtEnd = false;
+}
+
+Moment momentHeld() {
+    const FillRun& run = fillRun();
+    return Moment{run.panel, stepTaken(run) + (scheduler.heldAtEnd ? 1 : 0), 0};
 }
 
 bool replayLineIsNew(int panel) {
@@ -271,6 +288,8 @@ CodeBoard& codeBoard() { return scheduler.code; }
 FillRun& programRun() { return scheduler.programsOwn; }
 
 UntilWatch& untilWatch() { return scheduler.until; }
+
+PredictWatch& predictWatch() { return scheduler.predict; }
 
 void lanesWatchPaints(bool on) {
     FillRun& run = fillRun();

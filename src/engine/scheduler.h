@@ -101,6 +101,10 @@ void replayStop();
 long replayMoment();
 // The running fill ends before the moment it was to be replayed to: step mode holds it here.
 void replayFillEnds(const FillRun& run);
+// The moment the running fill is held at (a step's key awaited, or a pause in its step's wait),
+// as a replay's target names it: its panel and the step it takes, counted from 0 as in the
+// trace; held where its fill ends, the step after its last.
+Moment momentHeld();
 // Whether a trace row of the running run's panel is to be written (not written by an earlier pass).
 bool replayRowIsNew(int panel);
 // The same for a step told in words: its line is written once in the run.

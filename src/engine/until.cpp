@@ -116,12 +116,6 @@ void untilClicked(int x, int y) {
     lanesWatchPaints(true);
 }
 
-namespace {
-// The screen of the active viewport, row by row.
-struct ViewportPixels {
-    int width = 0, height = 0;
-    std::vector<std::uint8_t> pixels;
-};
 ViewportPixels viewportPixels() {
     ViewPortType view{};
     getviewsettings(view);
@@ -139,6 +133,7 @@ void putBack(const ViewportPixels& kept) {
             if (getpixel(x, y) != kept.pixels[i]) putpixel(x, y, kept.pixels[i]);
 }
 
+namespace {
 // The most points the fill keeps waiting at once, from this screen: the fill run unseen, in a
 // record of its own, without waits, trace rows or marks; the screen put back afterwards.
 long peakOf(void (*fill)(std::int16_t, std::int16_t), std::int16_t x, std::int16_t y) {
@@ -248,6 +243,11 @@ void untilAtWait(FillRun& run) {
 }
 
 void untilPainted(FillRun& run, int x1, int y1, int x2, int y2, bool span) {
+    if (run.foretelling) {
+        const int band = span ? lineThickness / 2 : 0;
+        run.foretelling->push_back(ForetoldPaint{run.counts.steps, x1 - band, y1, x2 + band, y2, span});
+        return;
+    }
     UntilWatch& w = untilWatch();
     if (!w.armed || run.dry || run.panel < 1 || run.panel > 4) return;
     if (w.event.kind == UntilKind::overstep) {

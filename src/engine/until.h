@@ -97,7 +97,17 @@ void untilPanelBegins(int panel, int x, int y, void (*fill)(std::int16_t, std::i
 // or a step or peak of this panel asked beyond its end, stops the run here.
 void untilFillEnds();
 
+// The active viewport's pixels, row by row: kept, and put back where they differ (a run unseen
+// paints on the screen it reads).
+struct ViewportPixels {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+ViewportPixels viewportPixels();
+void putBack(const ViewportPixels& kept);
+
 // Beneath pace (the step just counted), plot and drawColumn (before the band is drawn).
 void untilAtWait(FillRun& run);
-// A span's band is lineThickness columns wide about x1.
+// A span's band is lineThickness columns wide about x1. A run that foretells (FillRun::foretelling)
+// keeps the paint there instead.
 void untilPainted(FillRun& run, int x1, int y1, int x2, int y2, bool span);

@@ -643,10 +643,76 @@ const enabledControls = (page) => page.$$eval('#controls button', (all) => all.f
 
 // Which controls work in which state of the console: [state reached by, enabled, disabled].
 const controlStates = [
-    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit', 'step back', 'step into', 'narration', 'copy link'], ['draw', 'clear', 'done']],
+    ['running', ['play / pause', 'one step', 'restart', 'race', 'code', 'help', 'edit', 'step back', 'step into', 'narration', 'predict', 'copy link'], ['draw', 'clear', 'done']],
     ['paused', ['play / pause', 'one step', 'restart', 'all four', 'scene after', 'step back'], ['draw', 'undo', 'leave']],
     ['editing', ['draw', 'erase', 'start point', 'clear', 'undo', 'done', 'leave', 'help'], ['play / pause', 'one step', 'code', 'restart', 'race']],
 ];
+// The page in a real 640x400 iframe of a host page on a touch screen: the host keeps its focus
+// while the page loads and runs; a tap on the done picture offers "run again", whose tap runs
+// again (and the focus is the frame's from the first tap); the controls work by touch in the
+// frame: step back at the done picture, one step, play.
+async function embedTouchRow(browser) {
+    const row = 'touch embed in a frame';
+    const host = await browser.newPage();
+    await host.setViewport({ width: 800, height: 600, deviceScaleFactor: 2, isMobile: true, hasTouch: true });
+    host.on('pageerror', (e) => failures.push(`${row}: page error: ${e.message}`));
+    await host.goto(new URL(pageUrl).origin + '/nothing-here');
+    await host.setContent(`<input id="before" autofocus><br><iframe id="lesson" src="${pageUrl}?embed&size=320x200&speed=max&plain" width="640" height="400" style="border: 0"></iframe>`);
+    await host.focus('#before');
+    const frame = await (await host.$('#lesson')).contentFrame();
+    const done = await frame.waitForFunction(() => globalThis.festoPage && festoPage.state === 'done', { timeout: 60000, polling: 50 })
+        .then(() => true, () => false);
+    check(row, done, `never done: ${await frame.evaluate(() => globalThis.festoPage && festoPage.state)}`);
+    const focused = () => host.evaluate(() => document.activeElement.id);
+    check(row, (await focused()) === 'before', `the frame took the focus before a tap (${await focused()} has it)`);
+    const frameBox = await (await host.$('#lesson')).boundingBox();
+    const canvas = await frame.$eval('#screen', (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.width, r.height]; });
+    const inFrame = [frameBox.x + canvas[0], frameBox.y + canvas[1], canvas[2], canvas[3]];
+    check(row, inFrame[2] > 100 && inFrame[0] + inFrame[2] <= frameBox.x + 640.5, `the canvas in the frame: ${JSON.stringify(canvas)}`);
+    const cut = await frame.evaluate(() => {
+        const sideRight = document.getElementById('side').getBoundingClientRect().right;
+        return [...document.querySelectorAll('#controls button, #controls .speed')].filter((e) => e.offsetParent !== null)
+            .filter((e) => e.getBoundingClientRect().right > sideRight + 0.5).map((e) => e.dataset.control || e.className);
+    });
+    check(row, cut.length === 0, `controls cut off at the column's side in the frame: ${cut.join(', ')}`);
+    await host.touchscreen.tap(inFrame[0] + inFrame[2] / 2, inFrame[1] + inFrame[3] / 3);
+    await sleep(300);
+    const offered = await frame.$eval('#again', (e) => !e.hidden);
+    check(row, offered, 'a tap on the done picture in the frame offers no "run again"');
+    check(row, (await focused()) === 'lesson', `after a tap in the frame, ${await focused()} has the host's focus`);
+    // Every state it passes through, however fast: each change's value before it.
+    await frame.evaluate(() => {
+        window.statesSeen = [];
+        new MutationObserver((changes) => statesSeen.push(...changes.map((c) => c.oldValue)))
+            .observe(document.getElementById('screen'), { attributes: true, attributeFilter: ['data-state'], attributeOldValue: true });
+    });
+    if (offered) await (await frame.$('#again')).tap();
+    const stateIn = () => frame.evaluate(() => festoPage.state);
+    const reach = (state, ms) => frame.waitForFunction((w) => festoPage.state === w, { timeout: ms, polling: 50 }, state).then(() => true, () => false);
+    check(row, await reach('done', 60000), `run again: ${await stateIn()}`);
+    const states = await frame.evaluate(() => statesSeen.join(' '));
+    check(row, /running/.test(states), `"run again" in the frame ran nothing: states ${states}`);
+    const picture = () => frame.evaluate(() => document.getElementById('screen').toDataURL('image/png'));
+    const atDone = await picture();
+    await (await controlOf(frame, 'step back')).tap();
+    check(row, await reach('stepping', 10000), `"step back" tapped at the done picture: ${await stateIn()}`);
+    await sleep(300);
+    const last = await picture();
+    await (await controlOf(frame, 'step back')).tap();
+    await sleep(500);
+    const before = await picture();
+    await (await controlOf(frame, 'one step')).tap();
+    await sleep(500);
+    check(row, last !== atDone || before !== last, 'stepping back by touch in the frame changed nothing');
+    check(row, (await picture()) === last, '"one step" tapped after a step back does not show the last step again');
+    await (await controlOf(frame, 'play / pause')).tap();
+    check(row, await reach('done', 30000), `"play / pause" tapped in step mode: ${await stateIn()}`);
+    await host.screenshot({ path: `${process.env.FESTO_WEB_SHOTS || '/tmp'}/festo-embed-frame.png` });
+    console.log(`${row}: the host kept its focus, run again by touch, step back, one step and play tapped`);
+    ++rowsRun;
+    await host.close();
+}
+
 // The page's layout at each size: the canvas whole and inside the page, the controls beside or
 // below it and never over it, the screen at a whole scale where one pixel a pixel fits, and
 // filling the room's binding side to 0.9 at least where it does not; touch targets 44 CSS px.
@@ -660,8 +726,12 @@ async function layoutRow(browser) {
             const box = (id) => { const r = document.getElementById(id).getBoundingClientRect(); return { l: r.left, t: r.top, r: r.right, b: r.bottom, w: r.width, h: r.height }; };
             const small = [...document.querySelectorAll('#controls button')].map((b) => b.getBoundingClientRect())
                 .filter((r) => r.width < 44 || r.height < 44).length;
+            // The controls wrap within their column: none is cut off at its side.
+            const sideRight = document.getElementById('side').getBoundingClientRect().right;
+            const cut = [...document.querySelectorAll('#controls button, #controls .speed')].filter((e) => e.offsetParent !== null)
+                .filter((e) => e.getBoundingClientRect().right > sideRight + 0.5).map((e) => e.dataset.control || e.className);
             return { canvas: box('screen'), side: box('side'), stage: box('stage'), scale: festoPage.scale, width: innerWidth, height: innerHeight,
-                scrolls: document.documentElement.scrollWidth > innerWidth, small, portrait: document.body.classList.contains('portrait') };
+                scrolls: document.documentElement.scrollWidth > innerWidth, small, cut, portrait: document.body.classList.contains('portrait') };
         });
         const c = seen.canvas, sd = seen.side;
         check(row, c.l >= -0.5 && c.t >= -0.5 && c.r <= seen.width + 0.5 && c.b <= seen.height + 0.5, `the canvas is cut off: ${JSON.stringify(c)}`);
@@ -675,6 +745,7 @@ async function layoutRow(browser) {
             check(row, filled >= 0.9, `below one pixel a pixel, the canvas fills ${filled.toFixed(2)} of the room's binding side`);
         }
         check(row, !seen.scrolls, 'the page scrolls sideways');
+        check(row, seen.cut.length === 0, `controls cut off at the column's side: ${seen.cut.join(', ')}`);
         if (screen.hasTouch) check(row, seen.small === 0, `${seen.small} controls are smaller than 44 CSS px`);
         await page.screenshot({ path: `${process.env.FESTO_WEB_SHOTS || '/tmp'}/festo-layout-${screen.name}.png` });
         // Turned on its side, the layout is chosen afresh.
@@ -786,12 +857,12 @@ async function controlKeysRow(browser) {
     await page.focus('#screen');
     await page.keyboard.press('Space');
     check(row, await waitForState(page, 'running', 3000), `Space on the canvas: ${await stateOf(page)}`);
-    // The controls the console's program offers are enabled by it; one it does not offer
-    // (here none is told of predict) stays disabled until it says so.
+    // The controls the console's program offers are enabled by it; one it does not offer stays
+    // disabled until it says so, and one withdrawn is disabled again.
     await page.keyboard.press('Space');
     check(row, await waitForState(page, 'paused', 3000), `Space on the canvas again: ${await stateOf(page)}`);
     const offered = await enabledControls(page);
-    for (const label of ['step back', 'step into', 'narration'])
+    for (const label of ['step back', 'step into', 'narration', 'predict'])
         check(row, offered.includes(label), `paused in the console, the program did not enable "${label}"`);
     const told = await page.evaluate(() => {
         const predict = () => !document.querySelector('button[data-control="predict"]').disabled;
@@ -989,6 +1060,76 @@ async function linkRow(browser) {
     ++rowsRun;
 }
 
+// The moment is in the link: paused, and stepped forward then back, the address says at=P:S,
+// and the link opened holds at that moment, pixel for pixel; step mode entered (s) and left (g)
+// is written back too, and a run that goes on is at no moment.
+async function momentRow(browser) {
+    const row = 'moment';
+    const snap = (page) => page.evaluate(() => document.getElementById('screen').toDataURL('image/png').split(',')[1]);
+    const said = async (page) => Object.fromEntries(new URL(await page.evaluate(() => location.href)).searchParams);
+    // The link opened in a page of its own holds at the moment: its canvas against `picture`.
+    const opensAt = async (link, picture, what) => {
+        const again = await openPage(browser, link.slice(link.indexOf('?')));
+        check(row, await waitForState(again, 'stepping', 30000), `${what}: the link's run: ${await stateOf(again)}`);
+        await sleep(400);
+        const compared = await comparePicture(again, Buffer.from(picture, 'base64'));
+        check(row, compared.differing === 0, `${what}: the link's run differs: ${compared.differing} pixels ${compared.first || compared.size}`);
+        const at = (await said(again)).at;
+        await again.close();
+        return at;
+    };
+    const page = await openPage(browser, '?size=320x200&speed=1&plain');
+    check(row, await waitForState(page, 'running', 30000), `never running: ${await stateOf(page)}`);
+    await sleep(700);
+    await page.focus('#screen');
+    await page.keyboard.press(' ');
+    check(row, await waitForState(page, 'paused', 3000), `space: ${await stateOf(page)}`);
+    await sleep(300);
+    const paused = await said(page);
+    check(row, /^[1-4]:[0-9]+$/.test(paused.at || '') && !('step' in paused), `paused, the address says ${JSON.stringify(paused)}`);
+    const pausedAt = await opensAt(await page.evaluate(() => location.href), await snap(page), 'paused');
+    check(row, pausedAt === paused.at, `the paused link's run is at ${pausedAt}, not ${paused.at}`);
+    // Five steps on, two back.
+    for (let i = 0; i < 5; ++i) await page.keyboard.press('n');
+    for (let i = 0; i < 2; ++i) {
+        await page.keyboard.press('b');
+        await sleep(300);
+    }
+    check(row, await waitForState(page, 'stepping', 3000), `n and b: ${await stateOf(page)}`);
+    await sleep(300);
+    const back = await said(page);
+    const [panel, step] = (paused.at || '0:0').split(':').map(Number);
+    check(row, back.at === `${panel}:${step + 3}` && 'step' in back, `five steps on and two back from ${paused.at}, the address says ${JSON.stringify(back)}`);
+    const backAt = await opensAt(await page.evaluate(() => location.href), await snap(page), 'stepped back');
+    check(row, backAt === back.at, `the stepped-back link's run is at ${backAt}, not ${back.at}`);
+    // g leaves step mode: the run goes on, at no moment.
+    await page.keyboard.press('g');
+    check(row, await waitForState(page, 'running', 3000), `g: ${await stateOf(page)}`);
+    await sleep(300);
+    const running = await said(page);
+    check(row, !('at' in running) && !('step' in running), `running again, the address says ${JSON.stringify(running)}`);
+    // s enters step mode: the copied link opens stepping at that step.
+    await page.keyboard.press('s');
+    check(row, await waitForState(page, 'stepping', 3000), `s: ${await stateOf(page)}`);
+    await sleep(300);
+    await (await controlOf(page, 'copy link')).click();
+    await sleep(300);
+    const link = await page.$eval('#link-text', (e) => e.value);
+    const stepping = Object.fromEntries(new URL(link).searchParams);
+    check(row, 'step' in stepping && /^[1-4]:[0-9]+$/.test(stepping.at || ''), `in step mode, the link says ${JSON.stringify(stepping)}`);
+    const steppingAt = await opensAt(link, await snap(page), 'step mode');
+    check(row, steppingAt === stepping.at, `the step mode link's run is at ${steppingAt}, not ${stepping.at}`);
+    // Ended by its run, the done picture is at no moment.
+    await page.keyboard.press('+');
+    for (const key of ['+', '+', '+', '+', '+', '+', '+', '+', 'g']) await page.keyboard.press(key);
+    check(row, await waitForState(page, 'done', 60000), `never done: ${await stateOf(page)}`);
+    await sleep(300);
+    check(row, !('at' in (await said(page))), `the done picture's address says at=${(await said(page)).at}`);
+    console.log(`moment: paused at ${paused.at}, stepped back to ${back.at}, step mode at ${stepping.at}: each link opened there`);
+    ++rowsRun;
+    await page.close();
+}
+
 // The controls the console offers work by touch: two steps tapped, then "step back", show the
 // picture of the first step again; "step into" takes a smaller step than "one step".
 async function stepBackRow(browser) {
@@ -1166,13 +1307,17 @@ async function helpRow(browser) {
         if (wanted('speed')) await speedKeysRow(browser);
         if (wanted('console')) await consoleRow(browser);
         if (wanted('layout')) await layoutRow(browser);
-        if (wanted('touch')) for (const screen of touchScreens) await touchRow(browser, screen);
+        if (wanted('touch')) {
+            for (const screen of touchScreens) await touchRow(browser, screen);
+            await embedTouchRow(browser);
+        }
         if (wanted('controls')) await controlKeysRow(browser);
         if (wanted('slider')) await sliderRow(browser);
         if (wanted('demo')) await demoRow(browser);
         if (wanted('help')) await helpRow(browser);
         if (wanted('back')) await stepBackRow(browser);
         if (wanted('link')) await linkRow(browser);
+        if (wanted('moment')) await momentRow(browser);
         if (wanted('fragments')) await fragmentsRow(browser);
         if (wanted('relayout')) await relayoutRow(browser);
         if (wanted('paced')) {

@@ -24,6 +24,7 @@ constexpr std::uint8_t enterKey = 13, escKey = 27, spaceKey = 32, plusKey = 43, 
 constexpr std::uint8_t ctrlZKey = 26;              // Ctrl+Z's character
 constexpr std::uint8_t f1Key = 59, rightKey = 77;  // second codes
 constexpr std::uint8_t homeKey = 71, leftKey = 75, endKey = 79;
+constexpr std::uint8_t upKey = 72, downKey = 80;
 
 // True while a key code (or a break request) is waiting. Reads nothing.
 bool keyPressed();

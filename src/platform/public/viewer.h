@@ -141,6 +141,11 @@ void viewMarkWalls(int x1, int y1, int x2, int y2);
 // Each call adds one box (a step that paints several pixels adds each).
 void viewMarkStep(int x1, int y1, int x2, int y2);
 void viewClearStep();
+// A ring in palette colour `colour` (0..15) around the box (active viewport coordinates, cut to
+// it): two pixels wide, one pixel out from the box, whose own pixels show as they are; over
+// everything else until viewClearRings (a cursor, an answer and the one it is checked against).
+void viewMarkRing(int x1, int y1, int x2, int y2, int colour);
+void viewClearRings();
 // Every mark and every wall's edge is taken away: a screen drawn afresh starts with none.
 void viewClearMarks();
 // Whether marks are kept at all (false headless without a recording, or with the plain view):

@@ -244,6 +244,21 @@ void drawStepMarks(const Composer& composer, std::uint8_t* out, int y, int x1, i
     }
 }
 
+// Whether screen pixel (x, y) lies on the ring around `box`: two pixels wide, one pixel out from
+// it, cut to its viewport.
+bool onRing(const Composer::RingMark& ring, int x, int y) {
+    return inside(ring.clip, x, y) && inside(grown(ring.box, 3), x, y) && !inside(grown(ring.box, 1), x, y);
+}
+
+void drawRings(const Composer& composer, std::uint8_t* out, int y, int x1, int x2) {
+    for (const Composer::RingMark& ring : composer.rings) {
+        const PixelBox area = grown(ring.box, 3);
+        if (y < area.y1 || y > area.y2) continue;
+        for (int x = std::max(x1, area.x1); x <= std::min(x2, area.x2); ++x)
+            if (onRing(ring, x, y)) out[x - x1] = ring.colour;
+    }
+}
+
 // Copies the screen's box (screen coordinates) into the canvas, marked pixels in their colour.
 PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBox& box) {
     const PixelRect& at = composer.layout.screen;
@@ -265,6 +280,7 @@ PixelBox copyScreen(Composer& composer, const Framebuffer& screen, const PixelBo
             if (composer.markCount[from + i]) out[i] = composer.markColour[from + i];
         }
         drawStepMarks(composer, out, y, box.x1, box.x2);
+        drawRings(composer, out, y, box.x1, box.x2);
     }
     return {at.x + box.x1, at.y + box.y1, at.x + box.x2, at.y + box.y2};
 }
@@ -762,6 +778,7 @@ void composerClose(Composer& composer) {
     composer.markColour = {};
     composer.wallEdge = {};
     composer.stepMarks = {};
+    composer.rings = {};
     composer.shownText = {};
     composer.shownCode = {};
     composer.shownCodeBackground = {};
@@ -806,6 +823,25 @@ void composerMarkStep(Composer& composer, const PixelBox& box, const PixelBox& c
 void composerClearStep(Composer& composer) {
     for (const Composer::StepMark& mark : composer.stepMarks) boxAdd(composer.markBox, stepArea(composer, mark));
     composer.stepMarks.clear();
+}
+
+namespace {
+PixelBox ringArea(const Composer& composer, const Composer::RingMark& ring) {
+    const PixelBox area = grown(ring.box, 3);
+    return {std::max(area.x1, 0), std::max(area.y1, 0), std::min(area.x2, composer.layout.screen.w - 1),
+            std::min(area.y2, composer.layout.screen.h - 1)};
+}
+}  // namespace
+
+void composerMarkRing(Composer& composer, const PixelBox& box, const PixelBox& clip, std::uint8_t colour) {
+    if (!composerShowsMarks(composer) || box.empty()) return;
+    composer.rings.push_back({box, clip, colour});
+    boxAdd(composer.markBox, ringArea(composer, composer.rings.back()));
+}
+
+void composerClearRings(Composer& composer) {
+    for (const Composer::RingMark& ring : composer.rings) boxAdd(composer.markBox, ringArea(composer, ring));
+    composer.rings.clear();
 }
 
 void composerMarkWalls(Composer& composer, const Framebuffer& screen, const PixelBox& box) {

@@ -142,6 +142,13 @@ struct Composer {
         PixelBox box, clip;
     };
     std::vector<StepMark> stepMarks;
+    // The rings over the screen (viewMarkRing): around a box, in a colour of their own, the box's
+    // pixels shown as they are.
+    struct RingMark {
+        PixelBox box, clip;
+        std::uint8_t colour = 0;
+    };
+    std::vector<RingMark> rings;
     BoxSet markBox;                      // screen pixels whose marks changed since the last composition
     std::vector<StripRow> shownText;     // the strip as drawn into the canvas
     StripStates shownStates;             // the states the strip was last drawn with
@@ -181,6 +188,10 @@ void composerMark(Composer& composer, const PixelBox& screenBox, int colour, boo
 // them all; kept only while marks are.
 void composerMarkStep(Composer& composer, const PixelBox& screenBox, const PixelBox& clip);
 void composerClearStep(Composer& composer);
+// Adds a ring around a box (already cut to the screen and to `clip`, its viewport), or removes
+// them all; kept only while marks are. A ring is two pixels wide, one pixel out from the box.
+void composerMarkRing(Composer& composer, const PixelBox& screenBox, const PixelBox& clip, std::uint8_t colour);
+void composerClearRings(Composer& composer);
 // The key help's box over the screen: its lines, the overlay's, and where the strip leaves the
 // legend out, the legend below them (beside them where the screen is too low for both), so that
 // what the marks mean is one key away in every layout; and where the lines are drawn, in canvas

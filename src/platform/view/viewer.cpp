@@ -113,6 +113,20 @@ void viewMarkStep(int x1, int y1, int x2, int y2) {
 
 void viewClearStep() { composerClearStep(programComposer()); }
 
+void viewMarkRing(int x1, int y1, int x2, int y2, int colour) {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    const GraphicsState& g = graphicsState();
+    const PixelBox clip{std::max(g.viewLeft, 0), std::max(g.viewTop, 0), std::min(g.viewRight, g.screen.width - 1),
+                        std::min(g.viewBottom, g.screen.height - 1)};
+    const PixelBox box{
+        std::max(g.viewLeft + std::min(x1, x2), clip.x1), std::max(g.viewTop + std::min(y1, y2), clip.y1),
+        std::min(g.viewLeft + std::max(x1, x2), clip.x2), std::min(g.viewTop + std::max(y1, y2), clip.y2)};
+    composerMarkRing(composer, box, clip, static_cast<std::uint8_t>(colour & 15));
+}
+
+void viewClearRings() { composerClearRings(programComposer()); }
+
 void viewMarkWalls(int x1, int y1, int x2, int y2) {
     Composer& composer = programComposer();
     if (!composerShowsMarks(composer)) return;
@@ -130,6 +144,7 @@ void viewClearMarks() {
     std::fill(composer.markCount.begin(), composer.markCount.end(), 0);
     std::fill(composer.wallEdge.begin(), composer.wallEdge.end(), 0);
     composer.stepMarks.clear();
+    composer.rings.clear();
     boxAdd(composer.markBox, {0, 0, composer.layout.screen.w - 1, composer.layout.screen.h - 1});
 }
 
