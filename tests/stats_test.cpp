@@ -63,6 +63,45 @@ TEST(Stats, CsvQuotesNamesThatNeedIt) {
               "1,\"fill, \"\"odd\"\"\",1,1,0,4,1,1,15,0,0\n");
 }
 
+// The score columns come with the run that has them: none in a run that asked nothing; asked and
+// right in one that asked what comes next (a fill that asked nothing shows 0 of 0); those and the
+// first wrong answer in a be-the-fill run (empty where none was wrong, and in the other panels).
+TEST(Stats, ScoreColumnsOnlyInARunThatHasThem) {
+    const auto scored = [](long long asked, long long right, long long firstWrong) {
+        PanelStats one{1, "fillRecursive", 5, 5, 0, 20, 5, 3, 0.0};
+        PanelStats two{2, "fillByQueue", 6, 6, 0, 24, 6, 2, 0.0};
+        one.asked = asked, one.right = right, one.firstWrong = firstWrong;
+        return std::vector<PanelStats>{one, two};
+    };
+    const std::string header =
+        "panel,fill,steps,pixels,spans,fillable_reads,plots,peak_waiting,time_ms,stack_per_level,held_ms";
+    const struct {
+        const char* what;
+        std::vector<PanelStats> stats;
+        std::string csv;
+    } cases[] = {
+        {"asked nothing", scored(-1, -1, -1),
+         header + "\n1,fillRecursive,5,5,0,20,5,3,0,0,0\n2,fillByQueue,6,6,0,24,6,2,0,0,0\n"},
+        {"predict", scored(4, 3, -1),
+         header + ",asked,right\n1,fillRecursive,5,5,0,20,5,3,0,0,0,4,3\n2,fillByQueue,6,6,0,24,6,2,0,0,0,0,0\n"},
+        {"be the fill, one wrong", scored(4, 3, 2),
+         header + ",asked,right,first_wrong\n1,fillRecursive,5,5,0,20,5,3,0,0,0,4,3,2\n"
+                  "2,fillByQueue,6,6,0,24,6,2,0,0,0,0,0,\n"},
+        {"be the fill, none wrong", scored(4, 4, 0),
+         header + ",asked,right,first_wrong\n1,fillRecursive,5,5,0,20,5,3,0,0,0,4,4,\n"
+                  "2,fillByQueue,6,6,0,24,6,2,0,0,0,0,0,\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(formatStatsCsv(c.stats), c.csv) << c.what;
+    EXPECT_EQ(formatStatsTable(scored(12, 3, 2)),
+              "panel  fill           steps  pixels  spans  fillable reads  plots  peak waiting  time (ms)  "
+              "stack/level (B)  held (ms)  asked  right  first wrong\n"
+              "    1  fillRecursive      5       5      0              20      5             3          0  "
+              "              0          0     12      3            2\n"
+              "    2  fillByQueue        6       6      0              24      6             2          0  "
+              "              0          0      0      0\n")
+        << "an empty first wrong cell leaves no spaces at the line's end";
+}
+
 TEST(Stats, MillisecondsKeepUpToThreeDecimals) {
     const struct {
         double ms;

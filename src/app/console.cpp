@@ -17,9 +17,11 @@
 #include "predict.h"
 #include "progress.h"
 #include "race.h"
+#include "run_stats.h"
 #include "scene.h"
 #include "scheduler.h"
 #include "screen_config.h"
+#include "simulate.h"
 #include "trace.h"
 #include "until.h"
 #include "viewer.h"
@@ -28,7 +30,7 @@ namespace {
 
 constexpr int consoleF1Key = consoleExtended + f1Key;
 
-enum class NextRun { none, restart, replay, edit, quit };
+enum class NextRun { none, restart, replay, edit, simulate, quit };
 
 constexpr int consoleLeftKey = consoleExtended + leftKey;
 constexpr int consoleHomeKey = consoleExtended + homeKey;
@@ -48,7 +50,21 @@ struct Console {
     bool openAt = false;  // the first run opens at a moment (--at): its replay is under way
     Moment replayTo;      // the moment the next pass of the same run is replayed to
     bool replayToEnd = false;
+    int simulatePanel = 0;  // the fill that y (or --simulate) asked to be
 };
+
+// The panel in turn: the fill that runs now (the first still under way), else the last that ran;
+// with one panel chosen, that one.
+int panelInTurn(const Console& c) {
+    if (c.onlyPanel != 0) return c.onlyPanel;
+    int last = 0;
+    for (int panel = 1; panel <= 4; ++panel) {
+        const FillProgress& p = progressOfPanel(panel);
+        if (p.started && p.status.state != FillState::done) return panel;
+        if (p.started) last = panel;
+    }
+    return last != 0 ? last : 1;
+}
 
 // The moment the run is at: its steps taken so far, every panel's, but those of the other
 // fills under way in a race, each held in its step until its turn comes (a step's moment is
@@ -130,6 +146,8 @@ NextRun chooseNext(Console& c, int key) {
         case 'T': c.race = !c.race; return NextRun::restart;
         case 'e':
         case 'E': return NextRun::edit;
+        case 'y':
+        case 'Y': c.simulatePanel = panelInTurn(c); return NextRun::simulate;
         case 'm':
         case 'M': newMaze(c); return NextRun::restart;
         case '[': stepScene(c, -1); return NextRun::restart;
@@ -264,6 +282,7 @@ NextRun runOnce(Console& c, bool replay = false) {
         if (c.runsBegun > 0) narrateBeginRun();
         predictBeginRun();
         if (!c.openAt || c.runsBegun > 0) replayForget();
+        statsForgetSimulated();  // the numbers are this run's from now on
         ++c.runsBegun;
         pageTellRun(c.race, c.onlyPanel);
     }
@@ -315,9 +334,18 @@ NextRun editThenRun(Console& c) {
     return before.finished ? backToDone(c, before) : runOnce(c);
 }
 
+// Be the fill, then back: to the done picture of the run before, or a run of the scene before when
+// that run had not finished.
+NextRun simulateThenBack(Console& c) {
+    const RunBefore before = keepRunBefore(c);
+    runSimulation(c.simulatePanel, true);
+    freshScreen();
+    return before.finished ? backToDone(c, before) : runOnce(c);
+}
+
 }  // namespace
 
-void runConsole(bool tracing, bool race, int onlyPanel) {
+void runConsole(bool tracing, bool race, int onlyPanel, int simulatePanel) {
     Console c;
     c.onlyPanel = onlyPanel;
     c.openAt = schedulePolicy().replay.active;
@@ -327,10 +355,15 @@ void runConsole(bool tracing, bool race, int onlyPanel) {
     paceSetConsole(ConsoleHook{runKey, runStateChanged, &c, runHeld});
     pageOfferConsole();
     setupScreen();
-    NextRun next = editOptions.enabled ? NextRun::edit : NextRun::restart;
+    c.simulatePanel = simulatePanel;
+    NextRun next = simulatePanel != 0 ? NextRun::simulate : editOptions.enabled ? NextRun::edit : NextRun::restart;
     while (next != NextRun::quit) {
         if (next == NextRun::edit) {
             next = editThenRun(c);
+            continue;
+        }
+        if (next == NextRun::simulate) {
+            next = simulateThenBack(c);
             continue;
         }
         if (c.runsBegun > 0) freshScreen();

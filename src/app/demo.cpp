@@ -12,6 +12,7 @@
 #include "rounding.h"
 #include "scene.h"
 #include "screen_config.h"
+#include "simulate.h"
 #include "trace.h"
 
 std::int16_t seedX, seedY;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables): named program-wide
@@ -44,11 +45,18 @@ void markWalls() {
     }
 }
 
-void runDemonstration(bool tracing, bool race, bool interactive, int onlyPanel) {
+void runDemonstration(bool tracing, bool race, bool interactive, int onlyPanel, int simulatePanel) {
     viewTellUntil();
     viewTellPredict();
-    if (interactive) return runConsole(tracing, race, onlyPanel);
+    if (interactive) return runConsole(tracing, race, onlyPanel, simulatePanel);
     setupScreen();
+    if (simulatePanel != 0) {
+        runSimulation(simulatePanel, false);
+        if (tracing) traceClose();
+        narrateClose();
+        closegraph();
+        return;
+    }
     if (editOptions.enabled) editScene();
     markWalls();
     (race ? raceFills : runFills)(tracing);

@@ -35,7 +35,10 @@ void runFills(bool tracing);
 // fills are finished before it), closegraph.
 // A break request at a key read ends the program inside (exit code 255). `interactive`: the
 // console's runs instead (console.h), the first of onlyPanel's fill alone when it is 1 to 4.
-void runDemonstration(bool tracing, bool race = false, bool interactive = false, int onlyPanel = 0);
+// `simulatePanel` 1 to 4: be that panel's fill (simulate.h) in place of the fills (in the console,
+// first), the session's last key ending the program.
+void runDemonstration(bool tracing, bool race = false, bool interactive = false, int onlyPanel = 0,
+                      int simulatePanel = 0);
 
 // The viewer outlines each panel's walls as they are now, before any paint of their colour.
 void markWalls();

@@ -32,14 +32,15 @@ void addLines(std::vector<ViewItem>& lines, HelpRows rows) {
 void addRunKeys(std::vector<ViewItem>& lines, bool done) {
     if (done) addLines(lines, {{"b Left Home", "back to the last step, to the first"}});
     else addLines(lines, {{"b Left Home End", "a step back, to the first, to the end"}});
-    addLines(lines, {{"r", done ? "replay the run" : "restart the run"},
-                     {"1 2 3 4, 0", "restart with that panel's fill only, all four"},
-                     {"t", "restart with the race on or off"},
-                     {"e", "edit the scene, then run"},
-                     {"m, [ ]", "a new maze; the scene before, after"},
-                     {"c, w", "the fill's code beside the screen; each step in words"},
-                     {"p", "ask what comes next before each step, on or off"},
-                     {"? F1", "this help on or off"}});
+    addLines(lines,
+             {{"r", done ? "replay the run" : "restart the run"},
+              {"1 2 3 4, 0", "restart with that panel's fill only, all four"},
+              {"t", "restart with the race on or off"},
+              {"e, y", done ? "edit the scene, then run; be the last fill" : "edit the scene, then run; be this fill"},
+              {"m, [ ]", "a new maze; the scene before, after"},
+              {"c, w", "the fill's code beside the screen; each step in words"},
+              {"p", "ask what comes next before each step, on or off"},
+              {"? F1", "this help on or off"}});
 }
 
 const char* modeName(ConsoleMode mode) {

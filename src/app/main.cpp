@@ -48,7 +48,8 @@ int main(int argc, char** argv) {
         return exitBadCommandLine;  // outputs opened so far are abandoned at exit
     }
     setRuntimePlace("runDemonstration");
-    runDemonstration(!options.tracePath.empty(), options.race, options.interactive, options.onlyPanel);
+    runDemonstration(!options.tracePath.empty(), options.race, options.interactive, options.onlyPanel,
+                     options.simulatePanel);
     // Finishes whatever output is still open, the stats first (their end report); one that was
     // not written makes the end 2.
     haltProgram(exitNormal);

@@ -12,10 +12,12 @@
 #include "fills.h"
 #include "narrate.h"
 #include "node_memory.h"
+#include "panel_status.h"
 #include "pixel_access.h"
 #include "predict.h"
 #include "program_end.h"
 #include "run_plot.h"
+#include "simulate.h"
 #include "trace.h"
 
 namespace {
@@ -84,8 +86,18 @@ constexpr const char* footer =
     "  c                     shows or hides the fill's code beside the screen\n"
     "  w                     shows or hides the last step in words below the keys\n"
     "  x                     runs on to the next fill and pauses as it begins (as --until next)\n"
+    "  y                     be the fill (as --simulate) of the panel in turn: the fill that\n"
+    "                        runs, or at the end the last that ran (with 1 to 4, that panel's)\n"
     "  p                     asks what comes next before each step, on and off (as --predict)\n"
     "  at the end            the picture stays: r replays; q, Esc or Enter leave (exit 0)\n"
+    "\n"
+    "With --simulate FILL (be the fill: a grid of its own, the same at every --size and --scene):\n"
+    "  left click            paints that cell (the span fill: picks the span whose band it is in)\n"
+    "  arrows, Enter         move the cursor, paint its cell\n"
+    "  h                     what the fill holds before the next paint (queue, stack, open calls)\n"
+    "  ? or F1               the keys; Esc ends early\n"
+    "  at the end            the score, the first wrong answer: r replays the true order,\n"
+    "                        any other key leaves; headless: T:clickB@X,Y, left right up down enter h\n"
     "\n"
     "With --edit, before the fills (in all four panels at once):\n"
     "  left button           draws wall, 3 pixels wide; drag for a stroke\n"
@@ -138,7 +150,7 @@ constexpr const char* statsToStandardOutput = "-";
 
 // The texts of --speed and --stats, read once the command line is parsed.
 struct PaceTexts {
-    std::string speed, statsPath, until, at, predict, fill;
+    std::string speed, statsPath, until, at, predict, fill, simulate;
 };
 
 // --fill: all, or a fill by either of its names ("queue", "fillByQueue"): its panel, 0 for all
@@ -183,6 +195,10 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
                    "reach their peak), next (the next fill begins), overstep (the span fill steps across "
                    "a wall narrower than its step); an event that never comes lets the run end as usual")
         ->type_name("EVENT");
+    app.add_option("--simulate", texts.simulate,
+                   "Be the fill: paint a small grid's cells in the order FILL would (its short or code "
+                   "name), each answer checked against the fill's own; h a hint, r replays the true order")
+        ->type_name("FILL");
     app.add_option("--predict", texts.predict,
                    "Before every N-th step (default every step) the run stops and asks what comes next: the "
                    "pixel the recursive fill paints, the point the queue or the stack fill takes out, the "
@@ -203,6 +219,18 @@ void addPaceOptions(CLI::App& app, PaceTexts& texts, Options& options) {
         ->type_name("[FILE.csv]")
         ->expected(0, 1)
         ->default_str(statsToStandardOutput);
+}
+
+// --simulate: the fill, and the options that run the demonstration's fills, which a student who is
+// one fill on a grid of its own has no use of.
+std::string readSimulate(const CLI::App& app, const std::string& text, Options& options) {
+    if (app.count("--simulate") == 0) return "";
+    if (std::string reason = simulateParse(text, options.simulatePanel); !reason.empty()) return reason;
+    for (const char* other : {"--race", "--at", "--until", "--edit", "--predict"})
+        if (app.count(other) > 0)
+            return std::string("--simulate and ") + other + ": the student is one fill on a grid of its own; " + other +
+                   " is for the demonstration's fills";
+    return "";
 }
 
 // --predict's N: "" or the reason it is refused.
@@ -449,6 +477,7 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
             return failure(reason);
     }
     if (std::string reason = readPaceOptions(app, paceTexts, options); !reason.empty()) return failure(reason);
+    if (std::string reason = readSimulate(app, paceTexts.simulate, options); !reason.empty()) return failure(reason);
     if (std::string reason = readPlotAxis(app, plotAxis, options); !reason.empty()) return failure(reason);
     if (app.count("--fail-node-after") > 0) {
         long long count = 0;
@@ -474,6 +503,23 @@ ParseOutcome parseOptions(int argc, const char* const argv[], Options& options) 
     return ParseOutcome{};
 }
 
+namespace {
+// The files the run writes, opened before anything is drawn: "" or the first refusal.
+std::string openOutputs(const Options& options) {
+    if (!options.edit.savePath.empty())
+        if (std::string reason = sceneSaveOpen(options.edit.savePath); !reason.empty())
+            return "--save-scene: " + reason;
+    if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
+    if (std::string reason = plotConfigure(options.plotPath, options.plotAxis); !reason.empty())
+        return "--plot: " + reason;
+    if (!options.tracePath.empty())
+        if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
+    if (!options.narratePath.empty())
+        if (std::string reason = narrateOpen(options.narratePath); !reason.empty()) return "--narrate: " + reason;
+    return "";
+}
+}  // namespace
+
 std::string configureRun(const Options& options) {
     switch (const ScreenConfigError error = configureScreen(options.screen); error.setting) {
         case ScreenSetting::none: break;
@@ -498,16 +544,9 @@ std::string configureRun(const Options& options) {
             return reason;
     }
     editOptions = options.edit;
-    if (!editOptions.savePath.empty())
-        if (std::string reason = sceneSaveOpen(editOptions.savePath); !reason.empty()) return "--save-scene: " + reason;
-    if (std::string reason = statsConfigure(options.stats); !reason.empty()) return reason;
-    if (std::string reason = plotConfigure(options.plotPath, options.plotAxis); !reason.empty())
-        return "--plot: " + reason;
-    if (!options.tracePath.empty())
-        if (std::string reason = traceOpen(options.tracePath); !reason.empty()) return "--trace: " + reason;
-    if (!options.narratePath.empty())
-        if (std::string reason = narrateOpen(options.narratePath); !reason.empty()) return "--narrate: " + reason;
+    if (std::string reason = openOutputs(options); !reason.empty()) return reason;
     narrateOnStrip(options.narration || options.interactive, options.narration);
+    if (options.simulatePanel != 0 || options.interactive) viewReserveSimulateKeys(simulateKeysToFit());
     // With an event to run to, step mode begins there.
     const bool untilGiven = options.until.kind != UntilKind::none;
     paceConfigure(options.speed, options.stepMode && !untilGiven);

@@ -38,6 +38,7 @@ struct Options {
     long long failNodeAfter = -1;             // hidden test hook: node requests after which memory runs out
     bool atGiven = false;                     // --at: the run opens paused at a moment
     Moment at;
+    int simulatePanel = 0;  // --simulate: be that panel's fill (simulate.h); 0 none
 };
 
 // What parsing decided. When run is false, print output to stdout and error (one line, no

@@ -13,12 +13,15 @@ namespace {
 // The page's controls that the console's keys make work, by the names the page gives them
 // (web/page.js, its rows' `needs`): a key of the console's that a control stands for has its
 // control's name here, one line each.
+// clang-format off
 const char* const consoleFeatures[] = {
     "step back",
     "step into",
     "narration",
+    "be the fill",
     "predict",
 };
+// clang-format on
 
 std::string sceneWord(const Scene& scene) {
     switch (scene.kind) {

@@ -207,6 +207,7 @@ const char* titleState(const StatusBoard& board, const PanelStatus& s) {
 }
 
 std::string titleOf(const StatusBoard& board) {
+    if (board.simulating) return board.title + " - " + board.simulateTitle;
     if (board.editing) return board.title + " - " + board.editHelp;
     if (board.finished) return board.title + " - done";
     if (board.activePanel < 1 || board.activePanel > 4) return board.title;
@@ -245,14 +246,16 @@ ViewContent viewContentOf(const StatusBoard& board) {
     ViewContent content;
     content.columns = statusColumns();
     content.keysToFit = keysToFit(board);
+    content.keysToFit.insert(content.keysToFit.end(), board.simulateKeysToFit.begin(), board.simulateKeysToFit.end());
     for (int panel = 1; panel <= 4; ++panel) content.rows[static_cast<std::size_t>(panel)] = rowOf(board, panel);
     const StripMode mode = stripModeOf(board);
-    content.keys = keyItems(board.keys, mode, board.speed);
-    if (!board.question.empty()) {
+    content.keys = board.simulating ? board.simulateKeys : keyItems(board.keys, mode, board.speed);
+    if (!board.simulating && !board.question.empty()) {
         content.keys = {board.keys.modeNames[static_cast<std::size_t>(mode)]};
         content.keys.insert(content.keys.end(), board.question.begin(), board.question.end());
     }
-    const std::vector<ViewItem> scores = scoreItems();
+    // Be the fill keeps its own score on its own keys line: the questions' stay off it.
+    const std::vector<ViewItem> scores = board.simulating ? std::vector<ViewItem>{} : scoreItems();
     if (board.scoreOnKeys) content.keys.insert(content.keys.end(), scores.begin(), scores.end());
     content.legend = legendLines();
     if (!board.scoreOnKeys && !scores.empty()) content.legend.insert(content.legend.begin(), scores);
@@ -264,7 +267,7 @@ ViewContent viewContentOf(const StatusBoard& board) {
     }
     content.title = titleOf(board);
     content.overlay = board.overlay;
-    content.phase = phaseOf(mode);
+    content.phase = board.simulating ? "simulating" : phaseOf(mode);
     return content;
 }
 
@@ -388,5 +391,15 @@ void viewSetEditing(bool editing, const std::string& help) {
     told.editing = editing;
     told.editHelp = editing ? help : "";
     viewShowCursor(editing);
+    handOver();
+}
+
+void viewReserveSimulateKeys(const std::vector<std::vector<ViewItem>>& lines) { told.simulateKeysToFit = lines; }
+
+void viewSetSimulating(bool simulating, const std::vector<ViewItem>& keys, const std::string& title) {
+    told.simulating = simulating;
+    told.simulateKeys = simulating ? keys : std::vector<ViewItem>{};
+    told.simulateTitle = simulating ? title : "";
+    viewShowCursor(simulating);
     handOver();
 }

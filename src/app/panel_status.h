@@ -55,6 +55,12 @@ struct StatusBoard {
     // The longest sentence the strip keeps rows for below the keys ("": no rows; a sentence
     // shown then takes the legend's first line).
     std::string narrationToFit;
+    // Be the fill (simulate.h): its own keys line and title while it runs, and the lines the strip
+    // keeps room for (given before graphics opens).
+    bool simulating = false;
+    std::vector<ViewItem> simulateKeys;
+    std::string simulateTitle;
+    std::vector<std::vector<ViewItem>> simulateKeysToFit;
 };
 
 // What the strip and the title say for `board`: the panels' table (names, colours and units from
@@ -91,6 +97,11 @@ void viewReserveNarration(const std::string& longest);
 // The last step's sentence on the strip ("": none): in its rows below the keys, or without
 // them, first in the legend.
 void viewSetNarration(const std::string& sentence);
+// Before graphics opens: room on the strip for be-the-fill's keys lines.
+void viewReserveSimulateKeys(const std::vector<std::vector<ViewItem>>& lines);
+// Be the fill runs (simulate.h): the keys line is `keys`, the title says `title`, and a full-screen
+// window shows the mouse cursor; `simulating` false: the run's words again.
+void viewSetSimulating(bool simulating, const std::vector<ViewItem>& keys = {}, const std::string& title = "");
 // The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
 // full-screen window the mouse cursor.
 void viewSetEditing(bool editing, const std::string& help = "");

@@ -12,6 +12,7 @@ struct StatsState {
     StatsRequest request;
     int output = -1;  // the CSV file's or the table's output (outputs.h)
     bool reported = false;
+    PanelStats simulated;  // be the fill's row (its firstWrong from 0), when the last run was the student's
 };
 // NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): an output of the run, written at its end
 StatsState statsState;
@@ -19,7 +20,7 @@ StatsState statsState;
 // The stats' end report: the numbers of the last run that began its fills, none before one has.
 std::string statsAtEnd() {
     progressRecallLastBegun();
-    return fillsBegun() ? statsReport() : "";
+    return fillsBegun() || statsState.simulated.firstWrong >= 0 ? statsReport() : "";
 }
 }  // namespace
 
@@ -31,7 +32,7 @@ bool fillsBegun() {
 
 std::string statsConfigure(const StatsRequest& request) {
     outputAbandon(statsState.output);
-    statsState = StatsState{request, -1, false};
+    statsState = StatsState{request, -1, false, {}};
     addEndReport(statsAtEnd);
     if (!request.wanted) return "";
     // The table is an output on standard output like "-" for any other: a write that fails (a
@@ -43,8 +44,20 @@ std::string statsConfigure(const StatsRequest& request) {
     return statsState.output < 0 ? "--stats: " + line : "";
 }
 
+void statsSetSimulated(const PanelStats& row) { statsState.simulated = row; }
+void statsForgetSimulated() { statsState.simulated = PanelStats{}; }
+
 std::vector<PanelStats> statsOfRun() {
     std::vector<PanelStats> stats;
+    if (statsState.simulated.firstWrong >= 0) {
+        for (const FillEntry& entry : fillTable) {
+            PanelStats row{};
+            row.panel = entry.panel;
+            row.fill = entry.name;
+            stats.push_back(entry.panel == statsState.simulated.panel ? statsState.simulated : row);
+        }
+        return stats;
+    }
     for (const FillEntry& entry : fillTable) {
         const FillProgress& p = progressOfPanel(entry.panel);
         stats.push_back(PanelStats{

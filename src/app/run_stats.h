@@ -34,8 +34,14 @@ std::string statsConfigure(const StatsRequest& request);
 // Whether any fill has begun: the end reports have numbers to give only then.
 bool fillsBegun();
 
-// Panels 1 to 4 as far as their fills have come.
+// Panels 1 to 4 as far as their fills have come; after be the fill (statsSetSimulated), the
+// simulated fill's row is its unseen run on the grid with the student's score, the others empty.
 std::vector<PanelStats> statsOfRun();
+
+// Be the fill's numbers (simulate.h) are the run's from now on: `row` is its fill's, firstWrong 0 or more; until
+// statsForgetSimulated (a run of the fills begins again).
+void statsSetSimulated(const PanelStats& row);
+void statsForgetSimulated();
 
 // Writes and commits the table or the CSV file, once; later calls do nothing. Returns "" or
 // one line saying why it could not be written.

@@ -2,36 +2,43 @@
 #include "stats.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
-// The columns of every run, and those of a run that asked what comes next.
-constexpr std::size_t plainColumns = 11;
-constexpr std::size_t columnCount = 13;
-using Row = std::array<std::string, columnCount>;
+using Row = std::vector<std::string>;
+
+// The columns of every run; the questions' two of a run that asked what comes next; the first
+// wrong answer's one more of a be-the-fill run.
+constexpr std::size_t plainColumns = 11, askedColumns = 13, simulateColumns = 14;
 
 // The header rows, made when a table is: the words live in the program's read-only data.
 Row tableHeader() {
     return {"panel",        "fill",      "steps",           "pixels",    "spans", "fillable reads", "plots",
-            "peak waiting", "time (ms)", "stack/level (B)", "held (ms)", "asked", "right"};
+            "peak waiting", "time (ms)", "stack/level (B)", "held (ms)", "asked", "right",          "first wrong"};
 }
 Row csvHeader() {
     return {"panel",        "fill",    "steps",           "pixels",  "spans", "fillable_reads", "plots",
-            "peak_waiting", "time_ms", "stack_per_level", "held_ms", "asked", "right"};
+            "peak_waiting", "time_ms", "stack_per_level", "held_ms", "asked", "right",          "first_wrong"};
 }
 
-// How many columns the records have: the questions' two where any record has them.
+// How many columns the records have: the questions' where any record has them, the first wrong
+// answer's where any record has one.
 std::size_t columnsOf(const std::vector<PanelStats>& stats) {
-    for (const PanelStats& s : stats)
-        if (s.asked >= 0) return columnCount;
-    return plainColumns;
+    std::size_t columns = plainColumns;
+    for (const PanelStats& s : stats) {
+        if (s.firstWrong >= 0) return simulateColumns;
+        if (s.asked >= 0) columns = askedColumns;
+    }
+    return columns;
 }
 constexpr std::size_t nameColumn = 1;  // the one column of text; the others hold numbers
 
-Row cellsOf(const PanelStats& s) {
-    return {std::to_string(s.panel),
+// A record that asked nothing shows 0 of 0; no first wrong answer is an empty cell.
+Row cellsOf(const PanelStats& s, std::size_t columns) {
+    Row row{std::to_string(s.panel),
             s.fill,
             std::to_string(s.steps),
             std::to_string(s.pixels),
@@ -43,7 +50,15 @@ Row cellsOf(const PanelStats& s) {
             std::to_string(s.stackPerLevel),
             formatMilliseconds(s.heldMs),
             std::to_string(std::max(0LL, s.asked)),
-            std::to_string(std::max(0LL, s.right))};
+            std::to_string(std::max(0LL, s.right)),
+            s.firstWrong > 0 ? std::to_string(s.firstWrong) : ""};
+    row.resize(columns);
+    return row;
+}
+
+Row headerOf(Row header, std::size_t columns) {
+    header.resize(columns);
+    return header;
 }
 
 std::string padded(const std::string& text, std::size_t width, bool leftAligned) {
@@ -51,14 +66,15 @@ std::string padded(const std::string& text, std::size_t width, bool leftAligned)
     return leftAligned ? text + fill : fill + text;
 }
 
-// A trailing blank column would leave spaces at the line's end; the last column is a number,
-// right-aligned, so none do.
-std::string tableLine(const Row& row, const std::array<std::size_t, columnCount>& widths, std::size_t columns) {
+// The last column is a number, right-aligned; an empty last cell (no first wrong answer) would
+// leave spaces at the line's end: they go.
+std::string tableLine(const Row& row, const std::vector<std::size_t>& widths) {
     std::string line;
-    for (std::size_t c = 0; c < columns; ++c) {
+    for (std::size_t c = 0; c < row.size(); ++c) {
         if (c > 0) line += "  ";
         line += padded(row[c], widths[c], c == nameColumn);
     }
+    line.erase(line.find_last_not_of(' ') + 1);
     return line + "\n";
 }
 
@@ -69,9 +85,9 @@ std::string csvField(const std::string& text) {
     return quoted + "\"";
 }
 
-std::string csvLine(const Row& row, std::size_t columns) {
+std::string csvLine(const Row& row) {
     std::string line;
-    for (std::size_t c = 0; c < columns; ++c) line += (c > 0 ? "," : "") + csvField(row[c]);
+    for (std::size_t c = 0; c < row.size(); ++c) line += (c > 0 ? "," : "") + csvField(row[c]);
     return line + "\n";
 }
 
@@ -88,21 +104,21 @@ std::string formatMilliseconds(double ms) {
 }
 
 std::string formatStatsTable(const std::vector<PanelStats>& stats) {
-    std::vector<Row> rows{tableHeader()};
-    for (const PanelStats& s : stats) rows.push_back(cellsOf(s));
-    std::array<std::size_t, columnCount> widths{};
+    const std::size_t columns = columnsOf(stats);
+    std::vector<Row> rows{headerOf(tableHeader(), columns)};
+    for (const PanelStats& s : stats) rows.push_back(cellsOf(s, columns));
+    std::vector<std::size_t> widths(columns);
     for (const Row& row : rows) {
-        for (std::size_t c = 0; c < columnCount; ++c) widths[c] = std::max(widths[c], row[c].size());
+        for (std::size_t c = 0; c < columns; ++c) widths[c] = std::max(widths[c], row[c].size());
     }
     std::string table;
-    const std::size_t columns = columnsOf(stats);
-    for (const Row& row : rows) table += tableLine(row, widths, columns);
+    for (const Row& row : rows) table += tableLine(row, widths);
     return table;
 }
 
 std::string formatStatsCsv(const std::vector<PanelStats>& stats) {
     const std::size_t columns = columnsOf(stats);
-    std::string csv = csvLine(csvHeader(), columns);
-    for (const PanelStats& s : stats) csv += csvLine(cellsOf(s), columns);
+    std::string csv = csvLine(headerOf(csvHeader(), columns));
+    for (const PanelStats& s : stats) csv += csvLine(cellsOf(s, columns));
     return csv;
 }

@@ -62,9 +62,10 @@ constexpr std::size_t stackSegmentBytes = std::size_t{8} << 20;
 
 #if defined(__EMSCRIPTEN__)
 // Levels that one stack of the page takes before the nesting goes on on a further one: few
-// enough for the engine's call stack (under 17,800 levels of a tiny function in Chromium) and
-// for a stack's Asyncify buffer (stacks_web.cpp).
-constexpr long webLevelsPerStack = 2000;
+// enough for the engine's call stack (under 17,800 levels of a tiny function in Chromium; a
+// console's watched level takes several frames, and 2000 of them overflowed it in a 3840x2160
+// maze at full speed) and for a stack's Asyncify buffer (stacks_web.cpp).
+constexpr long webLevelsPerStack = 1500;
 // The deepest nesting the page holds; deeper, the run ends as a region that is not enclosed
 // does (runtime error 202).
 constexpr long webMostLevels = 200000;

@@ -72,7 +72,7 @@ struct ViewContent {
     // legend, the box carries it after the lines. The screen itself is unchanged.
     std::vector<ViewItem> overlay;
     // Where the run is, in one word for a page to show: running, paused, stepping (step mode),
-    // editing, done (the final key is awaited).
+    // editing, done (the final key is awaited), simulating (the student is the fill).
     std::string phase = "running";
     bool operator==(const ViewContent&) const = default;
 };
