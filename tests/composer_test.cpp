@@ -149,18 +149,21 @@ TEST(Strip, KeysLineNamesTheModeAndOnlyItsKeys) {
     StatusBoard console = sampleView();
     console.keys = keyHelp(true);
     console.finished = true;
-    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   b back   Home first   r replay   w words   ? keys   q quit");
+    EXPECT_EQ(lines(console, 78)[5], "  done   speed 1   b back   Home first   r replay   p predict   y be it");
+    EXPECT_EQ(lines(console, 78)[6], "  w words   ? keys   q quit");
     console.finished = false, console.stepMode = true;
     EXPECT_EQ(lines(console, 78)[5], "  stepping   speed 1   n step   i small step   g go on   x next   b back");
-    EXPECT_EQ(lines(console, 78)[6], "  Home End first, end   r restart   w words   ? keys   q quit");
-    // Every console key in each mode where it acts: b, Home and End, x, i and w while running and
-    // paused too.
+    EXPECT_EQ(lines(console, 78)[6], "  Home End first, end   r restart   p predict   y be it   w words   ? keys");
+    EXPECT_EQ(lines(console, 78)[7], "  q quit");
+    // Every console key in each mode where it acts: b, Home and End, x, i, p, y and w while running
+    // and paused too.
     console.stepMode = false;
     EXPECT_EQ(lines(console, 78)[5], "  running   speed 1   space pause   s step   i small step   x next   b back");
-    EXPECT_EQ(lines(console, 78)[6], "  Home End first, end   + - speed   r restart   w words   ? keys   q quit");
+    EXPECT_EQ(lines(console, 78)[6], "  Home End first, end   + - speed   r restart   p predict   y be it   w words");
+    EXPECT_EQ(lines(console, 78)[7], "  ? keys   q quit");
     console.panels[2].state = FillState::paused;
     EXPECT_EQ(lines(console, 78)[5], "  paused   speed 1   space go on   n step   i small step   x next   b back");
-    EXPECT_EQ(lines(console, 78)[6], "  Home End first, end   + - speed   r restart   w words   ? keys   q quit");
+    EXPECT_EQ(lines(console, 78)[6], "  Home End first, end   + - speed   r restart   p predict   y be it   w words");
 }
 
 // The legend says what the marks mean and what waits in each fill, and gives each panel's

@@ -126,9 +126,10 @@ const DisplayRow fullScreenRows[] = {
     {{1920, 1080}, Mode::plain,   StripPlace::beside, true,  false, {888, 480}, 216},
     {{3840, 2160}, Mode::plain,   StripPlace::beside, true,  false, {888, 480}, 432},
     // the console keeps the pane's room where it fits beside the screen at its own size; its keys
-    // lines (every console key where it acts) take a row more than a plain run's, and at 1920x1080
-    // its strip goes under the pane, which keeps the screen at twice its size
-    {{800, 600},   Mode::console, StripPlace::below,  true,  false, {640, 590}, 101},
+    // lines (every console key where it acts) take a row more than a plain run's (at 800x600 two,
+    // which leaves the screen at its own size), and at 1920x1080 its strip goes under the pane,
+    // which keeps the screen at twice its size
+    {{800, 600},   Mode::console, StripPlace::below,  true,  false, {640, 600}, 100},
     {{1024, 768},  Mode::console, StripPlace::below,  true,  true,  {952, 590}, 107},
     {{1280, 720},  Mode::console, StripPlace::below,  true,  true,  {952, 590}, 122},
     {{1366, 768},  Mode::console, StripPlace::below,  true,  true,  {952, 590}, 130},

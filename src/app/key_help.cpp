@@ -95,16 +95,38 @@ void addConsoleKeys(KeyWords& words) {
     const ViewItem help = keyItem("?", " keys"), quit = keyItem("q", " quit"), narrate = keyItem("w", " words");
     const ViewItem back = keyItem("b", " back"), ends = keyItem("Home End", " first, end");
     const ViewItem into = keyItem("i", " small step"), next = keyItem("x", " next"), speed = keyItem("+ -", " speed");
-    const ViewItem restart = keyItem("r", " restart");
-    words.modeKeys[modeIndex(StripMode::running)] = {
-        keyItem("space", " pause"), keyItem("s", " step"), into, next, back, ends, speed, restart, narrate, help, quit};
-    words.modeKeys[modeIndex(StripMode::paused)] = {
-        keyItem("space", " go on"), keyItem("n", " step"), into, next, back, ends, speed, restart, narrate, help, quit};
+    const ViewItem restart = keyItem("r", " restart"), ask = keyItem("p", " predict"), be = keyItem("y", " be it");
+    words.modeKeys[modeIndex(StripMode::running)] = {keyItem("space", " pause"),
+                                                     keyItem("s", " step"),
+                                                     into,
+                                                     next,
+                                                     back,
+                                                     ends,
+                                                     speed,
+                                                     restart,
+                                                     ask,
+                                                     be,
+                                                     narrate,
+                                                     help,
+                                                     quit};
+    words.modeKeys[modeIndex(StripMode::paused)] = {keyItem("space", " go on"),
+                                                    keyItem("n", " step"),
+                                                    into,
+                                                    next,
+                                                    back,
+                                                    ends,
+                                                    speed,
+                                                    restart,
+                                                    ask,
+                                                    be,
+                                                    narrate,
+                                                    help,
+                                                    quit};
     words.modeKeys[modeIndex(StripMode::stepping)] = {
-        keyItem("n", " step"), into, keyItem("g", " go on"), next, back, ends, restart, narrate, help, quit};
+        keyItem("n", " step"), into, keyItem("g", " go on"), next, back, ends, restart, ask, be, narrate, help, quit};
     words.modeKeys[modeIndex(StripMode::editing)].push_back(help);
     words.modeKeys[modeIndex(StripMode::done)] = {
-        back, keyItem("Home", " first"), keyItem("r", " replay"), narrate, help, quit};
+        back, keyItem("Home", " first"), keyItem("r", " replay"), ask, be, narrate, help, quit};
 }
 }  // namespace
 

@@ -918,6 +918,62 @@ async function simulateRow(browser, screen) {
     await page.close();
 }
 
+// A finger answers a question: with predict the queue fill stops before its first step and asks
+// which point it takes out next (the seed, the one point waiting), with the cursor ringed on it;
+// a tap on the cursor's point answers right, the next tap goes on, the predict control ends the
+// asking, and the stats count the one answer.
+async function predictTouchRow(browser) {
+    const row = 'predict by touch';
+    const page = await openSized(browser, screens[0], '?size=320x200&speed=max&fill=queue&predict&stats');
+    // The cursor's ring, light cyan, in the queue's panel (the top right quarter of the screen,
+    // which is at the canvas's top left).
+    const ring = () => page.evaluate(() => {
+        const c = document.getElementById('screen');
+        const data = c.getContext('2d').getImageData(160, 12, 160, 88).data;
+        let n = 0, sx = 0, sy = 0;
+        for (let i = 0; i < data.length; i += 4) {
+            if (data[i] === 0x55 && data[i + 1] === 0xff && data[i + 2] === 0xff) {
+                ++n, sx += (i / 4) % 160, sy += Math.floor(i / 4 / 160);
+            }
+        }
+        return n ? [160 + sx / n, 12 + sy / n, n] : null;
+    });
+    let at = null;
+    for (let i = 0; i < 200 && !at; ++i) {
+        at = await ring();
+        if (!at) await sleep(100);
+    }
+    check(row, at !== null, `no question's cursor in the queue's panel (state ${await stateOf(page)})`);
+    if (at) {
+        const r = await page.$eval('#screen', (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.width, b.height]; });
+        const canvas = await page.evaluate(() => { const c = document.getElementById('screen'); return [c.width, c.height]; });
+        // A touch lands on whole CSS pixels: the one nearest the pixel's middle that the page
+        // reads as that canvas pixel.
+        const onPixel = (p, start, size, pixels) => {
+            const middle = Math.round(start + (p + 0.5) * size / pixels);
+            const reads = (c) => Math.floor((c - start) * pixels / size) === p;
+            return [0, 1, -1, 2, -2].map((d) => middle + d).find(reads) ?? middle;
+        };
+        const tapAt = (x, y) => page.touchscreen.tap(onPixel(x, r[0], r[2], canvas[0]), onPixel(y, r[1], r[3], canvas[1]));
+        await tapAt(Math.round(at[0]), Math.round(at[1]));
+        await sleep(300);
+        await tapAt(Math.round(at[0]), Math.round(at[1]));
+        await sleep(300);
+        await (await controlOf(page, 'predict')).tap();  // no more questions: the next one passes
+        check(row, await waitForState(page, 'done', 60000), `never done after the answer: ${await stateOf(page)}`);
+        await (await controlOf(page, 'end')).tap();
+        check(row, await waitForState(page, 'ended:0', 10000), `"end" at the done picture: ${await stateOf(page)}`);
+        const stats = (await page.$eval('#stats', (e) => e.textContent)).trim().split('\n').map((line) => line.split(','));
+        const queue = stats.find((cells) => cells[1] === 'fillByQueue');
+        const asked = stats[0].indexOf('asked'), right = stats[0].indexOf('right');
+        check(row, asked > 0 && queue && queue[asked] === '1' && queue[right] === '1',
+            `the tap on the cursor was not counted as a right answer: ${JSON.stringify(stats)}`);
+    }
+    console.log(`${row}: a tap at ${JSON.stringify(at)} answered the queue's first question`);
+    ++rowsRun;
+    await page.close();
+}
+
 // The keyboard on the controls: Tab from the canvas moves into them with a visible focus, Space
 // and Enter press the focused one (and reach the program as no key of their own), while on the
 // canvas Space is the program's.
@@ -1416,6 +1472,7 @@ function retryingNewPage(browser) {
             await embedTouchRow(browser);
         }
         if (wanted('simulate')) for (const screen of simulateScreens) await simulateRow(browser, screen);
+        if (wanted('predict')) await predictTouchRow(browser);
         if (wanted('controls')) await controlKeysRow(browser);
         if (wanted('slider')) await sliderRow(browser);
         if (wanted('demo')) await demoRow(browser);
