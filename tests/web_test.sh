@@ -8,11 +8,12 @@
 # nesting, the editor's mouse, the console (interactive); the layout at phone, tablet, embed and
 # desktop sizes, the controls by touch and by the keyboard, the help scrolled; the console's
 # features enabled by the program (step back by touch), the narration's live region, a link
-# round trip, bad scene fragments, the canvas laid out again when the page turns.
+# round trip, bad scene fragments, the canvas laid out again when the page turns; being the fill
+# by touch on a phone and by the mouse on a laptop (cells a fingertip at least, the hint).
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
 # chromium; skipped (77) only when chromium cannot start or the npm registry cannot be reached.
 # FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,parameters,embed,loading,offline,update,
-# keys,editor,speed,console,layout,touch,controls,slider,demo,help,back,link,fragments,relayout,paced,
+# keys,editor,speed,console,layout,touch,simulate,controls,slider,demo,help,back,link,fragments,relayout,paced,
 # exact,full,deep picks rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl

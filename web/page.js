@@ -27,6 +27,8 @@ const loading = document.getElementById('loading');
 const outputNames = { trace: 'trace.csv', stats: 'stats.csv', screenshot: 'screenshot.png', record: 'recording.webm',
     'save-scene': 'scene.png' };
 const outputFolder = '/out';
+// The least side of what a finger points at, in CSS px.
+const fingertip = 44;
 // Where the console saves each drawing it runs when the URL names no save-scene (for the link),
 // and where a scene from the link's fragment or from "open scene" is put for --scene.
 const drawnScene = '/drawn/scene.png';
@@ -172,6 +174,16 @@ const page = {
     // An option word of the run's setup (--name=value, --name, --name= for none), written into
     // the address.
     setOption(word) { setupOption(word); },
+    // The side of what is pointed at, in canvas pixels (0: none): the canvas is shown so that it
+    // is a fingertip (fingertip CSS px) at least, and scrolls in the stage where that is larger
+    // than the room.
+    pointTarget: 0,
+    setPointTarget(canvasPixels) {
+        page.pointTarget = canvasPixels > 0 ? canvasPixels : 0;
+        document.getElementById('stage').classList.toggle('magnified', page.pointTarget > 0);
+        tap = null;
+        if (page.context) page.fit();
+    },
     // Whether the room changed since the program last asked: it lays its canvas out again.
     roomChanged: false,
     takeRoomChange() {
@@ -257,11 +269,14 @@ const page = {
     },
     // Square pixels at the largest whole number of device pixels a canvas pixel that the room
     // holds; where not even one fits, smaller as far as the room's binding side allows. CSS
-    // does the scaling, the canvas keeps its pixels.
+    // does the scaling, the canvas keeps its pixels. What is pointed at is shown a fingertip at
+    // least, at the least whole number of device pixels a canvas pixel that makes it so.
     fit() {
-        const { width, height, ratio } = room();
+        const { width, height, ratio, unit } = room();
         const fits = Math.min(width / canvas.width, height / canvas.height);
-        const scale = fits >= 1 ? Math.floor(fits) : fits;
+        let scale = fits >= 1 ? Math.floor(fits) : fits;
+        const least = page.pointTarget ? fingertip * ratio / page.pointTarget : 0;
+        if (scale < least) scale = Math.ceil(least * unit - 1e-9) / unit;
         page.scale = scale;
         canvas.style.width = (canvas.width * scale / ratio) + 'px';
         canvas.style.height = (canvas.height * scale / ratio) + 'px';
@@ -373,10 +388,12 @@ const controlRows = [
     { group: 'editor', label: 'done', key: 'kenter', shows: 'Enter', console: ['editing'], demo: ['editing'] },
     { group: 'editor', label: 'leave', key: 'kesc', shows: 'Esc', console: ['editing'], demo: [] },
     { group: 'view', label: 'code', key: 'c99', shows: 'c', console: anyRun, demo: [] },
-    { group: 'view', label: 'help', key: 'c63', shows: '?', console: [...anyRun, 'editing'], demo: [] },
+    { group: 'view', label: 'help', key: 'c63', shows: '?', console: [...anyRun, 'editing', 'simulating'], demo: ['simulating'] },
     { group: 'view', label: 'narration', key: 'c119', shows: 'w', console: anyRun, demo: [], needs: 'narration' },
     { group: 'view', label: 'predict', key: 'c112', shows: 'p', console: running, demo: [], needs: 'predict' },
     { group: 'view', label: 'be the fill', key: 'c121', shows: 'y', console: anyRun, demo: [], needs: 'be the fill' },
+    { group: 'view', label: 'hint', key: 'c104', shows: 'h', console: ['simulating'], demo: ['simulating'] },
+    { group: 'view', label: 'leave the fill', key: 'kesc', shows: 'Esc', console: ['simulating'], demo: ['simulating'] },
     { group: 'scene', label: 'copy link', action: copyLink, console: [...anyRun, 'editing'], demo: [...anyRun, 'editing'] },
 ];
 // The speed slider's stops, as "+" and "-" step through them.
@@ -597,7 +614,7 @@ function room() {
     const ratio = window.devicePixelRatio || 1;
     const unit = Math.max(1, Math.floor(ratio));
     const box = document.getElementById('stage').getBoundingClientRect();
-    return { width: Math.floor(box.width * ratio / unit), height: Math.floor(box.height * ratio / unit), ratio: ratio / unit };
+    return { width: Math.floor(box.width * ratio / unit), height: Math.floor(box.height * ratio / unit), ratio: ratio / unit, unit };
 }
 // The room the program lays its canvas out for: the stage's, or where the screen and a strip
 // below it do not fit at one pixel a pixel, a room of the stage's shape large enough for
@@ -669,16 +686,35 @@ function pointer(action, e, button = 0) {
     page.push('p' + [action, button, x, y, e.shiftKey ? 1 : 0].join(','));
 }
 let pressed = 0;  // the button the pointer holds down, 0 for none
+// While what is pointed at is magnified, the stage scrolls under a finger: a finger's touch is a
+// tap (a press and a release where it was lifted) only when it was lifted near where it came
+// down, and nothing when the browser took it to scroll.
+let tap = null;
+const tapSlack = 10;  // CSS px a tap's finger may move
+function fingerScrolls(e) { return page.pointTarget > 0 && e.pointerType !== 'mouse'; }
 canvas.addEventListener('pointerdown', (e) => {
     canvas.focus({ preventScroll: true });
+    if (fingerScrolls(e)) {
+        if (!tap && !pressed) tap = { id: e.pointerId, x: e.clientX, y: e.clientY };
+        return;
+    }
     if (pressed) return;
     pressed = e.button + 1;
     if (pressed === 1 && page.state === 'editing') pressed = editorTool;
     canvas.setPointerCapture(e.pointerId);
     pointer(0, e, pressed);
 });
-canvas.addEventListener('pointermove', (e) => pointer(2, e));
+canvas.addEventListener('pointermove', (e) => { if (!tap) pointer(2, e); });
 const release = (e) => {
+    if (tap && tap.id === e.pointerId) {
+        const near = Math.hypot(e.clientX - tap.x, e.clientY - tap.y) <= tapSlack;
+        tap = null;
+        if (e.type === 'pointerup' && near) {
+            pointer(0, e, 1);
+            pointer(1, e, 1);
+        }
+        return;
+    }
     if (!pressed) return;
     pointer(1, e, pressed);
     pressed = 0;

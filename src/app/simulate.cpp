@@ -19,6 +19,7 @@
 #include "graph.h"
 #include "keyboard.h"
 #include "layout.h"
+#include "page_words.h"
 #include "panel_status.h"
 #include "pixel_access.h"
 #include "pointer.h"
@@ -483,6 +484,7 @@ SimulateScore runSimulation(int panel, bool console) {
     s.painted.assign(cellCount, 0);
     s.marks.assign(cellCount, CellMark::none);
     screenshotFollowsScreen();
+    pageSetPointTarget(s.g.cell);  // a page shows a cell no smaller than a fingertip
     drawGrid(s);
     statsSetSimulated(scoredRow(s));  // an end from here on (a break too) gives the session's numbers
     answerAll(s);
@@ -490,5 +492,6 @@ SimulateScore runSimulation(int panel, bool console) {
     endOfSession(s);
     viewSetOverlay({});
     viewSetSimulating(false);
+    pageSetPointTarget(0);
     return SimulateScore{panel, static_cast<long>(s.next), s.right, s.firstWrong};
 }

@@ -831,6 +831,93 @@ async function touchRow(browser, screen) {
     await slow.close();
 }
 
+// Being the fill in the page, on a phone by touch and on a laptop by the mouse: a cell is shown
+// 44 CSS px at least (the stage scrolls where the room is smaller, and a finger pans it without
+// answering), the session's controls are the ones enabled, a tap or a click on the start answers
+// it right (the title says so), and the hint is a control a finger can press.
+const simulateScreens = [screens[0], screens[3]];
+async function simulateRow(browser, screen) {
+    const row = `be the fill ${screen.name}`;
+    const page = await openSized(browser, screen, '?simulate=queue');
+    check(row, await waitForState(page, 'simulating', 30000), `never simulating: ${await stateOf(page)}`);
+    await sleep(300);
+    // A cell is 31 screen pixels at 640x480, the grid's corner at 10,23, the start at cell 7,11.
+    const shown = () => page.evaluate(() => {
+        const c = document.getElementById('screen'), r = c.getBoundingClientRect(), stage = document.getElementById('stage');
+        return { target: festoPage.pointTarget, perCanvas: r.width / c.width, left: r.left, top: r.top,
+            scrollable: stage.scrollWidth > stage.clientWidth || stage.scrollHeight > stage.clientHeight, scrollLeft: stage.scrollLeft, scrollTop: stage.scrollTop };
+    });
+    let at = await shown();
+    const cellCss = at.target * at.perCanvas;
+    check(row, cellCss >= 44, `a cell is ${cellCss.toFixed(1)} CSS px`);
+    const on = await enabledControls(page);
+    for (const label of ['hint', 'leave the fill', 'help']) check(row, on.includes(label), `simulating: "${label}" is disabled`);
+    for (const label of ['play / pause', 'one step', 'restart', 'edit', 'be the fill', 'predict'])
+        check(row, !on.includes(label), `simulating: "${label}" is enabled`);
+    // The start cell's centre on the page, scrolled into the stage's view.
+    const startCss = (a) => {
+        const k = a.target / 31;
+        return { x: a.left + (10 + 7 * 31 + 15) * k * a.perCanvas, y: a.top + (23 + 11 * 31 + 15) * k * a.perCanvas };
+    };
+    await page.evaluate((p) => {
+        const stage = document.getElementById('stage'), box = stage.getBoundingClientRect();
+        stage.scrollBy(p.x - (box.left + box.width / 2), p.y - (box.top + box.height / 2));
+    }, startCss(at));
+    at = await shown();
+    if (screen.hasTouch) {
+        // A finger's drag pans the stage and answers nothing.
+        const client = await page.target().createCDPSession();
+        const from = { x: screen.width / 2, y: 150 };
+        await client.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [from] });
+        for (let i = 1; i <= 8; ++i) await client.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: from.x - 12 * i, y: from.y - 6 * i }] });
+        await client.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+        await client.detach();
+        await sleep(500);
+        const panned = await shown();
+        check(row, at.scrollable, 'the magnified grid does not scroll on a phone');
+        check(row, panned.scrollLeft !== at.scrollLeft || panned.scrollTop !== at.scrollTop, 'a finger\'s drag did not pan the stage');
+        check(row, !/right:|wrong:/.test(await page.title()), `a finger's drag answered: ${await page.title()}`);
+        at = panned;
+    }
+    const start = startCss(at);
+    if (screen.hasTouch) await page.touchscreen.tap(start.x, start.y);
+    else await page.mouse.click(start.x, start.y);
+    try {
+        await page.waitForFunction(() => /right:|wrong:/.test(document.title), { timeout: 5000, polling: 50 });
+    } catch (e) { /* checked below */ }
+    const title = await page.title();
+    check(row, /right: 7,11/.test(title), `the start ${screen.hasTouch ? 'tapped' : 'clicked'}: title "${title}"`);
+    // The hint by touch (or the mouse): a box composed over the screen, gone again at the second.
+    const picture = () => page.evaluate(() => { const c = document.getElementById('screen'); return c.toDataURL(); });
+    const before = await picture();
+    const hint = await controlOf(page, 'hint');
+    if (screen.hasTouch) await hint.tap();
+    else await hint.click();
+    await sleep(600);
+    const hinted = await picture();
+    check(row, hinted !== before, 'the hint control showed nothing');
+    // FESTO_WEB_SHOTS: a folder for the page and the canvas with the hint, to look at.
+    if (process.env.FESTO_WEB_SHOTS) {
+        await page.screenshot({ path: path.join(process.env.FESTO_WEB_SHOTS, `simulate-${screen.name}.png`) });
+        fs.writeFileSync(path.join(process.env.FESTO_WEB_SHOTS, `simulate-${screen.name}-canvas.png`), Buffer.from(hinted.split(',')[1], 'base64'));
+    }
+    if (screen.hasTouch) await hint.tap();
+    else await hint.click();
+    await sleep(600);
+    check(row, (await picture()) !== hinted, 'the hint control did not hide the hint');
+    // Leaving: the console again, the page shown as before (nothing magnified).
+    const leave = await controlOf(page, 'leave the fill');
+    if (screen.hasTouch) await leave.tap();
+    else await leave.click();
+    await sleep(300);
+    await page.keyboard.press('Enter');
+    check(row, await waitForState(page, 'paused', 5000) || (await stateOf(page)) !== 'simulating', `left: ${await stateOf(page)}`);
+    check(row, (await shown()).target === 0, 'the page still magnifies after the session');
+    console.log(`${row}: a cell ${cellCss.toFixed(1)} CSS px, the start answered right, the hint by ${screen.hasTouch ? 'touch' : 'the mouse'}`);
+    ++rowsRun;
+    await page.close();
+}
+
 // A finger answers a question: with predict the queue fill stops before its first step and asks
 // which point it takes out next (the seed, the one point waiting), with the cursor ringed on it;
 // a tap on the cursor's point answers right, the next tap goes on, the predict control ends the
@@ -1384,6 +1471,7 @@ function retryingNewPage(browser) {
             for (const screen of touchScreens) await touchRow(browser, screen);
             await embedTouchRow(browser);
         }
+        if (wanted('simulate')) for (const screen of simulateScreens) await simulateRow(browser, screen);
         if (wanted('predict')) await predictTouchRow(browser);
         if (wanted('controls')) await controlKeysRow(browser);
         if (wanted('slider')) await sliderRow(browser);

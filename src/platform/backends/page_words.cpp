@@ -5,4 +5,5 @@
 void pageOfferFeatures(const std::vector<std::string>& /*names*/) {}
 void pageNarrate(const std::string& /*line*/) {}
 void pageSetOptions(const std::vector<std::string>& /*words*/) {}
+void pageSetPointTarget(int /*screenPixels*/) {}
 bool pageHostsRun() { return false; }

@@ -35,6 +35,8 @@
 //     its controls may use, the option words of the run's setup (for the page's address). The
 //     narration's newest line is kept here and handed over with the pictures, so that a run at
 //     full speed makes no call into the page at every step.
+//   - What is pointed at (pageSetPointTarget) is told to the page in canvas pixels with the next
+//     picture, and again after a new layout; the page shows the canvas at least so large.
 //   - The canvas is laid out again for the room when the page's size or orientation changes
 //     (page.js tells it), between two pictures; the plain view's canvas is the screen alone and
 //     stays.
@@ -68,6 +70,7 @@ EM_JS(int, festoPageHeight, (), { return globalThis.festoPage.roomHeight(); });
 EM_JS(void, festoSetState, (const char* state), { globalThis.festoPage.setState(UTF8ToString(state)); });
 EM_JS(void, festoSetFeature, (const char* name), { globalThis.festoPage.setFeature(UTF8ToString(name), true); });
 EM_JS(void, festoSetOption, (const char* word), { globalThis.festoPage.setOption(UTF8ToString(word)); });
+EM_JS(void, festoSetPointTarget, (double canvasPixels), { globalThis.festoPage.setPointTarget(canvasPixels); });
 EM_JS(void, festoNarrate, (const char* line), { globalThis.festoPage.narrate(UTF8ToString(line)); });
 // Whether the page's room changed since the last call (its size or orientation).
 EM_JS(int, festoRoomChanged, (), { return globalThis.festoPage.takeRoomChange() ? 1 : 0; });
@@ -97,6 +100,15 @@ void tellNarration() {
     pageNarration.told = true;
     festoNarrate(pageNarration.line.c_str());
 }
+
+// The side of what is pointed at, in screen pixels (0: none), until a picture tells the page its
+// size in the canvas laid out then.
+struct PagePointTarget {
+    int screenPixels = 0;
+    bool told = true;
+};
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the program's words reach it without a presenter
+PagePointTarget pagePointTarget;
 
 constexpr double frameMs = 1000.0 / 60;
 // The least time between two pictures: every third frame of a 60 Hz display. Each picture costs
@@ -146,6 +158,7 @@ private:
     void showTitle(const std::string& title) override { festoSetTitle(title.c_str()); }
     void draw(const PixelBox& box);
     void updateState();
+    void tellPointTarget();
     void sleepMs(double ms);
     void yieldIfDue();
     void takeInput();
@@ -206,6 +219,7 @@ void WebPresenter::followRoom() {
     composerRelayout(composer_, layout);
     useLayout(layout);
     festoCanvasResize(layout.width, layout.height);
+    pagePointTarget.told = pagePointTarget.screenPixels == 0;
 }
 
 void WebPresenter::present(Framebuffer& screen) {
@@ -244,11 +258,20 @@ void WebPresenter::draw(const PixelBox& box) {
 // The phase and the title, told to the page when they change.
 void WebPresenter::updateState() {
     tellNarration();
+    tellPointTarget();
     if (composer_.view.content.phase != state_) {
         state_ = composer_.view.content.phase;
         festoSetState(state_.c_str());
     }
     frame_.showTitle();
+}
+
+// The side of what is pointed at as the canvas shows the screen now.
+void WebPresenter::tellPointTarget() {
+    if (pagePointTarget.told) return;
+    pagePointTarget.told = true;
+    const CanvasLayout& layout = composer_.layout;
+    festoSetPointTarget(static_cast<double>(pagePointTarget.screenPixels) * layout.screen.w / std::max(1, width_));
 }
 
 // Hands the browser its turn for `ms` (a timer), then takes what input came meanwhile.
@@ -395,6 +418,12 @@ void pageNarrate(const std::string& line) {
 
 void pageSetOptions(const std::vector<std::string>& words) {
     for (const std::string& word : words) festoSetOption(word.c_str());
+}
+
+void pageSetPointTarget(int screenPixels) {
+    if (screenPixels == pagePointTarget.screenPixels) return;
+    pagePointTarget.screenPixels = std::max(0, screenPixels);
+    pagePointTarget.told = false;
 }
 
 bool pageHostsRun() { return true; }
