@@ -13,8 +13,8 @@
 # Needs emscripten (emcc, with NODE_PATH=/usr/share/nodejs), node with npm, python3 and
 # chromium; skipped (77) only when chromium cannot start or the npm registry cannot be reached.
 # FESTO_WEB_BUILD names another page tree; FESTO_WEB_ROWS=bad,parameters,embed,loading,offline,update,
-# keys,editor,speed,console,layout,touch,simulate,controls,slider,demo,help,back,link,fragments,relayout,paced,
-# exact,full,deep picks rows.
+# keys,editor,speed,console,layout,touch,simulate,predict,controls,slider,demo,help,back,link,moment,
+# fragments,relayout,paced,exact,full,deep picks rows.
 . "$(dirname "$0")/lib.sh"
 requireTools python3 curl
 root=$(cd "$(dirname "$0")/.." && pwd)
