@@ -393,7 +393,8 @@ const controlRows = [
     { group: 'view', label: 'predict', key: 'c112', shows: 'p', console: running, demo: [], needs: 'predict' },
     { group: 'view', label: 'be the fill', key: 'c121', shows: 'y', console: anyRun, demo: [], needs: 'be the fill' },
     { group: 'view', label: 'hint', key: 'c104', shows: 'h', console: ['simulating'], demo: ['simulating'] },
-    { group: 'view', label: 'leave the fill', key: 'kesc', shows: 'Esc', console: ['simulating'], demo: ['simulating'] },
+    { group: 'view', label: 'leave the fill', key: 'kesc', shows: 'Esc', console: ['simulating', 'simulated'], demo: ['simulating', 'simulated'] },
+    { group: 'view', label: 'replay the fill', key: 'c114', shows: 'r', console: ['simulated'], demo: ['simulated'] },
     { group: 'scene', label: 'copy link', action: copyLink, console: [...anyRun, 'editing'], demo: [...anyRun, 'editing'] },
 ];
 // The speed slider's stops, as "+" and "-" step through them.

@@ -267,7 +267,7 @@ ViewContent viewContentOf(const StatusBoard& board) {
     }
     content.title = titleOf(board);
     content.overlay = board.overlay;
-    content.phase = board.simulating ? "simulating" : phaseOf(mode);
+    content.phase = board.simulating ? (board.simulateScored ? "simulated" : "simulating") : phaseOf(mode);
     return content;
 }
 
@@ -396,8 +396,9 @@ void viewSetEditing(bool editing, const std::string& help) {
 
 void viewReserveSimulateKeys(const std::vector<std::vector<ViewItem>>& lines) { told.simulateKeysToFit = lines; }
 
-void viewSetSimulating(bool simulating, const std::vector<ViewItem>& keys, const std::string& title) {
+void viewSetSimulating(bool simulating, const std::vector<ViewItem>& keys, const std::string& title, bool scored) {
     told.simulating = simulating;
+    told.simulateScored = simulating && scored;
     told.simulateKeys = simulating ? keys : std::vector<ViewItem>{};
     told.simulateTitle = simulating ? title : "";
     viewShowCursor(simulating);

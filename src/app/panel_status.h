@@ -58,6 +58,7 @@ struct StatusBoard {
     // Be the fill (simulate.h): its own keys line and title while it runs, and the lines the strip
     // keeps room for (given before graphics opens).
     bool simulating = false;
+    bool simulateScored = false;  // the session's end box: its score, replay or leave
     std::vector<ViewItem> simulateKeys;
     std::string simulateTitle;
     std::vector<std::vector<ViewItem>> simulateKeysToFit;
@@ -100,8 +101,10 @@ void viewSetNarration(const std::string& sentence);
 // Before graphics opens: room on the strip for be-the-fill's keys lines.
 void viewReserveSimulateKeys(const std::vector<std::vector<ViewItem>>& lines);
 // Be the fill runs (simulate.h): the keys line is `keys`, the title says `title`, and a full-screen
-// window shows the mouse cursor; `simulating` false: the run's words again.
-void viewSetSimulating(bool simulating, const std::vector<ViewItem>& keys = {}, const std::string& title = "");
+// window shows the mouse cursor; `simulating` false: the run's words again. `scored`: the session
+// shows its score and awaits replay or leave (the phase "simulated" in place of "simulating").
+void viewSetSimulating(bool simulating, const std::vector<ViewItem>& keys = {}, const std::string& title = "",
+                       bool scored = false);
 // The scene editor runs (--edit): the keys line shows its buttons, the title `help`, and a
 // full-screen window the mouse cursor.
 void viewSetEditing(bool editing, const std::string& help = "");

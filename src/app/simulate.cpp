@@ -440,7 +440,7 @@ void replay(Session& s) {
 // The end box until a key; r replays and asks again.
 void endOfSession(Session& s) {
     for (;;) {
-        viewSetSimulating(true, endKeys(s), titleOf(s) + " - done");
+        viewSetSimulating(true, endKeys(s), titleOf(s) + " - done", true);
         viewSetOverlay(endLines(s));
         writeScreenshot();  // the session's picture is on disk while its last key is awaited
         PointerEvent event;

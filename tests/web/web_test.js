@@ -905,13 +905,23 @@ async function simulateRow(browser, screen) {
     else await hint.click();
     await sleep(600);
     check(row, (await picture()) !== hinted, 'the hint control did not hide the hint');
-    // Leaving: the console again, the page shown as before (nothing magnified).
+    // Leaving: the score box, a replay, then the console again, the page shown as before (nothing
+    // magnified).
     const leave = await controlOf(page, 'leave the fill');
-    if (screen.hasTouch) await leave.tap();
-    else await leave.click();
+    const press = (control) => (screen.hasTouch ? control.tap() : control.click());
+    await press(leave);
+    // The score box: replay or leave, by the controls too.
+    check(row, await waitForState(page, 'simulated', 5000), `the score box: ${await stateOf(page)}`);
+    const scoredOn = await enabledControls(page);
+    check(row, scoredOn.includes('replay the fill') && scoredOn.includes('leave the fill') && !scoredOn.includes('hint'),
+        `the score box's controls: ${scoredOn}`);
+    const scored = await picture();
+    await press(await controlOf(page, 'replay the fill'));
+    await sleep(2000);
+    check(row, (await picture()) !== scored, 'the replay control replayed nothing');
+    await press(await controlOf(page, 'leave the fill'));  // read once the replay (169 paints) is over
     await sleep(300);
-    await page.keyboard.press('Enter');
-    check(row, await waitForState(page, 'paused', 5000) || (await stateOf(page)) !== 'simulating', `left: ${await stateOf(page)}`);
+    check(row, await waitForState(page, 'paused', 20000) || !(await stateOf(page)).startsWith('simulat'), `left: ${await stateOf(page)}`);
     check(row, (await shown()).target === 0, 'the page still magnifies after the session');
     console.log(`${row}: a cell ${cellCss.toFixed(1)} CSS px, the start answered right, the hint by ${screen.hasTouch ? 'touch' : 'the mouse'}`);
     ++rowsRun;

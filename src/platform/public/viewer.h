@@ -72,7 +72,8 @@ struct ViewContent {
     // legend, the box carries it after the lines. The screen itself is unchanged.
     std::vector<ViewItem> overlay;
     // Where the run is, in one word for a page to show: running, paused, stepping (step mode),
-    // editing, done (the final key is awaited), simulating (the student is the fill).
+    // editing, done (the final key is awaited), simulating (the student is the fill), simulated
+    // (the student's score, awaiting a replay or leave).
     std::string phase = "running";
     bool operator==(const ViewContent&) const = default;
 };
