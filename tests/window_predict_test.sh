@@ -25,17 +25,6 @@ openbox >"$dir/openbox.log" 2>&1 &
 track $!
 waitFor 20 windowManagerReady || fail "openbox did not start: $(tail -n 3 "$dir/openbox.log")"
 
-# The window's drawing area on the X screen (openbox's frame not included): X, Y, W, H.
-clientArea() {
-    local info
-    info=$(xwininfo -id "$window")
-    X=$(echo "$info" | awk '/Absolute upper-left X/ { print $4 }')
-    Y=$(echo "$info" | awk '/Absolute upper-left Y/ { print $4 }')
-    W=$(echo "$info" | awk '/Width:/ { print $2 }')
-    H=$(echo "$info" | awk '/Height:/ { print $2 }')
-}
-# windowShot FILE: the window's drawing area as a PNG.
-windowShot() { xwd -root -silent | convert xwd:- -crop "${W}x$H+$X+$Y" +repage "png:$1"; }
 # count FILE COLOUR PANEL: how many pixels of that panel's quarter of the screen are of COLOUR
 # (#rrggbb). The screen is the window's left top 320x200 at a whole scale, the strip beside it.
 count() {

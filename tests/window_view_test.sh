@@ -45,23 +45,6 @@ startFesto() {
     xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus --sync "$window" 2>/dev/null || true
 }
 
-# clientArea: the window's drawing area on the X screen (openbox's frame not included); sets
-# X, Y, W, H.
-clientArea() {
-    local info
-    info=$(xwininfo -id "$window")
-    X=$(echo "$info" | awk '/Absolute upper-left X/ { print $4 }')
-    Y=$(echo "$info" | awk '/Absolute upper-left Y/ { print $4 }')
-    W=$(echo "$info" | awk '/Width:/ { print $2 }')
-    H=$(echo "$info" | awk '/Height:/ { print $2 }')
-}
-
-# windowShot FILE: the window's drawing area as a PNG.
-windowShot() {
-    clientArea
-    xwd -root -silent | convert xwd:- -crop "${W}x$H+$X+$Y" +repage "png:$1"
-}
-
 differing() { compare -metric AE "$1" "$2" null: 2>&1; }
 title() { xdotool getwindowname "$window"; }
 titleIs() { [ "$(title)" = "$1" ]; }

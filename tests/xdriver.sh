@@ -37,6 +37,23 @@ windowOf() {
     [ -n "$window" ]
 }
 
+# clientArea (xwininfo): the window's drawing area on the X screen (openbox's frame not included); sets
+# X, Y, W, H.
+clientArea() {
+    local info
+    info=$(xwininfo -id "$window")
+    X=$(echo "$info" | awk '/Absolute upper-left X/ { print $4 }')
+    Y=$(echo "$info" | awk '/Absolute upper-left Y/ { print $4 }')
+    W=$(echo "$info" | awk '/Width:/ { print $2 }')
+    H=$(echo "$info" | awk '/Height:/ { print $2 }')
+}
+
+# windowShot FILE (xwd, convert): the window's drawing area as a PNG.
+windowShot() {
+    clientArea
+    xwd -root -silent | convert xwd:- -crop "${W}x$H+$X+$Y" +repage "png:$1"
+}
+
 # festoEnded: the program under test is gone (for waitFor).
 festoEnded() { processEnded "$festoPid"; }
 

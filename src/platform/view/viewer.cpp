@@ -99,16 +99,27 @@ void viewMarkWaitingBand(int x1, int y1, int x2, int y2, int colour, bool waitin
     composerMark(composer, box, colour, waiting);
 }
 
-void viewMarkStep(int x1, int y1, int x2, int y2) {
-    Composer& composer = programComposer();
-    if (!composerShowsMarks(composer)) return;
+namespace {
+// The viewport in screen coordinates, cut to the screen, and the box of viewport coordinates
+// (x1, y1)-(x2, y2), in either order, in screen coordinates cut to that viewport.
+struct ViewportBox {
+    PixelBox clip, box;
+};
+ViewportBox viewportBox(int x1, int y1, int x2, int y2) {
     const GraphicsState& g = graphicsState();
     const PixelBox clip{std::max(g.viewLeft, 0), std::max(g.viewTop, 0), std::min(g.viewRight, g.screen.width - 1),
                         std::min(g.viewBottom, g.screen.height - 1)};
-    const PixelBox box{
-        std::max(g.viewLeft + std::min(x1, x2), clip.x1), std::max(g.viewTop + std::min(y1, y2), clip.y1),
-        std::min(g.viewLeft + std::max(x1, x2), clip.x2), std::min(g.viewTop + std::max(y1, y2), clip.y2)};
-    composerMarkStep(composer, box, clip);
+    return {clip,
+            {std::max(g.viewLeft + std::min(x1, x2), clip.x1), std::max(g.viewTop + std::min(y1, y2), clip.y1),
+             std::min(g.viewLeft + std::max(x1, x2), clip.x2), std::min(g.viewTop + std::max(y1, y2), clip.y2)}};
+}
+}  // namespace
+
+void viewMarkStep(int x1, int y1, int x2, int y2) {
+    Composer& composer = programComposer();
+    if (!composerShowsMarks(composer)) return;
+    const ViewportBox v = viewportBox(x1, y1, x2, y2);
+    composerMarkStep(composer, v.box, v.clip);
 }
 
 void viewClearStep() { composerClearStep(programComposer()); }
@@ -116,13 +127,8 @@ void viewClearStep() { composerClearStep(programComposer()); }
 void viewMarkRing(int x1, int y1, int x2, int y2, int colour) {
     Composer& composer = programComposer();
     if (!composerShowsMarks(composer)) return;
-    const GraphicsState& g = graphicsState();
-    const PixelBox clip{std::max(g.viewLeft, 0), std::max(g.viewTop, 0), std::min(g.viewRight, g.screen.width - 1),
-                        std::min(g.viewBottom, g.screen.height - 1)};
-    const PixelBox box{
-        std::max(g.viewLeft + std::min(x1, x2), clip.x1), std::max(g.viewTop + std::min(y1, y2), clip.y1),
-        std::min(g.viewLeft + std::max(x1, x2), clip.x2), std::min(g.viewTop + std::max(y1, y2), clip.y2)};
-    composerMarkRing(composer, box, clip, static_cast<std::uint8_t>(colour & 15));
+    const ViewportBox v = viewportBox(x1, y1, x2, y2);
+    composerMarkRing(composer, v.box, v.clip, static_cast<std::uint8_t>(colour & 15));
 }
 
 void viewClearRings() { composerClearRings(programComposer()); }
